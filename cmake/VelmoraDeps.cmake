@@ -1,0 +1,23 @@
+# Every system library the project links against, found once and exposed as targets.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo cairo-pdf cairo-png cairo-ft)
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
+pkg_check_modules(EXPAT REQUIRED IMPORTED_TARGET expat)
+pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
+
+find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base adv html aui)
+add_library(velmora_wx INTERFACE)
+target_include_directories(velmora_wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
+target_compile_definitions(velmora_wx INTERFACE ${wxWidgets_DEFINITIONS})
+target_compile_options(velmora_wx INTERFACE ${wxWidgets_CXX_FLAGS})
+target_link_libraries(velmora_wx INTERFACE ${wxWidgets_LIBRARIES})
+
+if(VELMORA_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

@@ -1,0 +1,51 @@
+# velmora_library(NAME [DEPENDS targets...])
+#   A static library of every .cpp below the calling folder, except those in
+#   a ui/ folder (window code lives in its own library, so logic tests run
+#   without a display). A folder without sources yet gives an interface
+#   library, so dependents still link.
+function(velmora_library name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  list(FILTER sources EXCLUDE REGEX "/ui/")
+  _velmora_add(${name} "${sources}" "${ARG_DEPENDS}")
+endfunction()
+
+# velmora_ui_library(NAME [DEPENDS targets...])
+#   A static library of the .cpp files in the calling folder's ui/ folder,
+#   linked with wxWidgets.
+function(velmora_ui_library name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.cpp)
+  _velmora_add(${name} "${sources}" "${ARG_DEPENDS};velmora_wx")
+endfunction()
+
+function(_velmora_add name sources depends)
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+    target_link_libraries(${name} PUBLIC ${depends})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+    target_link_libraries(${name} INTERFACE ${depends})
+  endif()
+endfunction()
+
+# velmora_test(NAME [DEPENDS targets...] [LABELS labels...])
+#   A GoogleTest executable of every .cpp directly in the calling folder.
+#   Tests labelled "gui" need a display; scripts/test runs the suite under Xvfb.
+function(velmora_test name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;LABELS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  set(props ENVIRONMENT "VELMORA_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};VELMORA_TEST_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  if(ARG_LABELS)
+    list(APPEND props LABELS "${ARG_LABELS}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+endfunction()

@@ -1,0 +1,36 @@
+// The application's options profile: every option, window placement, MIDI
+// setting and print option lives in one section of the application's
+// registry profile. The section name is a constant; it does not follow the
+// program's version text.
+#pragma once
+
+#include "platform/app_profile.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+inline constexpr const char* kOptionsProfileSection = "1.19.0";
+
+class OptionsProfile {
+public:
+    // Follows the process's profile (AppProfile::Current), whatever registry
+    // key the application sets at start-up.
+    OptionsProfile() = default;
+    // A profile of its own (tests, tools).
+    explicit OptionsProfile(platform::AppProfile profile) : own_(std::move(profile)) {}
+
+    static const char* GetProfileSection() { return kOptionsProfileSection; }
+
+    // Reads never fail: a missing entry, or one of another type, gives the default.
+    int GetInt(std::string_view entry, int defaultValue) const;
+    std::string GetString(std::string_view entry, std::string_view defaultValue = {}) const;
+    bool WriteInt(std::string_view entry, int value) const;
+    bool WriteString(std::string_view entry, std::string_view value) const;
+    bool DeleteEntry(std::string_view entry) const;
+
+    const platform::AppProfile& Profile() const;
+
+private:
+    std::optional<platform::AppProfile> own_;
+};

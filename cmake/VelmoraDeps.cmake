@@ -10,6 +10,7 @@ pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(EXPAT REQUIRED IMPORTED_TARGET expat)
 pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base adv html aui)
 add_library(velmora_wx INTERFACE)

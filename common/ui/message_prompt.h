@@ -1,0 +1,14 @@
+// The program's Prompt: real message boxes (wxMessageDialog).
+#pragma once
+
+#include "common/prompt.h"
+
+namespace common {
+
+class MessagePrompt : public Prompt {
+public:
+    int MessageBox(std::string_view text, std::string_view caption, unsigned style,
+                   wxWindow* owner = nullptr) override;
+};
+
+} // namespace common

@@ -1,0 +1,276 @@
+// The window-test harness: see gui_test.h.
+#include "support/gui_test.h"
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/toplevel.h>
+#include <wx/utils.h>
+#include <wx/window.h>
+
+// After the toolkit's headers: Xlib's macros would clash with them.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+#include <vector>
+
+namespace testing_support {
+namespace {
+
+bool guiAvailable = false;
+
+// Only the packaged DejaVu faces, rendered the same way on every machine.
+constexpr const char* kFontDirectory = "/usr/share/fonts/truetype/dejavu";
+
+void WriteFile(const std::filesystem::path& path, const std::string& text)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+std::string FontConfiguration(const std::filesystem::path& cacheDir)
+{
+    return std::string("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n")
+        + "  <dir>" + kFontDirectory + "</dir>\n"
+        + "  <cachedir>" + cacheDir.string() + "</cachedir>\n"
+        + "  <config><rescan><int>0</int></rescan></config>\n"
+          "  <alias binding=\"same\"><family>sans-serif</family><prefer><family>DejaVu Sans</family></prefer></alias>\n"
+          "  <alias binding=\"same\"><family>serif</family><prefer><family>DejaVu Serif</family></prefer></alias>\n"
+          "  <alias binding=\"same\"><family>monospace</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>\n"
+          "  <match target=\"font\">\n"
+          "    <edit name=\"antialias\" mode=\"assign\"><bool>true</bool></edit>\n"
+          "    <edit name=\"hinting\" mode=\"assign\"><bool>true</bool></edit>\n"
+          "    <edit name=\"hintstyle\" mode=\"assign\"><const>hintslight</const></edit>\n"
+          "    <edit name=\"rgba\" mode=\"assign\"><const>none</const></edit>\n"
+          "  </match>\n"
+          "</fontconfig>\n";
+}
+
+std::string GtkSettings()
+{
+    return "[Settings]\n"
+           "gtk-theme-name=Adwaita\n"
+           "gtk-icon-theme-name=hicolor\n"
+           "gtk-font-name=DejaVu Sans " + std::to_string(kGuiFontPointSize) + "\n"
+           "gtk-xft-dpi=98304\n"
+           "gtk-xft-antialias=1\n"
+           "gtk-xft-hinting=1\n"
+           "gtk-xft-hintstyle=hintslight\n"
+           "gtk-xft-rgba=none\n"
+           "gtk-enable-animations=0\n"
+           "gtk-cursor-blink=0\n"
+           "gtk-enable-event-sounds=0\n"
+           "gtk-overlay-scrolling=0\n";
+}
+
+class GuiEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display)
+            return;
+        std::string pattern = (std::filesystem::temp_directory_path() / "velmora-gui-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            return;
+        folder_ = pattern;
+        WriteFile(folder_ / "fonts.conf", FontConfiguration(folder_ / "fontcache"));
+        WriteFile(folder_ / "config" / "gtk-3.0" / "settings.ini", GtkSettings());
+
+        // The toolkit reads these while it starts; keep them off the user's desktop.
+        setenv("FONTCONFIG_FILE", (folder_ / "fonts.conf").c_str(), 1);
+        setenv("GTK_THEME", "Adwaita", 1);
+        setenv("GDK_BACKEND", "x11", 1);
+        setenv("GDK_SCALE", "1", 1);
+        setenv("GDK_DPI_SCALE", "1", 1);
+        setenv("NO_AT_BRIDGE", "1", 1);
+        setenv("GSETTINGS_BACKEND", "memory", 1);
+        setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
+        setenv("GIO_USE_VFS", "local", 1);
+        setenv("GTK_OVERLAY_SCROLLING", "0", 1);
+        // The toolkit reads its settings and caches lazily, long after it
+        // starts, so these stay in force: desktop files of the test run
+        // never reach the user's folders.
+        setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (folder_ / "cache").c_str(), 1);
+        setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
+
+        wxApp::SetInstance(new wxApp);
+        static char programName[] = "velmora-gui-test";
+        static char* argv[] = {programName, nullptr};
+        int argc = 1;
+        bool started = wxEntryStart(argc, argv);
+        if (!started)
+            return;
+        started_ = true;
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+            wxImage::AddHandler(new wxPNGHandler);
+        // Code that asks for the running loop (yields, modal windows) finds one.
+        loop_ = new wxGUIEventLoop;
+        wxEventLoopBase::SetActive(loop_);
+        guiAvailable = true;
+    }
+
+    void TearDown() override
+    {
+        if (started_) {
+            DestroyTopLevelWindows();
+            PumpEvents();
+            guiAvailable = false;
+            wxEventLoopBase::SetActive(nullptr);
+            delete loop_;
+            loop_ = nullptr;
+            wxEntryCleanup();
+            started_ = false;
+        }
+        if (!folder_.empty()) {
+            std::error_code ec;
+            std::filesystem::remove_all(folder_, ec);
+        }
+    }
+
+    static void DestroyTopLevelWindows()
+    {
+        std::vector<wxWindow*> windows(wxTopLevelWindows.begin(), wxTopLevelWindows.end());
+        for (wxWindow* window : windows)
+            window->Destroy();
+    }
+
+private:
+    std::filesystem::path folder_;
+    wxEventLoopBase* loop_ = nullptr;
+    bool started_ = false;
+};
+
+Display* XDisplay()
+{
+    return static_cast<Display*>(wxGetDisplay());
+}
+
+void SyncWithServer()
+{
+    if (Display* display = XDisplay())
+        XSync(display, False);
+}
+
+} // namespace
+
+::testing::Environment* RegisterGuiEnvironment()
+{
+    static ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+    return environment;
+}
+
+bool GuiAvailable()
+{
+    return guiAvailable;
+}
+
+void PumpEvents(int rounds)
+{
+    if (!guiAvailable || !wxTheApp)
+        return;
+    for (int round = 0; round < rounds; ++round) {
+        SyncWithServer();
+        wxTheApp->Yield(true);
+        wxTheApp->ProcessPendingEvents();
+        // Idle handlers may ask for more idle time; the rounds bound that too.
+        wxTheApp->ProcessIdle();
+    }
+}
+
+bool PumpUntil(const std::function<bool()>& done, int maxRounds)
+{
+    for (int round = 0; round < maxRounds; ++round) {
+        if (done())
+            return true;
+        PumpEvents(1);
+    }
+    return done();
+}
+
+void PaintNow(wxWindow& window)
+{
+    PumpEvents(1);
+    window.Update();
+    SyncWithServer();
+}
+
+wxImage CaptureWindow(wxWindow& window)
+{
+    PaintNow(window);
+    Display* display = XDisplay();
+    if (!display)
+        return wxImage();
+    wxPoint origin = window.ClientToScreen(wxPoint(0, 0));
+    wxSize size = window.GetClientSize();
+    int screenWidth = DisplayWidth(display, DefaultScreen(display));
+    int screenHeight = DisplayHeight(display, DefaultScreen(display));
+    int left = std::max(origin.x, 0), top = std::max(origin.y, 0);
+    int right = std::min(origin.x + size.x, screenWidth), bottom = std::min(origin.y + size.y, screenHeight);
+    if (right <= left || bottom <= top)
+        return wxImage();
+
+    XImage* shot = XGetImage(display, DefaultRootWindow(display), left, top, unsigned(right - left),
+                             unsigned(bottom - top), AllPlanes, ZPixmap);
+    if (!shot)
+        return wxImage();
+    auto channel = [](unsigned long pixel, unsigned long mask) -> unsigned char {
+        if (!mask)
+            return 0;
+        int shift = 0;
+        while (!((mask >> shift) & 1))
+            ++shift;
+        unsigned long value = (pixel & mask) >> shift, maximum = mask >> shift;
+        return static_cast<unsigned char>(value * 255 / maximum);
+    };
+    wxImage image(right - left, bottom - top);
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            unsigned long pixel = XGetPixel(shot, x, y);
+            image.SetRGB(x, y, channel(pixel, shot->red_mask), channel(pixel, shot->green_mask),
+                         channel(pixel, shot->blue_mask));
+        }
+    }
+    XDestroyImage(shot);
+    return image;
+}
+
+std::filesystem::path SaveScreenshot(wxWindow& window, const std::string& name)
+{
+    std::filesystem::path folder;
+    if (const char* chosen = std::getenv("VELMORA_SCREENSHOT_DIR"); chosen && *chosen)
+        folder = chosen;
+    else if (const char* build = std::getenv("VELMORA_TEST_BINARY_DIR"); build && *build)
+        folder = std::filesystem::path(build) / "screenshots";
+    else
+        folder = std::filesystem::temp_directory_path() / "velmora-screenshots";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    wxImage image = CaptureWindow(window);
+    std::filesystem::path path = folder / (name + ".png");
+    if (!image.IsOk() || !image.SaveFile(wxString::FromUTF8(path.string()), wxBITMAP_TYPE_PNG))
+        return {};
+    return path;
+}
+
+void GuiTest::SetUp()
+{
+    if (!GuiAvailable())
+        GTEST_SKIP() << "needs a display: run the tests under xvfb-run -a";
+}
+
+void GuiTest::TearDown()
+{
+    if (!GuiAvailable())
+        return;
+    GuiEnvironment::DestroyTopLevelWindows();
+    PumpEvents();
+}
+
+} // namespace testing_support

@@ -1,0 +1,62 @@
+// Window tests: the toolkit started once per test program over the display of
+// xvfb-run, with fixed fonts and toolkit settings so that text metrics do not
+// depend on the machine; events pumped in bounded rounds (never by waiting on
+// the clock); windows captured to PNG for a person to look at.
+//
+// Link a test with velmora_gui_test and label it "gui":
+//   velmora_test(foo_ui_tests DEPENDS velmora_foo_ui velmora_gui_test LABELS gui)
+// and derive fixtures from testing_support::GuiTest. Without a display every
+// GuiTest is skipped with the reason.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+class wxWindow;
+class wxImage;
+
+namespace testing_support {
+
+// Point size of the harness's default GUI font ("DejaVu Sans").
+inline constexpr int kGuiFontPointSize = 10;
+
+// Registers the toolkit's global test environment (once, whatever the number
+// of including files); set up before the first test, torn down after the last.
+::testing::Environment* RegisterGuiEnvironment();
+inline ::testing::Environment* const kGuiEnvironment = RegisterGuiEnvironment();
+
+// True once the toolkit has started on a display.
+bool GuiAvailable();
+
+// Hands everything queued to the toolkit: waits for the display server to
+// have answered every request so far, then dispatches toolkit events, queued
+// wx events and idle processing. `rounds` bounds the work; no clock is used.
+void PumpEvents(int rounds = 5);
+
+// Pumps until `done` holds or `maxRounds` rounds have passed; returns `done`'s
+// last answer.
+bool PumpUntil(const std::function<bool()>& done, int maxRounds = 200);
+
+// Paints every pending update of `window` now (and of its children).
+void PaintNow(wxWindow& window);
+
+// What the screen shows of `window` (client area and children, no frame).
+wxImage CaptureWindow(wxWindow& window);
+
+// Saves CaptureWindow(window) as "<name>.png" in the screenshot folder
+// ($VELMORA_SCREENSHOT_DIR, else "screenshots" in the build folder, else the
+// temp folder) and returns the path, or an empty path when it failed.
+std::filesystem::path SaveScreenshot(wxWindow& window, const std::string& name);
+
+// Fixture for window tests: skips without a display, and destroys every
+// top-level window a test left open (with a final pump) when the test ends.
+class GuiTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+} // namespace testing_support

@@ -1,0 +1,334 @@
+#include "platform/gfx/fontsystem.h"
+
+#include <cairo-ft.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <set>
+#include <tuple>
+#include <vector>
+
+namespace platform::gfx {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char32_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+bool EqualNoCase(const std::string& a, const std::string& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        return lower(x) == lower(y);
+    });
+}
+
+std::string LowerAscii(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
+    return s;
+}
+
+// Everything below is guarded by one lock: FreeType's library object and
+// fontconfig's application set are not safe to change from two threads.
+struct FontState {
+    std::mutex mutex;
+    FT_Library library = nullptr;
+    std::map<std::tuple<std::string, int, int>, FontFaceRef> faces;
+    // family (lower case) + style -> file, index, synthetic style; cleared when fonts change
+    std::map<std::pair<std::string, int>, std::tuple<std::string, int, int>> families;
+    std::vector<fs::path> applicationFonts;
+    std::vector<fs::path> applicationFolders;
+};
+
+FontState& State()
+{
+    static FontState* state = new FontState; // lives for the process: faces may be in use at exit
+    return *state;
+}
+
+FT_Library Library(FontState& state)
+{
+    if (!state.library && FT_Init_FreeType(&state.library) != 0)
+        state.library = nullptr;
+    return state.library;
+}
+
+FcConfig* Config()
+{
+    FcInit();
+    return FcConfigGetCurrent();
+}
+
+} // namespace
+
+char32_t Cp1252ToUnicode(uint8_t code)
+{
+    return code >= 0x80 && code < 0xA0 ? kCp1252High[code - 0x80] : static_cast<char32_t>(code);
+}
+
+FontFace::~FontFace()
+{
+    if (native_)
+        cairo_font_face_destroy(native_);
+}
+
+uint32_t FontFace::GlyphForUnicode(char32_t c) const
+{
+    for (int i = 0; i < 12; ++i)
+        if (kLowCodeCharacters[i] == c)
+            return extra_[i];
+    if (c < 0x100 && !(c >= 0x80 && c < 0xA0))
+        return byCode_[c];
+    for (int i = 0; i < 32; ++i)
+        if (kCp1252High[i] == c)
+            return byCode_[0x80 + i];
+    return 0;
+}
+
+class FontLoader {
+public:
+    // Caller holds the state's lock.
+    static FontFaceRef Load(FontState& state, const fs::path& file, int index, int synthetic)
+    {
+        auto key = std::make_tuple(file.string(), index, synthetic);
+        if (auto it = state.faces.find(key); it != state.faces.end())
+            return it->second;
+        FT_Library library = Library(state);
+        if (!library)
+            return nullptr;
+        FT_Face ft = nullptr;
+        if (FT_New_Face(library, file.c_str(), index, &ft) != 0 || !ft)
+            return nullptr;
+        std::shared_ptr<FontFace> face(new FontFace);
+        face->file_ = file;
+        face->family_ = ft->family_name ? ft->family_name : "";
+        double em = ft->units_per_EM > 0 ? ft->units_per_EM : 2048.0;
+        double ascent = ft->ascender, descent = -static_cast<double>(ft->descender);
+        if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2)); os2 && os2->version != 0xFFFF
+            && os2->usWinAscent + os2->usWinDescent > 0) {
+            ascent = os2->usWinAscent;
+            descent = os2->usWinDescent;
+        }
+        if (ascent + descent <= 0) {
+            ascent = em * 0.8;
+            descent = em * 0.2;
+        }
+        face->ascent_ = ascent / em;
+        face->descent_ = descent / em;
+        face->lineSpacing_ = (ascent + descent) / em;
+        face->symbol_ = FT_Select_Charmap(ft, FT_ENCODING_MS_SYMBOL) == 0;
+        if (face->symbol_) {
+            for (int c = 0; c < 256; ++c) {
+                FT_UInt g = FT_Get_Char_Index(ft, 0xF000 + c);
+                face->byCode_[c] = g ? g : FT_Get_Char_Index(ft, c);
+            }
+            if (FT_Select_Charmap(ft, FT_ENCODING_APPLE_ROMAN) == 0)
+                for (int c = 0; c < 256; ++c)
+                    if (!face->byCode_[c])
+                        face->byCode_[c] = FT_Get_Char_Index(ft, c);
+        } else {
+            FT_Select_Charmap(ft, FT_ENCODING_UNICODE);
+            for (int c = 0; c < 256; ++c)
+                face->byCode_[c] = FT_Get_Char_Index(ft, Cp1252ToUnicode(static_cast<uint8_t>(c)));
+            for (int i = 0; i < 12; ++i)
+                face->extra_[i] = FT_Get_Char_Index(ft, kLowCodeCharacters[i]);
+        }
+        FT_Done_Face(ft);
+
+        // cairo opens the file itself through this pattern and keeps its own
+        // locked FreeType face, so drawing needs none of our locks.
+        FcPattern* pattern = FcPatternCreate();
+        FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(file.c_str()));
+        FcPatternAddInteger(pattern, FC_INDEX, index);
+        cairo_font_face_t* native = cairo_ft_font_face_create_for_pattern(pattern);
+        FcPatternDestroy(pattern);
+        if (!native || cairo_font_face_status(native) != CAIRO_STATUS_SUCCESS) {
+            if (native)
+                cairo_font_face_destroy(native);
+            return nullptr;
+        }
+        unsigned flags = 0;
+        if (synthetic & kFontBold)
+            flags |= CAIRO_FT_SYNTHESIZE_BOLD;
+        if (synthetic & kFontItalic)
+            flags |= CAIRO_FT_SYNTHESIZE_OBLIQUE;
+        if (flags)
+            cairo_ft_font_face_set_synthesize(native, flags);
+        face->native_ = native;
+        state.faces.emplace(key, face);
+        return face;
+    }
+};
+
+FontFaceRef LoadFontFile(const fs::path& file, int index, int syntheticStyle)
+{
+    if (file.empty() || index < 0)
+        return nullptr;
+    FontState& state = State();
+    std::lock_guard lock(state.mutex);
+    return FontLoader::Load(state, file, index, syntheticStyle & kFontBoldItalic);
+}
+
+namespace {
+
+// Caller holds the lock. Finds the best face of an installed family, refusing
+// fontconfig's substitutes for other families.
+bool MatchFamily(const std::string& family, int style, std::tuple<std::string, int, int>* found)
+{
+    FcConfig* config = Config();
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, (style & kFontBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, (style & kFontItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(config, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match)
+        return false;
+    bool same = false;
+    FcChar8* name = nullptr;
+    for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i)
+        if (EqualNoCase(reinterpret_cast<const char*>(name), family))
+            same = true;
+    FcChar8* file = nullptr;
+    int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+    if (same && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+        FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+        FcPatternGetInteger(match, FC_SLANT, 0, &slant);
+        int synthetic = 0;
+        if ((style & kFontBold) && weight < FC_WEIGHT_DEMIBOLD)
+            synthetic |= kFontBold;
+        if ((style & kFontItalic) && slant == FC_SLANT_ROMAN)
+            synthetic |= kFontItalic;
+        *found = {reinterpret_cast<const char*>(file), index, synthetic};
+    } else {
+        same = false;
+    }
+    FcPatternDestroy(match);
+    return same;
+}
+
+} // namespace
+
+FontFaceRef FindFontFamily(const std::string& family, int style)
+{
+    if (family.empty())
+        return nullptr;
+    FontState& state = State();
+    std::lock_guard lock(state.mutex);
+    auto key = std::make_pair(LowerAscii(family), style & kFontBoldItalic);
+    auto it = state.families.find(key);
+    if (it == state.families.end()) {
+        std::tuple<std::string, int, int> found{"", 0, 0};
+        MatchFamily(family, style & kFontBoldItalic, &found);
+        it = state.families.emplace(key, found).first;
+    }
+    const auto& [file, index, synthetic] = it->second;
+    if (file.empty())
+        return nullptr;
+    return FontLoader::Load(state, file, index, synthetic);
+}
+
+bool FontFamilyExists(const std::string& family)
+{
+    if (family.empty())
+        return false;
+    FontState& state = State();
+    std::lock_guard lock(state.mutex);
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* set = FcFontList(Config(), pattern, objects);
+    bool exists = set && set->nfont > 0;
+    if (set)
+        FcFontSetDestroy(set);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return exists;
+}
+
+std::string ReadFontFamily(const fs::path& file)
+{
+    FontState& state = State();
+    std::lock_guard lock(state.mutex);
+    FT_Library library = Library(state);
+    FT_Face ft = nullptr;
+    if (!library || FT_New_Face(library, file.c_str(), 0, &ft) != 0 || !ft)
+        return {};
+    std::string family = ft->family_name ? ft->family_name : "";
+    FT_Done_Face(ft);
+    return family;
+}
+
+namespace {
+
+// Caller holds the lock.
+void FontsChanged(FontState& state) { state.families.clear(); }
+
+} // namespace
+
+bool AddApplicationFont(const fs::path& file)
+{
+    FontState& state = State();
+    std::lock_guard lock(state.mutex);
+    if (!FcConfigAppFontAddFile(Config(), reinterpret_cast<const FcChar8*>(file.c_str())))
+        return false;
+    state.applicationFonts.push_back(file);
+    FontsChanged(state);
+    return true;
+}
+
+bool AddApplicationFontDirectory(const fs::path& folder)
+{
+    FontState& state = State();
+    std::lock_guard lock(state.mutex);
+    if (!FcConfigAppFontAddDir(Config(), reinterpret_cast<const FcChar8*>(folder.c_str())))
+        return false;
+    state.applicationFolders.push_back(folder);
+    FontsChanged(state);
+    return true;
+}
+
+bool RemoveApplicationFont(const fs::path& file)
+{
+    FontState& state = State();
+    std::lock_guard lock(state.mutex);
+    auto it = std::find(state.applicationFonts.begin(), state.applicationFonts.end(), file);
+    if (it == state.applicationFonts.end())
+        return false;
+    state.applicationFonts.erase(it);
+    FcConfig* config = Config();
+    FcConfigAppFontClear(config);
+    for (const fs::path& f : state.applicationFonts)
+        FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(f.c_str()));
+    for (const fs::path& d : state.applicationFolders)
+        FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(d.c_str()));
+    FontsChanged(state);
+    return true;
+}
+
+void ClearApplicationFonts()
+{
+    FontState& state = State();
+    std::lock_guard lock(state.mutex);
+    state.applicationFonts.clear();
+    state.applicationFolders.clear();
+    FcConfigAppFontClear(Config());
+    FontsChanged(state);
+}
+
+} // namespace platform::gfx

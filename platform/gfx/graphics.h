@@ -1,0 +1,109 @@
+// An anti-aliased drawing context over a Surface: the services a page's
+// drawing back end relies on that cairo lacks or does differently. Paths stay
+// in page units and are transformed when drawn; the clip may exclude a path
+// or follow a widened path (kept as a coverage mask); dashes are sized in pen
+// widths. Every argument is checked, and a cairo context that still fails is
+// replaced, so one bad operation never blanks the rest of a page.
+#pragma once
+
+#include "platform/gfx/fontsystem.h"
+#include "platform/gfx/geometry.h"
+#include "platform/gfx/path.h"
+#include "platform/gfx/surface.h"
+
+#include <cairo.h>
+
+#include <vector>
+
+namespace platform::gfx {
+
+enum class LineCap { Flat, Round, Square, Triangle };
+enum class LineJoin { Miter, Bevel, MiterClipped, Round };
+
+struct Pen {
+    double width = 1.0; // page units; 0 draws one device pixel wide
+    Argb color = kOpaqueBlack;
+    LineCap cap = LineCap::Flat;
+    LineJoin join = LineJoin::Miter;
+    double miterLimit = 10.0;
+    // Dash and gap lengths in pen widths, empty for solid; dashes end flat.
+    std::vector<double> dashPattern;
+};
+
+class Graphics {
+public:
+    explicit Graphics(Surface& target);
+    ~Graphics();
+    Graphics(const Graphics&) = delete;
+    Graphics& operator=(const Graphics&) = delete;
+
+    Surface& Target() { return target_; }
+
+    // Page units to the surface's units (pixels, or points for PDF).
+    void SetPageTransform(const Matrix& pageToDevice);
+    const Matrix& PageTransform() const { return page_; }
+    // The drawing's own transform, applied before the page transform.
+    const Matrix& WorldTransform() const { return world_; }
+    void SetWorldTransform(const Matrix& world);
+    // Prepends `op` to the world transform (it acts on points first).
+    void PrependWorld(const Matrix& op);
+    PointD WorldToDevice(PointD p) const;
+    PointD DeviceToWorld(PointD p) const;
+
+    void Clear(Argb color);
+    void FillPath(const Path& path, Argb color);
+    void DrawPath(const Path& path, const Pen& pen);
+    void DrawLine(PointD from, PointD to, const Pen& pen);
+    void FillPolygon(const PointD* points, int count, Argb color, FillMode mode = FillMode::Alternate);
+
+    void ResetClip();
+    void IntersectClip(const Path& path);
+    void ExcludeClip(const Path& path);
+    // Intersects the clip with the area the pen covers when it strokes `path`.
+    void IntersectClipWidened(const Path& path, const Pen& pen);
+    bool HasClip() const { return !clip_.empty(); }
+
+    // Glyphs from `origin` on the baseline, advancing along x; returns the
+    // advance in page units (world units before the world transform).
+    double DrawGlyphs(const Font& font, const uint32_t* glyphs, size_t count, PointD origin, Argb color);
+    static double MeasureGlyphs(const Font& font, const uint32_t* glyphs, size_t count);
+
+    // PDF: ends the page; the next drawing goes on a new one.
+    void ShowPage();
+
+    // How often a failed cairo context had to be replaced (tests).
+    int Recoveries() const { return recoveries_; }
+
+private:
+    struct ClipStep {
+        enum Kind { Intersect, Exclude, IntersectWidened } kind;
+        Path path;
+        Matrix transform;
+        Pen pen;
+    };
+    struct DeviceBox {
+        double x0, y0, x1, y1;
+    };
+
+    Matrix Current() const { return world_.Then(page_); }
+    bool Prepare(const Matrix& transform, DeviceBox* box, const Path* path, double margin);
+    template <class Draw> void Paint(const DeviceBox& box, Draw&& draw);
+    void ApplyIntersectionClip();
+    cairo_pattern_t* ClipMask();
+    void ForgetMask();
+    void CheckContext();
+    static void EmitPath(cairo_t* cr, const Path& path);
+    static void SetPen(cairo_t* cr, const Pen& pen);
+    static void SetColor(cairo_t* cr, Argb color);
+
+    Surface& target_;
+    cairo_t* cr_ = nullptr;
+    Matrix page_;
+    Matrix world_;
+    std::vector<ClipStep> clip_;
+    bool clipNeedsMask_ = false;
+    cairo_pattern_t* mask_ = nullptr;
+    int recoveries_ = 0;
+};
+
+} // namespace platform::gfx

@@ -1,0 +1,67 @@
+// A drawing path kept in page units. Nothing is transformed while the path is
+// built; the world transform in force when it is drawn applies, as a page's
+// drawing code expects.
+#pragma once
+
+#include "platform/gfx/geometry.h"
+
+#include <vector>
+
+namespace platform::gfx {
+
+enum class FillMode { Winding, Alternate };
+
+class Path {
+public:
+    enum class Kind : uint8_t { Move, Line, Curve, Close };
+    struct Element {
+        Kind kind;
+        PointD p[3]; // Move/Line: p[0]; Curve: two control points and the end
+    };
+
+    // A piece of a flattened path: consecutive points, closed or open.
+    struct Polyline {
+        std::vector<PointD> points;
+        bool closed = false;
+    };
+
+    FillMode fillMode = FillMode::Winding;
+
+    // Lines and curves continue the open figure; when their start differs
+    // from its last point a connecting line is added first.
+    void AddLine(PointD from, PointD to);
+    void AddBezier(PointD p0, PointD p1, PointD p2, PointD p3);
+    // Arc of the ellipse in the box, from `startDegrees` sweeping `sweepDegrees`
+    // (clockwise on the page for positive sweeps), as Bezier pieces.
+    void AddArc(double left, double top, double width, double height, double startDegrees, double sweepDegrees);
+    // Closed figures of their own.
+    void AddRectangle(double x, double y, double w, double h);
+    void AddEllipse(double left, double top, double width, double height);
+    void AddPolygon(const PointD* points, int count);
+    // Starts a figure explicitly (used by separate paths built from points).
+    void StartFigure(PointD p);
+    void LineTo(PointD p);
+    void CurveTo(PointD c1, PointD c2, PointD end);
+    void CloseFigure();
+
+    bool Empty() const { return elements_.empty(); }
+    const std::vector<Element>& Elements() const { return elements_; }
+    bool FigureOpen() const { return figureOpen_; }
+
+    // Straight pieces within `tolerance` page units of the curves.
+    std::vector<Polyline> Flatten(double tolerance) const;
+    // Sum of the distances between consecutive points of the flattened path.
+    static double Length(const std::vector<Polyline>& pieces);
+
+    // Bounding box of the points (control points included); false when empty.
+    bool Bounds(PointD* low, PointD* high) const;
+
+private:
+    void ContinueFrom(PointD p);
+
+    std::vector<Element> elements_;
+    bool figureOpen_ = false;
+    PointD last_{};
+};
+
+} // namespace platform::gfx

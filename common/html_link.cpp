@@ -1,0 +1,67 @@
+// Link targets and the reports of links that could not be opened.
+#include "common/html_link.h"
+
+#include "common/html_ascii.h"
+#include "platform/resources.h"
+
+#include <array>
+#include <utility>
+
+namespace common {
+
+namespace {
+
+// Failure codes of the shell's open operation and their texts' ids.
+constexpr std::array<std::pair<int, unsigned>, 13> kLinkErrors = {{
+    {0, kIdsLinkErrorFirst + 0},
+    {2, kIdsLinkErrorFirst + 1},
+    {3, kIdsLinkErrorFirst + 2},
+    {5, kIdsLinkErrorFirst + 3},
+    {8, kIdsLinkErrorFirst + 4},
+    {11, kIdsLinkErrorFirst + 5},
+    {26, kIdsLinkErrorFirst + 6},
+    {27, kIdsLinkErrorFirst + 7},
+    {28, kIdsLinkErrorFirst + 8},
+    {29, kIdsLinkErrorFirst + 9},
+    {30, kIdsLinkErrorFirst + 10},
+    {31, kIdsLinkErrorFirst + 11},
+    {32, kIdsLinkErrorFirst + 12},
+}};
+
+std::string Resource(unsigned id)
+{
+    const char* text = platform::ResourceString(id);
+    return text ? text : "";
+}
+
+// Puts `argument` where the first `marker` stands; the format is ours, never data.
+std::string Substitute(std::string format, std::string_view marker, std::string_view argument)
+{
+    auto at = format.find(marker);
+    if (at != std::string::npos)
+        format.replace(at, marker.size(), argument);
+    return format;
+}
+
+} // namespace
+
+bool IsWebLink(std::string_view target)
+{
+    return html_ascii::StartsWithNoCase(target, "http:") || html_ascii::StartsWithNoCase(target, "https:");
+}
+
+std::string LinkErrorText(int code)
+{
+    for (const auto& [knownCode, id] : kLinkErrors) {
+        if (knownCode == code)
+            return Resource(id);
+    }
+    return Substitute(Resource(kIdsLinkErrorUnknown), "%d", std::to_string(code));
+}
+
+std::string LinkErrorMessage(int code)
+{
+    return Substitute(Resource(kIdsLinkErrorFormat), "%s", LinkErrorText(code));
+}
+
+} // namespace common

@@ -1,0 +1,46 @@
+// Opening web and mail addresses with the desktop's URL opener (xdg-open).
+// The address is handed over as one argument of an argument vector: no
+// shell and no command line is ever built from it.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Results in the manner of the Windows shell's open operation: above 32 means
+// the opener was started; 32 or less is a failure code.
+inline constexpr int kShellOpened = 42;
+inline constexpr int kShellOutOfResources = 0;
+inline constexpr int kShellFileNotFound = 2;     // no opener program
+inline constexpr int kShellAccessDenied = 5;
+inline constexpr int kShellOutOfMemory = 8;
+inline constexpr int kShellNoAssociation = 31;   // an address the opener must not see
+
+inline bool ShellSucceeded(int result) { return result > 32; }
+
+// What windows call to open an address; tests give a double.
+class UrlOpener {
+public:
+    virtual ~UrlOpener() = default;
+    virtual int OpenUrl(const std::string& address) = 0;
+};
+
+// Starts `program` (looked up on PATH) with the address as its one argument.
+// The opener runs on its own; a background thread collects its exit.
+class XdgUrlOpener : public UrlOpener {
+public:
+    explicit XdgUrlOpener(std::string program = "xdg-open", bool waitForExit = false);
+
+    // Refuses (kShellNoAssociation) an empty address, one that begins with
+    // "-" (it would read as an option) and one holding control characters.
+    int OpenUrl(const std::string& address) override;
+
+private:
+    std::string program_;
+    bool waitForExit_;   // tests: return only after the opener has ended
+};
+
+// The process's opener: xdg-open.
+UrlOpener& SystemUrlOpener();
+
+} // namespace platform

@@ -4,11 +4,12 @@
 namespace common {
 namespace {
 
-    // A missing library or entry point answers the fallback.
-    template <typename Result, typename Fallback> Result Forward(std::optional<Result> answer, Fallback fallback)
-    {
-        return answer ? *answer : static_cast<Result>(fallback);
-    }
+// A missing library or entry point answers the fallback.
+template <typename Result, typename Fallback>
+Result Forward(std::optional<Result> answer, Fallback fallback)
+{
+    return answer ? *answer : static_cast<Result>(fallback);
+}
 
 } // namespace
 

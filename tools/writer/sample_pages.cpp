@@ -38,9 +38,9 @@ void Staff(DrawingAssembler& code, int32_t top) {
 
 std::vector<FontSpec> SampleFonts() {
   return {
-      {"Cantrel", 6, 0x02, 0, 0, std::nullopt},
-      {"Times-Roman", 0, 0x12, 0, 0, std::nullopt},
-      {"Helvetica", 0, 0x22, 0, 0, std::nullopt},
+      {"Cantrel", 6, 0x04, 0, 0, std::nullopt},
+      {"Times-Roman", 0, 0x01, 0, 0, std::nullopt},
+      {"Helvetica", 0, 0x03, 0, 0, std::nullopt},
   };
 }
 

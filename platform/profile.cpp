@@ -333,10 +333,13 @@ bool WritePrivateProfileString(std::string_view section, std::optional<std::stri
                 auto& line = lines[static_cast<std::size_t>(index)];
                 line.text = std::string(line.name) + "=" + std::string(*value);
             } else {
-                // After the section's last non-blank line.
-                std::size_t at = SectionEnd(lines, static_cast<std::size_t>(header));
-                while (at > static_cast<std::size_t>(header) + 1 && Trim(lines[at - 1].text).empty())
-                    --at;
+                // After the section's last entry; comments before the next
+                // section header stay with that section.
+                std::size_t at = static_cast<std::size_t>(header) + 1;
+                std::size_t end = SectionEnd(lines, static_cast<std::size_t>(header));
+                for (std::size_t i = at; i < end; ++i)
+                    if (lines[i].kind == Line::Entry)
+                        at = i + 1;
                 entry.text = std::string(*key) + "=" + std::string(*value);
                 lines.insert(lines.begin() + static_cast<long>(at), std::move(entry));
             }

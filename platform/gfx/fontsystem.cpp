@@ -233,14 +233,42 @@ FontFaceRef FindFontFamily(const std::string& family, int style)
     auto key = std::make_pair(LowerAscii(family), style & kFontBoldItalic);
     auto it = state.families.find(key);
     if (it == state.families.end()) {
+        // Misses are not remembered: fonts may be added to fontconfig by
+        // other parts of the program at any time.
         std::tuple<std::string, int, int> found{"", 0, 0};
-        MatchFamily(family, style & kFontBoldItalic, &found);
+        if (!MatchFamily(family, style & kFontBoldItalic, &found))
+            return nullptr;
         it = state.families.emplace(key, found).first;
     }
     const auto& [file, index, synthetic] = it->second;
     if (file.empty())
         return nullptr;
     return FontLoader::Load(state, file, index, synthetic);
+}
+
+FontFaceRef FindGenericFont(const std::string& generic)
+{
+    FontState& state = State();
+    std::lock_guard lock(state.mutex);
+    FcConfig* config = Config();
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(generic.c_str()));
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(config, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match)
+        return nullptr;
+    FcChar8* file = nullptr;
+    int index = 0;
+    FontFaceRef face;
+    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+        FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        face = FontLoader::Load(state, reinterpret_cast<const char*>(file), index, 0);
+    }
+    FcPatternDestroy(match);
+    return face;
 }
 
 bool FontFamilyExists(const std::string& family)
@@ -307,16 +335,31 @@ bool RemoveApplicationFont(const fs::path& file)
 {
     FontState& state = State();
     std::lock_guard lock(state.mutex);
-    auto it = std::find(state.applicationFonts.begin(), state.applicationFonts.end(), file);
-    if (it == state.applicationFonts.end())
-        return false;
-    state.applicationFonts.erase(it);
     FcConfig* config = Config();
+    // fontconfig cannot drop one application font: rebuild the set from
+    // every file in it (fonts other parts of the program added included).
+    std::vector<std::string> files;
+    bool found = false;
+    if (FcFontSet* set = FcConfigGetFonts(config, FcSetApplication)) {
+        for (int i = 0; i < set->nfont; ++i) {
+            FcChar8* name = nullptr;
+            if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &name) != FcResultMatch)
+                continue;
+            std::string path = reinterpret_cast<const char*>(name);
+            if (fs::path(path) == file) {
+                found = true;
+                continue;
+            }
+            if (std::find(files.begin(), files.end(), path) == files.end())
+                files.push_back(path);
+        }
+    }
+    if (!found)
+        return false;
     FcConfigAppFontClear(config);
-    for (const fs::path& f : state.applicationFonts)
+    for (const std::string& f : files)
         FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(f.c_str()));
-    for (const fs::path& d : state.applicationFolders)
-        FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(d.c_str()));
+    std::erase(state.applicationFonts, file);
     FontsChanged(state);
     return true;
 }

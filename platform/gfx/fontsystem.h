@@ -75,6 +75,8 @@ FontFaceRef LoadFontFile(const std::filesystem::path& file, int index = 0, int s
 // family is not installed.
 FontFaceRef FindFontFamily(const std::string& family, int style = kFontRegular);
 bool FontFamilyExists(const std::string& family);
+// Whatever face fontconfig gives for a generic name ("monospace", "serif").
+FontFaceRef FindGenericFont(const std::string& generic);
 
 // The family name FreeType reads from a font file; empty when unreadable.
 std::string ReadFontFamily(const std::filesystem::path& file);

@@ -134,7 +134,7 @@ void Graphics::SetColor(cairo_t* cr, Argb color)
 
 // The pen in the context's current user space; a pen of width 0 is drawn one
 // device pixel wide (the caller has switched to device space for it).
-void Graphics::SetPen(cairo_t* cr, const Pen& pen)
+void Graphics::SetPen(cairo_t* cr, const Pen& pen, double dashUnit)
 {
     double unit = pen.width > 0 && std::isfinite(pen.width) ? pen.width : 1.0;
     cairo_set_line_width(cr, unit);
@@ -161,10 +161,10 @@ void Graphics::SetPen(cairo_t* cr, const Pen& pen)
         cairo_matrix_t m;
         cairo_get_matrix(cr, &m);
         double scale = std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx));
-        if (valid && std::isfinite(sum) && sum * unit * scale >= kShortestDashPeriod) {
+        if (valid && std::isfinite(sum) && std::isfinite(dashUnit) && sum * dashUnit * scale >= kShortestDashPeriod) {
             double lengths[64];
             for (size_t i = 0; i < pen.dashPattern.size(); ++i)
-                lengths[i] = pen.dashPattern[i] * unit;
+                lengths[i] = pen.dashPattern[i] * dashUnit;
             cairo_set_dash(cr, lengths, static_cast<int>(pen.dashPattern.size()), 0);
             dashed = true;
         }
@@ -275,10 +275,13 @@ void Graphics::DrawPath(const Path& path, const Pen& pen)
     Paint(box, [&](cairo_t* cr) {
         cairo_set_matrix(cr, &cm);
         EmitPath(cr, path);
-        if (!(pen.width > 0 && std::isfinite(pen.width)))
+        double dashUnit = pen.width;
+        if (!(pen.width > 0 && std::isfinite(pen.width))) {
             cairo_identity_matrix(cr);
+            dashUnit = DeviceScale(m);
+        }
         SetColor(cr, pen.color);
-        SetPen(cr, pen);
+        SetPen(cr, pen, dashUnit);
         cairo_stroke(cr);
     });
 }
@@ -384,7 +387,7 @@ cairo_pattern_t* Graphics::ClipMask()
         case ClipStep::IntersectWidened:
             if (!(step.pen.width > 0 && std::isfinite(step.pen.width)))
                 cairo_identity_matrix(cr_);
-            SetPen(cr_, step.pen);
+            SetPen(cr_, step.pen, 1.0);
             cairo_set_operator(cr_, CAIRO_OPERATOR_DEST_IN);
             cairo_stroke(cr_);
             break;

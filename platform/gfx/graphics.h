@@ -26,7 +26,8 @@ struct Pen {
     LineCap cap = LineCap::Flat;
     LineJoin join = LineJoin::Miter;
     double miterLimit = 10.0;
-    // Dash and gap lengths in pen widths, empty for solid; dashes end flat.
+    // Dash and gap lengths in pen widths (in page units for a pen of width
+    // 0), empty for solid; dashes end flat.
     std::vector<double> dashPattern;
 };
 
@@ -93,7 +94,7 @@ private:
     void ForgetMask();
     void CheckContext();
     static void EmitPath(cairo_t* cr, const Path& path);
-    static void SetPen(cairo_t* cr, const Pen& pen);
+    static void SetPen(cairo_t* cr, const Pen& pen, double dashUnit);
     static void SetColor(cairo_t* cr, Argb color);
 
     Surface& target_;

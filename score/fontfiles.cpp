@@ -1,0 +1,171 @@
+#include "score/fontfiles.h"
+
+#include "platform/environment.h"
+#include "platform/gfx/fontsystem.h"
+#include "score/fonttable.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path DataFontsFolder()
+{
+    return platform::Environment::Current().DataHome() / kProductDataFolder / kFontsFolder;
+}
+
+bool IsFile(const fs::path& path)
+{
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+bool WriteAll(int fd, std::span<const uint8_t> bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Writes a new file, failing when one exists; a failed write leaves nothing.
+bool WriteNewFile(const fs::path& path, std::span<const uint8_t> bytes)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    bool ok = WriteAll(fd, bytes);
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) {
+        std::error_code ec;
+        fs::remove(path, ec);
+    }
+    return ok;
+}
+
+std::span<const uint8_t> FontResource(const FontResources& resources, int index)
+{
+    if (!resources)
+        return {};
+    std::span<const uint8_t> bytes = resources(kProgramFonts[index].resourceName);
+    if (bytes.empty() || bytes.size() >= kMaxFontResourceSize)
+        return {};
+    return bytes;
+}
+
+} // namespace
+
+FontInstaller::~FontInstaller()
+{
+    if (added_ && !temporaryFile_.empty()) {
+        platform::gfx::RemoveApplicationFont(temporaryFile_);
+        if (deleteFile_) {
+            std::error_code ec;
+            fs::remove(temporaryFile_, ec);
+        }
+    }
+}
+
+bool FontInstaller::WriteFromResource(const FontResources& resources, int index, fs::path* written)
+{
+    std::span<const uint8_t> bytes = FontResource(resources, index);
+    if (bytes.empty())
+        return false;
+    std::error_code ec;
+    fs::path folder = DataFontsFolder();
+    fs::create_directories(folder, ec);
+    fs::path target = folder / kProgramFonts[index].fileName;
+    if (WriteNewFile(target, bytes)) {
+        *written = target;
+        return true;
+    }
+    // Last resort: a temporary file that lives as long as this installer.
+    fs::path temp = platform::Environment::Current().Temp();
+    fs::create_directories(temp, ec);
+    std::string pattern = (temp / (std::string(kTemporaryFontPrefix) + "XXXXXX")).string();
+    int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        return false;
+    bool ok = WriteAll(fd, bytes);
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) {
+        fs::remove(pattern, ec);
+        return false;
+    }
+    temporaryFile_ = pattern;
+    added_ = true;
+    deleteFile_ = true;
+    *written = temporaryFile_;
+    return true;
+}
+
+bool FontInstaller::Install(const FontResources& resources, const fs::path& programFolder, bool all)
+{
+    bool result = false;
+    int last = all ? kProgramFontCount - 1 : 0;
+    for (int i = 0; i <= last; ++i) {
+        const ProgramFont& font = kProgramFonts[i];
+        status_ = i;
+        if (!IsFontUsable(font.face)) {
+            bool added = false;
+            for (const fs::path& folder : {DataFontsFolder(), programFolder, programFolder.parent_path()}) {
+                if (folder.empty())
+                    continue;
+                fs::path candidate = folder / font.fileName;
+                if (IsFile(candidate)) {
+                    added = platform::gfx::AddApplicationFont(candidate);
+                    if (added)
+                        break;
+                }
+            }
+            if (!added) {
+                fs::path written;
+                if (!WriteFromResource(resources, i, &written)) {
+                    status_ = -1;
+                } else {
+                    status_ = 0;
+                    if (!platform::gfx::AddApplicationFont(written)) {
+                        status_ = -1;
+                        if (written == temporaryFile_) {
+                            std::error_code ec;
+                            fs::remove(temporaryFile_, ec);
+                            temporaryFile_.clear();
+                            added_ = deleteFile_ = false;
+                        }
+                    }
+                }
+            }
+        }
+        if (status_ != -1 && IsFontUsable(font.face))
+            result = true;
+    }
+    return result;
+}
+
+bool InstallFontToWindows(const FontResources& resources, int index)
+{
+    if (index < 0 || index >= kProgramFontCount)
+        return false;
+    fs::path folder = platform::Environment::Current().Fonts();
+    if (folder.empty() || folder.string().size() >= kMaxFontsFolderPath)
+        return false;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    fs::path target = folder / kProgramFonts[index].fileName;
+    std::span<const uint8_t> bytes = FontResource(resources, index);
+    if (bytes.empty() || !WriteNewFile(target, bytes))
+        return IsFile(target); // already installed
+    // The user's fonts folder is fontconfig's; make this process see the new file now.
+    return platform::gfx::AddApplicationFont(target);
+}

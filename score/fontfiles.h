@@ -1,0 +1,66 @@
+// The program's own fonts: the notation font Cantrel and the text fonts Zeph
+// and Zephlore, carried by the program as resources and made usable at
+// start-up (FontInstaller) or installed for the user (InstallFontToWindows).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string_view>
+
+struct ProgramFont {
+    const char* face;
+    const char* fileName;
+    const char* displayName;
+    const char* resourceName;
+};
+
+inline constexpr int kProgramFontCount = 3;
+inline constexpr ProgramFont kProgramFonts[kProgramFontCount] = {
+    {"Cantrel", "Cantrel.ttf", "Cantrel (TrueType)", "MUSICFONT"},
+    {"Zeph", "ZEPH____.ttf", "Zeph (TrueType)", "ZEPH"},
+    {"Zephlore", "ZEPHLORE.ttf", "ZephLore (TrueType)", "ZEPHLORE"},
+};
+// A font resource must be smaller than this.
+inline constexpr size_t kMaxFontResourceSize = 200704;
+inline constexpr size_t kMaxFontsFolderPath = 248;
+inline constexpr const char* kTemporaryFontPrefix = "~te";
+
+// The program's resource module as far as fonts go: the bytes of a resource
+// of type "TRUETYPE" by name, empty when there is none. The program passes
+// fonts::ProgramFontResource; tests pass their own.
+using FontResources = std::function<std::span<const uint8_t>(std::string_view name)>;
+
+// Makes the program fonts usable for this run.
+class FontInstaller {
+public:
+    FontInstaller() = default;
+    // Removes a font added from a temporary file and deletes that file.
+    ~FontInstaller();
+    FontInstaller(const FontInstaller&) = delete;
+    FontInstaller& operator=(const FontInstaller&) = delete;
+
+    // Handles font 0, or fonts 0 to 2 with `all`: usable already, found as a
+    // file in the data folder or beside the program, or written from its
+    // resource into the data folder (else a temporary file) and added. True
+    // when at least one handled font is usable afterwards.
+    bool Install(const FontResources& resources, const std::filesystem::path& programFolder, bool all);
+
+    // The index being handled, 0 after a file was written, -1 after a failure.
+    int Status() const { return status_; }
+    const std::filesystem::path& TemporaryFile() const { return temporaryFile_; }
+
+private:
+    bool WriteFromResource(const FontResources& resources, int index, std::filesystem::path* written);
+
+    int status_ = 0;
+    bool added_ = false;
+    bool deleteFile_ = false;
+    std::filesystem::path temporaryFile_;
+};
+
+// Installs program font `index` for the user: writes it into the user's
+// fonts folder (a file already there counts) and makes fontconfig see it.
+// False for an index outside 0 to 2 or when it cannot be installed.
+bool InstallFontToWindows(const FontResources& resources, int index);

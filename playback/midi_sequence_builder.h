@@ -1,0 +1,152 @@
+// MidiSequenceBuilder: turns a score context into timed MIDI data for any
+// MidiDataWriter. This header holds the builder's state and its output
+// stage: part and channel set-up, tempo, the time-ordered note-off queue,
+// guitar strums and the closing of a build. The walk over the score that
+// drives them needs the score cursor.
+#pragma once
+
+#include "playback/midi_data_writer.h"
+#include "playback/timeline.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+class PartInstrumentTable;
+class PropPageMIDI;
+
+// MidiPart flags.
+enum MidiPartFlag : uint32_t {
+    kPartSharingMask = 3,
+    kPartBorrowsChannel = 1,    // plays on another part's channel
+    kPartLendsChannel = 2,      // another part plays on its channel
+    kPartShortenTouching = 4,   // shorten notes that run into the next one
+    kPartMono = 8,
+    kPartGuitar = 16,
+    kPartStrummedChords = 32,
+};
+
+struct MidiPart {
+    int32_t transposition = 0;   // semitones added to every note
+    int32_t sounding = 0;        // notes sounding now
+    int32_t polyphony = 0;       // most notes that sounded at once
+    int32_t channel = 0;
+    int32_t program = 0;
+    int32_t shortLength = 1;     // ticks a note of length 1 sounds
+    uint32_t flags = 0;
+};
+
+struct StrumState {
+    std::vector<uint8_t> notes;
+    size_t position = 0;         // next note to play
+    size_t played = 0;           // notes to release when the strum is flushed
+    std::vector<uint8_t> held;   // those notes, kept apart from the next chord's
+    int32_t heldChannel = 0;
+    bool active = false;         // a strum may start at time 0
+    int32_t time = 0;            // time of the next strum note
+    int32_t channel = 0;
+    int32_t part = -1;           // whose note-offs these are; -1 for the chord part's strum
+    int32_t step = 0;
+    int32_t velocity = 80;
+    int32_t endTime = 0;         // 0: released by FlushStrum
+};
+
+// What the part set-up needs to know of one voice.
+struct VoiceInstrument {
+    int instrumentNumber;        // index into the part instrument table
+};
+
+// Queue entries of notes that belong to no part: the unpitched percussion
+// note on the percussion channel.
+inline constexpr int kPercussionNoteOffPart = 0xFFFF;
+inline constexpr int kUnpitchedPercussionNote = 37;
+inline constexpr int kMonoModeController = 126;
+
+class MidiSequenceBuilder {
+public:
+    MidiSequenceBuilder(const PropPageMIDI& settings, const PartInstrumentTable& instruments);
+
+    // Begins a build into `writer`; `voices` parts are made.
+    bool Begin(MidiDataWriter& writer, int tempoChanges, int voices);
+
+    // Part set-up at the start tempo: program, class, transposition, short
+    // length and channel of every voice part. The parts' polyphony and
+    // strummed-chords flag come from the counting pass.
+    void SetUpParts(std::span<const VoiceInstrument> voices, int64_t startTempo);
+    // Adds the separate chord part when the score has chords, no voice is a
+    // guitar, a channel is free and the "Guitar Chords" option asks for it.
+    bool ChooseChordPart(bool scoreHasChords);
+    // Mono mode, shortening flags and program changes at time 0.
+    bool WriteStartEvents();
+
+    // Writes a tempo change when the tempo in quarter notes per minute
+    // differs from the current one. A tempo or beat of 0 or less is no tempo.
+    bool SetTempo(int tempo, int beat, int32_t time);
+    void SetPendingTempo(int tempo, int beat);
+    bool HasPendingTempo() const { return pendingTempo_ != 0; }
+    bool WritePendingTempo(int32_t time);
+
+    // Keeps the output in time order: due strum notes, then due note-offs,
+    // then (status not 0) a pending tempo and the event.
+    bool Emit(int32_t time, int status, int channel, int data1, int data2);
+    // Takes every queued note-off due at or before `to`, in time order,
+    // writing them when `output` is set. `lastTaken` gets the time of the
+    // last one taken.
+    bool FlushNoteOffs(int32_t to, bool output, int32_t* lastTaken = nullptr);
+    // A note-off of `note` of `part` at `time`, never before `noteOnTime` + 1.
+    void QueueNoteOff(int32_t time, int note, int part, int32_t noteOnTime);
+    // The sounding note of a written pitch of `part`, in 0-127.
+    int SoundingNote(int part, int pitch) const;
+    // A note of `part`: note-on now, its note-off queued at `end`.
+    bool PlayNote(int part, int32_t time, int pitch, int velocity, int32_t end);
+    // An unpitched note: the percussion note on the percussion channel, with
+    // its note-off.
+    bool PlayUnpitched(int32_t time, int velocity, int32_t end);
+
+    // Strums.
+    void SetStrumNotes(std::span<const uint8_t> notes);
+    void StrumBegin(int channel, int32_t time);
+    void StrumStart(int channel, int part, int32_t time, int velocity, int32_t length);
+    bool StrumAdvance(int32_t time);
+    bool FlushStrum(int32_t time);
+
+    // Closes a build at `endTime`: the output up to it, every remaining
+    // note-off, End and Finish. Returns the last time written, or 0 after a
+    // failure (the writer's output is then discarded).
+    int32_t Close(int32_t endTime);
+    // Gives the build up.
+    void Fail();
+
+    int32_t LastWrittenTime() const { return lastWritten_; }
+    int32_t CurrentTempo() const { return tempo_; }
+    int ChordPart() const { return chordPart_; }
+    int GuitarParts() const { return guitarParts_; }
+    int ChannelsTaken() const { return channelsTaken_; }
+    std::vector<MidiPart>& Parts() { return parts_; }
+    const std::vector<MidiPart>& Parts() const { return parts_; }
+    const StrumState& Strum() const { return strum_; }
+    CScore& NoteOffQueue() { return noteOffs_; }
+
+private:
+    // FlushNoteOffs, writing nothing later than `latest`.
+    bool TakeNoteOffs(int32_t to, bool output, int32_t* lastTaken, int32_t latest);
+    int NextFreeChannel();
+    int ChannelOfNoteOff(int part) const;
+
+    const PropPageMIDI& settings_;
+    const PartInstrumentTable& instruments_;
+    int32_t tempo_ = 0;
+    int pendingTempo_ = 0;
+    int pendingBeat_ = 0;
+    int64_t lastTempoProduct_ = 0;
+    StrumState strum_;
+    int chordPart_ = -1;
+    int guitarParts_ = 0;
+    int channelsTaken_ = 0;
+    int nextChannel_ = 0;
+    size_t voiceCount_ = 0;
+    CScore noteOffs_;
+    std::vector<MidiPart> parts_;
+    MidiDataWriter* writer_ = nullptr;
+    int32_t lastWritten_ = 0;
+};

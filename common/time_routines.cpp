@@ -138,18 +138,19 @@ int ParseIsoTimestamp(SystemTime& out, const char* text)
     if (year < 1970 || year > 9999)
         return 1;
     long month = 1, day = 1, hour = 0, minute = 0, second = 0;
-    if (length >= 8)
+    // A field is read once the text reaches its last digit.
+    if (length >= 7)
         month = NumberAt(text, 5);
-    if (length > 9)
+    if (length >= 10)
         day = NumberAt(text, 8);
     if (length > 10) {
         if (text[10] != 'T')
             return 1;
-        if (length >= 14)
+        if (length >= 13)
             hour = NumberAt(text, 11);
-        if (length > 16)
+        if (length >= 16)
             minute = NumberAt(text, 14);
-        if (length > 18)
+        if (length >= 19)
             second = NumberAt(text, 17);
     }
     // Every field is checked, so that no caller indexes a table with month 13.

@@ -177,7 +177,9 @@ public:
     Statement& Bind(int index, std::string_view text)
     {
         if (stmt_)
-            sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            // A null pointer would bind SQL NULL; an empty name is the default value.
+            sqlite3_bind_text(stmt_, index, text.data() ? text.data() : "", static_cast<int>(text.size()),
+                              SQLITE_TRANSIENT);
         return *this;
     }
     Statement& Bind(int index, std::int64_t value)

@@ -164,6 +164,11 @@ TEST_F(RegistryTest, DefaultValueHasTheEmptyName)
     ASSERT_EQ(key.QueryString("", text), kRegSuccess);
     EXPECT_EQ(text, "default");
     EXPECT_EQ(key.ValueNames(), std::vector<std::string>{""});
+    // A name view without storage names the default value too.
+    ASSERT_EQ(key.SetString(std::string_view(), "again"), kRegSuccess);
+    ASSERT_EQ(key.QueryString(std::string_view(), text), kRegSuccess);
+    EXPECT_EQ(text, "again");
+    EXPECT_EQ(key.ValueNames(), std::vector<std::string>{""});
 }
 
 TEST_F(RegistryTest, EnumeratesSubkeysByNameAndValuesInOrderOfCreation)

@@ -98,6 +98,24 @@ void PartInstrumentTable::SetInstruments(int count, std::span<const uint8_t> pro
     }
 }
 
+void PartInstrumentTable::SetInstruments(std::span<const uint16_t> programs)
+{
+    entries_.clear();
+    entries_.reserve(programs.size());
+    for (uint16_t value : programs) {
+        int program = value & 0xFF;
+        entries_.push_back({program, program, ClassOfProgram(program)});
+    }
+}
+
+bool PartInstrumentTable::FillIfEmpty(std::span<const uint16_t> programs)
+{
+    if (!entries_.empty())
+        return false;
+    SetInstruments(programs);
+    return !entries_.empty();
+}
+
 bool PartInstrumentTable::FillIfEmpty(int count, std::span<const uint8_t> programs)
 {
     if (!entries_.empty())

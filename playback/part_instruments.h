@@ -50,9 +50,13 @@ public:
     // Fills the table from the score's part programs (the program of part i is
     // byte 2 * i); never reads past `programs`.
     void SetInstruments(int count, std::span<const uint8_t> programs);
+    // The same from the score model's program table (one value per part;
+    // its low byte is the program, as in the file).
+    void SetInstruments(std::span<const uint16_t> programs);
     // Fills it only when it is empty, so that a build without a document that
     // filled it still plays every part with its own program. True when filled.
     bool FillIfEmpty(int count, std::span<const uint8_t> programs);
+    bool FillIfEmpty(std::span<const uint16_t> programs);
     // Program 128 or more (or below 0) restores the part's original program.
     void SetInstrument(int part, int program);
     // 19 and 19 for a part that does not exist.

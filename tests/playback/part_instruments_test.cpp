@@ -102,6 +102,21 @@ TEST(PartInstrumentTableTest, FillIfEmptyKeepsAFilledTable)
     EXPECT_EQ(table.AssignProgram(1, nullptr, nullptr, false), 41);
 }
 
+TEST(PartInstrumentTableTest, FilledFromTheScoreModelsPrograms)
+{
+    PartInstrumentTable table;
+    const std::vector<uint16_t> programs = {73, 128, 25, 0x0128};
+    EXPECT_TRUE(table.FillIfEmpty(programs));
+    ASSERT_EQ(table.Count(), 4);
+    EXPECT_EQ(table.Entries()[0].current, 73);
+    EXPECT_EQ(table.Entries()[1].instrumentClass, kInstrumentDrums);
+    EXPECT_EQ(table.Entries()[2].instrumentClass, kInstrumentGuitar);
+    EXPECT_EQ(table.Entries()[3].original, 40);
+    EXPECT_FALSE(table.FillIfEmpty(std::vector<uint16_t>{1, 2}));
+    EXPECT_EQ(table.Count(), 4);
+    EXPECT_FALSE(PartInstrumentTable().FillIfEmpty(std::vector<uint16_t>{}));
+}
+
 TEST(PartInstrumentTableTest, SetAndGetInstrument)
 {
     PartInstrumentTable table;

@@ -307,8 +307,9 @@ bool MidiSequenceBuilder::PlayNote(int part, int32_t time, int pitch, int veloci
     MidiPart& midiPart = parts_[static_cast<size_t>(part)];
     int note = SoundingNote(part, pitch);
     ++midiPart.sounding;
-    bool strumOnChannel = (strum_.active || !strum_.held.empty()) &&
-        (strum_.active ? strum_.channel : strum_.heldChannel) == midiPart.channel;
+    bool strumOnChannel = strum_.active && strum_.channel == midiPart.channel;
+    for (const HeldNote& held : strum_.held)
+        strumOnChannel = strumOnChannel || held.channel == midiPart.channel;
     if ((midiPart.flags & kPartGuitar) && strumOnChannel && !FlushStrum(time))
         return false;
     if (!Emit(time, kMidiNoteOn, midiPart.channel, note, ClampVelocity(velocity)))
@@ -377,9 +378,7 @@ bool MidiSequenceBuilder::StrumAdvance(int32_t time)
             if (static_cast<size_t>(strum_.part) < parts_.size())
                 ++parts_[static_cast<size_t>(strum_.part)].sounding;
         } else {
-            if (strum_.held.empty())
-                strum_.heldChannel = strum_.channel;
-            strum_.held.push_back(static_cast<uint8_t>(note));
+            strum_.held.push_back({static_cast<uint8_t>(strum_.channel), static_cast<uint8_t>(note)});
             strum_.played = strum_.held.size();
         }
         ++strum_.position;
@@ -396,9 +395,9 @@ bool MidiSequenceBuilder::FlushStrum(int32_t time)
         return false;
     strum_.active = false;
     bool written = true;
-    for (uint8_t note : strum_.held) {
+    for (const HeldNote& held : strum_.held) {
         int32_t at = LaterOf(time, lastWritten_);
-        written = writer_ && writer_->ChannelEvent(at, kMidiNoteOn, strum_.heldChannel, note, 0);
+        written = writer_ && writer_->ChannelEvent(at, kMidiNoteOn, held.channel, held.note, 0);
         if (!written)
             break;
         lastWritten_ = at;

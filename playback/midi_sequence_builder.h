@@ -36,12 +36,16 @@ struct MidiPart {
     uint32_t flags = 0;
 };
 
+struct HeldNote {
+    uint8_t channel;
+    uint8_t note;
+};
+
 struct StrumState {
     std::vector<uint8_t> notes;
     size_t position = 0;         // next note to play
     size_t played = 0;           // notes to release when the strum is flushed
-    std::vector<uint8_t> held;   // those notes, kept apart from the next chord's
-    int32_t heldChannel = 0;
+    std::vector<HeldNote> held;  // those notes, kept apart from the next chord's
     bool active = false;         // a strum may start at time 0
     int32_t time = 0;            // time of the next strum note
     int32_t channel = 0;

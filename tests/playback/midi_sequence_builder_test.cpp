@@ -358,6 +358,21 @@ TEST_F(MidiSequenceBuilderTest, GuitarNoteFlushesTheStrumOnItsChannel)
                                               NoteOn(24, 0, 45, 0), NoteOn(24, 0, 52, 100)));
 }
 
+TEST_F(MidiSequenceBuilderTest, StrumRestartedElsewhereReleasesOnTheRightChannel)
+{
+    SetUp({25, 26});
+    ASSERT_TRUE(builder_.Begin(writer_, 1, 2));
+    const uint8_t chord[] = {40};
+    builder_.SetStrumNotes(chord);
+    builder_.StrumBegin(0, 0);
+    ASSERT_TRUE(builder_.Emit(5, 0, 0, 0, 0));
+    builder_.StrumBegin(1, 10);   // not flushed in between
+    EXPECT_GT(builder_.Close(20), 0);
+    EXPECT_THAT(writer_.Events(), ElementsAre(NoteOn(0, 0, 40, 80), NoteOn(10, 1, 40, 80), NoteOn(20, 0, 40, 0),
+                                              NoteOn(20, 1, 40, 0)));
+    ExpectSoundOutput();
+}
+
 TEST_F(MidiSequenceBuilderTest, FailedWriteDiscardsTheBuild)
 {
     for (int failAt = 1; failAt < 8; ++failAt) {

@@ -55,5 +55,6 @@ std::string TagText(uint32_t tag);
 
 // The subcommands.
 int RunInfo(const CommandContext& context);
+int RunRender(const CommandContext& context);
 
 }  // namespace mtdtool

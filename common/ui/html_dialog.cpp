@@ -1,0 +1,144 @@
+// The dialog that shows an unexpected server reply.
+#include "common/ui/html_dialog.h"
+
+#include "common/html_link.h"
+#include "common/window_placement.h"
+#include "platform/app_profile.h"
+#include "platform/resources.h"
+
+#include <wx/button.h>
+#include <wx/display.h>
+
+namespace common {
+
+wxBEGIN_EVENT_TABLE(CHtmlDlg, wxDialog)
+    EVT_INIT_DIALOG(CHtmlDlg::OnInitDialog)
+    EVT_SIZE(CHtmlDlg::OnSize)
+wxEND_EVENT_TABLE()
+
+namespace {
+
+// The options profile section of every remembered placement.
+constexpr const char* kPlacementSection = "1.19.0";
+
+// Layout of the dialog, in dialog units.
+const wxSize kDialogSize(248, 142);
+const wxPoint kOkPosition(85, 124);
+const wxSize kOkSize(50, 14);
+const wxSize kHtmlSize(245, 116);
+
+wxString Resource(unsigned id)
+{
+    const char* text = platform::ResourceString(id);
+    return text ? wxString::FromUTF8(text) : wxString();
+}
+
+WindowRect ToWindowRect(const wxRect& rect)
+{
+    return {rect.GetLeft(), rect.GetTop(), rect.GetLeft() + rect.GetWidth(), rect.GetTop() + rect.GetHeight()};
+}
+
+ScreenLayout CurrentScreen()
+{
+    ScreenLayout screen;
+    wxRect all;
+    for (unsigned k = 0; k < wxDisplay::GetCount(); ++k) {
+        wxDisplay display(k);
+        wxRect bounds = display.GetGeometry();
+        screen.monitors.push_back({ToWindowRect(bounds), ToWindowRect(display.GetClientArea())});
+        all = all.IsEmpty() ? bounds : all.Union(bounds);
+        if (display.IsPrimary()) {
+            screen.fullScreenWidth = display.GetClientArea().width;
+            screen.fullScreenHeight = display.GetClientArea().height;
+        }
+    }
+    screen.virtualScreen = ToWindowRect(all);
+    return screen;
+}
+
+// Moves a control of `dialog` by (dx, dy); a missing control is skipped.
+void MoveItem(wxWindow& dialog, int id, int dx, int dy)
+{
+    wxWindow* item = dialog.FindWindow(id);
+    if (!item)
+        return;
+    item->Refresh();
+    item->Move(item->GetPosition() + wxPoint(dx, dy));
+}
+
+// Grows a control of `dialog` by (dx, dy) at its right and bottom edges.
+void ResizeItem(wxWindow& dialog, int id, int dx, int dy)
+{
+    wxWindow* item = dialog.FindWindow(id);
+    if (!item)
+        return;
+    item->Refresh();
+    item->SetSize(item->GetSize() + wxSize(dx, dy));
+}
+
+} // namespace
+
+CHtmlDlg::CHtmlDlg(wxWindow* parent)
+{
+    Create(parent, wxID_ANY, Resource(kIdsHtmlDialogCaption), wxDefaultPosition, wxDefaultSize,
+           wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+    SetClientSize(ConvertDialogToPixels(kDialogSize));
+    html_ = new CHTMLStatic(this, kHtmlControlId, wxPoint(0, 0), ConvertDialogToPixels(kHtmlSize), wxBORDER_SUNKEN);
+    auto* ok = new wxButton(this, wxID_OK, Resource(kIdsHtmlDialogOk), ConvertDialogToPixels(kOkPosition),
+                            ConvertDialogToPixels(kOkSize));
+    ok->SetDefault();
+    SetAffirmativeId(wxID_OK);
+    CentreOnParent();
+}
+
+CHtmlDlg::~CHtmlDlg()
+{
+    if (initialised_) {
+        SaveWindowPlacement(platform::AppProfile::Current(), kPlacementSection, kHtmlDialogPlacement,
+                            ToWindowRect(GetRect()), std::nullopt);
+    }
+}
+
+void CHtmlDlg::OnInitDialog(wxInitDialogEvent& event)
+{
+    event.Skip();
+    initial_ = GetRect();
+    reference_ = initial_;
+    initialised_ = true;
+    WindowRect remembered;
+    if (ReadWindowPlacement(platform::AppProfile::Current(), kPlacementSection, kHtmlDialogPlacement, &remembered,
+                            nullptr, CurrentScreen()) &&
+        !remembered.IsEmpty()) {
+        SetSize(remembered.left, remembered.top, remembered.Width(), remembered.Height());
+        FollowSize();
+    }
+}
+
+void CHtmlDlg::OnSize(wxSizeEvent&)
+{
+    FollowSize();
+}
+
+void CHtmlDlg::FollowSize()
+{
+    if (IsIconized() || initial_.IsEmpty())
+        return;
+    const wxSize client = GetClientSize();
+    if (client.x <= 0 || client.y <= 0)
+        return;
+    const wxRect now = GetRect();
+    const int dx = now.width - reference_.width;
+    const int dy = now.height - reference_.height;
+    if (dx == 0 && dy == 0)
+        return;
+    // The button stays centred; an odd pixel waits for the next change.
+    const int half = dx / 2;
+    reference_.width += 2 * half;
+    reference_.height += dy;
+    MoveItem(*this, wxID_OK, half, dy);
+    MoveItem(*this, wxID_CANCEL, half, dy);
+    ResizeItem(*this, kHtmlControlId, 2 * half, dy);
+    Refresh();
+}
+
+} // namespace common

@@ -1,7 +1,9 @@
 #include "score/gdiplus_drawops.h"
 
 #include "platform/environment.h"
+#include "score/drawcode.h"
 #include "score/fonttable.h"
+#include "score/mtdfile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -701,4 +703,23 @@ void GdiState::DrawText(DrawDevice* device, const char* text, size_t length, dou
         textPointX = world.x;
         textPointY = world.y;
     }
+}
+
+int DrawPageWithGdiPlus(const MtdFile& file, int index, gfx::Graphics& graphics, Argb color, bool shapesOff)
+{
+    int32_t size = 0;
+    const uint8_t* code = file.GetPage(index, &size);
+    if (!code)
+        return kPageCodeDamaged;
+    GdiState state(&graphics);
+    std::unique_ptr<DrawDevice> device = NewDrawDevice(&state, &GdiPlusDrawOps);
+    device->penEndCap = kPenEndCapFlat;
+    device->penJoin = kPenJoinMiter;
+    device->shapesOff = shapesOff ? 1 : 0;
+    state.SetColor(color);
+    Matrix world = graphics.WorldTransform();
+    int result = RunPageCode(device.get(), &file, code, size);
+    graphics.SetWorldTransform(world);
+    graphics.ResetClip();
+    return result;
 }

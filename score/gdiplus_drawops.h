@@ -67,6 +67,15 @@ private:
 // The table of this back end.
 extern const DrawOps GdiPlusDrawOps;
 
+class MtdFile;
+
+// Draws page `index` of `file` with this back end on `graphics`, whose page
+// transform maps page-code units (twips from the page's corner) to the
+// surface: the set-up a view or printer makes around one page. Returns the
+// interpreter's result, or kPageCodeDamaged when there is no such page.
+int DrawPageWithGdiPlus(const MtdFile& file, int index, platform::gfx::Graphics& graphics,
+                        platform::gfx::Argb color = platform::gfx::kOpaqueBlack, bool shapesOff = false);
+
 // Splits a trailing " Bold Italic", " Italic" or " Bold" off a face name.
 int SplitFaceStyle(const std::string& face, std::string* family);
 

@@ -234,7 +234,7 @@ class PageWriter {
       if (*note.lyric) {
         code_.Op(kOpSelectFontSquare, {kLyrics, 200});
         code_.ShowText(note.lyric, x - 20, voiceBottom_ + 620);
-        if (note.hyphenAfter) code_.ShowText("-", x + slot * note.eighths / 2 + 40, voiceBottom_ + 620);
+        if (note.hyphenAfter) code_.ShowText("-", x + slot * note.eighths - 110, voiceBottom_ + 620);
       }
       position += note.eighths;
     }
@@ -277,12 +277,12 @@ class PageWriter {
       if (notes[i].eighths != 1 || notes[i + 1].eighths != 1) continue;
       int32_t x0 = noteX[i] + 40, x1 = noteX[i + 1] + 100;
       int32_t y0 = std::min(StepY(voiceBottom_, notes[i].pitch, false), StepY(voiceBottom_, notes[i + 1].pitch, false))
-                   - kStemLength - 120;
+                   - 200;
       int32_t w = x1 - x0;
       code_.Op(kOpCurvedBand, {w * 3 / 4, -90, w / 4, -90, 0, 0, w, 0, w / 4, -130, w * 3 / 4, -130, w, 0,
                                x0, y0, 0});
     }
-    if (measure == 0 || measure == 8) {
+    if (measure == 0 || measure == 4) {
       // A phrase mark over the first notes: an eleven-point crescent.
       int32_t x0 = noteX.front(), x1 = noteX.back() + kNoteWidth;
       int32_t y0 = voiceBottom_ - kStaffHeight - 180;
@@ -308,7 +308,7 @@ class PageWriter {
         break;
       case 8:
         code_.ShowChar(mx + 100, y, cantrel::kMezzoForte);
-        RehearsalMark(mx + 60, voiceBottom_ - kStaffHeight - 420, "A");
+        RehearsalMark(mx - 160, voiceBottom_ - kStaffHeight - 260, "A");
         break;
       case 12: {
         // A crescendo hairpin across the measure.

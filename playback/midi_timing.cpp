@@ -69,3 +69,10 @@ int ClampVelocity(int velocity)
 {
     return std::clamp(velocity, 1, 127);
 }
+
+int TransposedNote(int channel, int note, int transposition)
+{
+    if (channel == kMidiPercussionChannel)
+        return std::clamp(note, 0, 127);
+    return FoldNoteIntoMidiRange(int64_t{note} + transposition);
+}

@@ -37,3 +37,9 @@ int FoldNoteIntoMidiRange(int64_t note);
 
 // A note velocity limited to 1-127.
 int ClampVelocity(int velocity);
+
+// The note a player sounds for a note-on of `note` on `channel` under the
+// piece's transposition: every melodic channel moves, the percussion channel
+// never does, and the result stays in 0-127 (moved by octaves). Note-ons that
+// end notes go through the same function, so each note ends where it sounds.
+int TransposedNote(int channel, int note, int transposition);

@@ -95,3 +95,22 @@ TEST(MidiTimingTest, VelocityLimits)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MidiTimingTest, PlayerTranspositionSparesThePercussionChannel)
+{
+    struct Case {
+        int channel, note, transposition, sounding;
+    };
+    const Case cases[] = {
+        {0, 60, 2, 62}, {8, 60, -3, 57}, {10, 60, 5, 65}, {15, 60, -12, 48},
+        {9, 37, 5, 37}, {9, 42, -7, 42},
+        {0, 126, 3, 117}, {12, 1, -2, 11},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TransposedNote(c.channel, c.note, c.transposition), c.sounding)
+            << "channel " << c.channel << " note " << c.note;
+}
+
+} // namespace

@@ -83,7 +83,7 @@ bool CRegistryKey::OpenEx(SettingsStore store, const char* name, bool create)
         return false;
     }
     if (store == kIniStore) {
-        if (!name || SettingsIniPath().empty()) {
+        if (!name || !*name || SettingsIniPath().empty()) {
             lastResult_ = kRegFileNotFound;
             return false;
         }

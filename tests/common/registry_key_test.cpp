@@ -112,6 +112,7 @@ TEST_F(RegistryKeyTest, IniStoreReadsEntriesWithTheirLimits)
 {
     CRegistryKey noName;
     EXPECT_FALSE(noName.Open(kIniStore, nullptr));
+    EXPECT_FALSE(noName.Open(kIniStore, ""));
 
     CWriteableRegistryKey writer;
     ASSERT_TRUE(writer.Open(kIniStore, "velmora"));

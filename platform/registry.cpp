@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,7 +93,9 @@ public:
 
     std::mutex& Mutex() { return mutex_; }
 
-    // Opens the database on first use; false when it cannot be opened.
+    // Opens the database on first use; false when it cannot be opened. A
+    // file that is no database of ours, or a damaged one, is set aside as
+    // "<name>.damaged" and a fresh store begins, so settings can be saved again.
     bool Ready()
     {
         if (db_)
@@ -100,16 +103,49 @@ public:
         std::error_code ec;
         fs::create_directories(file_.parent_path(), ec);
         ::chmod(file_.parent_path().c_str(), 0700);
+        int rc = TryOpen();
+        if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) {
+            // One process at a time repairs; a later one finds the fresh store.
+            fs::path lockFile = file_;
+            lockFile += ".lock";
+            int lock = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (lock >= 0 && ::flock(lock, LOCK_EX) == 0) {
+                rc = TryOpen();
+                if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) {
+                    fs::path aside = file_;
+                    aside += ".damaged";
+                    fs::rename(file_, aside, ec);
+                    for (const char* suffix : {"-wal", "-shm"}) {
+                        fs::path extra = file_;
+                        extra += suffix;
+                        fs::remove(extra, ec);
+                    }
+                    rc = TryOpen();
+                }
+            }
+            if (lock >= 0)
+                ::close(lock);
+        }
+        return rc == SQLITE_OK;
+    }
+
+    sqlite3* Db() { return db_; }
+
+private:
+    // SQLITE_OK with db_ set, or the error that stopped it.
+    int TryOpen()
+    {
         // Created 0600 here so that SQLite's journal files inherit that mode.
         int fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd < 0)
-            return false;
+            return SQLITE_CANTOPEN;
         ::close(fd);
         sqlite3* db = nullptr;
-        if (sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                            nullptr) != SQLITE_OK) {
+        int rc = sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+        if (rc != SQLITE_OK) {
             sqlite3_close_v2(db);
-            return false;
+            return rc;
         }
         sqlite3_busy_timeout(db, kBusyTimeoutMs);
         const char* setup =
@@ -123,18 +159,17 @@ public:
             " lname TEXT NOT NULL, name TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL,"
             " UNIQUE(lkey, lname));"
             "COMMIT;";
-        if (sqlite3_exec(db, setup, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        rc = sqlite3_exec(db, setup, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            int extended = sqlite3_errcode(db);
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
             sqlite3_close_v2(db);
-            return false;
+            return extended & 0xFF;
         }
         db_ = db;
-        return true;
+        return SQLITE_OK;
     }
 
-    sqlite3* Db() { return db_; }
-
-private:
     fs::path file_;
     bool machine_;
     pid_t pid_;

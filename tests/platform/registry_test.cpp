@@ -308,6 +308,25 @@ TEST_F(RegistryTest, ValuesOutliveTheConnectionAndTheStoreIsPrivate)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
+TEST_F(RegistryTest, ADamagedStoreIsSetAsideAndANewOneBegins)
+{
+    auto folder = env.Env().ConfigHome() / kRegistryFolder;
+    std::filesystem::create_directories(folder);
+    {
+        FILE* f = fopen((folder / kUserHiveFile).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::string junk(8192, 'J');
+        fwrite(junk.data(), 1, junk.size(), f);
+        fclose(f);
+    }
+    RegKey key;
+    ASSERT_EQ(RegKey::Create(Hive::CurrentUser, "Fresh", key), kRegSuccess);
+    ASSERT_EQ(key.SetDword("x", 1), kRegSuccess);
+    auto aside = folder / (std::string(kUserHiveFile) + ".damaged");
+    ASSERT_TRUE(std::filesystem::exists(aside));
+    EXPECT_EQ(std::filesystem::file_size(aside), 8192u);   // kept for whoever wants to look
+}
+
 TEST_F(RegistryTest, ThreadsWritingAtOnceLoseNothing)
 {
     std::vector<std::thread> threads;

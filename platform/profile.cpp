@@ -58,6 +58,9 @@ std::vector<Line> Parse(std::string content)
 {
     std::vector<Line> lines;
     std::size_t start = 0;
+    // A byte-order mark from a text editor is no part of the first line.
+    if (content.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        start = 3;
     while (start < content.size()) {
         std::size_t end = content.find('\n', start);
         if (end == std::string::npos)

@@ -96,6 +96,9 @@ TEST_F(ProfileTest, ReadsWithWindowsRules)
     EXPECT_EQ(GetPrivateProfileKeys("VELMORA", file),
               (std::vector<std::string>{"CID", "URL", "Quoted", "Half", "Empty"}));
     EXPECT_EQ(ReadProfileEntry(env.Root() / "none.ini", "a", "b"), std::nullopt);
+
+    Write("\xEF\xBB\xBF[first]\nk=v\n");
+    EXPECT_EQ(ReadProfileEntry(file, "first", "k"), "v");
 }
 
 TEST_F(ProfileTest, WritingCreatesReplacesAndDeletes)

@@ -110,17 +110,24 @@ TEST_F(FileRoutinesTest, FolderTests)
 TEST_F(FileRoutinesTest, AReadOnlyFolderIsNotWritable)
 {
     fs::path folder = env.Root() / "readonly";
+    fs::path open = env.Root() / "open";
     fs::create_directories(folder);
+    fs::create_directories(open);
     ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    ASSERT_EQ(chmod(open.c_str(), 0777), 0);
     ASSERT_EQ(chmod(env.Root().c_str(), 0755), 0);
     if (geteuid() != 0) {
         EXPECT_FALSE(IsFolderWritable(folder));
+        EXPECT_TRUE(IsFolderWritable(open));
     } else {
-        // Root writes anywhere: ask as an unprivileged user in a child process.
+        // Root writes anywhere: ask as an unprivileged user in a child process,
+        // which can write the open folder but not the read-only one.
         pid_t child = fork();
         if (child == 0) {
             if (setgid(65534) != 0 || setuid(65534) != 0)
                 _exit(2);
+            if (!IsFolderWritable(open))
+                _exit(3);
             _exit(IsFolderWritable(folder) ? 1 : 0);
         }
         ASSERT_GT(child, 0);

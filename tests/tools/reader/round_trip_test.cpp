@@ -157,3 +157,44 @@ TEST(WriterReaderRoundTripTest, CompressedScoreDataIsSkippedWithoutAModel) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each damage switch of the writer leads the reader to the result it is meant to provoke.
+TEST(WriterDamageSwitchTest, ProvokeTheReadersResultCodes) {
+  struct Case {
+    const char* name;
+    void (*change)(mtdwriter::ScoreSpec&);
+    int result;
+  } cases[] = {
+      {"intact", [](mtdwriter::ScoreSpec&) {}, 0},
+      {"other form type", [](mtdwriter::ScoreSpec& s) { s.damage.formType = "WAVE"; }, -1},
+      {"bad magic", [](mtdwriter::ScoreSpec& s) { s.damage.magic = "RIFQ"; }, -1},
+      {"no pages chunk", [](mtdwriter::ScoreSpec& s) { s.damage.omitChunks = {"mtdP"}; }, -1},
+      {"bad tag byte", [](mtdwriter::ScoreSpec& s) { s.damage.renameChunks = {{"pgin", "pg/n"}}; }, -1},
+      {"cut inside a page", [](mtdwriter::ScoreSpec& s) { s.pages[0].compressed = false; s.damage.truncateTo = 200; }, -2},
+      {"short pgin", [](mtdwriter::ScoreSpec& s) { s.damage.pginSize = 10; }, -2},
+      {"refused file", [](mtdwriter::ScoreSpec& s) { s.flags = 0x4000; }, -2},
+      {"font record size 5", [](mtdwriter::ScoreSpec& s) { s.damage.fontRecordSize = 5; }, -3},
+      {"newer version", [](mtdwriter::ScoreSpec& s) { s.majorVersion = '1'; }, -4},
+      {"one-byte mtdp", [](mtdwriter::ScoreSpec& s) { s.damage.mtdpSize = 1; }, -4},
+      {"page beyond the table", [](mtdwriter::ScoreSpec& s) { s.pageSlots = 1; }, 5},
+      {"member announcing 0 bytes", [](mtdwriter::ScoreSpec& s) { s.damage.announcedPageSize = 0; }, 6},
+      {"no end code", [](mtdwriter::ScoreSpec& s) { s.damage.noEndCode = true; }, 6},
+  };
+  for (const Case& c : cases) {
+    for (mtdwriter::ByteOrder order : {mtdwriter::ByteOrder::kRiff, mtdwriter::ByteOrder::kRifx}) {
+      mtdwriter::ScoreSpec spec = mtdwriter::MakeExampleScore(2);
+      spec.order = order;
+      c.change(spec);
+      std::vector<uint8_t> bytes = mtdwriter::WriteScoreFile(spec);
+      FixedFonts fonts;
+      MtdFile file;
+      file.SetFontAvailability(&fonts);
+      MemorySource source{bytes.data(), bytes.size()};
+      EXPECT_EQ(file.Read(ReadFromMemorySource, &source, nullptr), c.result) << c.name;
+    }
+  }
+}
+
+}  // namespace

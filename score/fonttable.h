@@ -2,6 +2,8 @@
 // and the tests that tell whether a face can be used on this computer.
 #pragma once
 
+#include "common/file_names.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -33,9 +35,9 @@ inline constexpr const char* kNotationFace = "Cantrel";
 inline constexpr int kMaxFaceLength = 31;
 inline constexpr uint8_t kFontRecordSize = 6;
 
-// Where the program keeps font files of its own.
-inline constexpr const char* kProductDataFolder = "Velmora";
-inline constexpr const char* kFontsFolder = "Fonts";
+// Where the program keeps font files of its own: the product data folder's fonts folder.
+inline constexpr const char* kProductDataFolder = file_names::kProductFolder;
+inline constexpr const char* kFontsFolder = file_names::kFontsFolder;
 
 // One 6-byte font record of the file, fields in host order.
 struct FontRecord {

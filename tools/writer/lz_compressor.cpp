@@ -54,17 +54,6 @@ void LzModel::Encode(int symbol, std::vector<bool>& bits) {
   Update(symbol);
 }
 
-int LzModel::Decode(const std::vector<bool>& bits, size_t& position) {
-  int node = kRoot;
-  do {
-    if (position >= bits.size()) return -1;
-    node = bits[position++] ? right_[node] : left_[node];
-  } while (node < kFirstLeaf);
-  int symbol = node - kFirstLeaf;
-  Update(symbol);
-  return symbol;
-}
-
 void LzModel::Propagate(int node, int sibling) {
   do {
     int parent = parent_[node];

@@ -26,7 +26,8 @@ struct LzSymbol {
   int length = 0;          // kCopy: 3 to 64
   int distance = 0;        // kCopy: length to length + 21,839
   int rawSymbol = 0;       // kRaw: any symbol 0 to 628 ...
-  uint32_t rawExtra = 0;   // ... followed by these extra bits (copy symbols only)
+  uint32_t rawExtra = 0;   // ... followed by these extra bits (copy symbols only);
+                           // raw symbols add nothing to History()
 
   static LzSymbol Literal(uint8_t value) { return {Kind::kLiteral, value, 0, 0, 0, 0}; }
   static LzSymbol Copy(int length, int distance) { return {Kind::kCopy, 0, length, distance, 0, 0}; }
@@ -41,8 +42,6 @@ class LzModel {
   LzModel();
   // Appends the code of `symbol` (root to leaf) to `bits`, then updates the tree.
   void Encode(int symbol, std::vector<bool>& bits);
-  // Walks the tree with the given bits; returns the symbol or -1 when the bits run out.
-  int Decode(const std::vector<bool>& bits, size_t& position);
   // One step down from `node`; a result of 629 or more is the leaf of symbol result - 629.
   int Child(int node, bool right) const { return right ? right_[node] : left_[node]; }
   // The tree's adaptation after `symbol` was coded.

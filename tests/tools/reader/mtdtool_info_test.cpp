@@ -2,6 +2,7 @@
 // RIFX twins, exit statuses, command-line errors and damaged files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -197,6 +198,25 @@ TEST(JsonWriterTest, NestingAndEscapes) {
   json.BeginObject().Field("a", 1).Key("b").BeginArray().String("x\x01").Null().EndArray();
   json.Key("c").BeginObject().EndObject().EndObject();
   EXPECT_EQ(out.str(), "{\"a\":1,\"b\":[\"x\\u0001\",null],\"c\":{}}");
+}
+
+}  // namespace
+
+namespace {
+
+// The sample score the build writes for scripts/run reads cleanly.
+TEST(SampleScoreTest, BuildsSampleReadsWithoutDamage) {
+  std::string path = VELMORA_SAMPLE_SCORE;
+  if (!std::ifstream(path)) GTEST_SKIP() << "no sample score at " << path;
+  testing_support::TempEnvironment environment;
+  std::vector<std::string_view> words = {"info", "--json", path};
+  std::ostringstream out, err;
+  EXPECT_EQ(mtdtool::RunCommandLine(words, out, err), 0) << err.str();
+  std::string report = out.str();
+  EXPECT_NE(report.find("\"byte_order\": \"RIFF\""), std::string::npos);
+  EXPECT_NE(report.find("\"INAM\": \"Sample \xC3\x89tude\""), std::string::npos) << report;
+  // The report's own object, "info", three fonts and three pages.
+  EXPECT_EQ(std::count(report.begin(), report.end(), '{'), 1 + 1 + 3 + 3) << report;
 }
 
 }  // namespace

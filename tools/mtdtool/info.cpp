@@ -10,6 +10,7 @@
 #include "score/mtdfile.h"
 #include "tools/mtdtool/commands.h"
 #include "tools/mtdtool/json.h"
+#include "tools/mtdtool/score_json.h"
 #include "tools/mtdtool/sha256.h"
 
 namespace mtdtool {
@@ -39,7 +40,7 @@ std::string PageDigest(const MtdFile& file, int index, int32_t* size) {
   return Sha256Hex(page, page != nullptr && *size > 0 ? static_cast<size_t>(*size) : 0);
 }
 
-void WriteJson(const MtdFile& file, int result, std::ostream& out) {
+void WriteJson(const MtdFile& file, int result, const ScoreModel* model, std::ostream& out) {
   JsonWriter json(out);
   json.BeginObject();
   json.Field("result", result);
@@ -75,6 +76,8 @@ void WriteJson(const MtdFile& file, int result, std::ostream& out) {
     json.EndObject();
   }
   json.EndArray();
+  json.Key("score");
+  WriteScoreJson(json, model);
   json.EndObject();
 }
 
@@ -142,8 +145,10 @@ int RunInfo(const CommandContext& context) {
     return kExitFailed;
   }
   MtdFile file;
-  int result = file.Read(ReadFromStdio, stream.get(), nullptr);
-  if (json) WriteJson(file, result, context.out); else WriteText(file, result, path, context.out);
+  ScoreModel* model = nullptr;
+  int result = file.Read(ReadFromStdio, stream.get(), &model);
+  std::unique_ptr<ScoreModel, void (*)(ScoreModel*)> score(model, FreeScoreModel);
+  if (json) WriteJson(file, result, score.get(), context.out); else WriteText(file, result, path, context.out);
   return ExitStatusForResult(result);
 }
 

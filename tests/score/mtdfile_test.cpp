@@ -1,6 +1,7 @@
 // Reading whole score files made by our writer, sound and damaged.
 #include "score/mtdfile.h"
 
+#include "score/scoredata_support_test.h"
 #include "tools/writer/container_writer.h"
 #include "tools/writer/lz_compressor.h"
 #include "tools/writer/sample_pages.h"
@@ -322,6 +323,25 @@ TEST(MtdFile, DamagedScoreDataGivesTheScoreReadersResult)
         MtdFile file;
         ScoreModel* model = nullptr;
         EXPECT_EQ(Read(file, spec, &model), expected) << compressed;
+        FreeScoreModel(model);
+    }
+}
+
+TEST(MtdFile, ScoreDataWithBytesLeftOverIsDamaged)
+{
+    // A part record with a byte left over is damaged score data.
+    mtdwriter::ScoreDataSpec scoreSpec = scoredata_test::SmallScore();
+    scoreSpec.parts[0].runTrailer = {1};
+    Bytes scoreData = mtdwriter::WriteScoreData(scoreSpec, ByteOrder::kRiff);
+    ASSERT_EQ(ReadScoreDataDirectly(scoreData), kMtdDamagedScoreData);
+    for (bool compressed : {false, true}) {
+        ScoreSpec spec = mtdwriter::MakeExampleScore(1, true);
+        spec.scoreData = scoreData;
+        spec.scoreDataCompressed = compressed;
+        MtdFile file;
+        ScoreModel* model = nullptr;
+        EXPECT_EQ(Read(file, spec, &model), kMtdDamagedScoreData) << compressed;
+        ExpectPages(file, spec, 1);
         FreeScoreModel(model);
     }
 }

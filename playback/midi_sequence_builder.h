@@ -1,10 +1,10 @@
 // MidiSequenceBuilder: turns a score context into timed MIDI data for any
-// MidiDataWriter. This header holds the builder's state and its output
-// stage: part and channel set-up, tempo, the time-ordered note-off queue,
-// guitar strums and the closing of a build. The walk over the score that
-// drives them needs the score cursor.
+// MidiDataWriter: part and channel set-up, tempo, the time-ordered note-off
+// queue, guitar strums, grace notes and the closing of a build, driven by
+// the steps a score cursor reports (MidiBuildInput).
 #pragma once
 
+#include "playback/midi_build_input.h"
 #include "playback/midi_data_writer.h"
 #include "playback/timeline.h"
 
@@ -70,6 +70,12 @@ class MidiSequenceBuilder {
 public:
     MidiSequenceBuilder(const PropPageMIDI& settings, const PartInstrumentTable& instruments);
 
+    // One whole build: the counting pass, the start events, the main pass and
+    // the closing. Returns the last time written, 0 on failure (the writer's
+    // output is then discarded). `chordPoints` (optional) tells whether chord
+    // symbols were strummed at intermediate time points.
+    int32_t Build(MidiDataWriter& writer, const MidiBuildInput& input, bool* chordPoints = nullptr);
+
     // Begins a build into `writer`; `voices` parts are made.
     bool Begin(MidiDataWriter& writer, int tempoChanges, int voices);
 
@@ -131,7 +137,26 @@ public:
     const StrumState& Strum() const { return strum_; }
     CScore& NoteOffQueue() { return noteOffs_; }
 
+    // Writes that time passes up to `time` without an event.
+    bool AdvanceTo(int32_t time);
+    // How early the notes of step `index` sound: 0 unless it is a grace-note
+    // step, else bounded by the gap since `previousTime` and by the tempo.
+    int32_t GraceLead(const MidiBuildInput& input, size_t index, int32_t previousTime) const;
+
 private:
+    struct NoteEnd {
+        bool found = false;
+        int32_t time = 0;       // the step where the voice sounds again
+        int32_t previous = 0;   // the step before it
+        size_t index = 0;
+    };
+    void Reset(size_t voices);
+    bool AnyGuitarSounding() const;
+    // The counting pass: tempo changes, chords, polyphony; returns the end time.
+    int32_t CountPass(const MidiBuildInput& input, int* tempoChanges, bool* hasChords);
+    NoteEnd FindNoteEnd(const MidiBuildInput& input, size_t from, int32_t target, size_t voice) const;
+    bool MainPass(const MidiBuildInput& input, bool hasChords, int32_t endTime, bool* chordPoints);
+
     // FlushNoteOffs, writing nothing later than `latest`.
     bool TakeNoteOffs(int32_t to, bool output, int32_t* lastTaken, int32_t latest);
     int NextFreeChannel();

@@ -1,6 +1,7 @@
 // Reading whole score files made by our writer, sound and damaged.
 #include "score/mtdfile.h"
 
+#include "score/lzdecoder.h"
 #include "score/scoredata_support_test.h"
 #include "tools/writer/container_writer.h"
 #include "tools/writer/lz_compressor.h"
@@ -346,16 +347,19 @@ TEST(MtdFile, ScoreDataWithBytesLeftOverIsDamaged)
     }
 }
 
-TEST(MtdFile, CompressedScoreDataAnnouncingNothing)
+TEST(MtdFile, CompressedScoreDataAnnouncingNothingOrTooMuch)
 {
-    ScoreSpec spec = mtdwriter::MakeExampleScore(1, true);
-    spec.scoreData = Bytes(100, 1);
-    spec.scoreDataCompressed = true;
-    spec.damage.announcedScoreDataSize = 0;
-    MtdFile file;
-    ScoreModel* model = nullptr;
-    EXPECT_EQ(Read(file, spec, &model), kMtdDecompression);
-    EXPECT_EQ(model, nullptr);
+    for (uint32_t announced : {0u, kMaxDecompressedSize + 1, 0x7FFFFFFFu}) {
+        ScoreSpec spec = mtdwriter::MakeExampleScore(1, true);
+        spec.scoreData = Bytes(100, 1);
+        spec.scoreDataCompressed = true;
+        spec.damage.announcedScoreDataSize = announced;
+        MtdFile file;
+        ScoreModel* model = nullptr;
+        EXPECT_EQ(Read(file, spec, &model), kMtdDecompression) << announced;
+        EXPECT_EQ(model, nullptr);
+        ExpectPages(file, spec, 1);
+    }
 }
 
 TEST(MtdFile, GetFontAndGetPageOutOfRange)

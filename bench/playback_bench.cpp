@@ -1,7 +1,7 @@
-// MIDI building benchmarks: a long performance (1,000 measures by 16
-// voices) through the sequence builder's output stage into a writer that
-// keeps nothing and into a Standard MIDI File. Reports notes per second,
-// the longest the pending note-off queue grew and the peak heap.
+// MIDI building benchmarks: a long score (1,000 measures by 16 voices)
+// built into a writer that keeps nothing and into a Standard MIDI File.
+// Reports notes per second, what is left of the note-off queue (it must not
+// grow with the score) and the peak heap of the build.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -71,45 +71,48 @@ constexpr int kMeasures = 1000;
 constexpr int kVoices = 16;
 constexpr int32_t kMeasureTicks = 192;
 
-// Sixteen voices of eighth notes with a chord of held whole notes every
-// measure in the lowest voice, a strummed chord every half measure and a
-// drum hit on every beat: about 140,000 notes.
-int64_t BuildPerformance(MidiSequenceBuilder& builder, MidiDataWriter& writer, int32_t* longestQueue)
+// 1,000 measures by 16 voices: eighth notes in fifteen voices, a held
+// two-note chord in the first, a chord symbol every half measure and a
+// tempo change every 50 measures: about 125,000 notes.
+MidiBuildInput LongScore()
 {
-    std::vector<VoiceInstrument> voices;
+    MidiBuildInput input;
     for (int v = 0; v < kVoices; ++v)
-        voices.push_back({v});
-    builder.SetUpParts(voices, 120);
-    if (!builder.Begin(writer, 1, kVoices) || !builder.SetTempo(120, 48, 0) || !builder.WriteStartEvents())
-        return 0;
-    const uint8_t chord[] = {40, 47, 52, 56, 59, 64};
-    builder.SetStrumNotes(chord);
-    int64_t notes = 0;
-    int32_t longest = 0;
+        input.voiceInstruments.push_back(v);
+    input.startTempo = 120;
+    input.startBeat = 48;
     for (int m = 0; m < kMeasures; ++m) {
         int32_t start = 12 + m * kMeasureTicks;
-        builder.PlayNote(0, start, 36 + m % 12, 90, start + kMeasureTicks - 3);
-        builder.PlayNote(0, start, 43 + m % 12, 90, start + kMeasureTicks - 3);
-        notes += 2;
         for (int32_t t = start; t < start + kMeasureTicks; t += 24) {
-            for (int v = 1; v < kVoices; ++v) {
-                if (!builder.PlayNote(v, t, 48 + (v * 5 + t / 24) % 36, 80, t + 21))
-                    return 0;
-                ++notes;
+            MidiBuildStep step;
+            step.tick = t;
+            step.length = kMeasureTicks;
+            step.voices.resize(kVoices);
+            if (t == start) {
+                step.voices[0].push_back({36 + m % 12, 90, kMeasureTicks});
+                step.voices[0].push_back({43 + m % 12, 90, kMeasureTicks});
+                if (m % 50 == 0) {
+                    step.tempo = 100 + m / 50;
+                    step.beat = 48;
+                }
             }
-            if ((t - start) % 48 == 0 && builder.PlayUnpitched(t, 100, t + 12))
-                ++notes;
-            if ((t - start) % 96 == 0) {
-                builder.FlushStrum(t);
-                builder.StrumBegin(0, t);
-                notes += 6;
-            }
+            if ((t - start) % 96 == 0)
+                step.chord = {40, 47, 52, 56, 59, 64};
+            for (int v = 1; v < kVoices; ++v)
+                step.voices[static_cast<size_t>(v)].push_back({48 + (v * 5 + t / 24) % 36, 80, 24});
+            input.steps.push_back(std::move(step));
         }
-        longest = std::max(longest, builder.NoteOffQueue().Count() - builder.NoteOffQueue().LowerBound());
     }
-    if (builder.Close(12 + kMeasures * kMeasureTicks + 12) == 0)
-        return 0;
-    *longestQueue = longest;
+    return input;
+}
+
+int64_t NotesOf(const MidiBuildInput& input)
+{
+    int64_t notes = 0;
+    for (const auto& step : input.steps) {
+        for (const auto& voice : step.voices)
+            notes += static_cast<int64_t>(voice.size());
+    }
     return notes;
 }
 
@@ -130,44 +133,52 @@ struct Fixture {
     }
 };
 
-void Report(benchmark::State& state, int64_t notes, int32_t longestQueue, int64_t peak)
+void Report(benchmark::State& state, int64_t notes, int32_t queue, int64_t peak)
 {
     state.counters["notes/s"] = benchmark::Counter(static_cast<double>(notes), benchmark::Counter::kIsRate);
-    state.counters["longest_queue"] = longestQueue;
+    state.counters["queue_at_end"] = queue;
     state.counters["peak_heap_KiB"] = static_cast<double>(peak) / 1024.0;
 }
 
 void BM_BuildIntoNullWriter(benchmark::State& state)
 {
     Fixture fixture;
+    const MidiBuildInput input = LongScore();
     int64_t notes = 0;
-    int32_t longest = 0;
+    int32_t queue = 0;
     heapPeak = heapInUse.load();
     int64_t base = heapInUse.load();
     for (auto _ : state) {
         NullWriter writer;
         MidiSequenceBuilder builder(fixture.settings, fixture.instruments);
-        notes += BuildPerformance(builder, writer, &longest);
+        if (builder.Build(writer, input) == 0)
+            state.SkipWithError("build failed");
+        notes += NotesOf(input);
+        queue = builder.NoteOffQueue().Count();
     }
-    Report(state, notes, longest, heapPeak.load() - base);
+    Report(state, notes, queue, heapPeak.load() - base);
 }
 BENCHMARK(BM_BuildIntoNullWriter)->Unit(benchmark::kMillisecond);
 
 void BM_BuildIntoMidiFile(benchmark::State& state)
 {
     Fixture fixture;
+    const MidiBuildInput input = LongScore();
     auto path = fixture.env.Root() / "long.mid";
     int64_t notes = 0;
-    int32_t longest = 0;
+    int32_t queue = 0;
     heapPeak = heapInUse.load();
     int64_t base = heapInUse.load();
     for (auto _ : state) {
         MidiFile file(path);
         MidiSequenceBuilder builder(fixture.settings, fixture.instruments);
-        notes += BuildPerformance(builder, file, &longest);
+        if (builder.Build(file, input) == 0)
+            state.SkipWithError("build failed");
+        notes += NotesOf(input);
+        queue = builder.NoteOffQueue().Count();
     }
     state.counters["file_KiB"] = static_cast<double>(std::filesystem::file_size(path)) / 1024.0;
-    Report(state, notes, longest, heapPeak.load() - base);
+    Report(state, notes, queue, heapPeak.load() - base);
 }
 BENCHMARK(BM_BuildIntoMidiFile)->Unit(benchmark::kMillisecond);
 

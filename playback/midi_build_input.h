@@ -19,22 +19,24 @@ inline constexpr int kRhythmSlashPitch = 0;
 inline constexpr int kUnpitchedPitch = 254;
 inline constexpr int kSilentPitch = 255;
 
+// One step of a cursor walking the context at level 4, following
+// intermediate time points.
 struct MidiBuildStep {
-    int32_t tick = 0;             // the cursor's MIDI time
-    int32_t length = 0;           // the length of its measure; 0 for a grace-note measure
-    int tempo = 0;                // tempo mark at the step (0: none), beats per minute
+    int32_t tick = 0;             // the cursor's tick (at a time point: its measure's)
+    int32_t length = 0;           // the cursor's length: its measure's; 0 for a grace-note measure
+    int tempo = 0;                // the cursor's tempo mark (0: none), beats per minute
     int beat = 0;                 // and its beat unit in ticks
     bool timePoint = false;       // an intermediate time point (a chord change inside a measure)
     int32_t timePointOffset = 0;  // its tick offset in the measure
-    int zeroLengthRun = 1;        // 1 + the directly following measures of length 0
-    std::vector<std::vector<MidiStepNote>> voices;   // notes per voice of the voice set
-    std::vector<uint8_t> chord;   // notes of the chord symbol sounding from this step
+    int zeroLengthRun = 1;        // CountMeasuresOfLength(context, cursor, 0)
+    std::vector<std::vector<MidiStepNote>> voices;   // CollectSoundingNotes, per voice of the set
+    std::vector<uint8_t> chord;   // CollectChordSymbol's notes (empty: no new chord)
 };
 
 struct MidiBuildInput {
-    std::vector<int> voiceInstruments;   // instrument number of each voice of the voice set
+    std::vector<int> voiceInstruments;   // part index of each voice of the voice set
     std::vector<MidiBuildStep> steps;    // in cursor order
-    int startTempo = 0;                  // tempo and beat at the start of the context (0: unknown)
+    int startTempo = 0;                  // ComputeStartTempo's tempo and beat (0: unknown)
     int startBeat = 0;
     uint32_t voiceMask = 0;
     bool allVoices = false;

@@ -23,6 +23,10 @@ namespace {
 
 bool guiAvailable = false;
 
+// Longest wait for the next toolkit event in one PumpUntil round; it only
+// bounds a round when nothing at all happens.
+constexpr unsigned long kEventWaitBoundMs = 50;
+
 // Only the packaged DejaVu faces, rendered the same way on every machine.
 constexpr const char* kFontDirectory = "/usr/share/fonts/truetype/dejavu";
 
@@ -68,6 +72,16 @@ std::string GtkSettings()
            "gtk-overlay-scrolling=0\n";
 }
 
+// A toolkit assertion fails the running test instead of opening a dialog
+// that nobody answers.
+void FailOnToolkitAssert(const wxString& file, int line, const wxString& function, const wxString& condition,
+                         const wxString& message)
+{
+    ADD_FAILURE_AT(file.utf8_str().data(), line)
+        << "toolkit assertion \"" << condition.utf8_str().data() << "\" failed in "
+        << function.utf8_str().data() << ": " << message.utf8_str().data();
+}
+
 class GuiEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
@@ -100,6 +114,7 @@ public:
         setenv("XDG_CACHE_HOME", (folder_ / "cache").c_str(), 1);
         setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
 
+        wxSetAssertHandler(FailOnToolkitAssert);
         wxApp::SetInstance(new wxApp);
         static char programName[] = "velmora-gui-test";
         static char* argv[] = {programName, nullptr};
@@ -190,8 +205,29 @@ bool PumpUntil(const std::function<bool()>& done, int maxRounds)
         if (done())
             return true;
         PumpEvents(1);
+        if (done())
+            return true;
+        // Some toolkit work (layout after a resize, redraws) runs on the
+        // toolkit's frame clock: wait for its next event, not for a time.
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+            loop->DispatchTimeout(kEventWaitBoundMs);
     }
     return done();
+}
+
+bool ShowAndWait(wxWindow& window)
+{
+    bool painted = false;
+    auto notePaint = [&painted](wxPaintEvent& event) {
+        painted = true;
+        event.Skip();
+    };
+    window.Bind(wxEVT_PAINT, notePaint);
+    window.Show();
+    bool shown = PumpUntil([&] { return painted && window.IsShownOnScreen(); });
+    window.Unbind(wxEVT_PAINT, notePaint);
+    PumpEvents();
+    return shown;
 }
 
 void PaintNow(wxWindow& window)

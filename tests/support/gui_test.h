@@ -37,8 +37,13 @@ bool GuiAvailable();
 void PumpEvents(int rounds = 5);
 
 // Pumps until `done` holds or `maxRounds` rounds have passed; returns `done`'s
-// last answer.
+// last answer. Between rounds it waits for the toolkit's next event (its
+// frame clock drives layout and redraws), each wait bounded.
 bool PumpUntil(const std::function<bool()>& done, int maxRounds = 200);
+
+// Shows a top-level window and pumps until the toolkit has laid it out and
+// painted it once (bounded as PumpUntil); false when that did not happen.
+bool ShowAndWait(wxWindow& window);
 
 // Paints every pending update of `window` now (and of its children).
 void PaintNow(wxWindow& window);

@@ -43,8 +43,7 @@ TEST_F(GuiHarnessTest, ScreenshotShowsThePaintedWindow)
     auto* frame = new wxFrame(nullptr, wxID_ANY, "screenshot", wxPoint(20, 20), wxSize(200, 120));
     auto* panel = new wxPanel(frame);
     panel->SetBackgroundColour(wxColour(200, 30, 40));
-    frame->Show();
-    testing_support::PumpEvents();
+    ASSERT_TRUE(testing_support::ShowAndWait(*frame));
 
     wxImage shot = testing_support::CaptureWindow(*panel);
     ASSERT_TRUE(shot.IsOk());

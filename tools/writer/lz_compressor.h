@@ -87,7 +87,9 @@ class LzCompressor {
  public:
   LzCompressor();
 
-  // Appends a member that decodes to `data`, found with the match finder.
+  // Appends a member that decodes to `data`, found with the match finder. Its
+  // first bytes are its own, so no copy of an earlier hand-made member may still
+  // be pending when it starts.
   void AddMember(std::span<const uint8_t> data, const LzMemberOptions& options = {});
   // Appends a member made of exactly these symbols; the announced size is the
   // number of bytes they decode to unless the options override it. Returns false

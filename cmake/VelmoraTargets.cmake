@@ -43,7 +43,10 @@ function(velmora_test name)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  set(props ENVIRONMENT "VELMORA_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};VELMORA_TEST_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  # One variable per property: a list inside ENVIRONMENT loses all but its
+  # first entry on its way through gtest_discover_tests.
+  set(props ENVIRONMENT "VELMORA_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+            ENVIRONMENT_MODIFICATION "VELMORA_TEST_BINARY_DIR=set:${PROJECT_BINARY_DIR}")
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
   endif()

@@ -340,6 +340,14 @@ TEST(LayoutTree, DamagedLayouts)
         {"coordinate too large for 16 bits", [](ScoreDataSpec& s) { s.layout->pages[0].right = 65000 * 20; }, 8},
         {"chord box naming no chord", [](ScoreDataSpec& s) { s.layout->pages[0].chordBoxes[0].chordNumber = 4; }, 5},
         {"staff naming no part", [](ScoreDataSpec& s) { s.layout->pages[0].systems[0].staves[1].partNumber = 7; }, 5},
+        {"accent block length one",
+         [](ScoreDataSpec& s) {
+             s = ScoreDataSpec();
+             s.layout = LayoutSpec();
+             s.layout->pages.resize(1);
+             s.patches = {{"mmbd", 27 + 19, {0, 1}}}; // after the header and the page record
+         },
+         8},
         {"sub-chunk cut short", [](ScoreDataSpec& s) { s.truncate = {{"mmbd", 40}}; }, -2},
     };
     for (const Case& c : cases) {

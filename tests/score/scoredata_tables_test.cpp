@@ -322,6 +322,19 @@ TEST(ScoreDataTables, RunsAndRunBlocksThatLie)
     }
 }
 
+TEST(ScoreDataTables, RunBlockLengthBelowItsOwnTwoBytes)
+{
+    ScoreDataSpec spec;
+    spec.parts = {scoredata_test::Part("X")};
+    // Header 11, names "X\0", one program byte: the part record starts at 14,
+    // its record length at 20.
+    spec.patches = {{"mmsd", 20, {0, 1}}};
+    auto read = ReadSpec(spec);
+    EXPECT_EQ(read.result, 8);
+    ASSERT_TRUE(read.model);
+    EXPECT_TRUE(read.model->parts[0].runs.empty());
+}
+
 TEST(ScoreDataTables, PartReferencesOutsideTheirTablesAreReset)
 {
     ScoreDataSpec spec = SmallScore();

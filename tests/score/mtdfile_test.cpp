@@ -126,8 +126,44 @@ TEST(MtdFile, PlainAndCompressedPagesInAnyOrder)
             MtdFile file;
             EXPECT_EQ(Read(file, spec), kMtdOk) << layout.size();
             ExpectPages(file, spec, layout.size());
+
         }
     }
+}
+
+TEST(MtdFile, SymbolWhereTheEndCodeBelongs)
+{
+    // The compressed page announces one byte less than it holds, so its last
+    // symbol stands where the end code should be; a plain page follows it.
+    for (bool plainFirst : {false, true}) {
+        ScoreSpec spec = mtdwriter::MakeExampleScore(2, true);
+        spec.pages[plainFirst ? 0 : 1].compressed = false;
+        size_t compressedIndex = plainFirst ? 1 : 0;
+        // Bytes found nowhere before end the page as literals, not inside a copy.
+        spec.pages[compressedIndex].code.insert(spec.pages[compressedIndex].code.end(), {0xF1, 0xF2, 0xF3});
+        spec.damage.announcedPageSize = static_cast<uint32_t>(spec.pages[compressedIndex].code.size() - 1);
+        MtdFile file;
+        EXPECT_EQ(Read(file, spec), kMtdDecompression) << plainFirst;
+        ASSERT_EQ(file.PageCount(), 2);
+        Bytes shortened = spec.pages[compressedIndex].code;
+        shortened.pop_back();
+        EXPECT_EQ(PageCode(file, static_cast<int>(compressedIndex)), shortened);
+        EXPECT_EQ(PageCode(file, plainFirst ? 0 : 1), spec.pages[plainFirst ? 0 : 1].code);
+    }
+}
+
+TEST(MtdFile, StreamEndingAtItsChunkEndCountsAsEnded)
+{
+    // Running out of input where the end code belongs is taken as the end code.
+    ScoreSpec spec = mtdwriter::MakeExampleScore(1, true);
+    spec.damage.noEndCode = true;
+    spec.scoreData = Bytes{7, 7};
+    MtdFile file;
+    Bytes bytes = mtdwriter::WriteScoreFile(spec);
+    int result = Read(file, bytes);
+    // Padding bits may still decode to a symbol; either way the next chunk is read in step.
+    EXPECT_TRUE(result == kMtdOk || result == kMtdDecompression) << result;
+    ExpectPages(file, spec, 1);
 }
 
 TEST(MtdFile, PagesRepeatingEarlierPagesDecompress)
@@ -181,7 +217,6 @@ const DamageCase kDamageCases[] = {
     {"page announcing 1 GiB", [](ScoreSpec& s) { s.damage.announcedPageSize = 1u << 30; }, kMtdDecompression, 0},
     {"page announcing more than it holds", [](ScoreSpec& s) { s.damage.announcedPageSize = 60000000; },
      kMtdShortRead, 0},
-    {"no end code", [](ScoreSpec& s) { s.damage.noEndCode = true; }, kMtdDecompression, 2},
 };
 
 TEST(MtdFile, DamagedFilesGiveTheirResultCodes)

@@ -6,20 +6,6 @@
 #include <algorithm>
 
 namespace common {
-namespace {
-
-// `window`'s rectangle in `parent`'s client coordinates.
-wxRect RectInParent(wxWindow* parent, wxWindow* window)
-{
-    wxRect rect = window->GetRect();
-    if (window->GetParent() != parent && window->GetParent()) {
-        wxPoint screen = window->GetParent()->ClientToScreen(rect.GetPosition());
-        rect.SetPosition(parent->ScreenToClient(screen));
-    }
-    return rect;
-}
-
-} // namespace
 
 wxWindow* GetDlgItem(wxWindow* dialog, int id)
 {
@@ -37,8 +23,9 @@ void MoveDlgItem(wxWindow* dialog, int id, int dx, int dy)
     if (!control)
         return;
     control->Refresh(true);
-    wxRect rect = RectInParent(dialog, control);
-    control->Move(rect.x + dx, rect.y + dy, wxSIZE_ALLOW_MINUS_ONE);
+    // A direct child's rectangle is already in the dialog's client coordinates.
+    wxPoint position = control->GetPosition();
+    control->Move(position.x + dx, position.y + dy, wxSIZE_ALLOW_MINUS_ONE);
 }
 
 void ResizeDlgItem(wxWindow* dialog, int id, int dx, int dy)
@@ -52,8 +39,9 @@ void ResizeWindowBy(wxWindow* parent, wxWindow* window, int dx, int dy)
     if (!parent || !window)
         return;
     window->Refresh(true);
-    wxRect rect = RectInParent(parent, window);
-    window->SetSize(std::max(rect.width + dx, 0), std::max(rect.height + dy, 0));
+    // Only the size changes, so the position needs no conversion to `parent`.
+    wxSize size = window->GetSize();
+    window->SetSize(std::max(size.x + dx, 0), std::max(size.y + dy, 0));
 }
 
 } // namespace common

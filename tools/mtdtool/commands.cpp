@@ -9,7 +9,7 @@ namespace {
 
 constexpr Command kCommands[] = {
     {"info", "FILE [--json]", "reads a score file and reports its pages, fonts and piece information", RunInfo},
-    {"render", "FILE [--page N] [--dpi D] -o OUT.png|OUT.pdf [--backend aa]",
+    {"render", "FILE [--page N] [--dpi D] -o OUT.png|OUT.pdf [--backend aa|gdi] [--title]",
      "draws a page as a PNG image, or every page as a PDF", RunRender},
 };
 

@@ -1,5 +1,6 @@
-// `mtdtool render FILE [--page N] [--dpi D] -o OUT.png|OUT.pdf [--backend aa]`:
-// draws one page as a PNG image, or every page as a vector PDF.
+// `mtdtool render FILE [--page N] [--dpi D] -o OUT.png|OUT.pdf [--backend aa|gdi] [--title]`:
+// draws one page as a PNG image, or every page as a vector PDF (with the
+// printed title page and page headers when asked).
 #include <charconv>
 #include <cstdio>
 #include <memory>
@@ -8,11 +9,15 @@
 
 #include "fonts/program_fonts.h"
 #include "platform/environment.h"
+#include "platform/gfx/dc.h"
 #include "platform/gfx/graphics.h"
+#include "platform/resources.h"
 #include "score/drawcode.h"
 #include "score/fontfiles.h"
+#include "score/gdi_drawops.h"
 #include "score/gdiplus_drawops.h"
 #include "score/mtdfile.h"
+#include "score/title_block.h"
 #include "tools/mtdtool/commands.h"
 
 namespace mtdtool {
@@ -40,8 +45,23 @@ int DrawAntiAliased(const MtdFile& file, int index, gfx::Graphics& graphics) {
   return DrawPageWithGdiPlus(file, index, graphics);
 }
 
+// Printer dots per inch of the plain back end on PDF pages.
+constexpr int kPrinterDpi = 1200;
+
+int DrawPlain(const MtdFile& file, int index, gfx::Graphics& graphics) {
+  gfx::DeviceInfo info;
+  info.dpiX = info.dpiY = graphics.Target().IsVector()
+                              ? kPrinterDpi
+                              : static_cast<int>(graphics.PageTransform().xx * kTwipsPerInch + 0.5);
+  auto dc = gfx::DeviceContext::ForSurface(graphics.Target(), info);
+  if (!dc) return kPageCodeDamaged;
+  MapTwipsToDevice(*dc);
+  return DrawPageWithGdi(file, index, *dc);
+}
+
 constexpr BackEnd kBackEnds[] = {
     {"aa", DrawAntiAliased},
+    {"gdi", DrawPlain},
 };
 
 const Command& RenderCommand() {
@@ -72,6 +92,7 @@ int RunRender(const CommandContext& context) {
   const Command& command = RenderCommand();
   std::string_view input, output, backEndName = "aa";
   int page = 1, dpi = 96;
+  bool title = false;
   for (size_t i = 0; i < context.args.size(); ++i) {
     std::string_view word = context.args[i];
     bool hasValue = i + 1 < context.args.size();
@@ -80,6 +101,8 @@ int RunRender(const CommandContext& context) {
       if (!ParseInt(context.args[++i], target)) return UsageError(command, context.err, "not a number: " + std::string(context.args[i]));
     } else if ((word == "-o" || word == "--output") && hasValue) {
       output = context.args[++i];
+    } else if (word == "--title") {
+      title = true;
     } else if (word == "--backend" && hasValue) {
       backEndName = context.args[++i];
     } else if (!word.empty() && word[0] == '-') {
@@ -132,7 +155,9 @@ int RunRender(const CommandContext& context) {
     {
       gfx::Graphics graphics(*surface);
       graphics.SetPageTransform(gfx::Matrix::Scaling(1 / kTwipsPerPoint, 1 / kTwipsPerPoint));
+      if (title && PrintTitlePage(score, *surface, kPrinterDpi, platform::ResourceString)) graphics.ShowPage();
       for (int i = 0; i < score.PageCount(); ++i) {
+        if (title) PrintPageHeader(score, *surface, kPrinterDpi, platform::ResourceString, PageHeaderInfo{});
         if (backEnd->draw(score, i, graphics) != kPageCodeOk) status = kExitDamaged;
         graphics.ShowPage();
       }

@@ -85,6 +85,14 @@ int CheckReferences(ScoreModel& model)
         if (point.chordBox != 0 && point.chordBox >= chordBoxes)
             reset(point.chordBox);
 
+    // The layout may come before the tables it names.
+    for (NoteRecord& note : model.notes)
+        if (note.noteValueIndex != 0 && static_cast<size_t>(note.noteValueIndex) >= model.noteValues.size())
+            reset(note.noteValueIndex);
+    for (Hotspot& spot : model.hotspots)
+        if (spot.definitionIndex != 0 && spot.definitionIndex >= model.hotspotDefs.size())
+            reset(spot.definitionIndex);
+
     for (StaffRecord& staff : model.staves)
         if (staff.partNumber > model.parts.size())
             reset(staff.partNumber);

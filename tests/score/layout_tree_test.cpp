@@ -315,6 +315,21 @@ TEST(LayoutTree, TotalsTooSmallLowerTheCountsAndKeepTheTreeWhole)
     }
 }
 
+TEST(LayoutTree, TablesReadAfterTheLayoutStillBoundItsIndexes)
+{
+    ScoreDataSpec spec = SmallScore();
+    ScoreDataSpec fewer;
+    fewer.noteShapes = {{3, 0, 200, 160}};
+    fewer.noteValues = {{48, 0, 60, 0}};
+    spec.extraSubChunks = {Chunk::Make("mmnd", ScoreDataSubChunk(fewer, "mmnd"))};
+    auto read = ReadSpec(spec);
+    EXPECT_EQ(read.result, 5);
+    ASSERT_TRUE(read.model);
+    ASSERT_EQ(read.model->noteValues.size(), 1u);
+    for (const NoteRecord& note : read.model->notes)
+        EXPECT_EQ(note.noteValueIndex, 0);
+}
+
 TEST(LayoutTree, DamagedLayouts)
 {
     struct Case {

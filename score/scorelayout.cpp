@@ -43,11 +43,6 @@ public:
     int Read(ByteCursor& in);
 
 private:
-    struct Totals {
-        int64_t systems = 0, staves = 0, signs = 0, measures = 0, elements = 0, notes = 0;
-        int64_t chordBoxes = 0, hotspots = 0, lyricBoxes = 0;
-    };
-
     int ReadPage(ByteCursor& in, int pageIndex, PageRecord* page);
     void ReadChordBoxes(ByteCursor& block, int count, PageRecord* page);
     void ReadHotspots(ByteCursor& block, int count, PageRecord* page);

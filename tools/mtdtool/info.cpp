@@ -81,7 +81,7 @@ void WriteJson(const MtdFile& file, int result, const ScoreModel* model, std::os
   json.EndObject();
 }
 
-void WriteText(const MtdFile& file, int result, std::string_view path, std::ostream& out) {
+void WriteText(const MtdFile& file, int result, const ScoreModel* model, std::string_view path, std::ostream& out) {
   std::string message = Cp1252ToUtf8(ResultMessage(result));
   out << "File:        " << path << '\n';
   out << "Result:      " << result;
@@ -116,6 +116,7 @@ void WriteText(const MtdFile& file, int result, std::string_view path, std::ostr
     std::string digest = PageDigest(file, i, &size);
     out << "  " << std::setw(3) << i << "  " << std::setw(8) << size << " bytes  sha256 " << digest << '\n';
   }
+  WriteScoreText(model, out);
 }
 
 }  // namespace
@@ -148,7 +149,7 @@ int RunInfo(const CommandContext& context) {
   ScoreModel* model = nullptr;
   int result = file.Read(ReadFromStdio, stream.get(), &model);
   std::unique_ptr<ScoreModel, void (*)(ScoreModel*)> score(model, FreeScoreModel);
-  if (json) WriteJson(file, result, score.get(), context.out); else WriteText(file, result, path, context.out);
+  if (json) WriteJson(file, result, score.get(), context.out); else WriteText(file, result, score.get(), path, context.out);
   return ExitStatusForResult(result);
 }
 

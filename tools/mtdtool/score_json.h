@@ -206,4 +206,7 @@ void WriteScoreValue(JsonWriter& json, const ScoreModel* model, ToUtf8 toUtf8) {
 // The same with the score files' Windows-1252 texts made UTF-8.
 void WriteScoreJson(JsonWriter& json, const ScoreModel* model);
 
+// A few lines on the score model for a person.
+void WriteScoreText(const ScoreModel* model, std::ostream& out);
+
 }  // namespace mtdtool

@@ -14,6 +14,8 @@
 #include <X11/Xutil.h>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
 #include <fstream>
 #include <unistd.h>
 #include <vector>
@@ -22,6 +24,8 @@ namespace testing_support {
 namespace {
 
 bool guiAvailable = false;
+
+constexpr const char* kScreenGeometry = "1280x1024x24";
 
 // Longest wait for the next toolkit event in one PumpUntil round; it only
 // bounds a round when nothing at all happens.
@@ -82,12 +86,50 @@ void FailOnToolkitAssert(const wxString& file, int line, const wxString& functio
         << function.utf8_str().data() << ": " << message.utf8_str().data();
 }
 
+// Starts a display server of this test program's own, so that programs run
+// in parallel never see each other's windows, pointer or focus. The server
+// ends by itself when the program's connection closes (-terminate), also when
+// the program crashes. Returns the display name, or "" when no server started.
+std::string StartPrivateDisplay()
+{
+    int ready[2];
+    if (pipe(ready) != 0)
+        return "";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, ready[0]);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::string readyFd = std::to_string(ready[1]);
+    const char* args[] = {"Xvfb", "-displayfd", readyFd.c_str(), "-screen", "0", kScreenGeometry,
+                          "-nolisten", "tcp", "-terminate", nullptr};
+    pid_t server = 0;
+    int spawned = posix_spawnp(&server, "Xvfb", &actions, nullptr, const_cast<char* const*>(args), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ready[1]);
+    std::string number;
+    if (spawned == 0) {
+        // The server writes its display number once it accepts connections;
+        // the pipe closes without one when it fails to start.
+        char c;
+        while (read(ready[0], &c, 1) == 1 && c != '\n')
+            number += c;
+    }
+    close(ready[0]);
+    if (number.empty())
+        return "";
+    return ":" + number;
+}
+
 class GuiEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display)
+        std::string display = StartPrivateDisplay();
+        if (!display.empty())
+            setenv("DISPLAY", display.c_str(), 1);
+        const char* current = std::getenv("DISPLAY");
+        if (!current || !*current)
             return;
         std::string pattern = (std::filesystem::temp_directory_path() / "velmora-gui-XXXXXX").string();
         if (!mkdtemp(pattern.data()))

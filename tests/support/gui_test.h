@@ -1,5 +1,7 @@
-// Window tests: the toolkit started once per test program over the display of
-// xvfb-run, with fixed fonts and toolkit settings so that text metrics do not
+// Window tests: the toolkit started once per test program on a display server
+// of the program's own (Xvfb, 1280x1024, so that tests running in parallel do
+// not share a screen, pointer or focus; the inherited DISPLAY when Xvfb is
+// missing), with fixed fonts and toolkit settings so that text metrics do not
 // depend on the machine; events pumped in bounded rounds (never by waiting on
 // the clock); windows captured to PNG for a person to look at.
 //

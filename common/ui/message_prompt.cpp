@@ -67,3 +67,13 @@ int MessagePrompt::MessageBox(std::string_view text, std::string_view caption, u
 }
 
 } // namespace common
+
+namespace common {
+
+void InstallMessagePrompt()
+{
+    static MessagePrompt prompt;
+    SetCurrentPrompt(&prompt);
+}
+
+} // namespace common

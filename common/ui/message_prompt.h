@@ -12,3 +12,10 @@ public:
 };
 
 } // namespace common
+
+namespace common {
+
+// Makes one process-wide MessagePrompt the prompt in force (start-up).
+void InstallMessagePrompt();
+
+} // namespace common

@@ -89,6 +89,40 @@ TEST(LayoutTree, SmallScoreRectanglesAndParents)
     ExpectRect(page.hotspots[0].rect, R(2000, 800, 2400, 1000), "hot spot");
 }
 
+TEST(LayoutTree, EachPagesRecordsFollowThePreviousPages)
+{
+    ScoreDataSpec spec = SmallScore();
+    LayoutPageSpec second = spec.layout->pages[0];
+    second.hotspots.clear();
+    second.chordBoxes = {{500, 500, 200, 200, 1}, {900, 500, 200, 200, -1}};
+    second.systems.push_back(second.systems[0]);
+    spec.layout->pages.push_back(second);
+    spec.parts[1].runs[0].elementCount = 6; // the second part's elements run on over both pages
+    auto read = ReadSpec(spec);
+    ASSERT_EQ(read.result, 0);
+    const ScoreModel& model = *read.model;
+    ASSERT_EQ(model.pages.size(), 2u);
+    const PageRecord& page = model.pages[1];
+    EXPECT_EQ(page.pageIndex, 1);
+    EXPECT_EQ(page.systemCount, 2);
+    EXPECT_EQ(page.systems, &model.systems[1]);
+    EXPECT_EQ(page.systems[1].indexInPage, 1);
+    EXPECT_EQ(page.firstNote, &model.notes[4]);
+    EXPECT_EQ(page.noteCount, 8u);
+    EXPECT_EQ(page.firstSign, &model.staffSigns[2]);
+    EXPECT_EQ(page.signCount, 4);
+    ASSERT_EQ(page.chordBoxCount, 2);
+    EXPECT_EQ(page.chordBoxes, &model.chordBoxes[1]);
+    EXPECT_EQ(page.chordBoxes[1].chordNumber, -1);
+    EXPECT_EQ(page.chordBoxes[1].pageIndex, 1);
+    EXPECT_EQ(page.hotspotCount, 0);
+    // Every system continues the numbering: two measures per staff.
+    EXPECT_EQ(page.systems[0].staves[1].measures[0].measureNumber, 3);
+    EXPECT_EQ(page.systems[1].staves[0].measures[1].measureNumber, 6);
+    EXPECT_EQ(page.systems[1].staves[0].measures[1].elements[0].notes[0].parent->parent->parent->parent->parent,
+              &page);
+}
+
 TEST(LayoutTree, StavesOfASystemNumberTheirMeasuresAlike)
 {
     ScoreDataSpec spec;

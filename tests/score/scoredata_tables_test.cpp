@@ -22,6 +22,32 @@ TEST(ScoreDataTables, EmptyChunkGivesAnEmptyModelWithoutTimingSource)
     EXPECT_EQ(read.model->majorVersion, 0);
 }
 
+ScoreModel* releasedModel = nullptr;
+
+class CountedExtension : public ScoreModelExtension {
+public:
+    explicit CountedExtension(int* released) : released_(released) {}
+    ~CountedExtension() override { ++*released_; }
+
+private:
+    int* released_;
+};
+
+TEST(ScoreDataTables, FreeingAModelTellsTheHookAndReleasesTheExtension)
+{
+    auto read = ReadSpec(SmallScore());
+    ASSERT_TRUE(read.model);
+    int released = 0;
+    read.model->extension = std::make_unique<CountedExtension>(&released);
+    ScoreModel* model = read.model.release();
+    SetScoreModelReleaseHook([](ScoreModel* m) { releasedModel = m; });
+    FreeScoreModel(model);
+    SetScoreModelReleaseHook(nullptr);
+    EXPECT_EQ(releasedModel, model);
+    EXPECT_EQ(released, 1);
+    FreeScoreModel(nullptr);
+}
+
 TEST(ScoreDataTables, VersionIsExactlyTwoBytesAndMajorZero)
 {
     ScoreDataSpec spec;

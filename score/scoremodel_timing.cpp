@@ -218,6 +218,10 @@ int ReadMeasureTable(ByteCursor& in, ScoreModel& model)
         }
         table.intermediatePoints.push_back(point);
     }
+    // For each measure, the first one from it on whose length is not 0.
+    std::vector<size_t> sounding(measures + 1, measures);
+    for (size_t m = measures; m-- > 0;)
+        sounding[m] = table.measures[m].length != 0 ? m : sounding[m + 1];
     for (size_t p = 0; p < table.intermediatePoints.size(); ++p) {
         IntermediatePoint& point = table.intermediatePoints[p];
         if (table.columns.empty() || point.time >= table.endTime) {
@@ -225,9 +229,7 @@ int ReadMeasureTable(ByteCursor& in, ScoreModel& model)
             continue;
         }
         const std::vector<uint32_t>& starts = table.columns[0];
-        size_t m = MeasureAtTime(starts, point.time);
-        while (m < measures && table.measures[m].length == 0)
-            ++m;
+        size_t m = sounding[MeasureAtTime(starts, point.time)];
         if (m == measures) {
             outcome.Note(kScoreDataMissing);
             continue;

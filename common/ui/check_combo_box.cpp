@@ -244,7 +244,7 @@ void CheckComboPopup::PressAt(const wxPoint& point)
 {
     if (!GetClientRect().Contains(point))
         return;
-    int item = HitTest(point);
+    int item = VirtualHitTest(point.y);
     if (item == wxNOT_FOUND)
         return;
     RefreshRow(item);

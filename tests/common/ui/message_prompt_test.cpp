@@ -69,10 +69,13 @@ TEST_F(MessagePromptTest, ButtonSetsMapOntoTheDialogAndBack)
         EXPECT_EQ(seen.style & c.flagsExpected, c.flagsExpected);
         EXPECT_EQ(seen.message, wxString::FromUTF8("Überschreiben?"));
         EXPECT_EQ(seen.caption, "Velmora");
-        if ((c.style & kMbButtonMask) == kMbRetryCancel)
-            EXPECT_NE(seen.okLabel.Find("Retry"), wxNOT_FOUND);   // with the toolkit's mnemonic mark
-        if ((c.style & kMbButtonMask) == kMbAbortRetryIgnore)
+        // Relabelled buttons, with the toolkit's mnemonic mark.
+        if ((c.style & kMbButtonMask) == kMbRetryCancel) {
+            EXPECT_NE(seen.okLabel.Find("Retry"), wxNOT_FOUND);
+        }
+        if ((c.style & kMbButtonMask) == kMbAbortRetryIgnore) {
             EXPECT_NE(seen.yesLabel.Find("Abort"), wxNOT_FOUND);
+        }
     }
 }
 

@@ -1,0 +1,266 @@
+// The printed title block and page header: name lists, placement, notice,
+// distributor, print scale, and whole pages printed to PDF and read back
+// with pdftotext.
+#include "score/title_block.h"
+
+#include "platform/resources.h"
+#include "score/mtdfile.h"
+#include "support/temp_environment.h"
+#include "tools/writer/demo_page.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+namespace gfx = platform::gfx;
+using Info = std::vector<mtdwriter::InfoEntry>;
+
+class Piece {
+public:
+    explicit Piece(std::vector<mtdwriter::InfoEntry> info, uint32_t width = 12240, uint32_t height = 15840)
+    {
+        mtdwriter::ScoreSpec spec = mtdwriter::MakeDemoScore(1, false);
+        spec.info = std::move(info);
+        spec.pageWidth = width;
+        spec.pageHeight = height;
+        bytes_ = mtdwriter::WriteScoreFile(spec);
+        MemorySource source{bytes_.data(), bytes_.size()};
+        EXPECT_EQ(file.Read(ReadFromMemorySource, &source), kMtdOk);
+    }
+    MtdFile file;
+
+private:
+    std::vector<uint8_t> bytes_;
+};
+
+TEST(TitleBlock, NameListsMakeLinesOfUpperCaseNames)
+{
+    struct Case {
+        const char* list;
+        unsigned label;
+        const char* line;
+        const char* rest; // nullptr: none
+    };
+    const Case cases[] = {
+        {"Smith, John", 0, "JOHN SMITH", nullptr},
+        {"Smith,   John", 0, "JOHN SMITH", nullptr},
+        {"ann\r\nbob", 0, "ANN and BOB", nullptr},
+        {"ann\nbob\ncy", 0, "ANN, BOB", "cy"},
+        {"ann\nbob\ncy\ndee", 0, "ANN, BOB,", "cy\ndee"},
+        {"cy", kStringAnd, "and CY", nullptr},
+        {"cy\ndee", kStringAnd, "CY and DEE", nullptr},
+        {"ann", kStringLyricsBy, "Lyrics by: ANN", nullptr},
+        {"ann\nbob", kStringLyricsBy, "Lyrics by: ANN and BOB", nullptr},
+        {"ann\nbob\ncy", kStringArrangedBy, "Arranged by: ANN,", "bob\ncy"},
+        {"\xe9mile \xf7 z", 0, "\xc9MILE \xf7 Z", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        const char* rest = FormatNameList(c.list, &line, platform::ResourceString, c.label);
+        EXPECT_EQ(line, c.line) << c.list;
+        if (c.rest)
+            EXPECT_STREQ(rest, c.rest) << c.list;
+        else
+            EXPECT_EQ(rest, nullptr) << c.list;
+    }
+}
+
+TEST(TitleBlock, RowsShrinkOnShortPagesButKeepTheirGap)
+{
+    EXPECT_EQ(TitleBlockY(0, 2160, 15840), 2160);
+    EXPECT_EQ(TitleBlockY(0, 2160, 12000), (2160 * 12000 + 7653) / 15307);
+    EXPECT_EQ(TitleBlockY(2000, 2160, 15840), 2280);
+    EXPECT_EQ(TitleBlockY(0, 15307, 15306), 15306);
+}
+
+TEST(TitleBlock, DistributorNameIsTheFirstWordWithoutWww)
+{
+    struct Case {
+        const char* popular; // nullptr: the piece names none
+        const char* name;
+    };
+    const Case cases[] = {{"www.Shop Name", "Shop"}, {"www.shop.example", "shop.example"}, {"wwwshop", "wwwshop"},
+                          {"Music House", "Music"}, {nullptr, "Velmora"}};
+    for (const Case& c : cases) {
+        std::vector<mtdwriter::InfoEntry> info = {{"INAM", "T"}};
+        if (c.popular)
+            info.push_back({"Ipop", c.popular});
+        Piece piece(info);
+        EXPECT_EQ(GetDistributorName(piece.file, platform::ResourceString), c.name);
+    }
+}
+
+TEST(TitleBlock, NoticeReplacesItsOneHolderLiterally)
+{
+    {
+        Piece piece(Info{{"INAM", "Only a title"}});
+        auto notice = BuildCopyrightNotice(piece.file, platform::ResourceString);
+        ASSERT_TRUE(notice);
+        EXPECT_NE(notice->find("copyright owner(s) and of the publisher."), std::string::npos);
+        EXPECT_EQ(notice->find("%s"), std::string::npos);
+    }
+    {
+        // Text of the file is never a format: "%d", "%n" and a second "%s" stay as written.
+        Piece piece(Info{{"ISRC", "Pub & Co %s"}, {"Ilic", "Rights %d %n %s by %s"}});
+        auto notice = BuildCopyrightNotice(piece.file, platform::ResourceString);
+        ASSERT_TRUE(notice);
+        EXPECT_EQ(*notice, "Rights %d %n Pub & Co %s by %s");
+    }
+    {
+        Piece piece(Info{{"Ilic", std::string("\0 stored after the end", 22)}});
+        EXPECT_EQ(BuildCopyrightNotice(piece.file, platform::ResourceString), nullptr);
+    }
+    {
+        Piece piece(Info{{"Ilic", std::string(2000, 'x') + "%s"}});
+        auto notice = BuildCopyrightNotice(piece.file, platform::ResourceString);
+        ASSERT_TRUE(notice);
+        EXPECT_EQ(notice->size(), kMaxNoticePattern) << "the pattern is cut before its holder";
+    }
+}
+
+std::unique_ptr<gfx::DeviceContext> Printer(gfx::Surface& surface, int physicalWidth, int physicalHeight,
+                                            int offset)
+{
+    gfx::DeviceInfo info;
+    info.dpiX = info.dpiY = 100;
+    info.printer = true;
+    info.physicalWidth = physicalWidth;
+    info.physicalHeight = physicalHeight;
+    info.physicalOffsetX = info.physicalOffsetY = offset;
+    return gfx::DeviceContext::ForSurface(surface, info);
+}
+
+TEST(TitleBlock, PrintScaleFitsThePageAndItsMargins)
+{
+    Piece piece(Info{{"INAM", "T"}}); // letter page, half-inch margins
+    auto surface = gfx::Surface::CreateImage(800, 1050);
+    auto printer = Printer(*surface, 850, 1100, 25); // letter paper, quarter-inch offsets
+    PrintScale exact = GetPrintScale(piece.file, *printer, 2, false);
+    EXPECT_EQ(exact.numerator, exact.denominator);
+    EXPECT_EQ(exact.offsetX, 0);
+    EXPECT_EQ(exact.offsetY, 0);
+    EXPECT_EQ(exact.printerOffsetX, -25);
+
+    // Fitting the page height with its margins: available = printable area
+    // height plus the top offset, needed = page + margins + 40.
+    PrintScale fitted = GetPrintScale(piece.file, *printer, 0, false);
+    int64_t available = MillimetresToTwips(printer->GetDeviceCaps(gfx::VERTSIZE)) + PixelsToTwips(25, 100);
+    int64_t needed = 15840 + 720 + 720 + 40;
+    EXPECT_EQ(fitted.numerator, available);
+    EXPECT_EQ(fitted.denominator, needed);
+    EXPECT_EQ(fitted.offsetX, 12240 - (12240 * available * 2 + needed) / (2 * needed));
+
+    // A page twice the paper's width is halved.
+    Piece wide(Info{{"INAM", "T"}}, 24480, 15840);
+    PrintScale halved = GetPrintScale(wide.file, *printer, 2, false);
+    EXPECT_EQ(static_cast<double>(halved.numerator) / halved.denominator, 0.5);
+    EXPECT_EQ(halved.offsetX, 0);
+    EXPECT_EQ(halved.offsetY, 15840 - 7920);
+}
+
+TEST(TitleBlock, RotationComparesPageAndPaperOrientation)
+{
+    auto surface = gfx::Surface::CreateImage(100, 100);
+    auto portrait = Printer(*surface, 850, 1100, 0);
+    auto landscape = Printer(*surface, 1100, 850, 0);
+    Piece upright(Info{{"INAM", "T"}});
+    Piece lying(Info{{"INAM", "T"}}, 15840, 12240);
+    EXPECT_FALSE(IsPageRotated(upright.file, *portrait));
+    EXPECT_TRUE(IsPageRotated(lying.file, *portrait));
+    EXPECT_FALSE(IsPageRotated(lying.file, *landscape));
+}
+
+class PrintedPdf : public ::testing::Test {
+protected:
+    std::string Print(const std::vector<mtdwriter::InfoEntry>& info, const PageHeaderInfo& header)
+    {
+        Piece piece(info);
+        std::filesystem::path pdf = env.Root() / "printed.pdf";
+        std::filesystem::path text = env.Root() / "printed.txt";
+        {
+            auto surface = gfx::Surface::CreatePdf(pdf, 612, 792);
+            EXPECT_TRUE(PrintTitlePage(piece.file, *surface, 600, platform::ResourceString));
+            cairo_t* cr = cairo_create(surface->Native());
+            cairo_show_page(cr);
+            cairo_destroy(cr);
+            PrintPageHeader(piece.file, *surface, 600, platform::ResourceString, header);
+            EXPECT_TRUE(surface->Finish());
+        }
+        std::string pdfPath = pdf.string(), textPath = text.string();
+        char* argv[] = {const_cast<char*>("pdftotext"), const_cast<char*>("-raw"), pdfPath.data(), textPath.data(), nullptr};
+        pid_t pid = 0;
+        EXPECT_EQ(posix_spawnp(&pid, "pdftotext", nullptr, nullptr, argv, environ), 0);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        std::ifstream in(text);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    testing_support::TempEnvironment env;
+};
+
+TEST_F(PrintedPdf, TitleBlockAndHeaderAreFoundInThePdf)
+{
+    PageHeaderInfo header;
+    header.kind = 2;
+    header.copyNumber = 2;
+    header.copyTotal = 3;
+    std::string text = Print({{"INAM", "Sunrise Waltz"},
+                              {"IART", "Strauss, Anna\nBert Blue"},
+                              {"Iins", "Violin and Piano"},
+                              {"Isal", "Summer Album"},
+                              {"Iclt", "Jo Player"}},
+                             header);
+    for (const char* expected : {"Sunrise Waltz", "ANNA STRAUSS and BERT BLUE", "for Violin and Piano",
+                                 "From: \u201cSummer Album\u201d", "Copy 2 of 3", "Authorized for use by Jo Player",
+                                 "velmora.example", "copyright owner(s) and of the publisher"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n---\n" << text;
+    EXPECT_NE(text.find("\nby\n"), std::string::npos) << "the row above the composers";
+}
+
+TEST_F(PrintedPdf, CopyLabelsOfStudentsAndJudges)
+{
+    PageHeaderInfo student;
+    student.kind = 3;
+    std::string text = Print({{"INAM", "Piece"}}, student);
+    EXPECT_NE(text.find("Student's Copy"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Copy 0"), std::string::npos);
+
+    PageHeaderInfo judge;
+    judge.kind = 4;
+    judge.judgeLabel = 1;
+    judge.copyNumber = 1;
+    text = Print({{"INAM", "Piece"}}, judge);
+    EXPECT_NE(text.find("Judge's Copy 1"), std::string::npos) << text;
+    // The diagonal label comes out a letter a line.
+    std::string squeezed;
+    for (char c : text)
+        if (c != ' ' && c != '\n')
+            squeezed.push_back(c);
+    size_t first = squeezed.find("Judge'sCopy");
+    EXPECT_NE(squeezed.find("Judge'sCopy", first + 1), std::string::npos) << "the diagonal label too\n" << text;
+}
+
+TEST_F(PrintedPdf, ALongOpusDoesNotHideTheComposer)
+{
+    std::string text = Print({{"INAM", "Piece"}, {"Iops", "12\nNo. 3"}, {"IART", "Cy Dee"}}, PageHeaderInfo{});
+    EXPECT_NE(text.find("Opus 12"), std::string::npos) << text;
+    EXPECT_NE(text.find("CY DEE"), std::string::npos) << text;
+}
+
+TEST_F(PrintedPdf, LyricistEqualToComposerIsNotRepeated)
+{
+    std::string text = Print({{"INAM", "Piece"}, {"IART", "Cy Dee"}, {"Ilyr", "Cy Dee"}}, PageHeaderInfo{});
+    EXPECT_EQ(text.find("Lyrics by"), std::string::npos) << text;
+    text = Print({{"INAM", "Piece"}, {"IART", "Cy Dee"}, {"Ilyr", "Eve Fay"}}, PageHeaderInfo{});
+    EXPECT_NE(text.find("Lyrics by: EVE FAY"), std::string::npos) << text;
+}
+
+} // namespace

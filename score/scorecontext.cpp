@@ -541,6 +541,10 @@ PartScan ScanPart(const EventTable& table, int kind, const Rect16& rect, int pag
 
 } // namespace
 
+namespace {
+void ChoosePartSource(ScoreContext* context);
+}
+
 ScoreContext* OpenContext(int kind, const Rect16& rect, int pageIndex, ScoreModel* model, int* matchedVoices,
                           const Rect16& startElement, const Rect16& endElement, const std::string& name)
 {
@@ -630,6 +634,7 @@ ScoreContext* OpenContext(int kind, const Rect16& rect, int pageIndex, ScoreMode
     } else {
         context->label = MeasureLabel(context->startMeasureNumber, context->endMeasureNumber);
     }
+    ChoosePartSource(context);
     return context;
 }
 
@@ -707,6 +712,18 @@ int SingleVoice(int64_t mask)
     return voice;
 }
 
+// A single voice whose part names a timing source follows it.
+void ChoosePartSource(ScoreContext* context)
+{
+    const ScoreModel& model = *context->model;
+    const int voice = SingleVoice(context->voiceMask);
+    if (voice >= 0 && static_cast<size_t>(voice) < model.parts.size()) {
+        const int source = model.parts[static_cast<size_t>(voice)].firstTimingSource;
+        if (source != 0 && static_cast<size_t>(source) < model.timingSources.size())
+            context->timingSource = source;
+    }
+}
+
 } // namespace
 
 Extents* SetVoiceMask(ScoreContext* context, int64_t voiceMask)
@@ -715,17 +732,14 @@ Extents* SetVoiceMask(ScoreContext* context, int64_t voiceMask)
         return nullptr;
     ScoreModel& model = *context->model;
     ScoreModelState& state = ModelState(model);
-    if (BuildEventTable(true, kLevelNote, state.eventTable, voiceMask, model) == 0)
+    const bool rebuilt = BuildEventTable(true, kLevelNote, state.eventTable, voiceMask, model) == 0;
+    if (rebuilt)
         InvalidateExtents(context);
-    if (context->voiceMask != voiceMask) {
+    // A rebuilt table also refits: the context may have been opened for another table.
+    if (rebuilt || context->voiceMask != voiceMask) {
         context->voiceMask = state.eventTable.voiceMask;
         FitRange(context, state.eventTable);
-        const int voice = SingleVoice(voiceMask);
-        if (voice >= 0 && static_cast<size_t>(voice) < model.parts.size()) {
-            const int source = model.parts[static_cast<size_t>(voice)].firstTimingSource;
-            if (source != 0 && static_cast<size_t>(source) < model.timingSources.size())
-                context->timingSource = source;
-        }
+        ChoosePartSource(context);
         ApplyTempoMarksFor(context);
     }
     return &context->extents;

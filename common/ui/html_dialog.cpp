@@ -2,12 +2,12 @@
 #include "common/ui/html_dialog.h"
 
 #include "common/html_link.h"
-#include "common/window_placement.h"
+#include "common/ui/dialog_layout.h"
+#include "common/ui/window_placement_ui.h"
 #include "platform/app_profile.h"
 #include "platform/resources.h"
 
 #include <wx/button.h>
-#include <wx/display.h>
 
 namespace common {
 
@@ -33,49 +33,6 @@ wxString Resource(unsigned id)
     return text ? wxString::FromUTF8(text) : wxString();
 }
 
-WindowRect ToWindowRect(const wxRect& rect)
-{
-    return {rect.GetLeft(), rect.GetTop(), rect.GetLeft() + rect.GetWidth(), rect.GetTop() + rect.GetHeight()};
-}
-
-ScreenLayout CurrentScreen()
-{
-    ScreenLayout screen;
-    wxRect all;
-    for (unsigned k = 0; k < wxDisplay::GetCount(); ++k) {
-        wxDisplay display(k);
-        wxRect bounds = display.GetGeometry();
-        screen.monitors.push_back({ToWindowRect(bounds), ToWindowRect(display.GetClientArea())});
-        all = all.IsEmpty() ? bounds : all.Union(bounds);
-        if (display.IsPrimary()) {
-            screen.fullScreenWidth = display.GetClientArea().width;
-            screen.fullScreenHeight = display.GetClientArea().height;
-        }
-    }
-    screen.virtualScreen = ToWindowRect(all);
-    return screen;
-}
-
-// Moves a control of `dialog` by (dx, dy); a missing control is skipped.
-void MoveItem(wxWindow& dialog, int id, int dx, int dy)
-{
-    wxWindow* item = dialog.FindWindow(id);
-    if (!item)
-        return;
-    item->Refresh();
-    item->Move(item->GetPosition() + wxPoint(dx, dy));
-}
-
-// Grows a control of `dialog` by (dx, dy) at its right and bottom edges.
-void ResizeItem(wxWindow& dialog, int id, int dx, int dy)
-{
-    wxWindow* item = dialog.FindWindow(id);
-    if (!item)
-        return;
-    item->Refresh();
-    item->SetSize(item->GetSize() + wxSize(dx, dy));
-}
-
 } // namespace
 
 CHtmlDlg::CHtmlDlg(wxWindow* parent)
@@ -94,8 +51,7 @@ CHtmlDlg::CHtmlDlg(wxWindow* parent)
 CHtmlDlg::~CHtmlDlg()
 {
     if (initialised_) {
-        SaveWindowPlacement(platform::AppProfile::Current(), kPlacementSection, kHtmlDialogPlacement,
-                            ToWindowRect(GetRect()), std::nullopt);
+        SaveWindowPlacement(platform::AppProfile::Current(), kPlacementSection, kHtmlDialogPlacement, this, false);
     }
 }
 
@@ -106,8 +62,7 @@ void CHtmlDlg::OnInitDialog(wxInitDialogEvent& event)
     reference_ = initial_;
     initialised_ = true;
     WindowRect remembered;
-    if (ReadWindowPlacement(platform::AppProfile::Current(), kPlacementSection, kHtmlDialogPlacement, &remembered,
-                            nullptr, CurrentScreen()) &&
+    if (ReadWindowPlacement(platform::AppProfile::Current(), kPlacementSection, kHtmlDialogPlacement, &remembered) &&
         !remembered.IsEmpty()) {
         SetSize(remembered.left, remembered.top, remembered.Width(), remembered.Height());
         FollowSize();
@@ -135,9 +90,9 @@ void CHtmlDlg::FollowSize()
     const int half = dx / 2;
     reference_.width += 2 * half;
     reference_.height += dy;
-    MoveItem(*this, wxID_OK, half, dy);
-    MoveItem(*this, wxID_CANCEL, half, dy);
-    ResizeItem(*this, kHtmlControlId, 2 * half, dy);
+    MoveDlgItem(this, wxID_OK, half, dy);
+    MoveDlgItem(this, wxID_CANCEL, half, dy);
+    ResizeDlgItem(this, kHtmlControlId, 2 * half, dy);
     Refresh();
 }
 

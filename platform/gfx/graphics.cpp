@@ -321,9 +321,12 @@ void Graphics::ResetClip()
 void Graphics::IntersectClip(const Path& path)
 {
     Matrix m = Current();
+    DeviceBox box{0, 0, 0, 0};
     if (!m.IsUsable())
         return;
-    clip_.push_back({ClipStep::Intersect, path, m, {}});
+    if (!Prepare(m, &box, &path, 0))
+        box = {0, 0, 0, 0}; // nothing drawable is inside
+    clip_.push_back({ClipStep::Intersect, path, m, {}, box});
     ForgetMask();
 }
 
@@ -332,7 +335,7 @@ void Graphics::ExcludeClip(const Path& path)
     Matrix m = Current();
     if (!m.IsUsable())
         return;
-    clip_.push_back({ClipStep::Exclude, path, m, {}});
+    clip_.push_back({ClipStep::Exclude, path, m, {}, {}});
     clipNeedsMask_ = true;
     ForgetMask();
 }
@@ -344,7 +347,12 @@ void Graphics::IntersectClipWidened(const Path& path, const Pen& pen)
         return;
     Pen solid = pen;
     solid.dashPattern.clear();
-    clip_.push_back({ClipStep::IntersectWidened, path, m, solid});
+    DeviceBox box{0, 0, 0, 0};
+    double reach = (pen.width > 0 && std::isfinite(pen.width) ? pen.width * DeviceScale(m) : 1.0)
+        * std::max(pen.miterLimit, 2.0);
+    if (!Prepare(m, &box, &path, reach))
+        box = {0, 0, 0, 0};
+    clip_.push_back({ClipStep::IntersectWidened, path, m, solid, box});
     clipNeedsMask_ = true;
     ForgetMask();
 }
@@ -367,7 +375,29 @@ cairo_pattern_t* Graphics::ClipMask()
     cairo_save(cr_);
     cairo_identity_matrix(cr_);
     cairo_reset_clip(cr_);
+    // Only what every intersecting step leaves can be visible: the mask need
+    // not cover more of the surface than that.
+    DeviceBox visible{-1, -1, target_.Width() + 1, target_.Height() + 1};
+    for (const ClipStep& step : clip_) {
+        if (step.kind == ClipStep::Exclude)
+            continue;
+        visible.x0 = std::max(visible.x0, step.box.x0);
+        visible.y0 = std::max(visible.y0, step.box.y0);
+        visible.x1 = std::min(visible.x1, step.box.x1);
+        visible.y1 = std::min(visible.y1, step.box.y1);
+    }
+    double x0 = std::floor(visible.x0), y0 = std::floor(visible.y0);
+    double width = std::max(0.0, std::ceil(visible.x1) - x0), height = std::max(0.0, std::ceil(visible.y1) - y0);
+    cairo_rectangle(cr_, x0, y0, std::max(width, 1.0), std::max(height, 1.0));
+    cairo_clip(cr_);
     cairo_push_group_with_content(cr_, CAIRO_CONTENT_ALPHA);
+    if (width <= 0 || height <= 0) {
+        // Nothing can be seen: an empty mask.
+        mask_ = cairo_pop_group(cr_);
+        cairo_restore(cr_);
+        CheckContext();
+        return mask_;
+    }
     cairo_set_source_rgba(cr_, 0, 0, 0, 1);
     cairo_paint(cr_);
     for (const ClipStep& step : clip_) {

@@ -76,14 +76,15 @@ public:
     int Recoveries() const { return recoveries_; }
 
 private:
+    struct DeviceBox {
+        double x0, y0, x1, y1;
+    };
     struct ClipStep {
         enum Kind { Intersect, Exclude, IntersectWidened } kind;
         Path path;
         Matrix transform;
         Pen pen;
-    };
-    struct DeviceBox {
-        double x0, y0, x1, y1;
+        DeviceBox box; // what an intersecting step can leave visible
     };
 
     Matrix Current() const { return world_.Then(page_); }

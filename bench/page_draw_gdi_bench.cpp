@@ -1,0 +1,84 @@
+// Drawing a page with the plain back end, beside the anti-aliased one in the
+// same run: milliseconds per page of the demo song at screen and print
+// resolutions, and a page printed to PDF with its header.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "fonts/program_fonts.h"
+#include "platform/gfx/dc.h"
+#include "platform/resources.h"
+#include "score/drawcode.h"
+#include "score/fontfiles.h"
+#include "score/gdi_drawops.h"
+#include "score/mtdfile.h"
+#include "score/title_block.h"
+#include "support/temp_environment.h"
+#include "tools/writer/demo_page.h"
+
+namespace {
+
+namespace gfx = platform::gfx;
+
+struct PlainFixture {
+    testing_support::TempEnvironment environment;
+    FontInstaller fonts;
+    std::vector<uint8_t> bytes;
+    MtdFile file;
+
+    PlainFixture()
+    {
+        fonts.Install(fonts::ProgramFontResource, environment.Root(), true);
+        bytes = mtdwriter::WriteScoreFile(mtdwriter::MakeDemoScore(1, true));
+        MemorySource source{bytes.data(), bytes.size()};
+        file.Read(ReadFromMemorySource, &source);
+    }
+};
+
+PlainFixture& Plain()
+{
+    static PlainFixture* fixture = new PlainFixture;
+    return *fixture;
+}
+
+void BM_DrawDemoPagePlain(benchmark::State& state)
+{
+    PlainFixture& fixture = Plain();
+    int dpi = static_cast<int>(state.range(0));
+    double scale = dpi / 1440.0;
+    for (auto _ : state) {
+        auto surface = gfx::Surface::CreateImage(static_cast<int>(fixture.file.GetPageWidth() * scale + 0.5),
+                                                 static_cast<int>(fixture.file.GetPageHeight() * scale + 0.5));
+        gfx::DeviceInfo info;
+        info.dpiX = info.dpiY = dpi;
+        auto dc = gfx::DeviceContext::ForSurface(*surface, info);
+        MapTwipsToDevice(*dc);
+        benchmark::DoNotOptimize(DrawPageWithGdi(fixture.file, 0, *dc));
+    }
+    state.SetLabel(std::to_string(dpi) + " dpi");
+}
+BENCHMARK(BM_DrawDemoPagePlain)->Arg(96)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond);
+
+// A printed page: header and page at printer resolution into a PDF file.
+void BM_PrintDemoPagePlainToPdf(benchmark::State& state)
+{
+    PlainFixture& fixture = Plain();
+    auto pdf = fixture.environment.Root() / "plain.pdf";
+    constexpr int kDpi = 1200;
+    for (auto _ : state) {
+        auto surface = gfx::Surface::CreatePdf(pdf, fixture.file.GetPageWidth() / 20.0,
+                                               fixture.file.GetPageHeight() / 20.0);
+        PrintPageHeader(fixture.file, *surface, kDpi, platform::ResourceString, PageHeaderInfo{});
+        gfx::DeviceInfo info;
+        info.dpiX = info.dpiY = kDpi;
+        info.printer = true;
+        auto dc = gfx::DeviceContext::ForSurface(*surface, info);
+        MapTwipsToDevice(*dc);
+        benchmark::DoNotOptimize(DrawPageWithGdi(fixture.file, 0, *dc));
+        dc.reset();
+        surface->Finish();
+    }
+}
+BENCHMARK(BM_PrintDemoPagePlainToPdf)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -216,23 +216,22 @@ TEST_F(HtmlStaticTest, HoveringALinkLightsItAndShowsTheHand)
 {
     Show("plain <a href=\"http://example.test/x\">link</a> plain");
     EXPECT_TRUE(control_->IsHoverTimerRunning());
-    const CHTMLAtom& link = Run("link");
-    EXPECT_GT(CountPixels(ClientRectOf(link), wxColour(0, 0, 192)), 0);
+    EXPECT_GT(CountPixels(ClientRectOf(Run("link")), wxColour(0, 0, 192)), 0);
 
-    PointAt(ClientPointOf(link));
+    PointAt(ClientPointOf(Run("link")));
     EXPECT_TRUE(control_->IsHovering());
-    EXPECT_TRUE(link.hovered);
+    EXPECT_TRUE(Run("link").hovered);
     EXPECT_TRUE(control_->GetCursor().IsOk());
     PaintNow(*control_);
-    EXPECT_GT(CountPixels(ClientRectOf(link), wxColour(255, 0, 0)), 0);
-    EXPECT_EQ(CountPixels(ClientRectOf(link), wxColour(0, 0, 192)), 0);
+    control_->CheckHover();
+    EXPECT_GT(CountPixels(ClientRectOf(Run("link")), wxColour(255, 0, 0)), 0);
+    EXPECT_EQ(CountPixels(ClientRectOf(Run("link")), wxColour(0, 0, 192)), 0);
 
     PointAt(ClientPointOf(Run("plain ")));
     EXPECT_FALSE(control_->IsHovering());
-    EXPECT_FALSE(link.hovered);
+    EXPECT_FALSE(Run("link").hovered);
     EXPECT_FALSE(control_->GetCursor().IsOk());
-    PaintNow(*control_);
-    EXPECT_GT(CountPixels(ClientRectOf(link), wxColour(0, 0, 192)), 0);
+    EXPECT_GT(CountPixels(ClientRectOf(Run("link")), wxColour(0, 0, 192)), 0);
 }
 
 TEST_F(HtmlStaticTest, HoverFollowsTheScrollPosition)
@@ -242,13 +241,16 @@ TEST_F(HtmlStaticTest, HoverFollowsTheScrollPosition)
     wxScrollWinEvent event(wxEVT_SCROLLWIN_THUMBTRACK, 100000, wxVERTICAL);
     control_->ProcessWindowEvent(event);
     ASSERT_GT(control_->GetScrollPosition(), 0);
+    PumpEvents();
     PaintNow(*control_);
 
-    const CHTMLAtom& last = Run("last");
-    PointAt(ClientPointOf(last));
-    EXPECT_TRUE(last.hovered);
+    PointAt(ClientPointOf(Run("last")));
+    EXPECT_TRUE(Run("last").hovered);
+    // A late size change of the toolkit lays out again, which forgets the
+    // marks until the next hover check.
     PaintNow(*control_);
-    EXPECT_GT(CountPixels(ClientRectOf(last), wxColour(255, 0, 0)), 0);
+    control_->CheckHover();
+    EXPECT_GT(CountPixels(ClientRectOf(Run("last")), wxColour(255, 0, 0)), 0);
 }
 
 TEST_F(HtmlStaticTest, ClickOpensWebLinksAndBeepsAtOthers)

@@ -83,6 +83,25 @@ std::unique_ptr<DeviceContext> DeviceContext::ForSurface(Surface& surface, Devic
     return dc;
 }
 
+std::unique_ptr<DeviceContext> DeviceContext::ForCairoSurface(cairo_surface_t* target, DeviceInfo info)
+{
+    if (!target || cairo_surface_status(target) != CAIRO_STATUS_SUCCESS || info.dpiX <= 0 || info.dpiY <= 0)
+        return nullptr;
+    bool image = cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE;
+    if (image && info.width <= 0)
+        info.width = cairo_image_surface_get_width(target);
+    if (image && info.height <= 0)
+        info.height = cairo_image_surface_get_height(target);
+    if (info.physicalWidth <= 0)
+        info.physicalWidth = info.width + info.physicalOffsetX;
+    if (info.physicalHeight <= 0)
+        info.physicalHeight = info.height + info.physicalOffsetY;
+    std::unique_ptr<DeviceContext> dc(new DeviceContext(target, info, 1.0));
+    // Only image pixels can be combined bit by bit.
+    dc->vector_ = !image;
+    return dc;
+}
+
 std::unique_ptr<DeviceContext> DeviceContext::CreateCompatibleDC(const DeviceContext* reference)
 {
     DeviceInfo info;

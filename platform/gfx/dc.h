@@ -46,6 +46,10 @@ public:
     // A context drawing on `surface` (not owned) with the capabilities given;
     // width and height 0 take the surface's size at the given resolution.
     static std::unique_ptr<DeviceContext> ForSurface(Surface& surface, DeviceInfo info);
+    // A context on a cairo surface the caller keeps alive (a window's paint
+    // surface); its device units are the surface's units. Other than image
+    // surfaces need their width and height in `info`.
+    static std::unique_ptr<DeviceContext> ForCairoSurface(cairo_surface_t* target, DeviceInfo info);
     // A memory context like `reference` (or a display at 96 dpi) with a
     // one-pixel monochrome bitmap selected.
     static std::unique_ptr<DeviceContext> CreateCompatibleDC(const DeviceContext* reference);
@@ -93,6 +97,9 @@ public:
     const FontHandle& CurrentFont() const { return state_.font; }
     const BitmapHandle& CurrentBitmap() const { return state_.bitmap; }
 
+    // The colour the device shows for `color`: itself, or black or white on
+    // a monochrome bitmap.
+    ColorRef GetNearestColor(ColorRef color) const { return Realize(color); }
     ColorRef SetTextColor(ColorRef color);
     ColorRef GetTextColor() const { return state_.textColor; }
     ColorRef SetBkColor(ColorRef color);

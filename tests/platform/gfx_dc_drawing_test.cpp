@@ -269,6 +269,9 @@ TEST(DeviceContextBitmaps, MonochromeBlitTakesTextAndBackgroundColours)
     gfx::BitmapHandle mono = memory->CreateCompatibleBitmap(20, 10);
     ASSERT_TRUE(mono && mono->IsMonochrome());
     memory->SelectBitmap(mono);
+    EXPECT_EQ(memory->GetNearestColor(gfx::Rgb(30, 30, 30)), kBlack);
+    EXPECT_EQ(memory->GetNearestColor(gfx::Rgb(232, 232, 224)), kWhite);
+    EXPECT_EQ(canvas.dc->GetNearestColor(gfx::Rgb(232, 232, 224)), gfx::Rgb(232, 232, 224));
     memory->PatBlt(0, 0, 20, 10, gfx::WHITENESS);
     memory->SelectBrush(gfx::CreateSolidBrush(gfx::Rgb(30, 30, 30))); // nearest: black
     memory->SelectPen(gfx::GetStockPen(gfx::NULL_PEN));
@@ -302,6 +305,22 @@ TEST(DeviceContextBitmaps, ColourToMonochromeMatchesTheSourceBackground)
     memory->BitBlt(0, 0, 20, 10, canvas.dc.get(), 0, 0, gfx::SRCCOPY);
     EXPECT_EQ(mono->GetPixel(5, 5), kWhite); // the background colour
     EXPECT_EQ(mono->GetPixel(15, 5), kBlack); // everything else
+}
+
+TEST(DeviceContextBitmaps, WrapsACairoSurfaceOfTheCaller)
+{
+    cairo_surface_t* native = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 30, 20);
+    {
+        auto dc = gfx::DeviceContext::ForCairoSurface(native, gfx::DeviceInfo{});
+        ASSERT_TRUE(dc);
+        EXPECT_EQ(dc->GetDeviceCaps(gfx::HORZRES), 30);
+        dc->PatBlt(0, 0, 30, 20, gfx::WHITENESS);
+        dc->SetPixel(3, 4, gfx::Rgb(1, 2, 3));
+        EXPECT_EQ(dc->GetPixel(3, 4), gfx::Rgb(1, 2, 3));
+        EXPECT_EQ(dc->GetPixel(5, 5), kWhite);
+    }
+    cairo_surface_destroy(native);
+    EXPECT_EQ(gfx::DeviceContext::ForCairoSurface(nullptr, gfx::DeviceInfo{}), nullptr);
 }
 
 TEST(DeviceContextBitmaps, DamagedSizesAreRefused)

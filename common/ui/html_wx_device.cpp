@@ -48,7 +48,7 @@ wxString HtmlWxDevice::ToWxString(std::string_view text)
     if (result.empty() && !text.empty())
         result = wxString(text.data(), wxCSConv(wxFONTENCODING_CP1252), text.size());
     for (auto it = result.begin(); it != result.end(); ++it) {
-        if (*it == '\r' || *it == '\n')
+        if (*it == '\r' || *it == '\n' || *it == '\0')
             *it = ' ';
     }
     return result;

@@ -29,7 +29,7 @@ public:
     // The wx font for `font` on a surface of `pixelsPerInch`.
     static wxFont MakeWxFont(const HtmlLogicalFont& font, int pixelsPerInch);
     // Program text is UTF-8; bytes that are not are read as Windows-1252.
-    // Line breaks are shown as blanks: every run is one line.
+    // Line breaks (and NUL characters) are shown as blanks: every run is one line.
     static wxString ToWxString(std::string_view text);
 
 private:

@@ -1,6 +1,7 @@
 // The HTML-like text control and its dialog under the display.
 #include "common/ui/html_dialog.h"
 #include "common/ui/html_static.h"
+#include "common/ui/html_wx_device.h"
 
 #include "common/window_placement.h"
 #include "platform/app_profile.h"
@@ -10,6 +11,7 @@
 #include "support/temp_environment.h"
 
 #include <wx/button.h>
+#include <wx/dcclient.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 
@@ -291,6 +293,30 @@ TEST_F(HtmlStaticTest, ClicksFollowTheScrollPosition)
     control_->ProcessWindowEvent(event);
     control_->ClickAt(ClientPointOf(Run("last")));
     EXPECT_EQ(opener_.opened, (std::vector<std::string>{"http://example.test/end"}));
+}
+
+TEST_F(HtmlStaticTest, DeviceReadsTextAndMakesFontsAtThePixelHeightAsked)
+{
+    EXPECT_EQ(HtmlWxDevice::ToWxString("caf\xC3\xA9"), wxString::FromUTF8("caf\xC3\xA9"));
+    EXPECT_EQ(HtmlWxDevice::ToWxString("caf\xE9"), wxString::FromUTF8("caf\xC3\xA9"));   // not UTF-8: Windows-1252
+    EXPECT_EQ(HtmlWxDevice::ToWxString(std::string("a\nb\rc\0d", 7)), "a b c d");
+
+    wxClientDC dc(control_);
+    HtmlWxDevice device(dc);
+    HtmlLogicalFont small;
+    small.height = -13;
+    small.faceName = "DejaVu Sans";
+    HtmlLogicalFont large = small;
+    large.height = -26;
+    device.SelectFont(small);
+    HtmlSize smallExtent = device.TextExtent("Velmora");
+    int smallAscent = device.Ascent();
+    device.SelectFont(large);
+    HtmlSize largeExtent = device.TextExtent("Velmora");
+    EXPECT_NEAR(largeExtent.width, 2 * smallExtent.width, smallExtent.width / 5);
+    EXPECT_GT(device.Ascent(), smallAscent);
+    EXPECT_EQ(device.TextExtent("").width, 0);
+    EXPECT_EQ(device.TextExtent("a\nb").height, largeExtent.height);   // one line
 }
 
 class HtmlDialogTest : public testing_support::GuiTest {

@@ -370,4 +370,27 @@ TEST_F(HtmlDialogTest, RemembersItsRectangleUnderWebError)
     EXPECT_FALSE(placement->maximized.has_value());
 }
 
+TEST_F(HtmlDialogTest, RunsModallyUntilOkAndThenRemembersWhereItWas)
+{
+    const platform::AppProfile& profile = platform::AppProfile::Current();
+    int result = 0;
+    wxRect shown;
+    {
+        CHtmlDlg dialog(nullptr);
+        dialog.HtmlControl().SetHtmlText("<p align=center>Service <b>unavailable</b>");
+        dialog.CallAfter([&dialog, &shown] {
+            shown = dialog.GetRect();
+            wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+            ok.SetEventObject(dialog.FindWindow(wxID_OK));
+            dialog.FindWindow(wxID_OK)->ProcessWindowEvent(ok);
+        });
+        result = dialog.ShowModal();
+    }
+    EXPECT_EQ(result, wxID_OK);
+    auto placement = ParseWindowPlacement(profile.GetProfileString("1.19.0", kHtmlDialogPlacement));
+    ASSERT_TRUE(placement.has_value());
+    EXPECT_EQ(placement->rect.Width(), shown.width);
+    EXPECT_EQ(placement->rect.Height(), shown.height);
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/init.h>
+#include <wx/log.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 #include <wx/window.h>
@@ -165,6 +166,9 @@ public:
         if (!started)
             return;
         started_ = true;
+        // Toolkit log messages go to the test's error output: the default
+        // target would show them in a modal box at the next idle time.
+        delete wxLog::SetActiveTarget(new wxLogStderr);
         if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
             wxImage::AddHandler(new wxPNGHandler);
         // Code that asks for the running loop (yields, modal windows) finds one.

@@ -1,10 +1,13 @@
 // The window-test harness itself: fixed fonts, bounded pumping, screenshots.
 #include "support/gui_test.h"
 
+#include <gtest/gtest-spi.h>
+
 #include <wx/button.h>
 #include <wx/dcclient.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/log.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
 
@@ -53,6 +56,15 @@ TEST_F(GuiHarnessTest, ScreenshotShowsThePaintedWindow)
     EXPECT_EQ(shot.GetGreen(x, y), 30);
     EXPECT_EQ(shot.GetBlue(x, y), 40);
     EXPECT_FALSE(testing_support::SaveScreenshot(*panel, "gui_harness_panel").empty());
+}
+
+TEST_F(GuiHarnessTest, ToolkitAssertionsFailTheTestAndLogsNeverOpenABox)
+{
+    EXPECT_NONFATAL_FAILURE(wxFAIL_MSG("checked by the harness"), "checked by the harness");
+    wxLogError("a logged error goes to the error output");
+    testing_support::PumpEvents();
+    EXPECT_EQ(wxWindow::FindFocus(), nullptr);   // no log box took the focus
+    EXPECT_TRUE(wxTopLevelWindows.empty());
 }
 
 } // namespace

@@ -289,8 +289,9 @@ wxImage CaptureWindow(wxWindow& window)
     Display* display = XDisplay();
     if (!display)
         return wxImage();
-    wxPoint origin = window.ClientToScreen(wxPoint(0, 0));
-    wxSize size = window.GetClientSize();
+    // A top-level window whole (bars included), a child its client area.
+    wxPoint origin = window.IsTopLevel() ? window.GetScreenPosition() : window.ClientToScreen(wxPoint(0, 0));
+    wxSize size = window.IsTopLevel() ? window.GetSize() : window.GetClientSize();
     int screenWidth = DisplayWidth(display, DefaultScreen(display));
     int screenHeight = DisplayHeight(display, DefaultScreen(display));
     int left = std::max(origin.x, 0), top = std::max(origin.y, 0);

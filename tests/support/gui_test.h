@@ -50,7 +50,9 @@ bool ShowAndWait(wxWindow& window);
 // Paints every pending update of `window` now (and of its children).
 void PaintNow(wxWindow& window);
 
-// What the screen shows of `window` (client area and children, no frame).
+// What the screen shows of `window`: a top-level window whole, with its
+// menu, tool and status bars (the test display has no window manager, so no
+// title bar), a child window's client area with its children.
 wxImage CaptureWindow(wxWindow& window);
 
 // Saves CaptureWindow(window) as "<name>.png" in the screenshot folder

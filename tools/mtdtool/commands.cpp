@@ -11,6 +11,7 @@ constexpr Command kCommands[] = {
     {"info", "FILE [--json]", "reads a score file and reports its pages, fonts and piece information", RunInfo},
     {"render", "FILE [--page N] [--dpi D] -o OUT.png|OUT.pdf [--backend aa|gdi] [--title]",
      "draws a page as a PNG image, or every page as a PDF", RunRender},
+    {"make", "DESCRIPTION OUT.mtd", "makes a whole score file from a text description", RunMake},
 };
 
 void PrintHelp(std::ostream& stream) {

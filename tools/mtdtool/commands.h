@@ -56,5 +56,6 @@ std::string TagText(uint32_t tag);
 // The subcommands.
 int RunInfo(const CommandContext& context);
 int RunRender(const CommandContext& context);
+int RunMake(const CommandContext& context);
 
 }  // namespace mtdtool

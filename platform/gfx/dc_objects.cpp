@@ -22,20 +22,33 @@ bool EndsWith(const std::string& text, const char* suffix)
     return text.size() > n && text.compare(text.size() - n, n, suffix) == 0;
 }
 
-// Well-known faces of other systems and the kind of face that stands in.
+// Well-known faces of other systems: a free face with the same metrics
+// when installed, else the kind of face that stands in.
+struct StandIn {
+    const char* face;
+    const char* sameMetrics;
+    const char* generic;
+};
+constexpr StandIn kStandIns[] = {{"Times New Roman", "Liberation Serif", "serif"},
+                                 {"Times", "Liberation Serif", "serif"},
+                                 {"Arial", "Liberation Sans", "sans-serif"},
+                                 {"Helvetica", "Liberation Sans", "sans-serif"},
+                                 {"MS Sans Serif", "Liberation Sans", "sans-serif"},
+                                 {"Courier New", "Liberation Mono", "monospace"},
+                                 {"Courier", "Liberation Mono", "monospace"}};
+
+const StandIn* FindStandIn(const std::string& face)
+{
+    for (const StandIn& standIn : kStandIns)
+        if (face == standIn.face)
+            return &standIn;
+    return nullptr;
+}
+
 const char* GenericFor(const std::string& face, uint8_t pitchAndFamily)
 {
-    struct Known {
-        const char* face;
-        const char* generic;
-    };
-    static constexpr Known kKnown[] = {{"Times New Roman", "serif"}, {"Times", "serif"},
-                                       {"Arial", "sans-serif"},      {"Helvetica", "sans-serif"},
-                                       {"MS Sans Serif", "sans-serif"}, {"Courier New", "monospace"},
-                                       {"Courier", "monospace"}};
-    for (const Known& known : kKnown)
-        if (face == known.face)
-            return known.generic;
+    if (const StandIn* standIn = FindStandIn(face))
+        return standIn->generic;
     switch (pitchAndFamily & kFamilyMask) {
     case kFamilySwiss:
         return "sans-serif";
@@ -69,6 +82,9 @@ FontFaceRef Resolve(const LogFont& d)
             break;
         }
     }
+    if (const StandIn* standIn = FindStandIn(family))
+        if (FontFaceRef face = FindFontFamily(standIn->sameMetrics, style))
+            return face;
     FontFaceRef generic = FindGenericFont(GenericFor(family, d.pitchAndFamily));
     if (generic && style != kFontRegular)
         if (FontFaceRef styled = FindFontFamily(generic->Family(), style))

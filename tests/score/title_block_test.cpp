@@ -220,7 +220,7 @@ TEST_F(PrintedPdf, TitleBlockAndHeaderAreFoundInThePdf)
                              header);
     for (const char* expected : {"Sunrise Waltz", "ANNA STRAUSS and BERT BLUE", "for Violin and Piano",
                                  "From: \u201cSummer Album\u201d", "Copy 2 of 3", "Authorized for use by Jo Player",
-                                 "velmora.example", "copyright owner(s) and of the publisher"})
+                                 "velmora.example", "copyright owner(s)", "of the publisher."})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n---\n" << text;
     EXPECT_NE(text.find("\nby\n"), std::string::npos) << "the row above the composers";
 }

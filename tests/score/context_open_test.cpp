@@ -105,7 +105,6 @@ TEST_F(OpenContextTest, OneVoiceFollowsItsPartsTimingSource)
     EXPECT_EQ(ContextStartTime(), 100);
 
     // All voices keep the first source.
-    OpenWholeScore(model.get());
     ClearCurrent();
     ScoreContext* whole = OpenContext(kContextWholeScore, {}, 0, model.get(), nullptr, {}, {}, {});
     ASSERT_NE(whole, nullptr);

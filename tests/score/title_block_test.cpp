@@ -177,6 +177,40 @@ TEST(TitleBlock, RotationComparesPageAndPaperOrientation)
     EXPECT_FALSE(IsPageRotated(lying.file, *landscape));
 }
 
+// Bottom of the ink in pixels at 100 dpi of a piece's title block drawn on
+// a page `heightPixels` high.
+int TitleBottom(const MtdFile& file, int heightPixels)
+{
+    auto surface = gfx::Surface::CreateImage(850, heightPixels);
+    gfx::DeviceInfo info;
+    info.dpiX = info.dpiY = 100;
+    auto dc = gfx::DeviceContext::ForSurface(*surface, info);
+    dc->SetMapMode(gfx::MM_ANISOTROPIC);
+    dc->SetWindowExt(1440, 1440);
+    dc->SetViewportExt(100, 100);
+    DrawTitleBlock(file, *dc, platform::ResourceString, nullptr);
+    int bottom = -1;
+    for (int y = 0; y < heightPixels / 2; ++y)
+        for (int x = 0; x < 850; ++x)
+            if (((surface->Pixel(x, y) >> 16) & 0xFF) < 128)
+                bottom = y + 1;
+    return bottom;
+}
+
+TEST(TitleBlock, OnlyATitlePrintsAtItsRowScaledToShortPages)
+{
+    Piece piece(Info{{"INAM", "HIGH TITLE"}});
+    // A letter page: the cell's bottom at 2160 twips, 150 pixels; capitals
+    // end at the baseline, the font's descent above it.
+    int full = TitleBottom(piece.file, 1100);
+    EXPECT_LE(full, 150);
+    EXPECT_GE(full, 142);
+    // 700 pixels are 178 mm, 10091 twips, less 360 for a page below 12240.
+    int32_t height = MillimetresToTwips(178) - 360;
+    double shift = (2160 - TitleBlockY(0, 2160, height)) / 14.4;
+    EXPECT_NEAR(full - TitleBottom(piece.file, 700), shift, 1.5);
+}
+
 class PrintedPdf : public ::testing::Test {
 protected:
     std::string Print(const std::vector<mtdwriter::InfoEntry>& info, const PageHeaderInfo& header)

@@ -83,6 +83,9 @@ bool ParsePitch(const std::string& text, int key, NoteToken* note)
         shown = text[i] == '#' ? 1 : text[i] == 'b' ? -1 : 2;
         ++i;
     }
+    // The key signature already shows its own alterations.
+    if (shown != 0 && alteration == KeyAlteration(key, static_cast<int>(letter)) && !(shown == 2 && alteration != 0))
+        shown = shown == 2 && KeyAlteration(key, static_cast<int>(letter)) != 0 ? 2 : 0;
     int octave = 0;
     if (!ToInt(text.substr(i), &octave) || octave < 1 || octave > 8)
         return false;

@@ -87,6 +87,8 @@ std::vector<uint32_t> DeviceContext::Glyphs(const GdiFont& font, std::u32string_
             g = face.GlyphForCode(static_cast<uint8_t>(c - 0xF000));
         else if (face.IsSymbol() && c < 0x100)
             g = face.GlyphForCode(static_cast<uint8_t>(c));
+        else if (c >= 0xF000 && c <= 0xF0FF) // symbol codes on a face that stands in
+            g = face.GlyphForUnicode(Cp1252ToUnicode(static_cast<uint8_t>(c - 0xF000)));
         else
             g = face.GlyphForUnicode(c);
         if (g == 0 && c >= 0x20) {

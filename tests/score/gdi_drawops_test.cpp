@@ -306,6 +306,14 @@ TEST_F(GdiOps, LowCodesBecomeTypographicCharacters)
     EXPECT_EQ(width, dc->GetTextExtentW(U"\uFB01").cx);
 }
 
+TEST_F(GdiOps, SymbolCodesOnAFaceThatStandsInKeepTheirLetters)
+{
+    SelectTextFont(20, gfx::SYMBOL_CHARSET); // an ordinary face asked for as a symbol font
+    ops->ShowText(device.get(), "AB", 20, 60);
+    EXPECT_EQ(dc->GetCurrentPosition().x - 20, dc->GetTextExtent("AB").cx);
+    EXPECT_GT(InkCount(), 20);
+}
+
 TEST_F(GdiOps, ShapesOffSuppressesLinesShapesAndBars)
 {
     device->shapesOff = 1;

@@ -6,6 +6,8 @@
 #include "tools/writer/container_writer.h"
 #include "tools/writer/drawing_assembler.h"
 #include "tools/writer/sample_pages.h"
+#include "tools/writer/sample_scoredata.h"
+#include "tools/writer/scoredata_writer.h"
 
 namespace {
 
@@ -44,6 +46,13 @@ int main(int argc, char** argv) {
     seeds.push_back({prefix + "scoredata-compressed", withData});
     withData.scoreDataCompressed = false;
     seeds.push_back({prefix + "scoredata-plain", withData});
+    // Real score data: every table and the layout tree, so the model's readers are reached.
+    ScoreSpec rich = Small(order, true);
+    rich.scoreData = WriteScoreData(SmallScore(), order);
+    rich.scoreDataCompressed = false;
+    seeds.push_back({prefix + "scoremodel-plain", rich});
+    rich.scoreDataCompressed = true;
+    seeds.push_back({prefix + "scoremodel-compressed", rich});
   }
   ScoreSpec longWords = Small(ByteOrder::kRiff, true);
   longWords.longSizeWords = true;

@@ -519,8 +519,10 @@ void DrawPageHeader(const MtdFile& document, gfx::DeviceContext& dc, StringResou
     dc.SetTextAlign(gfx::TA_LEFT | gfx::TA_BOTTOM);
     gfx::Size extent = PhysicalPageExtent(printer ? *printer : dc);
     int32_t W = extent.cx, H = extent.cy;
-    if (printer)
-        H = -H; // the caller's mapping runs downward
+    // The layout is measured with y growing upward from the page's top; the
+    // printer's mapping runs downward, so its y values are mirrored there and
+    // every line stays on the page.
+    auto Y = [printer](int32_t up) { return printer ? -up : up; };
     {
         PrintFontCache fonts(dc);
         // Footer.
@@ -528,15 +530,15 @@ void DrawPageHeader(const MtdFile& document, gfx::DeviceContext& dc, StringResou
         std::string site = Cut(kFooterSiteText, 31);
         if (printer) {
             int32_t margin = LeftPrintMargin(*printer);
-            dc.TextOut(margin + 250, -H, site);
-            DrawMarkGlyph(document, dc, margin, 429 - H, 565);
+            dc.TextOut(margin + 250, Y(-H), site);
+            DrawMarkGlyph(document, dc, margin, Y(429 - H), 565);
         } else {
             dc.TextOut(360 + 250, 20 - H, site);
             DrawMarkGlyph(document, dc, LeftPrintMargin(dc), -H - 409, 565);
         }
 
         // Part and title line.
-        int32_t y = -static_cast<int32_t>(info.titleLineOffset);
+        int32_t y = Y(-static_cast<int32_t>(info.titleLineOffset));
         int32_t margin = LeftPrintMargin(printer ? *printer : dc);
         int32_t x = 0;
         bool instrumentDrawn = false;
@@ -570,7 +572,7 @@ void DrawPageHeader(const MtdFile& document, gfx::DeviceContext& dc, StringResou
         // Licensee.
         if (const char* licensee = document.GetInfo(kTagLicensee)) {
             std::string label = Resource(resources, kStringAuthorizedFor, kMaxLabelText);
-            DrawLabelledText(dc, resources, FirstLine(licensee, nullptr), W - 30, 1 - H, 194, false,
+            DrawLabelledText(dc, resources, FirstLine(licensee, nullptr), W - 30, Y(1 - H), 194, false,
                              kStringAuthorizedFor, kTitleStyleBoldItalic, fonts, label.c_str());
         }
 
@@ -584,7 +586,7 @@ void DrawPageHeader(const MtdFile& document, gfx::DeviceContext& dc, StringResou
                 label += " " + Resource(resources, kStringOf) + " " + std::to_string(info.copyTotal);
             fonts.Select(kTitleStyleBold, 194);
             dc.SetTextAlign(gfx::TA_RIGHT | gfx::TA_BOTTOM);
-            dc.TextOut(W - 30, 201 - H, label);
+            dc.TextOut(W - 30, Y(201 - H), label);
         }
     }
 
@@ -597,7 +599,7 @@ void DrawPageHeader(const MtdFile& document, gfx::DeviceContext& dc, StringResou
         gfx::FontHandle previous = dc.SelectFont(gfx::CreateFontIndirect(description));
         dc.SetTextColor(gfx::Rgb(228, 228, 228));
         dc.SetTextAlign(gfx::TA_CENTER | gfx::TA_BASELINE);
-        dc.TextOut(W / 2, -H / 2, Resource(resources, kStringJudgeCopy));
+        dc.TextOut(W / 2, Y(-H / 2), Resource(resources, kStringJudgeCopy));
         dc.SelectFont(previous);
     }
     dc.RestoreDC(saved);

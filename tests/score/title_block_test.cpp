@@ -211,6 +211,35 @@ TEST(TitleBlock, OnlyATitlePrintsAtItsRowScaledToShortPages)
     EXPECT_NEAR(full - TitleBottom(piece.file, 700), shift, 1.5);
 }
 
+TEST(TitleBlock, HeaderInAPrintersDownwardMappingStaysOnThePage)
+{
+    Piece piece(Info{{"INAM", "HEADER TITLE"}, {"Iclt", "Jo Player"}});
+    auto surface = gfx::Surface::CreateImage(850, 1100);
+    auto printer = Printer(*surface, 850, 1100, 0);
+    printer->SetMapMode(gfx::MM_TWIPS);
+    printer->SetMapMode(gfx::MM_ANISOTROPIC);
+    gfx::Size window = printer->GetWindowExt();
+    printer->SetWindowExt(window.cx, -window.cy);
+    PageHeaderInfo header;
+    header.kind = 2;
+    header.copyNumber = 2;
+    header.copyTotal = 3;
+    header.titleLine = 1;
+    header.titleLineOffset = 300;
+    DrawPageHeader(piece.file, *printer, platform::ResourceString, printer.get(), header);
+    auto inkIn = [&](int x0, int y0, int x1, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (((surface->Pixel(x, y) >> 16) & 0xFF) < 128)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(inkIn(250, 15, 600, 40)) << "the title line, 300 twips below the top";
+    EXPECT_TRUE(inkIn(650, 1050, 850, 1090)) << "the copy label, above the bottom on the right";
+    EXPECT_TRUE(inkIn(0, 1060, 300, 1100)) << "the footer";
+    EXPECT_EQ(printer->GetMapMode(), gfx::MM_ANISOTROPIC) << "the caller's mapping stays";
+}
+
 class PrintedPdf : public ::testing::Test {
 protected:
     std::string Print(const std::vector<mtdwriter::InfoEntry>& info, const PageHeaderInfo& header)

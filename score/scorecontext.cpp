@@ -458,7 +458,7 @@ struct PartScan {
 
 // One part's ranges for an opening of `kind`.
 PartScan ScanPart(const EventTable& table, int kind, const Rect16& rect, int pageIndex, const Rect16& startElement,
-                  const Rect16& endElement, bool* partial)
+                  const Rect16& endElement, int startPage, int endPage, bool* partial)
 {
     PartScan scan;
     int firstRangeMeasure = -1;
@@ -475,8 +475,9 @@ PartScan ScanPart(const EventTable& table, int kind, const Rect16& rect, int pag
                 continue;
             if (kind == kContextArea && item.pageIndex != pageIndex)
                 continue;
-            const bool isStart = KeyRect(item) == startElement;
-            const bool isEnd = KeyRect(item) == endElement;
+            // Pages repeat their layout: an element is named by its page too.
+            const bool isStart = KeyRect(item) == startElement && (startPage < 0 || item.pageIndex == startPage);
+            const bool isEnd = KeyRect(item) == endElement && (endPage < 0 || item.pageIndex == endPage);
             bool selected = false;
             switch (kind) {
             case kContextArea: {
@@ -548,6 +549,13 @@ void ChoosePartSource(ScoreContext* context);
 ScoreContext* OpenContext(int kind, const Rect16& rect, int pageIndex, ScoreModel* model, int* matchedVoices,
                           const Rect16& startElement, const Rect16& endElement, const std::string& name)
 {
+    return OpenContext(kind, rect, pageIndex, model, matchedVoices, startElement, endElement, name, -1, -1);
+}
+
+ScoreContext* OpenContext(int kind, const Rect16& rect, int pageIndex, ScoreModel* model, int* matchedVoices,
+                          const Rect16& startElement, const Rect16& endElement, const std::string& name,
+                          int startPage, int endPage)
+{
     if (matchedVoices)
         *matchedVoices = 0;
     if (!model)
@@ -570,7 +578,8 @@ ScoreContext* OpenContext(int kind, const Rect16& rect, int pageIndex, ScoreMode
             EventTable scratch;
             if (BuildEventTable(false, kLevelElement, scratch, bit, *model) < 0)
                 return nullptr;
-            PartScan scan = ScanPart(scratch, kind, rect, pageIndex, startElement, endElement, &partial);
+            PartScan scan =
+                ScanPart(scratch, kind, rect, pageIndex, startElement, endElement, startPage, endPage, &partial);
             if (scan.ranges.empty())
                 continue;
             if (kind == kContextSectionFirstGroup && !acceptOpen && !scan.ended)

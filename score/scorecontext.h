@@ -157,6 +157,10 @@ void FreeScoreContext(ScoreContext* context);
 // and 6.
 ScoreContext* OpenContext(int kind, const Rect16& rect, int pageIndex, ScoreModel* model, int* matchedVoices,
                           const Rect16& startElement, const Rect16& endElement, const std::string& name);
+// The same, with the pages of the start and end elements (-1: any page).
+ScoreContext* OpenContext(int kind, const Rect16& rect, int pageIndex, ScoreModel* model, int* matchedVoices,
+                          const Rect16& startElement, const Rect16& endElement, const std::string& name,
+                          int startPage, int endPage);
 ScoreContext* OpenWholeScore(ScoreModel* model);
 ScoreContext* OpenScoreContextAt(bool returnNew, int pageIndex, int left, int bottom, int right, int top,
                                  ScoreModel* model);

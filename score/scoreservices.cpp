@@ -494,7 +494,7 @@ ScoreContext* OpenHitRange(const HitRecord* record)
     ScoreContext* context = nullptr;
     if (record->firstElement == record->lastElement) {
         context = OpenContext(kContextHitRange, Rect16{}, record->pageIndex, record->model, nullptr,
-                              record->firstElement, record->lastElement, {});
+                              record->firstElement, record->lastElement, {}, record->pageIndex, record->pageIndex);
         if (!context)
             return nullptr;
         MergeContext(current, context);
@@ -502,8 +502,11 @@ ScoreContext* OpenHitRange(const HitRecord* record)
         if (current->id < -1 && current->id > -32768)
             context->id = static_cast<int16_t>(current->id - 1);
     } else {
+        const int startPage = record->clickAction == kActionSelectRange && record->lastNotePage >= 0
+                                  ? record->lastNotePage
+                                  : record->pageIndex;
         context = OpenContext(kContextHitRange, Rect16{}, record->pageIndex, record->model, nullptr,
-                              record->firstElement, record->lastElement, {});
+                              record->firstElement, record->lastElement, {}, startPage, record->pageIndex);
         if (!context)
             return nullptr;
         if (context->id == current->id && context->id > -32768)
@@ -862,7 +865,7 @@ ScoreContext* OpenSection(ScoreModel* model, int index)
             return nullptr;
         const int kind = section.kind == 1 ? kContextSectionSecondGroup : kContextSectionFirstGroup;
         ScoreContext* context = OpenContext(kind, Rect16{}, 0, model, nullptr, start->noteRange, end->noteRange,
-                                            section.name);
+                                            section.name, section.start[0], section.end[0]);
         if (!context)
             return nullptr;
         return SetCurrentContext(context, kind);

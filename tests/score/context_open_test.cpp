@@ -236,4 +236,22 @@ TEST_F(OpenContextTest, SectionNamesWithSeparators)
     EXPECT_EQ(NextSectionName(model.get(), false, &name, &index, &separator), 0);
 }
 
+TEST_F(OpenContextTest, ElementsOfLaterPagesAreNamedWithTheirPage)
+{
+    GridScore grid;
+    grid.pages = 2; // both pages have the same layout
+    ModelPtr model = LoadGrid(grid);
+    const Rect16 start = model->elements[16].noteRange; // page 1's first element
+    const Rect16 end = model->elements[17].noteRange;
+    ASSERT_EQ(start, model->elements[0].noteRange);
+    ContextPtr anyPage(OpenContext(kContextHitRange, {}, 1, model.get(), nullptr, start, end, {}));
+    ASSERT_NE(anyPage, nullptr);
+    EXPECT_EQ(anyPage->startMeasure, 0) << "without pages the first match wins";
+    ContextPtr onPage(OpenContext(kContextHitRange, {}, 1, model.get(), nullptr, start, end, {}, 1, 1));
+    ASSERT_NE(onPage, nullptr);
+    EXPECT_EQ(onPage->startMeasure, 8);
+    EXPECT_EQ(onPage->endMeasure, 9);
+    EXPECT_EQ(onPage->startMeasureNumber, 5);
+}
+
 } // namespace

@@ -646,3 +646,19 @@ int64_t ContextEndTime()
 {
     return ContextEndTime(CurrentScoreContext());
 }
+
+int64_t CurrentMeasureStartTick()
+{
+    return ContextStartTime(CurrentScoreContext());
+}
+
+int64_t CurrentMeasureEndTick()
+{
+    const ScoreContext* context = CurrentScoreContext();
+    if (!context || !context->model)
+        return 0;
+    const ScoreModel& model = *context->model;
+    if (context->startMeasure + 1 >= MeasureCount(model))
+        return model.measureTable.endTime;
+    return SourceOffset(context) + MeasureStart(model, SourceColumn(context), context->startMeasure + 1);
+}

@@ -97,5 +97,10 @@ int64_t ContextEndTime();
 int64_t ContextStartTime(const ScoreContext* context);
 int64_t ContextEndTime(const ScoreContext* context);
 
+// The current context's first measure in its timing source: its start, and
+// the start of the measure after it (the end time after the last measure).
+int64_t CurrentMeasureStartTick();
+int64_t CurrentMeasureEndTick();
+
 // The first note of an event item's chord and the note count.
 const NoteRecord* ChordNotes(const EventItem& item, int* count);

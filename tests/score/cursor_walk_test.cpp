@@ -3,6 +3,8 @@
 // voice sets.
 #include "context_support_test.h"
 
+#include <thread>
+
 namespace {
 
 using namespace context_test;
@@ -324,6 +326,43 @@ TEST_F(CursorTest, PositionAccessors)
     EXPECT_EQ(PositionElementIndex(measure), -1);
     EXPECT_EQ(measure.note, nullptr);
     EXPECT_EQ(PositionPage(ScorePosition{}), -1);
+}
+
+// The page worker walks the current context while the user-interface thread
+// does too: each cursor keeps its own time-point item, so both see the same.
+TEST_F(CursorTest, TwoThreadsWalkingOneContextSeeTheSameSteps)
+{
+    GridScore grid;
+    grid.pages = 3;
+    mtdwriter::ScoreDataSpec spec = scoregen::MakeGridScore(grid);
+    spec.chords = {{"C", 0, 0, 0, 0, {{5, 0, 3, 0, 48}}}};
+    spec.layout->pages[0].chordBoxes = {{1400, 1000, 400, 300, 1}};
+    spec.measureTable->chordBit = 3;
+    for (uint32_t m = 0; m < 24; m += 3)
+        spec.measureTable->points.push_back({m * 96 + 48, 0, 0});
+    ModelPtr model = Load(spec);
+    ScoreContext* context = Whole(model.get());
+    const uint16_t firstPoint = model->measureTable.measures[0].firstIntermediatePoint;
+    const auto walk = [context, firstPoint](std::vector<std::pair<int64_t, uint32_t>>* steps) {
+        for (int round = 0; round < 50; ++round) {
+            steps->clear();
+            ScoreCursor cursor;
+            ResetScoreCursor(context, &cursor);
+            cursor.followTimePoints = true;
+            cursor.nextTimePoint = firstPoint; // as the MIDI build starts its walk
+            do
+                steps->emplace_back(cursor.sourceTime, cursor.itemCount ? cursor.items[0].duration : 0);
+            while (AdvanceCursor(context, kEveryMeasure, &cursor, &cursor, 0) == 1);
+        }
+    };
+    std::vector<std::pair<int64_t, uint32_t>> first, second;
+    std::thread worker(walk, &second);
+    walk(&first);
+    worker.join();
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first.size(), 24u + 8u) << "every step and every time point";
+    EXPECT_EQ(CurrentMeasureStartTick(), 0);
+    EXPECT_EQ(CurrentMeasureEndTick(), 96);
 }
 
 } // namespace

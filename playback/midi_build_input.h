@@ -38,6 +38,7 @@ struct MidiBuildInput {
     std::vector<MidiBuildStep> steps;    // in cursor order
     int startTempo = 0;                  // ComputeStartTempo's tempo and beat (0: unknown)
     int startBeat = 0;
+    int32_t firstMeasureTicks = 0;       // length of the first bar (0: the first step's length)
     uint32_t voiceMask = 0;
     bool allVoices = false;
 };

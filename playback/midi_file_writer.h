@@ -10,6 +10,10 @@
 #include <filesystem>
 #include <optional>
 
+class PartInstrumentTable;
+class PropPageMIDI;
+struct ScoreContext;
+
 // Byte layout of the file's start: header chunk, then the track chunk header
 // whose length End fills in.
 inline constexpr long kMidiFilePreludeSize = 22;
@@ -38,6 +42,14 @@ public:
     bool Discard() override;
 
     const std::filesystem::path& Path() const { return path_; }
+
+    // Writes a score range into `file` through a builder made for it (the
+    // arguments as MidiSequenceBuilder::Build takes them). Returns the build's
+    // result: the last time written, 0 when the build failed and the file was
+    // deleted.
+    static int32_t WriteScore(MidiFile& file, ScoreContext* context, uint32_t voiceMask, bool allVoices,
+                              bool otherInstruments, const PropPageMIDI& settings,
+                              const PartInstrumentTable& instruments);
 
     // The power of two of the time signature's denominator for a beat of
     // `beatTicks`, or nothing when the beat has no such form (dotted beats,

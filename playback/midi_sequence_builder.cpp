@@ -29,7 +29,7 @@ int32_t BeforeSentinel(int64_t time)
 } // namespace
 
 MidiSequenceBuilder::MidiSequenceBuilder(const PropPageMIDI& settings, const PartInstrumentTable& instruments)
-    : settings_(settings), instruments_(instruments)
+    : settings_(settings), instruments_(&instruments)
 {
     noteOffs_.ScriptAt(kTimelineLastTime).Append(CStop());
 }
@@ -72,7 +72,7 @@ void MidiSequenceBuilder::SetUpParts(std::span<const VoiceInstrument> voices, in
         MidiPart& part = parts_[i];
         int instrumentClass = kInstrumentOther;
         int transposition = 0;
-        part.program = instruments_.AssignProgram(voices[i].instrumentNumber, &instrumentClass, &transposition, false);
+        part.program = instruments_->AssignProgram(voices[i].instrumentNumber, &instrumentClass, &transposition, false);
         part.transposition = transposition;
         part.shortLength = ShortNoteTicks(part.program, startTempo);
         part.flags &= kPartStrummedChords;   // what the counting pass found
@@ -173,7 +173,7 @@ bool MidiSequenceBuilder::WriteStartEvents()
             return false;
     }
     if (chordPart_ >= 0 && static_cast<size_t>(chordPart_) >= voiceCount_) {
-        int program = instruments_.ChordProgram();
+        int program = instruments_->ChordProgram();
         if (program < 0 || program >= kGeneralMidiPrograms)
             program = kNylonGuitarProgram;
         if (!Emit(0, kMidiProgramChange, parts_[static_cast<size_t>(chordPart_)].channel, program, 0))

@@ -14,6 +14,7 @@
 
 class PartInstrumentTable;
 class PropPageMIDI;
+struct ScoreContext;
 
 // MidiPart flags.
 enum MidiPartFlag : uint32_t {
@@ -75,6 +76,14 @@ public:
     // output is then discarded). `chordPoints` (optional) tells whether chord
     // symbols were strummed at intermediate time points.
     int32_t Build(MidiDataWriter& writer, const MidiBuildInput& input, bool* chordPoints = nullptr);
+    // The build of a score context: the voices of `voiceMask` (all others
+    // with `otherInstruments`; all voices for a mask of 0), walked with the
+    // context's cursor. `allVoices` walks an event table of every voice for
+    // the time of the build and lets chord strums start at every step. Sets
+    // the context's chord-point flag. Returns the last time written, 0 on
+    // failure (the writer's output is then discarded).
+    int32_t Build(MidiDataWriter& writer, ScoreContext* context, uint32_t voiceMask, bool allVoices,
+                  bool otherInstruments);
 
     // Begins a build into `writer`; `voices` parts are made.
     bool Begin(MidiDataWriter& writer, int tempoChanges, int voices);
@@ -163,7 +172,7 @@ private:
     int ChannelOfNoteOff(int part) const;
 
     const PropPageMIDI& settings_;
-    const PartInstrumentTable& instruments_;
+    const PartInstrumentTable* instruments_;
     int32_t tempo_ = 0;
     int pendingTempo_ = 0;
     int pendingBeat_ = 0;

@@ -252,10 +252,14 @@ int32_t MidiSequenceBuilder::Build(MidiDataWriter& writer, const MidiBuildInput&
     if (input.startTempo > 0 && input.startBeat > 0) {
         // The first measure of music tells how many beats a measure holds.
         int numerator = 1;
-        for (const MidiBuildStep& step : input.steps) {
-            if (!step.timePoint && step.length > 0) {
-                numerator = std::max(1, step.length / input.startBeat);
-                break;
+        if (input.firstMeasureTicks > 0) {
+            numerator = std::max(1, input.firstMeasureTicks / input.startBeat);
+        } else {
+            for (const MidiBuildStep& step : input.steps) {
+                if (!step.timePoint && step.length > 0) {
+                    numerator = std::max(1, step.length / input.startBeat);
+                    break;
+                }
             }
         }
         if (!writer.TimeSignature(numerator, input.startBeat, 0) ||

@@ -12,6 +12,7 @@ constexpr Command kCommands[] = {
     {"render", "FILE [--page N] [--dpi D] -o OUT.png|OUT.pdf [--backend aa|gdi] [--title]",
      "draws a page as a PNG image, or every page as a PDF", RunRender},
     {"make", "DESCRIPTION OUT.mtd", "makes a whole score file from a text description", RunMake},
+    {"midi", "FILE OUT.mid", "writes the whole score as a Standard MIDI File with the stored MIDI settings", RunMidi},
 };
 
 void PrintHelp(std::ostream& stream) {

@@ -57,5 +57,6 @@ std::string TagText(uint32_t tag);
 int RunInfo(const CommandContext& context);
 int RunRender(const CommandContext& context);
 int RunMake(const CommandContext& context);
+int RunMidi(const CommandContext& context);
 
 }  // namespace mtdtool

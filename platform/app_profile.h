@@ -16,6 +16,9 @@ namespace platform {
 
 inline constexpr const char* kDefaultRegistryWord = "Velmora";
 inline constexpr const char* kDefaultApplicationName = "Velmora Player";
+// The profile section of every option, window placement and print option; it
+// stays fixed when the program's version changes.
+inline constexpr const char* kOptionsProfileSection = "1.19.0";
 
 class AppProfile {
 public:

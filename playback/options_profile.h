@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-inline constexpr const char* kOptionsProfileSection = "1.19.0";
+using platform::kOptionsProfileSection;
 
 class OptionsProfile {
 public:

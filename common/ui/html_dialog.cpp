@@ -19,7 +19,6 @@ wxEND_EVENT_TABLE()
 namespace {
 
 // The options profile section of every remembered placement.
-constexpr const char* kPlacementSection = "1.19.0";
 
 // Layout of the dialog, in dialog units.
 const wxSize kDialogSize(248, 142);
@@ -51,7 +50,7 @@ CHtmlDlg::CHtmlDlg(wxWindow* parent)
 CHtmlDlg::~CHtmlDlg()
 {
     if (initialised_) {
-        SaveWindowPlacement(platform::AppProfile::Current(), kPlacementSection, kHtmlDialogPlacement, this, false);
+        SaveWindowPlacement(platform::AppProfile::Current(), platform::kOptionsProfileSection, kHtmlDialogPlacement, this, false);
     }
 }
 
@@ -62,7 +61,7 @@ void CHtmlDlg::OnInitDialog(wxInitDialogEvent& event)
     reference_ = initial_;
     initialised_ = true;
     WindowRect remembered;
-    if (ReadWindowPlacement(platform::AppProfile::Current(), kPlacementSection, kHtmlDialogPlacement, &remembered) &&
+    if (ReadWindowPlacement(platform::AppProfile::Current(), platform::kOptionsProfileSection, kHtmlDialogPlacement, &remembered) &&
         !remembered.IsEmpty()) {
         SetSize(remembered.left, remembered.top, remembered.Width(), remembered.Height());
         FollowSize();

@@ -23,6 +23,8 @@ namespace gfx = platform::gfx;
 
 std::filesystem::path SamplesFolder()
 {
+    if (const char* source = std::getenv("VELMORA_TEST_SOURCE_DIR"))
+        return std::filesystem::path(source) / "samples";
     return std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "samples";
 }
 

@@ -43,6 +43,12 @@ struct Case {
     std::vector<std::string> calls;
 };
 
+// Test names come from the case's own name, never from its bytes.
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class InterpreterCases : public ::testing::TestWithParam<Case> {};
 
 TEST_P(InterpreterCases, PerformsTheOperations)

@@ -24,6 +24,10 @@ constexpr int kJoinStyles[3] = {gfx::PS_JOIN_MITER, gfx::PS_JOIN_ROUND, gfx::PS_
 constexpr int kCapStyles[3] = {gfx::PS_ENDCAP_FLAT, gfx::PS_ENDCAP_ROUND, gfx::PS_ENDCAP_SQUARE};
 
 int32_t Add(int32_t a, int32_t b) { return WrapAdd(a, b); }
+int32_t Sub(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
 
 // Rounds by adding 0.5 and truncating; values beyond 32 bits are damaged.
 int32_t RoundHalfUp(double v)
@@ -210,9 +214,9 @@ void RoundRectPath(DrawDevice* device, int32_t r, int32_t x, int32_t y, int32_t 
     MoveToInPath(device, x, Add(y, r));
     gfx::DeviceContext* dc = DcOf(device);
     uint32_t radius = static_cast<uint32_t>(r < 0 ? -static_cast<int64_t>(r) : r);
-    dc->AngleArc(Add(x, r), Add(Add(y, h), -r), radius, 180, 90);
-    dc->AngleArc(Add(Add(x, w), -r), Add(Add(y, h), -r), radius, 270, 90);
-    dc->AngleArc(Add(Add(x, w), -r), Add(y, r), radius, 0, 90);
+    dc->AngleArc(Add(x, r), Sub(Add(y, h), r), radius, 180, 90);
+    dc->AngleArc(Sub(Add(x, w), r), Sub(Add(y, h), r), radius, 270, 90);
+    dc->AngleArc(Sub(Add(x, w), r), Add(y, r), radius, 0, 90);
     dc->AngleArc(Add(x, r), Add(y, r), radius, 90, 90);
     dc->CloseFigure();
 }
@@ -221,14 +225,14 @@ void Translate(DrawDevice* device, int32_t dx, int32_t dy)
 {
     gfx::DeviceContext* dc = DcOf(device);
     gfx::Point origin = dc->GetWindowOrg();
-    dc->SetWindowOrg(Add(origin.x, -dx), Add(origin.y, -dy));
+    dc->SetWindowOrg(Sub(origin.x, dx), Sub(origin.y, dy));
 }
 
 void Rotate(DrawDevice*, int32_t) {}
 
 void RotateAbout(DrawDevice* device, int32_t, int32_t, int32_t angle)
 {
-    device->textAngle = Add(device->textAngle, -angle);
+    device->textAngle = Sub(device->textAngle, angle);
 }
 
 uint32_t Radius(int32_t r) { return static_cast<uint32_t>(r < 0 ? -static_cast<int64_t>(r) : r); }
@@ -247,7 +251,7 @@ void FillCircle(DrawDevice* device, int32_t x, int32_t y, int32_t r)
 {
     gfx::DeviceContext* dc = DcOf(device);
     gfx::PenHandle previous = dc->SelectPen(gfx::GetStockPen(gfx::NULL_PEN));
-    dc->Ellipse(Add(x, -r), Add(y, -r), Add(x, r), Add(y, r));
+    dc->Ellipse(Sub(x, r), Sub(y, r), Add(x, r), Add(y, r));
     dc->SelectPen(previous);
 }
 
@@ -284,9 +288,9 @@ void DrawLine(DrawDevice* device, int32_t x, int32_t y, int32_t dx, int32_t dy)
         gfx::PenHandle previous = dc->SelectPen(thin);
         int32_t width = device->lineWidth, half = width / 2;
         if (dx != 0)
-            dc->Rectangle(x, Add(y, -half), Add(x, dx), Add(Add(y, width), -half));
+            dc->Rectangle(x, Sub(y, half), Add(x, dx), Sub(Add(y, width), half));
         else
-            dc->Rectangle(Add(x, -half), y, Add(Add(x, width), -half), Add(y, dy));
+            dc->Rectangle(Sub(x, half), y, Sub(Add(x, width), half), Add(y, dy));
         dc->SelectPen(previous);
         return;
     }
@@ -427,7 +431,7 @@ void FillSlantedBar(DrawDevice* device, int32_t x1, int32_t y1, int32_t x2, int3
 {
     if (device->shapesOff)
         return;
-    DrawPoint corners[4] = {{x1, y1}, {x2, y2}, {x2, Add(y2, -thickness)}, {x1, Add(y1, -thickness)}};
+    DrawPoint corners[4] = {{x1, y1}, {x2, y2}, {x2, Sub(y2, thickness)}, {x1, Sub(y1, thickness)}};
     FillPolygonPath(device, corners, 4);
 }
 
@@ -442,7 +446,7 @@ void StrokeBracket(DrawDevice* device, int32_t inset, int32_t depth, int32_t wid
     Point remembered = dc->GetCurrentPosition();
     int32_t X = Add(remembered.x, dx), Y = Add(remembered.y, dy);
     if (inset != 0) {
-        DrawPoint curve[4] = {{X, Y}, {Add(X, inset), Add(Y, depth)}, {Add(Add(X, width), -inset), Add(Y, depth)},
+        DrawPoint curve[4] = {{X, Y}, {Add(X, inset), Add(Y, depth)}, {Sub(Add(X, width), inset), Add(Y, depth)},
                               {Add(X, width), Y}};
         CurveTo(device, curve, 0);
     } else {

@@ -259,8 +259,11 @@ PointD DeviceContext::DeviceToLogical(double x, double y) const
 
 Point DeviceContext::LPtoDP(Point p) const
 {
+    // Far beyond any surface, but differences of two still fit 32 bits.
+    constexpr double kLimit = 1073741823.0;
     PointD d = LogicalToDevice(p.x, p.y);
-    return {ClampToInt(std::round(d.x)), ClampToInt(std::round(d.y))};
+    return {ClampToInt(std::clamp(std::round(d.x), -kLimit, kLimit)),
+            ClampToInt(std::clamp(std::round(d.y), -kLimit, kLimit))};
 }
 
 Point DeviceContext::DPtoLP(Point p) const

@@ -15,7 +15,10 @@ namespace platform::gfx {
 
 namespace {
 
+// Larger fonts come only from damaged input: they are drawn at this size.
+// Glyphs of images are rasterised whole, so their limit is lower.
 constexpr double kLargestEmPixels = 100000;
+constexpr double kLargestRasterEmPixels = 4096;
 // Texts longer than this are not drawn (damaged input); callers cut before.
 constexpr size_t kMaxTextLength = 1 << 20;
 
@@ -61,7 +64,7 @@ double DeviceContext::FontEmDevice(const GdiFont& font) const
         em = info_.dpiY / 6.0; // twelve points
     if (!std::isfinite(em))
         return 1;
-    return std::clamp(std::round(em), 1.0, kLargestEmPixels);
+    return std::clamp(std::round(em), 1.0, vector_ ? kLargestEmPixels : kLargestRasterEmPixels);
 }
 
 cairo_scaled_font_t* DeviceContext::ScaledFont(const GdiFont& font, double em, double angleRadians) const

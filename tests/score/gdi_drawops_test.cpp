@@ -314,6 +314,37 @@ TEST_F(GdiOps, SymbolCodesOnAFaceThatStandsInKeepTheirLetters)
     EXPECT_GT(InkCount(), 20);
 }
 
+TEST_F(GdiOps, DamagedCoordinatesAreHarmless)
+{
+    MakeCanvas(10);
+    constexpr int32_t lo = INT32_MIN, hi = INT32_MAX;
+    ops->SetLineWidth(device.get(), hi);
+    ops->DrawLine(device.get(), lo, lo, hi, 0);
+    ops->DrawLine(device.get(), hi, lo, 0, hi);
+    ops->SetLineWidth(device.get(), 3);
+    ops->RectPath(device.get(), lo, lo, hi, hi);
+    ops->FillPath(device.get());
+    ops->RoundRectPath(device.get(), lo, lo, lo, hi, hi);
+    ops->ArcPath(device.get(), hi, hi, lo, lo, hi);
+    ops->StrokePath(device.get());
+    ops->FillCircle(device.get(), lo, hi, lo);
+    ops->Translate(device.get(), lo, lo);
+    ops->Translate(device.get(), lo, lo);
+    ops->StrokeBracket(device.get(), hi, hi, hi, lo, lo, hi);
+    ops->SaveState(device.get());
+    ops->RectPath(device.get(), lo, 0, hi, 10);
+    ops->ClipWithPath(device.get());
+    ops->RestoreState(device.get());
+    DrawPoint quad[4] = {{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}};
+    ops->FillQuad(device.get(), quad);
+    SelectTextFont(hi);
+    ops->ShowText(device.get(), "x", lo, hi);
+    SelectTextFont(lo);
+    ops->ShowRepeatedChar(device.get(), 0, 0, 'x', hi);
+    ResetDrawDevice(device.get());
+    SUCCEED();
+}
+
 TEST_F(GdiOps, ShapesOffSuppressesLinesShapesAndBars)
 {
     device->shapesOff = 1;

@@ -1,6 +1,7 @@
 // Reading a score description.
 #include "tools/scoregen/score_description.h"
 
+#include <algorithm>
 #include <charconv>
 #include <sstream>
 
@@ -357,6 +358,15 @@ bool ParseScoreDescription(const std::string& text, ScoreDescription* out, std::
     }
     if (description.parts.empty() || description.measures.empty())
         return fail("a score needs parts and measures");
+    // The file's layout counts elements in 16 bits and pages in 8.
+    size_t elements = 0;
+    for (const MeasureDescription& measure : description.measures)
+        for (const std::vector<NoteToken>& notes : measure.parts)
+            elements += std::max<size_t>(notes.size(), 1);
+    const size_t systems = (description.measures.size() + static_cast<size_t>(description.perLine) - 1) /
+                           static_cast<size_t>(description.perLine);
+    if (elements > 30000 || systems > 255)
+        return fail("the score is too large for one file");
     // A part without notes in a measure rests through it.
     for (size_t m = 0; m < description.measures.size(); ++m)
         for (size_t p = 0; p < description.parts.size(); ++p) {

@@ -40,6 +40,30 @@ constexpr int32_t kLyricLineHeight = 240;
 constexpr int32_t kLyricBase = 540;  // below the bottom line
 constexpr int32_t kNoteMargin = 60;
 
+// Texts in score files are Windows-1252; descriptions are UTF-8. Characters
+// outside Latin-1 become '?'.
+std::string ToFileText(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        uint32_t code = c;
+        size_t length = 1;
+        if (c >= 0xC0 && c < 0xE0 && i + 1 < text.size()) {
+            code = (c & 0x1Fu) << 6 | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
+            length = 2;
+        } else if (c >= 0xE0) {
+            code = '?';
+            length = c >= 0xF0 ? 4 : 3;
+        } else if (c >= 0x80) {
+            code = '?';
+        }
+        out += code < 256 ? static_cast<char>(code) : '?';
+        i += length;
+    }
+    return out;
+}
+
 int32_t Down20(int32_t value)
 {
     return value / 20 * 20;
@@ -72,7 +96,7 @@ uint8_t DynamicGlyph(const std::string& mark)
 ChordSpec ChordOf(const std::string& name)
 {
     ChordSpec chord;
-    chord.name = name;
+    chord.name = ToFileText(name);
     static const std::string kLetters = "CDEFGAB";
     static constexpr int kSemitones[] = {0, 2, 4, 5, 7, 9, 11};
     if (name.empty())
@@ -140,7 +164,7 @@ public:
         spec.pageHeight = kPageHeight;
         const auto info = [&spec](const char* tag, const std::string& text) {
             if (!text.empty())
-                spec.info.push_back({tag, text});
+                spec.info.push_back({tag, ToFileText(text)});
         };
         info("INAM", d_.title);
         info("IART", d_.composer);
@@ -271,7 +295,7 @@ private:
         }
         data.parts.resize(d_.parts.size());
         for (size_t p = 0; p < d_.parts.size(); ++p) {
-            data.parts[p].name = d_.parts[p].name;
+            data.parts[p].name = ToFileText(d_.parts[p].name);
             data.parts[p].program = static_cast<uint8_t>(std::min(d_.parts[p].program, 128));
         }
 
@@ -367,11 +391,11 @@ private:
                         DrawNote(code, place, part, note, x, n + 1 < notes.size() ? xs[n + 1] : measureLeft + width + 180);
                         if (!note.syllable.empty()) {
                             code.Op(kOpSelectFontSquare, {kLyrics, 180});
-                            code.ShowText(note.syllable, x - 20, place.linesBottom + kLyricBase - 80);
+                            code.ShowText(ToFileText(note.syllable), x - 20, place.linesBottom + kLyricBase - 80);
                             if (note.hyphen)
                                 code.ShowText("-", (x + right) / 2 + 60, place.linesBottom + kLyricBase - 80);
                             lyricSteps_.push_back({part, StepAt(measureIndex, onset)});
-                            lyricText_ += note.syllable;
+                            lyricText_ += ToFileText(note.syllable);
                             lyricText_ += static_cast<char>(note.hyphen ? 1 : 2);
                         }
                         tiedNext[static_cast<size_t>(part)] = note.tieOn;
@@ -402,19 +426,19 @@ private:
         code.SetGray(0);
         if (index == 0) {
             code.Op(kOpSelectFontSquare, {kText, 520});
-            code.ShowText(d_.title, std::max<int32_t>(720, kPageWidth / 2 - static_cast<int32_t>(d_.title.size()) * 130),
+            code.ShowText(ToFileText(d_.title), std::max<int32_t>(720, kPageWidth / 2 - static_cast<int32_t>(d_.title.size()) * 130),
                           1300);
             if (!d_.scoring.empty()) {
                 code.Op(kOpSelectFontSquare, {kItalic, 240});
-                code.ShowText(d_.scoring,
+                code.ShowText(ToFileText(d_.scoring),
                               std::max<int32_t>(720, kPageWidth / 2 - static_cast<int32_t>(d_.scoring.size()) * 60), 1700);
             }
             code.Op(kOpSelectFontSquare, {kLyrics, 220});
             if (!d_.composer.empty())
-                code.ShowText(d_.composer,
+                code.ShowText(ToFileText(d_.composer),
                               std::max<int32_t>(6200, kInnerRight - static_cast<int32_t>(d_.composer.size()) * 110), 2100);
             if (!d_.lyricist.empty())
-                code.ShowText(d_.lyricist, kInnerLeft - 400, 2100);
+                code.ShowText(ToFileText(d_.lyricist), kInnerLeft - 400, 2100);
             // The starting tempo: a quarter note equals the beats per minute.
             code.Op(kOpSelectFontSquare, {kMusic, 400});
             code.ShowChar(kInnerLeft, 2460, cantrel::kQuarterNoteUp);
@@ -424,7 +448,7 @@ private:
         code.Op(kOpSetGray, {64});
         code.Op(kOpSelectFontSquare, {kLyrics, 160});
         if (!d_.copyright.empty())
-            code.ShowText(d_.copyright,
+            code.ShowText(ToFileText(d_.copyright),
                           std::max<int32_t>(720, kPageWidth / 2 - static_cast<int32_t>(d_.copyright.size()) * 40), 15300);
         code.SetGray(0);
         code.Op(kOpSelectFontSquare, {kText, 220});
@@ -463,7 +487,7 @@ private:
                 digits(d_.beats, staff.linesTop + kSpace);
                 digits(d_.beatType, staff.linesTop + 3 * kSpace);
                 code.Op(kOpSelectFontSquare, {kLyrics, 220});
-                code.ShowText(d_.parts[static_cast<size_t>(part)].name, 140, staff.linesTop + 2 * kSpace + 80);
+                code.ShowText(ToFileText(d_.parts[static_cast<size_t>(part)].name), 140, staff.linesTop + 2 * kSpace + 80);
                 // The part's name sets it as the player.
                 HotspotDefSpec def{0, 2, static_cast<int16_t>(part + 1), 1200, 300};
                 pageSpecs_[static_cast<size_t>(system.page)].hotspots.push_back(
@@ -515,7 +539,7 @@ private:
         if (!measure.chord.empty()) {
             const int32_t boxTop = Down20(top.linesTop - 560);
             code.Op(kOpSelectFontSquare, {kBold, 260});
-            code.ShowText(measure.chord, x, boxTop + 240);
+            code.ShowText(ToFileText(measure.chord), x, boxTop + 240);
             chords_.push_back(ChordOf(measure.chord));
             const int chordNumber = static_cast<int>(chords_.size());
             chordOfMeasure_[measureIndex] = {chordNumber, chordBoxCount_++};
@@ -551,7 +575,7 @@ private:
             code.Op(kOpRoundRectPath, {40, labelX, labelY - 260, labelWidth, 340});
             code.StrokePath();
             code.Op(kOpSelectFontSquare, {kBold, 240});
-            code.ShowText(section.name, labelX + 80, labelY);
+            code.ShowText(ToFileText(section.name), labelX + 80, labelY);
             HotspotDefSpec def{0, 3, static_cast<int16_t>(&section - d_.sections.data()),
                                static_cast<uint32_t>(labelWidth), 340};
             marks.hotspots.push_back({Definition(def), static_cast<uint32_t>(Down20(labelX)),
@@ -713,7 +737,7 @@ private:
             const int from = std::min(section.from, static_cast<int>(d_.measures.size())) - 1;
             const int to = std::min(section.to, static_cast<int>(d_.measures.size())) - 1;
             SectionSpec spec;
-            spec.name = section.name;
+            spec.name = ToFileText(section.name);
             spec.kind = 0;
             spec.start = Path(from, false);
             spec.end = Path(to, true);

@@ -2,6 +2,8 @@
 // through fontconfig.
 #include "score/fonttable.h"
 
+#include "platform/gfx/fontsystem.h"
+
 #include "platform/environment.h"
 
 #include <fontconfig/fontconfig.h>
@@ -276,8 +278,8 @@ bool AddFontAndNotify(const fs::path& path)
 {
     if (path.empty())
         return false;
-    // Fonts added to the current configuration are seen by every later match.
-    return FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.c_str())) == FcTrue;
+    // Through the font system, so the page-image worker's look-ups share its lock.
+    return platform::gfx::AddApplicationFont(path);
 }
 
 bool AddInstalledFont(const char* face)

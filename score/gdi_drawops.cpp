@@ -528,6 +528,9 @@ ColorRef CmykToColorRef(uint8_t cyan, uint8_t magenta, uint8_t yellow, uint8_t b
 
 void GdiDeviceState::ReleaseSelections(DrawDevice& device)
 {
+    // A bracket a damaged page left open would swallow the next page's lines.
+    if (dc->InPathBracket())
+        dc->AbortPath();
     if (ownFont) {
         dc->SelectFont(ownFont);
         // Forgotten once back: the next page's first font remembers it again

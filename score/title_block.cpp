@@ -491,7 +491,10 @@ void DrawTitleBlock(const MtdFile& document, gfx::DeviceContext& dc, StringResou
             fonts.Select(kTitleStyleRegular, 172);
             int32_t top = TitleBlockY(y + 600, 11000, height);
             gfx::Rect box{1440, top, width - 1440, top + 2400};
-            dc.DrawText(*notice, &box, gfx::DT_WORDBREAK | gfx::DT_NOCLIP | gfx::DT_EXTERNALLEADING);
+            // The notice names the rights holder as written: an "&" in it is
+            // text, not a mnemonic prefix.
+            dc.DrawText(*notice, &box,
+                        gfx::DT_WORDBREAK | gfx::DT_NOCLIP | gfx::DT_EXTERNALLEADING | gfx::DT_NOPREFIX);
             y = top;
         }
         y = TitleBlockY(y, 12800, height);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -343,6 +344,19 @@ TEST_F(GdiOps, DamagedCoordinatesAreHarmless)
     ops->ShowRepeatedChar(device.get(), 0, 0, 'x', hi);
     ResetDrawDevice(device.get());
     SUCCEED();
+}
+
+TEST_F(GdiOps, RandomDrawingCodeNeverFaults)
+{
+    std::mt19937 random(20261214);
+    std::vector<uint8_t> code(400);
+    for (int page = 0; page < 300; ++page) {
+        for (uint8_t& byte : code)
+            byte = static_cast<uint8_t>(random());
+        int result = RunPageCode(device.get(), nullptr, code.data(), static_cast<int32_t>(code.size()));
+        EXPECT_TRUE(result == kPageCodeOk || result == kPageCodeShort || result == kPageCodeDamaged);
+    }
+    EXPECT_FALSE(dc->InPathBracket()) << "no page leaves a bracket open for the next";
 }
 
 TEST_F(GdiOps, ShapesOffSuppressesLinesShapesAndBars)

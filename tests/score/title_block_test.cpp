@@ -318,6 +318,13 @@ TEST_F(PrintedPdf, ALongOpusDoesNotHideTheComposer)
     EXPECT_NE(text.find("CY DEE"), std::string::npos) << text;
 }
 
+TEST_F(PrintedPdf, NoticeNamesTheRightsHolderAsWritten)
+{
+    std::string text = Print({{"INAM", "Piece"}, {"ISRC", "Smith & Sons"}}, PageHeaderInfo{});
+    EXPECT_NE(text.find("of Smith & Sons."), std::string::npos) << text;
+    EXPECT_NE(text.find("Published Under License From"), std::string::npos) << text;
+}
+
 TEST_F(PrintedPdf, LyricistEqualToComposerIsNotRepeated)
 {
     std::string text = Print({{"INAM", "Piece"}, {"IART", "Cy Dee"}, {"Ilyr", "Cy Dee"}}, PageHeaderInfo{});

@@ -115,9 +115,9 @@ void ComputeStartTempo(const ScoreContext* context, int* tempo, int* beat)
             }
         }
         if (!found && cursor) {
+            // One walk to the end: a cursor that stands at the end adds the
+            // last measure again when it is advanced once more.
             while (AdvanceCursor(context, kLevelMeasure, cursor.get(), cursor.get(), 0) == 1) {
-            }
-            while (AdvanceCursor(context, kEveryMeasure, cursor.get(), cursor.get(), 0) == 1) {
             }
             startTempo = EstimatedTempo(cursor->tick + int64_t{cursor->length}, cursor->sourceTime - start);
         }

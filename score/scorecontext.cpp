@@ -317,7 +317,8 @@ int BuildEventTable(bool chordItems, int level, EventTable& table, int64_t voice
                     std::vector<EventItem>& list = table.lists[static_cast<size_t>(j)];
                     const uint32_t d = duration(j);
                     ElementRecord* element = ElementOfNode(node, run.level);
-                    if (element && run.level == kLevelElement)
+                    // Written only when it changes: another thread may be reading the layout.
+                    if (element && run.level == kLevelElement && element->chordNumber != measure.chordNumber)
                         element->chordNumber = measure.chordNumber;
 
                     if (level < run.level) {

@@ -157,6 +157,14 @@ TEST(TitleBlock, PrintScaleFitsThePageAndItsMargins)
     EXPECT_EQ(fitted.denominator, needed);
     EXPECT_EQ(fitted.offsetX, 12240 - (12240 * available * 2 + needed) / (2 * needed));
 
+    // Mode 1 fits the width with the page's side margins first.
+    PrintScale wideFit = GetPrintScale(piece.file, *printer, 1, false);
+    int64_t across = MillimetresToTwips(printer->GetDeviceCaps(gfx::HORZSIZE)) + PixelsToTwips(25, 100);
+    EXPECT_EQ(wideFit.numerator, across);
+    EXPECT_EQ(wideFit.denominator, 12240 + 720 + 720);
+    EXPECT_LT(static_cast<double>(wideFit.numerator) / wideFit.denominator,
+              static_cast<double>(available) / needed) << "the narrower fit wins over the height";
+
     // A page twice the paper's width is halved.
     Piece wide(Info{{"INAM", "T"}}, 24480, 15840);
     PrintScale halved = GetPrintScale(wide.file, *printer, 2, false);

@@ -2,22 +2,18 @@
 // nothing here depends on the process locale.
 #include "common/text_routines.h"
 
+#include "platform/cp1252.h"
+
 #include <cstdint>
 #include <cstring>
 
 namespace {
 
-// Windows-1252 characters 0x80 to 0x9F; the five undefined ones map to the
-// C1 control of the same number, as the system's converter does.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
+using platform::AppendUtf8;
 
 char32_t Cp1252ToCodePoint(unsigned char byte)
 {
-    return byte >= 0x80 && byte < 0xA0 ? kCp1252High[byte - 0x80] : byte;
+    return platform::Cp1252ToUnicode(byte);
 }
 
 // Decodes one UTF-8 sequence at text[i]; its length, or 0 when it is invalid
@@ -70,25 +66,6 @@ char32_t NextCodePoint(std::string_view text, std::size_t& i)
     }
     i += length;
     return cp;
-}
-
-void AppendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | cp >> 6));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | cp >> 12));
-        out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | cp >> 18));
-        out.push_back(static_cast<char>(0x80 | (cp >> 12 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
 }
 
 } // namespace
@@ -287,17 +264,8 @@ std::string Utf8ToWindows1252(std::string_view text)
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         char32_t cp = NextCodePoint(text, i);
-        char byte = '?';
-        if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
-            byte = static_cast<char>(cp);
-        } else {
-            for (int k = 0; k < 32; ++k)
-                if (kCp1252High[k] == cp) {
-                    byte = static_cast<char>(0x80 + k);
-                    break;
-                }
-        }
-        out.push_back(byte);
+        int byte = platform::UnicodeToCp1252(cp);
+        out.push_back(byte < 0 ? '?' : static_cast<char>(byte));
     }
     return out;
 }

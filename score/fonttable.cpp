@@ -2,6 +2,7 @@
 // through fontconfig.
 #include "score/fonttable.h"
 
+#include "platform/cp1252.h"
 #include "platform/gfx/fontsystem.h"
 
 #include "platform/environment.h"
@@ -60,41 +61,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b)
     return true;
 }
 
-// Code points of Windows-1252 bytes 0x80..0x9F (the five unassigned ones map to themselves).
-constexpr uint16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-std::string Cp1252ToUtf8(std::string_view text)
-{
-    std::string out;
-    for (unsigned char c : text) {
-        uint32_t code = c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : c;
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-    return out;
-}
-
-char CodePointToCp1252(uint32_t code)
-{
-    if (code < 0x80 || (code >= 0xA0 && code <= 0xFF))
-        return static_cast<char>(code);
-    for (int i = 0; i < 32; ++i)
-        if (kCp1252High[i] == code)
-            return static_cast<char>(0x80 + i);
-    return '?';
-}
 
 class SystemFonts final : public FontAvailability {
 public:
@@ -249,7 +215,7 @@ bool IsFontUsable(const char* face)
 {
     if (!face || !*face)
         return false;
-    std::string family = Cp1252ToUtf8(face);
+    std::string family = platform::Cp1252ToUtf8(face);
     FcPattern* pattern = FcPatternCreate();
     if (!pattern)
         return false;
@@ -373,7 +339,8 @@ std::string ReadTrueTypeFamilyName(const fs::path& path)
                 text += '?';
                 continue;
             }
-            text += CodePointToCp1252(unit);
+            int byte = platform::UnicodeToCp1252(unit);
+            text += byte < 0 ? '?' : static_cast<char>(byte);
         }
         return text;
     }

@@ -18,10 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char32_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 bool EqualNoCase(const std::string& a, const std::string& b)
 {
@@ -72,11 +68,6 @@ FcConfig* Config()
 
 } // namespace
 
-char32_t Cp1252ToUnicode(uint8_t code)
-{
-    return code >= 0x80 && code < 0xA0 ? kCp1252High[code - 0x80] : static_cast<char32_t>(code);
-}
-
 FontFace::~FontFace()
 {
     if (native_)
@@ -88,12 +79,8 @@ uint32_t FontFace::GlyphForUnicode(char32_t c) const
     for (int i = 0; i < 12; ++i)
         if (kLowCodeCharacters[i] == c)
             return extra_[i];
-    if (c < 0x100 && !(c >= 0x80 && c < 0xA0))
-        return byCode_[c];
-    for (int i = 0; i < 32; ++i)
-        if (kCp1252High[i] == c)
-            return byCode_[0x80 + i];
-    return 0;
+    int code = UnicodeToCp1252(c);
+    return code < 0 ? 0 : byCode_[code];
 }
 
 class FontLoader {

@@ -4,6 +4,8 @@
 // every entry point here is safe to call from any thread.
 #pragma once
 
+#include "platform/cp1252.h"
+
 #include <cairo.h>
 
 #include <cstdint>
@@ -63,8 +65,8 @@ struct Font {
 // The characters that stand in for codes 20 to 31 of page text.
 inline constexpr char32_t kLowCodeCharacters[12] = {0x02D8, 0x02C7, 0x02D9, 0x0131, 0x2044, 0x02DD,
                                                      0x0141, 0x0142, 0x02DB, 0x02DA, 0xFB01, 0xFB02};
-// Windows-1252 code to Unicode (undefined codes map to themselves).
-char32_t Cp1252ToUnicode(uint8_t code);
+using platform::Cp1252ToUnicode;
+using platform::UnicodeToCp1252;
 
 // The face of a font file (first face of a collection unless `index`);
 // `style` asks for synthetic bold or slant. nullptr when unreadable.

@@ -2,6 +2,8 @@
 // table in commands.cpp; this header also holds what several commands share.
 #pragma once
 
+#include "platform/cp1252.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <iosfwd>
@@ -48,7 +50,7 @@ int ExitStatusForResult(int result);
 int32_t ReadFromStdio(void* buffer, int32_t count, void* context);
 
 // Windows-1252 text (as score files carry it) as UTF-8.
-std::string Cp1252ToUtf8(std::string_view text);
+using platform::Cp1252ToUtf8;
 
 // A four-character tag number as its text; bytes outside printable ASCII as "\xNN".
 std::string TagText(uint32_t tag);

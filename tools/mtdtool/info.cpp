@@ -44,7 +44,7 @@ void WriteJson(const MtdFile& file, int result, const ScoreModel* model, std::os
   JsonWriter json(out);
   json.BeginObject();
   json.Field("result", result);
-  json.Field("message", Cp1252ToUtf8(ResultMessage(result)));
+  json.Field("message", ResultMessage(result));
   json.Key("byte_order");
   if (file.ByteOrder() < 0) json.Null(); else json.String(ByteOrderName(file.ByteOrder()));
   json.Field("page_height", file.GetPageHeight());
@@ -82,7 +82,7 @@ void WriteJson(const MtdFile& file, int result, const ScoreModel* model, std::os
 }
 
 void WriteText(const MtdFile& file, int result, const ScoreModel* model, std::string_view path, std::ostream& out) {
-  std::string message = Cp1252ToUtf8(ResultMessage(result));
+  std::string message = ResultMessage(result);
   out << "File:        " << path << '\n';
   out << "Result:      " << result;
   if (!message.empty()) out << " (" << message << ')';

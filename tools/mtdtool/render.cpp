@@ -136,7 +136,7 @@ int RunRender(const CommandContext& context) {
   int result = score.Read(ReadFromStdio, file.get());
   if (result < 0) {
     const char* message = MtdReadMessage(result);
-    context.err << "mtdtool render: " << input << ": " << (message ? Cp1252ToUtf8(message) : "unreadable") << '\n';
+    context.err << "mtdtool render: " << input << ": " << (message ? message : "unreadable") << '\n';
     return ExitStatusForResult(result);
   }
   double widthTwips = score.GetPageWidth(), heightTwips = score.GetPageHeight();

@@ -557,13 +557,18 @@ private:
             HotspotDefSpec def{19, 1, static_cast<int16_t>(&dynamic - d_.dynamics.data()), 400, 300};
             marks.hotspots.push_back({Definition(def), static_cast<uint32_t>(x - 20), static_cast<uint32_t>(Down20(y - 280))});
         }
+        // A tempo change stands after a section label that begins here.
+        int32_t tempoX = x;
+        for (const SectionDescription& section : d_.sections)
+            if (section.from == measureIndex + 1)
+                tempoX = left + 40 + Down20(static_cast<int32_t>(section.name.size()) * 150 + 160) + 200;
         for (const TempoChange& change : d_.tempoChanges) {
             if (change.measure != measureIndex + 1)
                 continue;
             code.Op(kOpSelectFontSquare, {kMusic, 360});
-            code.ShowChar(x, top.linesTop - 700, cantrel::kQuarterNoteUp);
+            code.ShowChar(tempoX, top.linesTop - 820, cantrel::kQuarterNoteUp);
             code.Op(kOpSelectFontSquare, {kBold, 220});
-            code.ShowText("= " + std::to_string(change.bpm), x + 180, top.linesTop - 700);
+            code.ShowText("= " + std::to_string(change.bpm), tempoX + 180, top.linesTop - 820);
         }
         for (const SectionDescription& section : d_.sections) {
             if (section.from != measureIndex + 1)

@@ -237,6 +237,27 @@ TEST_F(CursorTest, TempoMarksAndRampsAreWrittenIntoTheElements)
     FreeVoiceSet(set);
 }
 
+TEST_F(CursorTest, OlderFilesNameTempoMarksByMeasureNumber)
+{
+    GridScore grid;
+    grid.parts = 1;
+    grid.systemsPerPage = 5;
+    grid.elementsPerMeasure = 1;
+    for (uint8_t minor : {0, 1}) {
+        mtdwriter::ScoreDataSpec spec = scoregen::MakeGridScore(grid);
+        spec.version = std::array<uint8_t, 2>{0, minor};
+        spec.ramps = {scoredata_test::RampList(0, {{3, 3, 48, 90}, {6, 8, 48, 150}})};
+        ModelPtr model = Load(spec);
+        Whole(model.get());
+        // Format 0.0 counts measure 3 from 1: index 2; later formats name the index.
+        EXPECT_EQ(model->elements[minor == 0 ? 2 : 3].tempo, 90) << "minor " << int{minor};
+        EXPECT_EQ(model->elements[minor == 0 ? 3 : 2].tempo, 0) << "minor " << int{minor};
+        EXPECT_EQ(model->elements[8].tempo, 150);
+        EXPECT_EQ(model->layoutMeasures[0].measureNumber, 1);
+        ClearCurrent();
+    }
+}
+
 TEST_F(CursorTest, ABeatChangeConvertsTheRunningTempo)
 {
     GridScore grid;

@@ -99,6 +99,21 @@ protected:
         return count;
     }
 
+    // Points at `text` and paints until the run shows `colour`. A late size
+    // change of the toolkit lays the text out again (forgetting hover marks and
+    // moving runs), so the pointer follows the run until the look settles.
+    bool HoverShows(const std::string& text, const wxColour& colour)
+    {
+        return testing_support::PumpUntil(
+            [&] {
+                PointAt(ClientPointOf(Run(text)));
+                PaintNow(*control_);
+                control_->CheckHover();
+                return Run(text).hovered && CountPixels(ClientRectOf(Run(text)), colour) > 0;
+            },
+            50);
+    }
+
     wxRect ClientRectOf(const CHTMLAtom& run) const
     {
         return wxRect(run.rect.left, run.rect.top - control_->GetScrollPosition(), run.rect.Width(),
@@ -224,9 +239,7 @@ TEST_F(HtmlStaticTest, HoveringALinkLightsItAndShowsTheHand)
     EXPECT_TRUE(control_->IsHovering());
     EXPECT_TRUE(Run("link").hovered);
     EXPECT_TRUE(control_->GetCursor().IsOk());
-    PaintNow(*control_);
-    control_->CheckHover();
-    EXPECT_GT(CountPixels(ClientRectOf(Run("link")), wxColour(255, 0, 0)), 0);
+    EXPECT_TRUE(HoverShows("link", wxColour(255, 0, 0)));
     EXPECT_EQ(CountPixels(ClientRectOf(Run("link")), wxColour(0, 0, 192)), 0);
 
     PointAt(ClientPointOf(Run("plain ")));
@@ -248,11 +261,8 @@ TEST_F(HtmlStaticTest, HoverFollowsTheScrollPosition)
 
     PointAt(ClientPointOf(Run("last")));
     EXPECT_TRUE(Run("last").hovered);
-    // A late size change of the toolkit lays out again, which forgets the
-    // marks until the next hover check.
-    PaintNow(*control_);
-    control_->CheckHover();
-    EXPECT_GT(CountPixels(ClientRectOf(Run("last")), wxColour(255, 0, 0)), 0);
+    EXPECT_TRUE(HoverShows("last", wxColour(255, 0, 0)));
+    EXPECT_GT(control_->GetScrollPosition(), 0);
 }
 
 TEST_F(HtmlStaticTest, ClickOpensWebLinksAndBeepsAtOthers)

@@ -489,6 +489,62 @@ TEST_F(MidiScoreExportTest, ChordSymbolsAreStrummedAsTheStoredSettingsSay)
         EXPECT_EQ(event.channel, 0);
 }
 
+TEST_F(MidiScoreExportTest, ChordChangesInsideAMeasureAreStrummedAndFlagTheContext)
+{
+    // One voice, four steps of 96 ticks; chord 1 over the first measure and
+    // chord 2 from halfway through it (an intermediate time point).
+    scoregen::GridScore grid;
+    grid.parts = 1;
+    grid.systemsPerPage = 1;
+    mtdwriter::ScoreDataSpec spec = scoregen::MakeGridScore(grid);
+    auto chord = [](const char* name, std::vector<uint8_t> pitches) {
+        mtdwriter::ChordSpec chordSpec;
+        chordSpec.name = name;
+        for (uint8_t pitch : pitches)
+            chordSpec.strings.push_back({static_cast<uint8_t>(chordSpec.strings.size() + 1), 0, 0, 0, pitch});
+        return chordSpec;
+    };
+    spec.chords = {chord("C", {48, 52, 55}), chord("G", {43, 47, 50})};
+    spec.layout->pages[0].chordBoxes = {{1000, 1000, 400, 300, 1}, {3000, 1000, 400, 300, 2}};
+    spec.measureTable->chordBit = 3;
+    spec.measureTable->measures[0].chordNumber = 1;
+    spec.measureTable->measures[0].chordBox = 0;
+    spec.measureTable->points = {{48, 0, 1}};
+    ModelPtr model = ReadScoreDataModel(spec);
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->measureTable.intermediatePoints.size(), 1u);
+    ScoreContext* context = WholeScore(model.get());
+
+    PartInstrumentTable instruments;
+    instruments.SetInstruments(model->programs);
+    for (int chords : {kGuitarChordsAlways, kGuitarChordsNever}) {
+        settings_.Edited().guitarChords = chords;
+        context->chordPoint = chords == kGuitarChordsNever;   // the build sets it either way
+        RecordingWriter writer;
+        MidiSequenceBuilder builder(settings_, instruments);
+        ASSERT_GT(builder.Build(writer, context, 0, false, false), 0);
+        std::map<int32_t, std::vector<int>> strummed;
+        for (const RecordedCall& call : writer.Events())
+            if (call.a == 0x90 && call.b == 1 && call.d > 0)
+                strummed[call.time].push_back(call.c);
+        if (chords == kGuitarChordsAlways) {
+            const int step = settings_.Edited().guitarStrum;
+            EXPECT_EQ(strummed, (std::map<int32_t, std::vector<int>>{{12, {48}},
+                                                                      {12 + step, {52}},
+                                                                      {12 + 2 * step, {55}},
+                                                                      {60, {43}},
+                                                                      {60 + step, {47}},
+                                                                      {60 + 2 * step, {50}}}));
+            EXPECT_TRUE(context->chordPoint);
+        } else {
+            EXPECT_TRUE(strummed.empty());
+            EXPECT_FALSE(context->chordPoint);
+        }
+        EXPECT_TRUE(writer.HangingNotes().empty());
+        EXPECT_FALSE(writer.timeWentBack);
+    }
+}
+
 TEST_F(MidiScoreExportTest, StartTempoFromTheTempoListTheTimingOrTheDefault)
 {
     std::vector<std::pair<int, int>> shown;

@@ -869,27 +869,6 @@ void DeviceContext::SetStroke(cairo_t* cr, const GdiPen& pen, bool* offset) cons
 
 namespace {
 
-void EmitDevicePath(cairo_t* cr, const Path& path)
-{
-    cairo_new_path(cr);
-    for (const Path::Element& e : path.Elements()) {
-        switch (e.kind) {
-        case Path::Kind::Move:
-            cairo_move_to(cr, e.p[0].x, e.p[0].y);
-            break;
-        case Path::Kind::Line:
-            cairo_line_to(cr, e.p[0].x, e.p[0].y);
-            break;
-        case Path::Kind::Curve:
-            cairo_curve_to(cr, e.p[0].x, e.p[0].y, e.p[1].x, e.p[1].y, e.p[2].x, e.p[2].y);
-            break;
-        case Path::Kind::Close:
-            cairo_close_path(cr);
-            break;
-        }
-    }
-}
-
 bool PathUsable(const Path& path)
 {
     PointD low, high;
@@ -908,7 +887,7 @@ void DeviceContext::StrokeDevicePath(const Path& path)
         SetStroke(cr, pen, &offset);
         if (offset)
             cairo_translate(cr, 0.5, 0.5);
-        EmitDevicePath(cr, path);
+        EmitPath(cr, path);
         cairo_stroke(cr);
     });
 }
@@ -918,7 +897,7 @@ void DeviceContext::FillDevicePath(const Path& path, const BrushHandle& brush, i
     if (!brush || brush->hollow || !PathUsable(path))
         return;
     Render(brush->color, [&](cairo_t* cr) {
-        EmitDevicePath(cr, path);
+        EmitPath(cr, path);
         cairo_set_fill_rule(cr, fillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
         cairo_fill(cr);
     });

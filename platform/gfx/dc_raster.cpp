@@ -346,23 +346,7 @@ std::unique_ptr<GdiRegion> DeviceContext::PathToRegion()
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     cairo_scale(cr, 1.0 / step, 1.0 / step);
     cairo_translate(cr, -box.left, -box.top);
-    cairo_new_path(cr);
-    for (const Path::Element& e : path->Elements()) {
-        switch (e.kind) {
-        case Path::Kind::Move:
-            cairo_move_to(cr, e.p[0].x, e.p[0].y);
-            break;
-        case Path::Kind::Line:
-            cairo_line_to(cr, e.p[0].x, e.p[0].y);
-            break;
-        case Path::Kind::Curve:
-            cairo_curve_to(cr, e.p[0].x, e.p[0].y, e.p[1].x, e.p[1].y, e.p[2].x, e.p[2].y);
-            break;
-        case Path::Kind::Close:
-            cairo_close_path(cr);
-            break;
-        }
-    }
+    EmitPath(cr, *path);
     cairo_set_fill_rule(cr, state_.fillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
     cairo_set_source_rgba(cr, 0, 0, 0, 1);
     cairo_fill(cr);

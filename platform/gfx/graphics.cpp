@@ -106,24 +106,7 @@ void Graphics::CheckContext()
 
 void Graphics::EmitPath(cairo_t* cr, const Path& path)
 {
-    cairo_new_path(cr);
-    for (const Path::Element& e : path.Elements()) {
-        switch (e.kind) {
-        case Path::Kind::Move:
-            cairo_move_to(cr, e.p[0].x, e.p[0].y);
-            break;
-        case Path::Kind::Line:
-            cairo_line_to(cr, e.p[0].x, e.p[0].y);
-            break;
-        case Path::Kind::Curve:
-            cairo_curve_to(cr, e.p[0].x, e.p[0].y, e.p[1].x, e.p[1].y, e.p[2].x, e.p[2].y);
-            break;
-        case Path::Kind::Close:
-            cairo_close_path(cr);
-            break;
-        }
-    }
-    cairo_set_fill_rule(cr, path.fillMode == FillMode::Alternate ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    gfx::EmitPath(cr, path);
 }
 
 void Graphics::SetColor(cairo_t* cr, Argb color)

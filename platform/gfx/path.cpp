@@ -1,5 +1,7 @@
 #include "platform/gfx/path.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -210,6 +212,27 @@ bool Path::Bounds(PointD* low, PointD* high) const
         }
     }
     return any;
+}
+
+void EmitPath(cairo_t* cr, const Path& path)
+{
+    cairo_new_path(cr);
+    for (const Path::Element& e : path.Elements()) {
+        switch (e.kind) {
+        case Path::Kind::Move:
+            cairo_move_to(cr, e.p[0].x, e.p[0].y);
+            break;
+        case Path::Kind::Line:
+            cairo_line_to(cr, e.p[0].x, e.p[0].y);
+            break;
+        case Path::Kind::Curve:
+            cairo_curve_to(cr, e.p[0].x, e.p[0].y, e.p[1].x, e.p[1].y, e.p[2].x, e.p[2].y);
+            break;
+        case Path::Kind::Close:
+            cairo_close_path(cr);
+            break;
+        }
+    }
 }
 
 } // namespace platform::gfx

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+typedef struct _cairo cairo_t;
+
 namespace platform::gfx {
 
 enum class FillMode { Winding, Alternate };
@@ -63,5 +65,9 @@ private:
     bool figureOpen_ = false;
     PointD last_{};
 };
+
+// Replaces the cairo context's current path with `path`, in the context's
+// current user space.
+void EmitPath(cairo_t* cr, const Path& path);
 
 } // namespace platform::gfx

@@ -651,7 +651,7 @@ RegResult RegKey::EnumValue(std::uint32_t index, std::string& name, RegType* typ
     return MissingKeyOr(session.Db(), lowerKey, kRegNoMoreItems);
 }
 
-std::vector<std::string> RegKey::SubKeyNames() const
+std::vector<std::string> RegKey::Names(const char* sql) const
 {
     std::vector<std::string> names;
     if (!IsOpen())
@@ -659,26 +659,21 @@ std::vector<std::string> RegKey::SubKeyNames() const
     Session session(*store_, false);
     if (!session.Ok())
         return names;
-    Statement s(session.Db(), "SELECT name FROM keys WHERE parent=? ORDER BY lname");
+    Statement s(session.Db(), sql);
     s.Bind(1, Lower(path_));
     while (s.Step() == SQLITE_ROW)
         names.push_back(s.Text(0));
     return names;
 }
 
+std::vector<std::string> RegKey::SubKeyNames() const
+{
+    return Names("SELECT name FROM keys WHERE parent=? ORDER BY lname");
+}
+
 std::vector<std::string> RegKey::ValueNames() const
 {
-    std::vector<std::string> names;
-    if (!IsOpen())
-        return names;
-    Session session(*store_, false);
-    if (!session.Ok())
-        return names;
-    Statement s(session.Db(), "SELECT name FROM vals WHERE lkey=? ORDER BY seq");
-    s.Bind(1, Lower(path_));
-    while (s.Step() == SQLITE_ROW)
-        names.push_back(s.Text(0));
-    return names;
+    return Names("SELECT name FROM vals WHERE lkey=? ORDER BY seq");
 }
 
 RegResult RegKey::QueryInfo(std::uint32_t* subKeys, std::uint32_t* values) const

@@ -122,6 +122,9 @@ public:
     RegResult DeleteTree(std::string_view path);
 
 private:
+    // The names a query over this key's path (its one parameter) returns.
+    std::vector<std::string> Names(const char* sql) const;
+
     std::shared_ptr<RegistryStore> store_;
     std::string path_;      // as created, "\"-joined; "" for the hive's root
     RegAccess access_ = RegAccess::Read;

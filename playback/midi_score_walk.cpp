@@ -53,7 +53,22 @@ uint16_t FirstTimePointOf(const ScoreModel& model, int measure)
     return model.measureTable.measures[static_cast<size_t>(measure)].firstIntermediatePoint;
 }
 
-void AddStep(const ScoreContext* context, ScoreCursor* cursor, VoiceSet* set, MidiBuildInput* input)
+// For each measure, 1 + the number of zero-length measures directly after it
+// (what CountMeasuresOfLength gives for length 0), worked out once: asking at
+// every step of a long run of grace-note measures would take quadratic time.
+std::vector<int> ZeroLengthRuns(const ScoreModel& model)
+{
+    const std::vector<MeasureRecord>& measures = model.measureTable.measures;
+    std::vector<int> runs(measures.size() + 1, 1);
+    for (size_t m = measures.size(); m-- > 0;) {
+        if (m + 1 < measures.size() && measures[m + 1].length == 0)
+            runs[m] = runs[m + 1] + 1;
+    }
+    return runs;
+}
+
+void AddStep(const ScoreContext* context, ScoreCursor* cursor, VoiceSet* set, const std::vector<int>& zeroRuns,
+             MidiBuildInput* input)
 {
     CollectSoundingNotes(context, cursor, set);
     const bool timePoint = CollectChordSymbol(context, cursor, set);
@@ -64,7 +79,8 @@ void AddStep(const ScoreContext* context, ScoreCursor* cursor, VoiceSet* set, Mi
     step.beat = cursor->tempo != 0 ? cursor->beatUnit : 0;
     step.timePoint = timePoint;
     step.timePointOffset = timePoint ? BuilderTime(cursor->timePointTickOffset) : 0;
-    step.zeroLengthRun = step.length == 0 ? CountMeasuresOfLength(context, cursor, 0) : 1;
+    const size_t measure = static_cast<size_t>(std::max(0, cursor->measureIndex));
+    step.zeroLengthRun = measure < zeroRuns.size() ? zeroRuns[measure] : 1;
     step.voices.resize(set->voices.size());
     for (size_t v = 0; v < set->voices.size(); ++v) {
         const std::vector<SoundingNote>& notes = set->voices[v].notes.notes;
@@ -165,6 +181,7 @@ bool CollectMidiBuildInput(const ScoreContext* context, uint32_t voiceMask, bool
     cursor->followTimePoints = options.guitarChords != kGuitarChordsNever;
     cursor->nextTimePoint = cursor->followTimePoints ? FirstTimePointOf(model, cursor->measureIndex) : 0;
     InitVoiceSet(&model, set.get());
+    const std::vector<int> zeroRuns = ZeroLengthRuns(model);
     // The first bar ends where the layout shows the next measure number:
     // a bar may be stored as several steps, one per onset.
     const int firstNumber = PositionMeasureNumber(cursor->position);
@@ -175,7 +192,7 @@ bool CollectMidiBuildInput(const ScoreContext* context, uint32_t voiceMask, bool
             input->firstMeasureTicks = BuilderTime(cursor->tick - firstTick);
             barFound = true;
         }
-        AddStep(context, cursor.get(), set.get(), input);
+        AddStep(context, cursor.get(), set.get(), zeroRuns, input);
     } while (AdvanceCursor(context, kLevelElement, cursor.get(), cursor.get(), 0) == 1);
     if (!barFound)
         input->firstMeasureTicks = BuilderTime(cursor->tick - firstTick);

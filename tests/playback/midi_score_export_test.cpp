@@ -545,6 +545,43 @@ TEST_F(MidiScoreExportTest, ChordChangesInsideAMeasureAreStrummedAndFlagTheConte
     }
 }
 
+TEST_F(MidiScoreExportTest, AGraceNoteMeasureIsPlayedEarlyAndCutsTheNoteBeforeIt)
+{
+    // One voice: a quarter-length note (60, 96 ticks), then a grace note (64)
+    // in a measure of length 0 with no duration, then the rest.
+    scoregen::GridScore grid;
+    grid.parts = 1;
+    grid.systemsPerPage = 1;
+    grid.noteValues[1].duration = 0;
+    mtdwriter::ScoreDataSpec spec = scoregen::MakeGridScore(grid);
+    spec.measureTable->measures[1].length = 0;
+    ModelPtr model = ReadScoreDataModel(spec);
+    ASSERT_NE(model, nullptr);
+    ScoreContext* context = WholeScore(model.get());
+
+    PartInstrumentTable instruments;
+    instruments.SetInstruments(model->programs);
+    settings_.Edited().grace = 8;
+    RecordingWriter writer;
+    MidiSequenceBuilder builder(settings_, instruments);
+    ASSERT_GT(builder.Build(writer, context, 0, false, false), 0);
+    // No tempo list: the timing gives ((12 + 288) x 1500 + e / 2) / e = 24
+    // quarter notes a minute (e = 4 x 96 x 48), so the lead is 24 x 8 / 20 = 9
+    // ticks, less than 2/3 of the 96 ticks since the note before.
+    ASSERT_EQ(builder.CurrentTempo(), 24);
+    const std::vector<RecordedCall> expected = {
+        NoteOn(12, 0, 60, 100),
+        NoteOn(99, 0, 60, 0),     // cut where the grace note begins
+        NoteOn(99, 0, 64, 100),
+        NoteOn(108, 0, 64, 0),    // the grace note ends on the beat
+    };
+    std::vector<RecordedCall> notes;
+    for (const RecordedCall& call : writer.Events())
+        if (call.a == 0x90)
+            notes.push_back(call);
+    EXPECT_EQ(notes, expected);
+}
+
 TEST_F(MidiScoreExportTest, StartTempoFromTheTempoListTheTimingOrTheDefault)
 {
     std::vector<std::pair<int, int>> shown;

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -756,6 +757,53 @@ TEST_F(MtdtoolMidiTest, ClearErrors)
     }
     for (const char* name : {"a.mid", "b.mid", "c.mid"})
         EXPECT_FALSE(std::filesystem::exists(Out(name))) << name;
+}
+
+// The scores the build makes (the welcome document and the samples) export
+// to files that hold their every note, each ended, and that a synthesizer
+// plays as sound.
+TEST_F(MtdtoolMidiTest, EverySampleScoreExportsAndSounds)
+{
+    const char* source = std::getenv("VELMORA_TEST_SOURCE_DIR");
+    const char* binary = std::getenv("VELMORA_TEST_BINARY_DIR");
+    if (!source || !binary || !std::filesystem::is_directory(std::filesystem::path(source) / "samples"))
+        GTEST_SKIP() << "the build's sample scores are not here";
+    const bool synthesizer = std::system("command -v fluidsynth >/dev/null 2>&1") == 0 &&
+                             std::filesystem::exists("/usr/share/sounds/sf2/TimGM6mb.sf2");
+    int scores = 0;
+    // Each description in samples/ is made into a score of the same name.
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(source) / "samples")) {
+        if (entry.path().extension() != ".txt")
+            continue;
+        ++scores;
+        const std::string name = entry.path().stem().string();
+        const auto score = std::filesystem::path(binary) / "samples" / (name + ".mtd");
+        ASSERT_TRUE(std::filesystem::exists(score)) << score;
+        const std::string midiPath = Out((name + ".mid").c_str());
+        Outcome o = Run({"midi", score.string(), midiPath});
+        ASSERT_EQ(o.status, 0) << name << ": " << o.err;
+        const ParsedMidi midi = ParseMidi(ReadBytes(midiPath));
+        ASSERT_TRUE(midi.ok) << name << ": " << midi.error;
+        EXPECT_GT(midi.NoteOns().size(), 8u) << name;
+        EXPECT_EQ(midi.Meta(0x51).size() >= 1, true) << name;
+        ExpectEveryNoteEnds(midi);
+        if (!synthesizer)
+            continue;
+        const std::string wav = Out((name + ".wav").c_str());
+        const std::string command = "fluidsynth -ni -q -g 1.0 -r 22050 -F '" + wav +
+                                    "' /usr/share/sounds/sf2/TimGM6mb.sf2 '" + midiPath + "' >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << name;
+        const std::vector<uint8_t> sound = ReadBytes(wav);
+        ASSERT_GT(sound.size(), 44u + 22050u) << name;
+        double energy = 0;
+        size_t samples = 0;
+        for (size_t i = 44; i + 1 < sound.size(); i += 2, ++samples) {
+            const auto sample = static_cast<int16_t>(sound[i] | sound[i + 1] << 8);
+            energy += static_cast<double>(sample) * sample;
+        }
+        EXPECT_GT(std::sqrt(energy / static_cast<double>(samples)), 100.0) << name;
+    }
+    EXPECT_GE(scores, 1);
 }
 
 } // namespace

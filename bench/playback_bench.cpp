@@ -14,7 +14,11 @@
 #include "playback/midi_sequence_builder.h"
 #include "playback/midi_settings.h"
 #include "playback/part_instruments.h"
+#include "score/chunkio.h"
+#include "score/scorecontext.h"
+#include "score/scoremodel.h"
 #include "support/temp_environment.h"
+#include "tools/scoregen/grid_score.h"
 
 namespace {
 
@@ -181,6 +185,56 @@ void BM_BuildIntoMidiFile(benchmark::State& state)
     Report(state, notes, queue, heapPeak.load() - base);
 }
 BENCHMARK(BM_BuildIntoMidiFile)->Unit(benchmark::kMillisecond);
+
+// The same size walked from a real score: 16 parts by 1,000 laid-out
+// measures of a generated grid score, read into a model and built from its
+// whole-score context with the score cursor.
+const std::vector<uint8_t>& GridScoreData()
+{
+    static const std::vector<uint8_t> bytes = [] {
+        scoregen::GridScore grid;
+        grid.parts = kVoices;
+        grid.pages = 250;
+        grid.systemsPerPage = 1;
+        grid.measuresPerSystem = 4;
+        grid.elementsPerMeasure = 2;
+        grid.notesPerElement = 1;
+        return mtdwriter::WriteScoreData(scoregen::MakeGridScore(grid), mtdwriter::ByteOrder::kRiff);
+    }();
+    return bytes;
+}
+
+void BM_BuildScoreContextIntoNullWriter(benchmark::State& state)
+{
+    Fixture fixture;
+    const std::vector<uint8_t>& bytes = GridScoreData();
+    MemorySource source{bytes.data(), bytes.size()};
+    ScoreModel* model = nullptr;
+    if (ReadScoreData(static_cast<uint32_t>(bytes.size()), kLittleEndian, ReadFromMemorySource, &source, &model) != 0 ||
+        !model) {
+        state.SkipWithError("grid score did not read");
+        FreeScoreModel(model);
+        return;
+    }
+    FreeScoreContext(OpenWholeScore(model));
+    ScoreContext* context = CurrentScoreContext();
+    PartInstrumentTable instruments;
+    instruments.SetInstruments(model->programs);
+    int32_t queue = 0;
+    heapPeak = heapInUse.load();
+    int64_t base = heapInUse.load();
+    for (auto _ : state) {
+        NullWriter writer;
+        MidiSequenceBuilder builder(fixture.settings, instruments);
+        if (builder.Build(writer, context, 0, false, false) == 0)
+            state.SkipWithError("build failed");
+        queue = builder.NoteOffQueue().Count();
+    }
+    state.counters["queue_at_end"] = queue;
+    state.counters["peak_heap_KiB"] = static_cast<double>(heapPeak.load() - base) / 1024.0;
+    FreeScoreModel(model);
+}
+BENCHMARK(BM_BuildScoreContextIntoNullWriter)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

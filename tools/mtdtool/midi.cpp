@@ -65,7 +65,7 @@ int RunMidi(const CommandContext& context) {
   if (result < 0) {
     const char* message = MtdReadMessage(result);
     context.err << "mtdtool midi: cannot read '" << input << "': result " << result;
-    if (message && *message) context.err << " (" << Cp1252ToUtf8(message) << ')';
+    if (message && *message) context.err << " (" << message << ')';
     context.err << '\n';
     return ExitStatusForResult(result);
   }
@@ -105,7 +105,7 @@ int RunMidi(const CommandContext& context) {
   if (result > 0) {
     const char* message = MtdReadMessage(result);
     context.err << "mtdtool midi: '" << input << "' is damaged (result " << result;
-    if (message && *message) context.err << ", " << Cp1252ToUtf8(message);
+    if (message && *message) context.err << ", " << message;
     context.err << "); what could be read was written\n";
   }
   context.out << output << ": " << written << " ticks\n";

@@ -258,9 +258,30 @@ private:
         return Down20((kInnerRight - kInnerLeft - HeaderWidth(first)) / d_.perLine);
     }
 
-    int32_t NoteX(int32_t measureLeft, int32_t width, int onset) const
+    // Where a time in a measure stands. Each stretch between two onsets of any
+    // part is as wide as the square root of its length, as engravers space
+    // notes, so short notes keep room for their heads and syllables.
+    int32_t NoteX(int measureIndex, int32_t measureLeft, int32_t width, int onset) const
     {
-        return Down20(measureLeft + 180 + static_cast<int32_t>(int64_t{onset} * (width - 360) / MeasureTicks()));
+        std::vector<int> onsets{MeasureTicks()};
+        for (const std::vector<NoteToken>& notes : d_.measures[static_cast<size_t>(measureIndex)].parts) {
+            int time = 0;
+            for (const NoteToken& note : notes) {
+                onsets.push_back(time);
+                time += note.ticks;
+            }
+        }
+        std::sort(onsets.begin(), onsets.end());
+        onsets.erase(std::unique(onsets.begin(), onsets.end()), onsets.end());
+        double before = 0, total = 0;
+        for (size_t i = 0; i + 1 < onsets.size(); ++i) {
+            const double stretch = std::sqrt(static_cast<double>(onsets[i + 1] - onsets[i]));
+            total += stretch;
+            if (onsets[i] < onset)
+                before += stretch;
+        }
+        const double share = total > 0 ? before / total : 0;
+        return Down20(measureLeft + 180 + static_cast<int32_t>(share * (width - 360)));
     }
 
     int BottomStep(int part) const { return d_.parts[static_cast<size_t>(part)].bass ? 2 * 7 + 4 : 4 * 7 + 2; }
@@ -354,7 +375,7 @@ private:
                     int onset = 0;
                     std::vector<int32_t> xs;
                     for (const NoteToken& note : notes) {
-                        xs.push_back(NoteX(measureLeft, width, onset));
+                        xs.push_back(NoteX(measureIndex, measureLeft, width, onset));
                         onset += note.ticks;
                     }
                     onset = 0;
@@ -391,9 +412,20 @@ private:
                         DrawNote(code, place, part, note, x, n + 1 < notes.size() ? xs[n + 1] : measureLeft + width + 180);
                         if (!note.syllable.empty()) {
                             code.Op(kOpSelectFontSquare, {kLyrics, 180});
-                            code.ShowText(ToFileText(note.syllable), x - 20, place.linesBottom + kLyricBase - 80);
-                            if (note.hyphen)
-                                code.ShowText("-", (x + right) / 2 + 60, place.linesBottom + kLyricBase - 80);
+                            // Centred under the head; the lyric face averages about half an em a character.
+                            const int32_t textWidth = static_cast<int32_t>(note.syllable.size()) * 90;
+                            code.ShowText(ToFileText(note.syllable), x + kHeadWidth / 2 - textWidth / 2,
+                                          place.linesBottom + kLyricBase - 80);
+                            if (note.hyphen) {
+                                // Midway between this syllable and the next one.
+                                const bool inMeasure = n + 1 < notes.size();
+                                const int32_t nextX = inMeasure ? xs[n + 1] : measureLeft + width + 180;
+                                const int32_t nextWidth =
+                                    inMeasure ? static_cast<int32_t>(notes[n + 1].syllable.size()) * 90 : 270;
+                                const int32_t end = x + kHeadWidth / 2 + textWidth / 2;
+                                const int32_t nextStart = nextX + kHeadWidth / 2 - nextWidth / 2;
+                                code.ShowText("-", (end + nextStart) / 2 - 30, place.linesBottom + kLyricBase - 80);
+                            }
                             lyricSteps_.push_back({part, StepAt(measureIndex, onset)});
                             lyricText_ += ToFileText(note.syllable);
                             lyricText_ += static_cast<char>(note.hyphen ? 1 : 2);
@@ -533,7 +565,7 @@ private:
     void MeasureMarks(DrawingAssembler& code, const SystemPlace& system, int measureIndex, int32_t left, int32_t width)
     {
         PageMarks& marks = pageSpecs_[static_cast<size_t>(system.page)];
-        const int32_t x = NoteX(left, width, 0);
+        const int32_t x = NoteX(measureIndex, left, width, 0);
         const StaffPlace& top = system.staves.front();
         const MeasureDescription& measure = d_.measures[static_cast<size_t>(measureIndex)];
         if (!measure.chord.empty()) {

@@ -325,7 +325,7 @@ struct ScoreDataSpec {
 std::vector<Chunk> BuildScoreDataChunks(const ScoreDataSpec& spec);
 // The score data as "mTMD" holds it.
 std::vector<uint8_t> WriteScoreData(const ScoreDataSpec& spec, ByteOrder order);
-// One sub-chunk's data (patches and cuts applied), empty when the spec has none.
+// One sub-chunk's data (patches and cuts applied), empty when the description has none.
 std::vector<uint8_t> ScoreDataSubChunk(const ScoreDataSpec& spec, const std::string& tag);
 
 } // namespace mtdwriter

@@ -45,6 +45,7 @@ struct FontState {
     std::map<std::pair<std::string, int>, std::tuple<std::string, int, int>> families;
     std::vector<fs::path> applicationFonts;
     std::vector<fs::path> applicationFolders;
+    std::vector<FT_Face> syntheticFaces; // behind the synthetic variants' cairo faces
 };
 
 FontState& State()
@@ -131,15 +132,26 @@ public:
             for (int i = 0; i < 12; ++i)
                 face->extra_[i] = FT_Get_Char_Index(ft, kLowCodeCharacters[i]);
         }
-        FT_Done_Face(ft);
+        if (synthetic == 0)
+            FT_Done_Face(ft);
 
-        // cairo opens the file itself through this pattern and keeps its own
-        // locked FreeType face, so drawing needs none of our locks.
-        FcPattern* pattern = FcPatternCreate();
-        FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(file.c_str()));
-        FcPatternAddInteger(pattern, FC_INDEX, index);
-        cairo_font_face_t* native = cairo_ft_font_face_create_for_pattern(pattern);
-        FcPatternDestroy(pattern);
+        // cairo opens a plain face itself through a pattern and keeps its own
+        // locked FreeType face, so drawing needs none of our locks. cairo
+        // shares one face among equal patterns, though, and synthesis is set on
+        // the face: a synthetic bold or italic variant gets a FreeType face of
+        // its own (kept for the life of the process), so it never changes the
+        // plain one.
+        cairo_font_face_t* native = nullptr;
+        if (synthetic == 0) {
+            FcPattern* pattern = FcPatternCreate();
+            FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(file.c_str()));
+            FcPatternAddInteger(pattern, FC_INDEX, index);
+            native = cairo_ft_font_face_create_for_pattern(pattern);
+            FcPatternDestroy(pattern);
+        } else {
+            state.syntheticFaces.push_back(ft);
+            native = cairo_ft_font_face_create_for_ft_face(ft, 0);
+        }
         if (!native || cairo_font_face_status(native) != CAIRO_STATUS_SUCCESS) {
             if (native)
                 cairo_font_face_destroy(native);
@@ -196,10 +208,17 @@ bool MatchFamily(const std::string& family, int style, std::tuple<std::string, i
         FcPatternGetInteger(match, FC_INDEX, 0, &index);
         FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
         FcPatternGetInteger(match, FC_SLANT, 0, &slant);
+        // fontconfig's own rules may already have marked the match for
+        // synthesis (emboldening, a shear matrix) and reported the asked
+        // weight or slant: those count as synthetic too.
+        FcBool embolden = FcFalse;
+        FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden);
+        FcMatrix* matrix = nullptr;
+        const bool sheared = FcPatternGetMatrix(match, FC_MATRIX, 0, &matrix) == FcResultMatch && matrix && matrix->xy != 0;
         int synthetic = 0;
-        if ((style & kFontBold) && weight < FC_WEIGHT_DEMIBOLD)
+        if ((style & kFontBold) && (weight < FC_WEIGHT_DEMIBOLD || embolden))
             synthetic |= kFontBold;
-        if ((style & kFontItalic) && slant == FC_SLANT_ROMAN)
+        if ((style & kFontItalic) && (slant == FC_SLANT_ROMAN || sheared))
             synthetic |= kFontItalic;
         *found = {reinterpret_cast<const char*>(file), index, synthetic};
     } else {

@@ -106,4 +106,55 @@ TEST_F(FontTest, UnreadableFilesGiveNoFace)
     EXPECT_EQ(ReadFontFamily("/nonexistent/font.ttf"), "");
 }
 
+// Zeph has no bold or italic face of its own: asking for one must still give
+// heavier or leaning letters, whether or not fontconfig's own rules already
+// marked the match for synthesis.
+TEST_F(FontTest, MissingBoldAndItalicFacesAreSynthesized)
+{
+    ASSERT_TRUE(AddApplicationFont(BuiltFont("ZEPH____.ttf")));
+    struct Ink {
+        int pixels = 0;
+        double topX = 0, bottomX = 0; // mean x of the ink's top and bottom rows
+    };
+    auto inkOf = [](int style) {
+        FontFaceRef face = FindFontFamily("Zeph", style);
+        EXPECT_TRUE(face);
+        Ink ink;
+        if (!face)
+            return ink;
+        auto surface = Surface::CreateImage(120, 120);
+        Graphics g(*surface);
+        uint32_t stem = face->GlyphForCode('l');
+        g.DrawGlyphs(Font{face, 80}, &stem, 1, {30, 100}, kOpaqueBlack);
+        int top = -1, bottom = -1;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 120; ++x)
+                if (((surface->Pixel(x, y) >> 16) & 0xFF) < 128) {
+                    ++ink.pixels;
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                }
+        auto meanX = [&](int row) {
+            double sum = 0;
+            int n = 0;
+            for (int x = 0; x < 120; ++x)
+                if (((surface->Pixel(x, row) >> 16) & 0xFF) < 128) {
+                    sum += x;
+                    ++n;
+                }
+            return n ? sum / n : 0.0;
+        };
+        if (top >= 0) {
+            ink.topX = meanX(top + 4);
+            ink.bottomX = meanX(bottom - 4);
+        }
+        return ink;
+    };
+    Ink regular = inkOf(kFontRegular), bold = inkOf(kFontBold), italic = inkOf(kFontItalic);
+    ASSERT_GT(regular.pixels, 0);
+    EXPECT_GT(bold.pixels, regular.pixels * 1.1);
+    EXPECT_NEAR(regular.topX, regular.bottomX, 2.0);
+    EXPECT_GT(italic.topX - italic.bottomX, 5.0) << "an italic stem leans to the right";
+}
+
 } // namespace

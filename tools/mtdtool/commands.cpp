@@ -13,6 +13,7 @@ constexpr Command kCommands[] = {
      "draws a page as a PNG image, or every page as a PDF", RunRender},
     {"make", "DESCRIPTION OUT.mtd", "makes a whole score file from a text description", RunMake},
     {"midi", "FILE OUT.mid", "writes the whole score as a Standard MIDI File with the stored MIDI settings", RunMidi},
+    {"sysinfo", "[--root DIR]", "prints the support report of this computer, or of the system below DIR", RunSysinfo},
 };
 
 void PrintHelp(std::ostream& stream) {

@@ -60,5 +60,6 @@ int RunInfo(const CommandContext& context);
 int RunRender(const CommandContext& context);
 int RunMake(const CommandContext& context);
 int RunMidi(const CommandContext& context);
+int RunSysinfo(const CommandContext& context);
 
 }  // namespace mtdtool

@@ -162,6 +162,7 @@ XrandrAnswer SystemFactSource::QueryDisplays() const
             continue;
         XrandrOutput output;
         output.name.assign(info->name, static_cast<std::size_t>(info->nameLen));
+        output.description = output.name;
         output.connected = info->connection == RR_Connected;
         output.primary = resources->outputs[i] == primary;
         if (info->crtc) {

@@ -63,17 +63,6 @@ std::vector<fs::path> MatchingFiles(const fs::path& folder, const char* pattern)
     return files;
 }
 
-// The program of a command: the quoted text, else the text before the
-// first blank, else the whole command.
-std::string CommandProgram(std::string_view command)
-{
-    if (!command.empty() && command.front() == '"') {
-        std::size_t close = command.find('"', 1);
-        return close == std::string_view::npos ? std::string() : std::string(command.substr(1, close - 1));
-    }
-    return std::string(command.substr(0, command.find(' ')));
-}
-
 } // namespace
 
 std::string CSysInfo::GetInternetSettings() const

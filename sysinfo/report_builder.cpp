@@ -41,17 +41,6 @@ std::string MemoryLine(const char* label, const std::optional<std::uint64_t>& av
                   static_cast<unsigned long long>(*total >> 20));
 }
 
-// The program of a desktop entry's command line: the text before the first
-// blank, or the quoted text.
-std::string ProgramOfCommand(std::string_view command)
-{
-    if (!command.empty() && command.front() == '"') {
-        std::size_t close = command.find('"', 1);
-        return close == std::string_view::npos ? std::string() : std::string(command.substr(1, close - 1));
-    }
-    return std::string(command.substr(0, command.find(' ')));
-}
-
 // A "key=value" of a desktop-entry style file's group.
 std::optional<std::string> IniValue(std::string_view text, std::string_view group, std::string_view key)
 {
@@ -309,7 +298,7 @@ int BuildReport(std::string& report, const FactSource& facts, const ReportContex
     report += "\r\nPath information:\r\n";
 
     if (auto command = DefaultBrowserCommand(facts)) {
-        std::string program = ProgramOfCommand(*command);
+        std::string program = CommandProgram(*command);
         if (!program.empty()) {
             if (info.GetFileVersion(program, v[0], v[1], v[2], v[3], size))
                 report += "Default Browser located:\"" + program + "\""

@@ -31,9 +31,7 @@ std::string Format(const char* format, ...)
     return text;
 }
 
-namespace {
-
-std::string_view Trim(std::string_view text)
+std::string_view TrimBlanks(std::string_view text)
 {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
         text.remove_prefix(1);
@@ -42,7 +40,7 @@ std::string_view Trim(std::string_view text)
     return text;
 }
 
-std::vector<std::string_view> Lines(std::string_view text)
+std::vector<std::string_view> SplitLines(std::string_view text)
 {
     std::vector<std::string_view> lines;
     while (!text.empty()) {
@@ -55,15 +53,26 @@ std::vector<std::string_view> Lines(std::string_view text)
     return lines;
 }
 
+std::string CommandProgram(std::string_view command)
+{
+    if (!command.empty() && command.front() == '"') {
+        std::size_t close = command.find('"', 1);
+        return close == std::string_view::npos ? std::string() : std::string(command.substr(1, close - 1));
+    }
+    return std::string(command.substr(0, command.find(' ')));
+}
+
+namespace {
+
 // "key<sep>value" lines: the first value of `key` (keys compared trimmed).
 std::optional<std::string> FieldValue(std::string_view text, std::string_view key, char separator)
 {
-    for (std::string_view line : Lines(text)) {
+    for (std::string_view line : SplitLines(text)) {
         std::size_t at = line.find(separator);
         if (at == std::string_view::npos)
             continue;
-        if (Trim(line.substr(0, at)) == key)
-            return std::string(Trim(line.substr(at + 1)));
+        if (TrimBlanks(line.substr(0, at)) == key)
+            return std::string(TrimBlanks(line.substr(at + 1)));
     }
     return std::nullopt;
 }
@@ -71,7 +80,7 @@ std::optional<std::string> FieldValue(std::string_view text, std::string_view ke
 template <typename Number>
 std::optional<Number> ParseNumber(std::string_view text)
 {
-    text = Trim(text);
+    text = TrimBlanks(text);
     Number value{};
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end == text.data())
@@ -96,7 +105,7 @@ std::optional<std::uint64_t> MeminfoBytes(std::string_view meminfo, std::string_
 std::optional<std::vector<std::string>> ColonRecord(std::string_view file, std::size_t keyIndex,
                                                     std::string_view key)
 {
-    for (std::string_view line : Lines(file)) {
+    for (std::string_view line : SplitLines(file)) {
         std::vector<std::string> fields;
         std::size_t start = 0;
         while (true) {
@@ -157,7 +166,7 @@ void CSysInfo::ReadOsVersion()
 {
     // The kernel's numbers, as the delivery client's user agent reports them.
     if (auto release = File("proc/sys/kernel/osrelease")) {
-        std::string_view text = Trim(*release);
+        std::string_view text = TrimBlanks(*release);
         std::uint32_t numbers[3] = {0, 0, 0};
         for (std::uint32_t& number : numbers) {
             auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
@@ -182,23 +191,23 @@ void CSysInfo::ReadOsVersion()
     }
     if (osName_.empty())
         if (auto type = File("proc/sys/kernel/ostype"))
-            osName_ = std::string(Trim(*type));
+            osName_ = std::string(TrimBlanks(*type));
 }
 
 void CSysInfo::ReadProcessorCount()
 {
     processorCount_ = 0;
     if (auto cpuinfo = File("proc/cpuinfo"))
-        for (std::string_view line : Lines(*cpuinfo)) {
+        for (std::string_view line : SplitLines(*cpuinfo)) {
             std::size_t at = line.find(':');
-            if (at != std::string_view::npos && Trim(line.substr(0, at)) == "processor")
+            if (at != std::string_view::npos && TrimBlanks(line.substr(0, at)) == "processor")
                 ++processorCount_;
         }
     if (processorCount_ > 0)
         return;
     // "0-7" or "0,2-3": count the listed processors.
     if (auto online = File("sys/devices/system/cpu/online")) {
-        std::string_view text = Trim(*online);
+        std::string_view text = TrimBlanks(*online);
         while (!text.empty()) {
             std::size_t comma = text.find(',');
             std::string_view range = text.substr(0, comma);
@@ -253,10 +262,10 @@ void CSysInfo::ReadMemoryStatus()
     auto limits = File("proc/self/limits");
     if (!limits)
         return;
-    for (std::string_view line : Lines(*limits)) {
+    for (std::string_view line : SplitLines(*limits)) {
         if (line.substr(0, 17) != "Max address space")
             continue;
-        std::string_view rest = Trim(line.substr(17));
+        std::string_view rest = TrimBlanks(line.substr(17));
         auto limit = ParseNumber<std::uint64_t>(rest.substr(0, rest.find(' ')));
         if (!limit)
             return;
@@ -327,7 +336,7 @@ int CSysInfo::IsWow64() const
     if constexpr (sizeof(void*) >= 8)
         return 0;
     auto arch = File("proc/sys/kernel/arch");
-    return arch && Trim(*arch).find("64") != std::string_view::npos ? 1 : 0;
+    return arch && TrimBlanks(*arch).find("64") != std::string_view::npos ? 1 : 0;
 }
 
 std::string CSysInfo::GetEnvironmentValue(std::string_view name) const

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace sysinfo {
 
@@ -65,5 +67,14 @@ inline constexpr std::size_t kMaxKeyNameLength = 255;
 
 // printf into a string (the report's formats are C formats).
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Without leading and trailing blanks, tabs and line ends.
+std::string_view TrimBlanks(std::string_view text);
+// The lines of a system file (LF ends), without their ends.
+std::vector<std::string_view> SplitLines(std::string_view text);
+// The program a command line starts: the quoted text when it begins with a
+// double quote (empty without a closing one), else the text before the
+// first blank, else the whole command.
+std::string CommandProgram(std::string_view command);
 
 } // namespace sysinfo

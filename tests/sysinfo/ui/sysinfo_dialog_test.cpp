@@ -58,6 +58,7 @@ TEST_F(SysInfoDialog, ShowsTheReportAndCopiesItWithAFlash)
     platform::XdgUrlOpener mailer("true", true);
     auto* dialog = new sysinfo::CSysInfoDlg(nullptr, facts_, {}, mailer);
     ASSERT_TRUE(testing_support::ShowAndWait(*dialog));
+    testing_support::SaveScreenshot(*dialog, "sysinfo_dialog");
     auto* text = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(sysinfo::kIdReportText));
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(dialog->Report().rfind("Information about your system:\r\n\r\n", 0), 0u);

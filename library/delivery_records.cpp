@@ -1,0 +1,350 @@
+// Reply records of the delivery service and the number readers they share
+// with the library list reader.
+#include "library/delivery_records.h"
+
+#include "common/text_routines.h"
+#include "common/time_routines.h"
+#include "library/secret_text.h"
+#include "platform/resources.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <limits>
+#include <utility>
+
+namespace {
+
+struct ElementName {
+    std::string_view name;
+    DeliveryElement id;
+};
+
+// Sorted by name (byte order) for the binary search.
+constexpr auto kElements = [] {
+    std::array<ElementName, 52> table{{
+        {"ART", kElementART},
+        {"DeliveryAPI", kElementDeliveryAPI},
+        {"MIDI", kElementMIDI},
+        {"NAM", kElementNAM},
+        {"TSN", kElementTSN},
+        {"cid", kElementCid},
+        {"clt", kElementClt},
+        {"code", kElementCode},
+        {"con", kElementCon},
+        {"crp", kElementCrp},
+        {"dlr", kElementDlr},
+        {"dt", kElementDt},
+        {"dwns", kElementDwns},
+        {"eco", kElementEco},
+        {"email", kElementEmail},
+        {"fail", kElementFail},
+        {"for", kElementFor},
+        {"free", kElementFree},
+        {"frn", kElementFrn},
+        {"in", kElementIn},
+        {"keep", kElementKeep},
+        {"mat", kElementMat},
+        {"msg", kElementMsg},
+        {"mtn", kElementMtn},
+        {"oid", kElementOid},
+        {"pag", kElementPag},
+        {"ppn", kElementPpn},
+        {"ppt", kElementPpt},
+        {"prd", kElementPrd},
+        {"products", kElementProducts},
+        {"prt", kElementPrt},
+        {"pwd", kElementPwd},
+        {"ran", kElementRan},
+        {"reason", kElementReason},
+        {"rev", kElementRev},
+        {"rpt", kElementRpt},
+        {"ser", kElementSer},
+        {"ses", kElementSes},
+        {"siz", kElementSiz},
+        {"song", kElementSong},
+        {"songs", kElementSongs},
+        {"srn", kElementSrn},
+        {"ton", kElementTon},
+        {"too", kElementToo},
+        {"tran", kElementTran},
+        {"trans", kElementTrans},
+        {"transpositions", kElementTranspositions},
+        {"transprd", kElementTransprd},
+        {"tsf", kElementTsf},
+        {"ud", kElementUd},
+        {"usr", kElementUsr},
+        {"ver", kElementVer},
+    }};
+    return table;
+}();
+
+static_assert(std::is_sorted(kElements.begin(), kElements.end(),
+                             [](const ElementName& a, const ElementName& b) { return a.name < b.name; }));
+
+struct MessageName {
+    std::string_view text;
+    std::int32_t type;
+};
+
+constexpr MessageName kMessages[] = {
+    {"time", kMessageTime},         {"conn", kMessageConn},         {"id", kMessageId},
+    {"pers", kMessagePers},         {"available", kMessageAvailable}, {"songData", kMessageSongData},
+    {"trans", kMessageTrans},       {"confirm", kMessageConfirm},   {"fail", kMessageFail},
+};
+
+// Service codes with a message of their own, at kServerCodeBase + code.
+constexpr unsigned kServerCodeBase = 11020;
+constexpr unsigned kUnknownServerCode = 9032;
+
+template <typename Number>
+Number ParseLeadingNumber(std::string_view text)
+{
+    std::size_t at = 0;
+    while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r')))
+        ++at;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        negative = text[at] == '-';
+        ++at;
+    }
+    std::size_t digitsEnd = at;
+    while (digitsEnd < text.size() && text[digitsEnd] >= '0' && text[digitsEnd] <= '9')
+        ++digitsEnd;
+    if (digitsEnd == at)
+        return 0;
+    // Read as 64 bits with the sign in front, so the most negative value fits.
+    std::string digits;
+    if (negative)
+        digits = "-";
+    digits.append(text.substr(at, digitsEnd - at));
+    long long value = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || value < std::numeric_limits<Number>::min() || value > std::numeric_limits<Number>::max())
+        return 0;
+    return static_cast<Number>(value);
+}
+
+double ParseDate(const std::string& text, double fallback)
+{
+    double value = fallback;
+    ParseDateTimeText(text.c_str(), value);
+    return value;
+}
+
+int CompareBytes(const std::string& a, const std::string& b)
+{
+    int order = a.compare(b);
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
+
+} // namespace
+
+DeliveryElement FindDeliveryElement(std::string_view name)
+{
+    auto found = std::lower_bound(kElements.begin(), kElements.end(), name,
+                                  [](const ElementName& entry, std::string_view key) { return entry.name < key; });
+    if (found != kElements.end() && found->name == name)
+        return found->id;
+    return kElementNone;
+}
+
+std::int16_t ParseShortText(std::string_view text)
+{
+    return ParseLeadingNumber<std::int16_t>(text);
+}
+
+std::int32_t ParseIntText(std::string_view text)
+{
+    return ParseLeadingNumber<std::int32_t>(text);
+}
+
+std::string DeliveryServerCodeText(std::int32_t code, std::string_view reason)
+{
+    if (code >= 0 && code < 100) {
+        if (const char* text = platform::ResourceString(kServerCodeBase + static_cast<unsigned>(code)))
+            return text;
+    }
+    const char* format = platform::ResourceString(kUnknownServerCode);
+    std::string text = format ? format : "Unknown error code:%d %s";
+    // The format's two fields, filled without printf so the reason stays data.
+    std::string filled;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (text.compare(at, 2, "%d") == 0) {
+            filled += std::to_string(code);
+            at += 2;
+        } else if (text.compare(at, 2, "%s") == 0) {
+            filled.append(reason);
+            at += 2;
+        } else {
+            filled += text[at++];
+        }
+    }
+    return filled;
+}
+
+bool Response::SetField(int, const std::string&)
+{
+    return false;
+}
+
+bool Response::StartChild(int)
+{
+    return false;
+}
+
+bool ProductEntry::SetField(int elementId, const std::string& text)
+{
+    switch (elementId) {
+    case kElementPpn: productNumber = ToUpperString(text); return true;
+    case kElementOid: orderId = text; return true;
+    case kElementSrn: serialNumber = text; return true;
+    case kElementFrn: frn = text; return true;
+    case kElementSiz: size = ParseIntText(text); return true;
+    case kElementDwns: downloads = ParseIntText(text); return true;
+    case kElementCode: code = ParseIntText(text); return true;
+    case kElementReason: reason = Utf8ToAnsi(text); return true;
+    case kElementFail:
+    case kElementPrd:
+    case kElementPrt: return true;
+    default: return false;
+    }
+}
+
+int CompareProductEntry(const ProductEntry& a, const ProductEntry& b)
+{
+    if (int order = CompareBytes(a.productNumber, b.productNumber))
+        return order;
+    if (int order = CompareBytes(a.orderId, b.orderId))
+        return order;
+    return CompareBytes(a.serialNumber, b.serialNumber);
+}
+
+bool ProductEntryList::Insert(std::unique_ptr<ProductEntry> product)
+{
+    if (!product)
+        return false;
+    for (const auto& held : products_)
+        if (CompareProductEntry(*held, *product) == 0)
+            return false;
+    products_.push_back(std::move(product));
+    return true;
+}
+
+bool SongEntry::SetField(int elementId, const std::string& text)
+{
+    switch (elementId) {
+    case kElementPpn: productNumber = ToUpperString(text); return true;
+    case kElementOid: orderId = text; return true;
+    case kElementSrn: serialNumber = text; return true;
+    case kElementFrn: frn = text; return true;
+    case kElementNAM: title = Utf8ToAnsi(text); return true;
+    case kElementART: artist = Utf8ToAnsi(text); return true;
+    case kElementFor: scoring = Utf8ToAnsi(text); return true;
+    case kElementPpt: ppt = Utf8ToAnsi(text); return true;
+    case kElementTon: key = text; return true;
+    case kElementToo: too = text; return true;
+    case kElementMtn: mtn = text; return true;
+    case kElementSiz: size = ParseIntText(text); return true;
+    case kElementDwns: downloads = ParseIntText(text); return true;
+    case kElementFree: free = true; return true;
+    case kElementMIDI: midi = ToUpperString(text) == "TRUE"; return true;
+    case kElementCode: code = ParseIntText(text); return true;
+    case kElementReason: reason = Utf8ToAnsi(text); return true;
+    case kElementTsf: purchaseTime = ParseDate(text, purchaseTime); return true;
+    case kElementFail: return true;
+    default: return false;
+    }
+}
+
+bool TranspositionEntry::SetField(int elementId, const std::string& text)
+{
+    switch (elementId) {
+    case kElementPpn: productNumber = ToUpperString(text); return true;
+    case kElementTon:
+    case kElementToo: key = text; return true;
+    case kElementUd: semitoneOffset = ParseIntText(text); return true;
+    case kElementCode: code = ParseIntText(text); return true;
+    case kElementReason: reason = Utf8ToAnsi(text); return true;
+    case kElementFail:
+    case kElementTran: return true;
+    default: return false;
+    }
+}
+
+TransactionResult::~TransactionResult()
+{
+    WipeSecret(pwd);
+}
+
+bool TransactionResult::StartElement(int)
+{
+    return true;
+}
+
+bool TransactionResult::SetField(int elementId, const std::string& text)
+{
+    switch (elementId) {
+    case kElementMsg:
+        for (const auto& message : kMessages)
+            if (message.text == text)
+                kind = message.type;
+        messageText = text;
+        return true;
+    case kElementCode: code = ParseShortText(text); return true;
+    case kElementIn: in = text; return true;
+    case kElementReason: reason = text; return true;
+    case kElementRev: rev = text; return true;
+    case kElementDt: dt = text; return true;
+    case kElementRan: ran = text; return true;
+    case kElementSes: ses = text; return true;
+    case kElementCon: con = text; return true;
+    case kElementCrp: crp = text; return true;
+    case kElementPwd: WipeSecret(pwd); pwd = text; return true;
+    case kElementUsr: usr = text; return true;
+    case kElementCid: customerId = text; return true;
+    case kElementEmail: email = text; return true;
+    case kElementClt: clt = text; return true;
+    case kElementDlr: dealer = text; return true;
+    case kElementSer: ser = Utf8ToAnsi(text); return true;
+    case kElementKeep: keep = text; return true;
+    case kElementRpt: rpt = text; return true;
+    case kElementMat: mat = text; return true;
+    case kElementPag: pag = text; return true;
+    case kElementVer: versionFlag = ParseShortText(text) != 0 ? 1 : 0; return true;
+    case kElementTsf: tsfTime = ParseDate(text, tsfTime); return true;
+    case kElementTSN: tsn = text; return true;
+    default: return false;
+    }
+}
+
+void TransactionResult::AddProduct(std::unique_ptr<ProductEntry> product)
+{
+    if (!products_)
+        products_ = std::make_unique<ProductEntryList>();
+    products_->Insert(std::move(product));
+}
+
+void TransactionResult::AddSong(std::unique_ptr<SongEntry> song)
+{
+    if (song)
+        songs_.push_back(std::move(song));
+}
+
+void TransactionResult::AddTransposition(std::unique_ptr<TranspositionEntry> transposition)
+{
+    if (transposition)
+        transpositions_.push_back(std::move(transposition));
+}
+
+SongEntries TransactionResult::TakeSongs()
+{
+    return std::exchange(songs_, {});
+}
+
+TranspositionEntries TransactionResult::TakeTranspositions()
+{
+    return std::exchange(transpositions_, {});
+}

@@ -1,0 +1,269 @@
+// HTTPS POST on libcurl.
+#include "platform/http/http_post.h"
+
+#include <curl/curl.h>
+#include <openssl/x509_vfy.h>
+
+#include <sys/utsname.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+namespace platform {
+namespace {
+
+// The reason phrase is shown to the user: at most this many bytes.
+constexpr std::size_t kMaxReasonBytes = 2000;
+
+void InitialiseCurl()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Transfer {
+    Transfer(HttpReplyReceiver& receiver, const std::function<bool()>& cancelled)
+        : receiver(receiver), cancelled(cancelled)
+    {
+    }
+    HttpReplyReceiver& receiver;
+    const std::function<bool()>& cancelled;
+    long status = 0;
+    std::string reason;
+    bool statusDelivered = false;
+    bool stoppedByReceiver = false;
+    bool cancelSeen = false;
+};
+
+// Cuts a text to at most `limit` bytes without splitting a UTF-8 character.
+std::string CutText(std::string_view text, std::size_t limit)
+{
+    if (text.size() <= limit)
+        return std::string(text);
+    std::size_t length = limit;
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+        --length;
+    return std::string(text.substr(0, length));
+}
+
+bool DeliverStatus(Transfer& transfer)
+{
+    if (transfer.statusDelivered)
+        return true;
+    transfer.statusDelivered = true;
+    if (!transfer.receiver.OnStatus(transfer.status, transfer.reason)) {
+        transfer.stoppedByReceiver = true;
+        return false;
+    }
+    return true;
+}
+
+std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user)
+{
+    auto& transfer = *static_cast<Transfer*>(user);
+    std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+        // "HTTP/1.1 404 Not Found": a later status line (after 1xx) replaces it.
+        std::size_t space = line.find(' ');
+        std::string_view rest = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+        long status = 0;
+        std::size_t at = 0;
+        while (at < rest.size() && at < 3 && rest[at] >= '0' && rest[at] <= '9')
+            status = status * 10 + (rest[at++] - '0');
+        std::string_view reason = at < rest.size() ? rest.substr(at + 1) : std::string_view();
+        while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n'))
+            reason.remove_suffix(1);
+        transfer.status = status;
+        transfer.reason = CutText(reason, kMaxReasonBytes);
+        transfer.statusDelivered = false;
+    } else if ((line == "\r\n" || line == "\n") && transfer.status >= 200) {
+        if (!DeliverStatus(transfer))
+            return 0;
+    }
+    return size * count;
+}
+
+std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user)
+{
+    auto& transfer = *static_cast<Transfer*>(user);
+    if (!DeliverStatus(transfer))
+        return CURL_WRITEFUNC_ERROR;
+    if (!transfer.receiver.OnBody(data, size * count)) {
+        transfer.stoppedByReceiver = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    return size * count;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto& transfer = *static_cast<Transfer*>(user);
+    if (transfer.cancelled && transfer.cancelled()) {
+        transfer.cancelSeen = true;
+        return 1;
+    }
+    return 0;
+}
+
+HttpFailure CertificateFailure(CURL* curl)
+{
+    long verify = X509_V_OK;
+    curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &verify);
+    switch (verify) {
+    case X509_V_OK:
+    case X509_V_ERR_UNSPECIFIED:
+        // The chain was good: curl's own check of the name failed.
+        return HttpFailure::CertificateWrongName;
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+        return HttpFailure::CertificateExpired;
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+    case X509_V_ERR_IP_ADDRESS_MISMATCH:
+        return HttpFailure::CertificateWrongName;
+    default:
+        return HttpFailure::CertificateUntrusted;
+    }
+}
+
+HttpFailure ClassifyFailure(CURL* curl, CURLcode code, const Transfer& transfer)
+{
+    if (transfer.cancelSeen)
+        return HttpFailure::Cancelled;
+    if (transfer.stoppedByReceiver)
+        return HttpFailure::StoppedByReceiver;
+    switch (code) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+        return HttpFailure::BadUrl;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return HttpFailure::Resolve;
+    case CURLE_COULDNT_CONNECT:
+        return HttpFailure::Connect;
+    case CURLE_OPERATION_TIMEDOUT:
+        return HttpFailure::TimedOut;
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return CertificateFailure(curl);
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        return HttpFailure::Tls;
+    default:
+        return HttpFailure::Transport;
+    }
+}
+
+struct CurlDeleter {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+struct HeaderListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+} // namespace
+
+HttpOutcome HttpPost(const std::string& url, std::string_view body, const HttpPostOptions& options,
+                     HttpReplyReceiver& receiver, const std::function<bool()>& cancelled)
+{
+    HttpOutcome outcome;
+    if (!url.starts_with("https://")) {
+        outcome.failure = HttpFailure::BadUrl;
+        outcome.detail = "only https addresses are used";
+        return outcome;
+    }
+    InitialiseCurl();
+    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    if (!curl) {
+        outcome.failure = HttpFailure::Transport;
+        outcome.curlCode = CURLE_FAILED_INIT;
+        outcome.detail = curl_easy_strerror(CURLE_FAILED_INIT);
+        return outcome;
+    }
+    CURL* handle = curl.get();
+    Transfer transfer(receiver, cancelled);
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    std::unique_ptr<curl_slist, HeaderListDeleter> headers;
+    auto addHeader = [&headers](const char* header) {
+        curl_slist* list = curl_slist_append(headers.get(), header);
+        if (list) {
+            headers.release();
+            headers.reset(list);
+        }
+    };
+    // The body goes as it is: no form content type, no "Expect: 100-continue".
+    addHeader("Content-Type:");
+    addHeader("Expect:");
+    for (const auto& header : options.headers)
+        addHeader(header.c_str());
+
+    long connectMs = std::max<long>(1, static_cast<long>(options.connectTimeout.count()));
+    long receiveSeconds = std::max<long>(1, static_cast<long>((options.receiveTimeout.count() + 999) / 1000));
+
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(handle, CURLOPT_POST, 1L);
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    if (!options.userAgent.empty())
+        curl_easy_setopt(handle, CURLOPT_USERAGENT, options.userAgent.c_str());
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options.trustAnchors.empty()) {
+        curl_easy_setopt(handle, CURLOPT_CAINFO, options.trustAnchors.c_str());
+        curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
+    }
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, receiveSeconds);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
+
+    CURLcode code = curl_easy_perform(handle);
+    // A reply without a body still has its status delivered.
+    if (code == CURLE_OK && transfer.status >= 200 && !DeliverStatus(transfer))
+        code = CURLE_WRITE_ERROR;
+
+    curl_off_t appConnect = 0;
+    curl_easy_getinfo(handle, CURLINFO_APPCONNECT_TIME_T, &appConnect);
+    outcome.connected = appConnect > 0 || transfer.status != 0;
+    outcome.status = transfer.status;
+    outcome.reason = transfer.reason;
+    outcome.curlCode = code;
+    if (code != CURLE_OK) {
+        outcome.failure = ClassifyFailure(handle, code, transfer);
+        outcome.detail = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+    }
+    return outcome;
+}
+
+std::string OperatingSystemRelease()
+{
+    utsname names{};
+    return uname(&names) == 0 ? names.release : "";
+}
+
+std::string MachineName()
+{
+    utsname names{};
+    return uname(&names) == 0 ? names.machine : "";
+}
+
+} // namespace platform

@@ -23,12 +23,19 @@ void InitialiseCurl()
 }
 
 struct Transfer {
-    Transfer(HttpReplyReceiver& receiver, const std::function<bool()>& cancelled)
-        : receiver(receiver), cancelled(cancelled)
+    Transfer(HttpReplyReceiver& receiver, const std::function<bool()>& cancelled,
+             std::chrono::milliseconds receiveTimeout)
+        : receiver(receiver), cancelled(cancelled), receiveTimeout(receiveTimeout)
     {
     }
     HttpReplyReceiver& receiver;
     const std::function<bool()>& cancelled;
+    std::chrono::milliseconds receiveTimeout;
+    CURL* curl = nullptr;
+    // Progress seen last, and when; the pause is counted once connected.
+    curl_off_t lastBytes = -1;
+    std::chrono::steady_clock::time_point lastActivity;
+    bool receiveTimedOut = false;
     long status = 0;
     std::string reason;
     bool statusDelivered = false;
@@ -96,11 +103,23 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user)
     return size * count;
 }
 
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+int OnProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded)
 {
     auto& transfer = *static_cast<Transfer*>(user);
     if (transfer.cancelled && transfer.cancelled()) {
         transfer.cancelSeen = true;
+        return 1;
+    }
+    curl_off_t connected = 0;
+    curl_easy_getinfo(transfer.curl, CURLINFO_APPCONNECT_TIME_T, &connected);
+    if (connected <= 0)
+        return 0;
+    auto now = std::chrono::steady_clock::now();
+    if (downloaded + uploaded != transfer.lastBytes) {
+        transfer.lastBytes = downloaded + uploaded;
+        transfer.lastActivity = now;
+    } else if (now - transfer.lastActivity > transfer.receiveTimeout) {
+        transfer.receiveTimedOut = true;
         return 1;
     }
     return 0;
@@ -130,6 +149,8 @@ HttpFailure ClassifyFailure(CURL* curl, CURLcode code, const Transfer& transfer)
 {
     if (transfer.cancelSeen)
         return HttpFailure::Cancelled;
+    if (transfer.receiveTimedOut)
+        return HttpFailure::TimedOut;
     if (transfer.stoppedByReceiver)
         return HttpFailure::StoppedByReceiver;
     switch (code) {
@@ -185,7 +206,8 @@ HttpOutcome HttpPost(const std::string& url, std::string_view body, const HttpPo
         return outcome;
     }
     CURL* handle = curl.get();
-    Transfer transfer(receiver, cancelled);
+    Transfer transfer(receiver, cancelled, options.receiveTimeout);
+    transfer.curl = handle;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     std::unique_ptr<curl_slist, HeaderListDeleter> headers;
@@ -203,7 +225,6 @@ HttpOutcome HttpPost(const std::string& url, std::string_view body, const HttpPo
         addHeader(header.c_str());
 
     long connectMs = std::max<long>(1, static_cast<long>(options.connectTimeout.count()));
-    long receiveSeconds = std::max<long>(1, static_cast<long>((options.receiveTimeout.count() + 999) / 1000));
 
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
@@ -223,8 +244,6 @@ HttpOutcome HttpPost(const std::string& url, std::string_view body, const HttpPo
         curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
     }
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, receiveSeconds);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, OnHeader);

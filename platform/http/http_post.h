@@ -16,7 +16,7 @@ namespace platform {
 struct HttpPostOptions {
     // Bounds the connection, TLS handshake included.
     std::chrono::milliseconds connectTimeout{60000};
-    // Bounds a pause of the reply (whole seconds, at least one).
+    // Bounds a pause of the exchange once connected (seen within about a second).
     std::chrono::milliseconds receiveTimeout{60000};
     // A PEM file of trust anchors used in place of the system's; empty for
     // the system's. Verification is not optional either way.

@@ -93,6 +93,10 @@ int ClassifyReply(const char* bytes, std::size_t count)
 {
     if (!bytes || count <= 20)
         return 0;
+    // A file's size is read from its first bytes: the container must start
+    // the body, with nothing skipped before it.
+    if (std::memcmp(bytes, "RIF", 3) == 0)
+        return 1;
     while (count > 0 && IsReplySpace(*bytes)) {
         ++bytes;
         --count;
@@ -104,8 +108,6 @@ int ClassifyReply(const char* bytes, std::size_t count)
     }
     if (count > 6 && StartsWithNoCase(bytes, count, "<html>"))
         return -1;
-    if (count > 3 && std::memcmp(bytes, "RIF", 3) == 0)
-        return 1;
     if (count > 5 && StartsWithNoCase(bytes, count, "<?xml"))
         return 2;
     return 0;

@@ -12,7 +12,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <cerrno>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -384,6 +386,74 @@ TEST_F(DeliverySessionTest, CertificateFailuresSendNothing)
         EXPECT_NE(session->GetErrorText().find("certificate"), std::string::npos) << session->GetErrorText();
         EXPECT_TRUE(server.Requests().empty()) << c.name;
     }
+}
+
+TEST_F(DeliverySessionTest, EveryRequestRoundTrips)
+{
+    auto server = StartServer();
+    auto session = MakeSession(*server);
+    const std::vector<std::string> numbers = {"AB1234567", "AB1234567A"};
+    const std::string product = "AB1234567";
+    struct Case {
+        const char* msg;
+        std::function<bool()> build;
+        std::string reply;
+        std::int32_t type;
+    } cases[] = {
+        {"reqID", [&] { return session->reqID("ann", "secret"); },
+         "<msg>id</msg><cid>C9</cid><pwd>from-server</pwd>", kMessageId},
+        {"reqAvailable", [&] { return session->reqAvailable("C9", "2024-01-01T00:00:00"); },
+         "<msg>available</msg><TSN>2024-02-02T00:00:00</TSN>", kMessageAvailable},
+        {"reqSongData", [&] { return session->reqSongData("C9", numbers, 0, 50); },
+         "<msg>songData</msg><songs><song><ppn>AB1234567</ppn><NAM>T</NAM></song></songs>", kMessageSongData},
+        {"reqTrans", [&] { return session->reqTrans(numbers, 0, -1); },
+         "<msg>trans</msg><transpositions><transprd><ppn>AB1234567A</ppn><ud>2</ud></transprd></transpositions>",
+         kMessageTrans},
+        {"reqConfirm", [&] { return session->reqConfirm("C9", &product, nullptr, 1, -3, 1, 0, nullptr, "Deliver", 0); },
+         "<msg>confirm</msg>", kMessageConfirm},
+        {"reqDeliver", [&] { return session->reqDeliver("C9", product, "O1", "S1"); },
+         "<msg>fail</msg><code>6</code><reason>gone</reason>", kMessageFail},
+    };
+    for (const auto& c : cases) {
+        server->Script(Reply(200, "OK", std::string("<?xml version=\"1.0\"?>\r\n<DeliveryAPI>") + c.reply + "</DeliveryAPI>"));
+        ASSERT_TRUE(c.build()) << c.msg;
+        ASSERT_EQ(session->SendRequest(), kDeliveryXmlReply) << c.msg << ": " << session->GetErrorText();
+        EXPECT_EQ(server->Requests().back().msg, c.msg);
+        EXPECT_EQ(server->Requests().back().body, session->GetRequestBody()) << c.msg;
+        TransactionResult* result = session->GetParser()->FindLastResult(c.type);
+        ASSERT_NE(result, nullptr) << c.msg;
+    }
+    EXPECT_EQ(DeliveryServerCodeText(session->GetParser()->FindLastResult(kMessageFail)->code, "gone"),
+              "product not found");
+}
+
+TEST_F(DeliverySessionTest, AnOverlongEchoIsNotSentBack)
+{
+    auto server = StartServer();
+    server->Script(Reply(200, "OK", "<?xml version=\"1.0\"?><DeliveryAPI><eco>short</eco></DeliveryAPI>"));
+    server->Script(Reply(200, "OK", "<?xml version=\"1.0\"?><DeliveryAPI><eco>" + std::string(kMaxEchoBytes + 1, 'e') +
+                                        "</eco></DeliveryAPI>"));
+    server->Script(Reply(200, "OK", kPlainReply));
+    auto session = MakeSession(*server);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(session->reqAvailable("C9"));
+        ASSERT_EQ(session->SendRequest(), kDeliveryXmlReply);
+    }
+    EXPECT_NE(server->Requests()[2].body.find("<eco>short</eco>"), std::string::npos);
+}
+
+TEST_F(DeliverySessionTest, AFailedWriteIsASystemError)
+{
+    auto server = StartServer();
+    server->Script(Reply(200, "OK", RiffFile(100, false)));
+    auto session = MakeSession(*server);
+    ASSERT_TRUE(session->reqDeliver("C9", "P", "O", "S"));
+    int readOnly = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(readOnly, 0);
+    EXPECT_EQ(session->SendRequest({}, nullptr, readOnly), kSystemErrorBase + EBADF);
+    close(readOnly);
+    EXPECT_EQ(session->GetErrorText(), "Error " + std::to_string(kSystemErrorBase + EBADF) +
+                                           " trying write file. (Bad file descriptor)");
 }
 
 TEST_F(DeliverySessionTest, OnlyHttpsAddresses)

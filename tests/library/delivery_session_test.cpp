@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -141,7 +142,10 @@ TEST_F(DeliverySessionTest, XmlReplyInOneBytePiecesIsParsed)
     EXPECT_FALSE(request.HasHeader("Content-Type"));
     EXPECT_FALSE(request.HasHeader("Expect"));
     EXPECT_EQ(request.Header("Accept"), "text/html,application/xhtml+xml,application/xml,*/*");
-    EXPECT_EQ(request.Header("User-Agent").rfind("VelmoraPlayer/2.5.1 (Linux ", 0), 0u) << request.Header("User-Agent");
+    utsname names{};
+    ASSERT_EQ(uname(&names), 0);
+    EXPECT_EQ(request.Header("User-Agent"),
+              std::string("VelmoraPlayer/2.5.1 (Linux ") + names.release + "; " + names.machine + ")");
 }
 
 TEST_F(DeliverySessionTest, EchoGoesBackUntilAnotherReplaces)
@@ -329,15 +333,41 @@ TEST_F(DeliverySessionTest, CancelEndsTheExchange)
 
 TEST_F(DeliverySessionTest, StalledReplyTimesOut)
 {
+    FakeReply beforeReply;
+    beforeReply.stall = true;
+    FakeReply insideFile = Reply(200, "OK", RiffFile(4096, false));
+    insideFile.stallAfter = 100;
+    for (const FakeReply& stalled : {beforeReply, insideFile}) {
+        auto server = StartServer();
+        server->Script(stalled);
+        auto session = MakeSession(*server);
+        session->SetTimeouts(std::chrono::seconds(1), std::chrono::seconds(1));
+        ASSERT_TRUE(session->reqDeliver("C9", "P", "O", "S"));
+        EXPECT_EQ(session->SendRequest(), kDeliveryTimedOut);
+        EXPECT_NE(session->GetErrorText().find("timed out"), std::string::npos) << session->GetErrorText();
+    }
+}
+
+TEST_F(DeliverySessionTest, ProxiesComeFromTheEnvironment)
+{
+    int deadPort = 0;
+    {
+        auto server = StartServer();
+        deadPort = server->Port();
+    }
     auto server = StartServer();
-    FakeReply stalled;
-    stalled.stall = true;
-    server->Script(stalled);
+    server->Script(Reply(200, "OK", kPlainReply));
     auto session = MakeSession(*server);
-    session->SetTimeouts(std::chrono::seconds(1), std::chrono::seconds(1));
     ASSERT_TRUE(session->reqAvailable("C9"));
-    EXPECT_EQ(session->SendRequest(), kDeliveryTimedOut);
-    EXPECT_NE(session->GetErrorText().find("timed out"), std::string::npos) << session->GetErrorText();
+    std::string noProxy = getenv("no_proxy") ? getenv("no_proxy") : "";
+    unsetenv("no_proxy");
+    setenv("https_proxy", ("http://127.0.0.1:" + std::to_string(deadPort)).c_str(), 1);
+    std::int32_t throughDeadProxy = session->SendRequest();
+    unsetenv("https_proxy");
+    setenv("no_proxy", noProxy.c_str(), 1);
+    EXPECT_EQ(throughDeadProxy, kDeliveryCannotConnect);
+    EXPECT_TRUE(server->Requests().empty());
+    EXPECT_EQ(session->SendRequest(), kDeliveryXmlReply);
 }
 
 TEST_F(DeliverySessionTest, StalledHandshakeTimesOut)

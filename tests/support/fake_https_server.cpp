@@ -335,7 +335,7 @@ void FakeHttpsServer::Serve(int socket)
     header += "\r\n";
     bool ok = WriteAll(ssl, header.data(), header.size());
     std::size_t sent = 0;
-    std::size_t limit = std::min(reply.closeAfter, reply.body.size());
+    std::size_t limit = std::min({reply.closeAfter, reply.stallAfter, reply.body.size()});
     std::size_t pieceIndex = 0;
     while (ok && sent < limit) {
         std::size_t piece = limit - sent;
@@ -348,7 +348,9 @@ void FakeHttpsServer::Serve(int socket)
         if (reply.pause.count() > 0)
             std::this_thread::sleep_for(reply.pause);
     }
-    if (ok && sent == reply.body.size())
+    if (ok && sent == reply.stallAfter)
+        WaitForCloseOrStop(socket, stopPipe_[0]);
+    else if (ok && sent == reply.body.size())
         SSL_shutdown(ssl);
     SSL_free(ssl);
 }

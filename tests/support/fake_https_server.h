@@ -57,8 +57,11 @@ struct FakeReply {
     // The connection closes after this many body bytes (the header still
     // declares the whole body).
     std::size_t closeAfter = static_cast<std::size_t>(-1);
-    // After reading the request: no reply at all, until the server stops.
+    // After reading the request: no reply at all, until the client leaves
+    // or the server stops.
     bool stall = false;
+    // The same after this many body bytes.
+    std::size_t stallAfter = static_cast<std::size_t>(-1);
     // Run when the request has been read, before replying.
     std::function<void()> onRequest;
 };

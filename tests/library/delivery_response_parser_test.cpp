@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -329,6 +331,28 @@ TEST(DeliveryResponseParserTest, ReplySizeAndRecordCountAreCapped)
     }
     EXPECT_FALSE(ok);
     EXPECT_NE(large->ErrorText().find("larger"), std::string::npos) << large->ErrorText();
+
+    // The limits hold per document: after a reset the parser reads again.
+    large->Reset();
+    ASSERT_TRUE(ParseWhole(*large, kSongDataReply)) << large->ErrorText();
+    EXPECT_EQ(large->CountResults(), 1u);
+}
+
+TEST(DeliveryResponseParserBufferTest, FeedingThroughTheParsersOwnBuffer)
+{
+    auto parser = MakeParser();
+    std::string reply = kSongDataReply;
+    for (std::size_t at = 0; at < reply.size(); at += 1000) {
+        std::size_t count = std::min<std::size_t>(1000, reply.size() - at);
+        void* buffer = parser->GetBuffer();
+        ASSERT_NE(buffer, nullptr);
+        std::memcpy(buffer, reply.data() + at, count);
+        ASSERT_TRUE(parser->ParseBuffer(static_cast<int>(count), false));
+    }
+    ASSERT_TRUE(parser->ParseBuffer(0, true)) << parser->ErrorText();
+    auto reference = MakeParser();
+    ASSERT_TRUE(ParseWhole(*reference, reply));
+    EXPECT_EQ(Describe(*parser), Describe(*reference));
 }
 
 TEST(DeliveryResponseParserTest, EchoHoldingMarkupIsKeptAsText)

@@ -100,6 +100,12 @@ void SetTempoDisplayHandler(TempoDisplayHandler handler)
     TempoDisplay() = std::move(handler);
 }
 
+void ShowTempoOnDisplay(uint16_t tempo, uint16_t beat)
+{
+    if (TempoDisplay())
+        TempoDisplay()(tempo, beat);
+}
+
 void ComputeStartTempo(const ScoreContext* context, int* tempo, int* beat)
 {
     int startBeat = kDefaultStartBeat;
@@ -138,8 +144,7 @@ void ComputeStartTempo(const ScoreContext* context, int* tempo, int* beat)
             startTempo = EstimatedTempo(cursor->tick + int64_t{cursor->length}, cursor->sourceTime - start);
         }
     }
-    if (TempoDisplay())
-        TempoDisplay()(static_cast<uint16_t>(startTempo & 0xFFFF), static_cast<uint16_t>(startBeat));
+    ShowTempoOnDisplay(static_cast<uint16_t>(startTempo & 0xFFFF), static_cast<uint16_t>(startBeat));
     if (tempo)
         *tempo = startTempo;
     if (beat)

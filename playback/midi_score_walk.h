@@ -20,6 +20,8 @@ inline constexpr int kDefaultStartBeat = 48;
 // none means no display listens.
 using TempoDisplayHandler = std::function<void(uint16_t tempo, uint16_t beat)>;
 void SetTempoDisplayHandler(TempoDisplayHandler handler);
+// Tells the tempo display, when one listens.
+void ShowTempoOnDisplay(uint16_t tempo, uint16_t beat);
 
 // The tempo (beats per minute) and beat length (ticks) in force at the start
 // of `context`: its tempo list's mark, else the tempo its timing implies,

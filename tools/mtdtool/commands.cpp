@@ -14,6 +14,8 @@ constexpr Command kCommands[] = {
     {"make", "DESCRIPTION OUT.mtd", "makes a whole score file from a text description", RunMake},
     {"midi", "FILE OUT.mid", "writes the whole score as a Standard MIDI File with the stored MIDI settings", RunMidi},
     {"sysinfo", "[--root DIR]", "prints the support report of this computer, or of the system below DIR", RunSysinfo},
+    {"timeline", "FILE [--view WIDTHxHEIGHT] [--source N]",
+     "prepares a whole-score performance and prints its event and page-state timelines", RunTimeline},
 };
 
 void PrintHelp(std::ostream& stream) {

@@ -61,5 +61,6 @@ int RunRender(const CommandContext& context);
 int RunMake(const CommandContext& context);
 int RunMidi(const CommandContext& context);
 int RunSysinfo(const CommandContext& context);
+int RunTimeline(const CommandContext& context);
 
 }  // namespace mtdtool

@@ -119,13 +119,14 @@ double CPerformance::Prepare(PrepareArguments& arguments, ScoreContext* context)
     if (initialScroll_.x >= 0)
         arguments.firstScroll.x = initialScroll_.x;
 
-    const int32_t minimumHighlight = player_ ? player_->MsToTicks(kMinimumHighlightMs) : 0;
-    const int32_t slotCount = BuildNoteTimeline(context, arguments.midiTiming, minimumHighlight, events_, slots_);
-    redraw_.reserve(static_cast<size_t>(slotCount));
-
     // Compared unsigned, as players count; kept below the closing sentinel.
     const uint32_t end = std::max(arguments.endTime, static_cast<uint32_t>(lastEventTime_));
     const auto endTime = static_cast<int32_t>(std::min<uint32_t>(end, kTimelineLastTime - 1));
+
+    const int32_t minimumHighlight = player_ ? player_->MsToTicks(kMinimumHighlightMs) : 0;
+    const int32_t slotCount =
+        BuildNoteTimeline(context, arguments.midiTiming, minimumHighlight, events_, slots_, endTime);
+    redraw_.reserve(static_cast<size_t>(slotCount));
     for (CScore* timeline : {&events_, &pageStates_}) {
         timeline->ScriptAt(endTime).Append(CStop());
         timeline->ScriptAt(kTimelineLastTime).Append(CStop());

@@ -215,9 +215,9 @@ void PageTimelineBuilder::AddSystemJump(uint32_t a, uint64_t b, ScrollPoint topL
 class NoteTimelineBuilder {
 public:
     NoteTimelineBuilder(const ScoreContext& context, bool midiTiming, int32_t minimumHighlight, CScore& events,
-                        std::vector<PageRect>& slots)
+                        std::vector<PageRect>& slots, int32_t endTime)
         : context_(context), midiTiming_(midiTiming), minimumHighlight_(minimumHighlight), events_(events),
-          slots_(slots)
+          slots_(slots), endTime_(endTime < 0 ? kTimelineLastTime - 1 : endTime)
     {
     }
 
@@ -225,7 +225,9 @@ public:
 
 private:
     void BeginPage(int page);
-    void UnlightDue(int64_t e);
+    // Moves the unlights due by `e` to the event timeline; with `atEnd`
+    // every one still pending, the later ones at `e`.
+    void UnlightDue(int64_t e, bool atEnd = false);
     void UnlightPending(CScript& script, int32_t at);
     int FindSlot(const PageRect& rect);
     void AddItem(const EventItem& item, int64_t e);
@@ -236,6 +238,7 @@ private:
     int32_t minimumHighlight_;
     CScore& events_;
     std::vector<PageRect>& slots_;
+    int32_t endTime_;
     CScore pending_; // unlights not yet due, by time
     int usedCount_ = 0;
     int lastPage_ = -1;
@@ -284,9 +287,9 @@ int32_t NoteTimelineBuilder::Build()
             lastMeasure = measure;
         }
     } while (AdvanceCursor(&context_, kLevelElement, cursor.get(), cursor.get(), 0) == 1);
-    // The last notes go dark at their own ends rather than only when the
-    // performance stops.
-    UnlightDue(kTimelineLastTime - 1);
+    // The last notes go dark at their own ends, at the latest when the
+    // performance ends, rather than only when it stops.
+    UnlightDue(endTime_, true);
     for (PageRect& slot : slots_)
         slot.left = -1;
     return static_cast<int32_t>(slots_.size());
@@ -303,11 +306,11 @@ void NoteTimelineBuilder::BeginPage(int page)
     usedCount_ = 0;
 }
 
-void NoteTimelineBuilder::UnlightDue(int64_t e)
+void NoteTimelineBuilder::UnlightDue(int64_t e, bool atEnd)
 {
     int64_t p = pending_.SeekTo(static_cast<int32_t>(std::min<int64_t>(nextSearch_, kTimelineLastTime))) +
                 std::min<int64_t>(nextSearch_, kTimelineLastTime);
-    while (p <= e && !pending_.AtEnd()) {
+    while ((p <= e || atEnd) && !pending_.AtEnd()) {
         CScript* script = pending_.NextScript();
         if (!script)
             break;
@@ -449,12 +452,12 @@ int32_t BuildPageTimeline(const ScoreContext* context, const PageTimelineRequest
 }
 
 int32_t BuildNoteTimeline(const ScoreContext* context, bool midiTiming, int32_t minimumHighlight, CScore& events,
-                          std::vector<PageRect>& slots)
+                          std::vector<PageRect>& slots, int32_t endTime)
 {
     slots.clear();
     if (!context || !context->model)
         return 0;
-    NoteTimelineBuilder builder(*context, midiTiming, minimumHighlight, events, slots);
+    NoteTimelineBuilder builder(*context, midiTiming, minimumHighlight, events, slots, endTime);
     return builder.Build();
 }
 

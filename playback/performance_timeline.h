@@ -59,9 +59,11 @@ int32_t BuildPageTimeline(const ScoreContext* context, const PageTimelineRequest
 
 // Writes the measure, highlight, slice and tempo scripts to the event
 // timeline and fills `slots` with the highlight slots (all free afterwards).
-// A note stays lit at least `minimumHighlight`. Returns the slot count.
+// A note stays lit at least `minimumHighlight`; one still lit at `endTime`
+// (the performance's end; none when negative) goes dark there. Returns the
+// slot count.
 int32_t BuildNoteTimeline(const ScoreContext* context, bool midiTiming, int32_t minimumHighlight, CScore& events,
-                          std::vector<PageRect>& slots);
+                          std::vector<PageRect>& slots, int32_t endTime = -1);
 
 // The time a whole context ends (after its last step) in the chosen unit.
 int32_t ContextPlayingEnd(const ScoreContext* context, bool midiTiming);

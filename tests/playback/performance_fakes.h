@@ -162,6 +162,11 @@ public:
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return rendersStarted_ >= count; });
     }
+    int RendersStarted()
+    {
+        std::lock_guard lock(mutex_);
+        return rendersStarted_;
+    }
     std::vector<int> Rendered()
     {
         std::lock_guard lock(mutex_);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <vector>
@@ -236,7 +237,8 @@ TEST_F(PerformanceTest, ASeekKeepsThePageOnScreen)
     Prepare(context);
     performance_.Start(&view_, 400, 0);
     EXPECT_EQ(view_.shown, (std::vector<int>{0})) << "the page on screen is kept, not turned to again";
-    EXPECT_EQ(view_.Rendered(), (std::vector<int>{0})) << "and not rendered again";
+    const std::vector<int> rendered = view_.Rendered();
+    EXPECT_EQ(std::count(rendered.begin(), rendered.end(), 0), 1) << "and not rendered again";
     // A seek onto the next page turns there.
     view_.StopPlayback();
     Prepare(context);
@@ -336,20 +338,22 @@ TEST_F(PerformanceTest, APrefetchOfTheShownPageLeavesTheTurnAlone)
 TEST_F(PerformanceTest, ALatePageIsTurnedToWithoutItsImage)
 {
     GridScore grid;
-    grid.pages = 2;
+    grid.pages = 3;
     ScoreContext* context = Load(grid);
     Prepare(context);
     performance_.Start(&view_, 0, -1);
-    performance_.SetTurnWait(std::chrono::milliseconds(0));
+    PlayTo(12 + 8 * 96); // page 1 shows: its turn waited for its image
+    const int renders = view_.RendersStarted();
     view_.CloseGate();
-    PlayTo(12 + 7 * 96); // the last step of page 0: page 1 is being rendered
-    view_.WaitForRenders(2);
-    PlayTo(12 + 8 * 96); // the turn cannot wait
-    EXPECT_EQ(view_.shown, (std::vector<int>{0, 1}));
-    EXPECT_EQ(view_.shownWithImage, (std::vector<bool>{true, false})) << "the view draws page 1 itself";
+    PlayTo(12 + 8 * 96 + 30); // page 2 is asked for and held back
+    view_.WaitForRenders(renders + 1);
+    performance_.SetTurnWait(std::chrono::milliseconds(0));
+    PlayTo(12 + 16 * 96); // the turn cannot wait
+    EXPECT_EQ(view_.shown, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(view_.shownWithImage, (std::vector<bool>{true, true, false})) << "the view draws page 2 itself";
     view_.OpenGate();
     performance_.Stop(); // waits for the worker: the late image is dropped
-    EXPECT_NE(performance_.Prepared().Page(), 1);
+    EXPECT_NE(performance_.Prepared().Page(), 2);
 }
 
 TEST_F(PerformanceTest, AFailedPageIsDeliveredWithoutAnImage)

@@ -231,6 +231,21 @@ TEST(DeliveryResponseParserTest, NestedRecordFilesTheOpenOne)
     EXPECT_EQ(songs[2]->productNumber, "NEXT");
 }
 
+TEST(DeliveryResponseParserTest, FieldsOutsideAnyRecordAreDropped)
+{
+    auto parser = MakeParser();
+    ASSERT_TRUE(ParseWhole(*parser, "<DeliveryAPI><songs><ppn>x</ppn><song></song><NAM>late</NAM></songs>"
+                                    "<products><siz>1</siz></products><transpositions><ud>1</ud></transpositions>"
+                                    "</DeliveryAPI>"));
+    TransactionResult* result = parser->FindLastResult();
+    ASSERT_NE(result, nullptr);
+    ASSERT_EQ(result->Songs().size(), 1u);
+    EXPECT_EQ(result->Songs()[0]->productNumber, "");
+    EXPECT_EQ(result->Songs()[0]->title, "");
+    EXPECT_EQ(result->Products(), nullptr);
+    EXPECT_TRUE(result->Transpositions().empty());
+}
+
 TEST(DeliveryResponseParserTest, AReplyCutOffInsideSongsLeavesNothingBehind)
 {
     auto parser = MakeParser();

@@ -359,12 +359,16 @@ TEST_F(DeliverySessionTest, ProxiesComeFromTheEnvironment)
     server->Script(Reply(200, "OK", kPlainReply));
     auto session = MakeSession(*server);
     ASSERT_TRUE(session->reqAvailable("C9"));
-    std::string noProxy = getenv("no_proxy") ? getenv("no_proxy") : "";
+    const bool hadUpperNoProxy = getenv("NO_PROXY") != nullptr;
+    std::string savedUpperNoProxy = hadUpperNoProxy ? getenv("NO_PROXY") : "";
     unsetenv("no_proxy");
+    unsetenv("NO_PROXY");
     setenv("https_proxy", ("http://127.0.0.1:" + std::to_string(deadPort)).c_str(), 1);
     std::int32_t throughDeadProxy = session->SendRequest();
     unsetenv("https_proxy");
-    setenv("no_proxy", noProxy.c_str(), 1);
+    setenv("no_proxy", "127.0.0.1,localhost", 1);
+    if (hadUpperNoProxy)
+        setenv("NO_PROXY", savedUpperNoProxy.c_str(), 1);
     EXPECT_EQ(throughDeadProxy, kDeliveryCannotConnect);
     EXPECT_TRUE(server->Requests().empty());
     EXPECT_EQ(session->SendRequest(), kDeliveryXmlReply);

@@ -1,0 +1,321 @@
+// The playback dialogs on a display, each with a recording fake behind it:
+// they open, answer their controls and close with their results.
+#include "playback/playback_dialog_strings.h"
+#include "playback/ui/cd_dialogs.h"
+#include "playback/ui/instruments_dialog.h"
+#include "playback/ui/tuner_dialog.h"
+#include "playback/ui/volume_dialog.h"
+#include "support/gui_test.h"
+#include "support/playback_dialog_fakes.h"
+#include "support/scripted_prompt.h"
+#include "support/temp_environment.h"
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/listctrl.h>
+#include <wx/slider.h>
+
+#include <fstream>
+#include <sys/stat.h>
+
+using namespace playback_ui;
+using testing_support::FakeCdDrives;
+using testing_support::FakeMixer;
+using testing_support::FakeSystemVolume;
+using testing_support::GuiTest;
+using testing_support::RecordingInstrumentController;
+using testing_support::RecordingTuner;
+using testing_support::ScriptedPrompt;
+
+namespace {
+
+void Click(wxWindow& dialog, int id)
+{
+    wxCommandEvent event(wxEVT_BUTTON, id);
+    event.SetEventObject(dialog.FindWindow(id));
+    dialog.GetEventHandler()->ProcessEvent(event);
+}
+
+class PlaybackDialogs : public GuiTest {
+protected:
+    testing_support::TempEnvironment world_;
+};
+
+struct RecordingOwner : SyncSourceOwner {
+    std::vector<int> messages;
+    bool digitalAudio = false;
+    void SyncSourceChosen(int message) override { messages.push_back(message); }
+    bool IsDigitalAudioAvailable() override { return digitalAudio; }
+};
+
+} // namespace
+
+TEST_F(PlaybackDialogs, TunerStepsStringsSetsLoudnessAndTellsTheControllerItClosed)
+{
+    RecordingTuner tuner(6);
+    tuner.velocity = 0;
+    auto* dialog = new CRepNoteDlg(tuner);
+    ASSERT_TRUE(testing_support::ShowAndWait(*dialog));
+    testing_support::SaveScreenshot(*dialog, "tuner_dialog");
+    EXPECT_TRUE(dialog->HasFlag(wxSTAY_ON_TOP));
+    EXPECT_EQ(dialog->VolumeSlider()->GetValue(), 1);   // never silent
+    EXPECT_EQ(dialog->VolumeSlider()->GetMin(), 1);
+    std::vector<wxString> shown;
+    for (int i = 0; i < 7; ++i) {
+        Click(*dialog, kIdNextString);
+        shown.push_back(dialog->StringNumberText());
+    }
+    EXPECT_EQ(shown, (std::vector<wxString>{"6", "5", "4", "3", "2", "1", "6"}));
+
+    dialog->VolumeSlider()->SetValue(90);
+    wxCommandEvent moved(wxEVT_SLIDER, kIdTunerVolume);
+    moved.SetEventObject(dialog->VolumeSlider());
+    dialog->VolumeSlider()->GetEventHandler()->ProcessEvent(moved);
+    EXPECT_EQ(tuner.velocity, 90);
+
+    Click(*dialog, wxID_OK);
+    testing_support::PumpEvents();
+    EXPECT_EQ(tuner.closed, 1);
+}
+
+TEST_F(PlaybackDialogs, SeekCdPromptTellsItsOwnerAndClearsItsReference)
+{
+    struct Case {
+        int button;
+        int message;
+    };
+    const Case cases[] = {
+        {wxID_OK, kMsgDiscInserted},
+        {kIdManualCd, kMsgChooseCdTrack},
+        {kIdAudioFile, kMsgPlayAudioFile},
+        {wxID_CANCEL, kMsgPlayWithMidi},
+    };
+    for (const Case& c : cases) {
+        RecordingOwner owner;
+        owner.digitalAudio = c.button == kIdAudioFile;
+        CSeekCDDialog* reference = nullptr;
+        reference = new CSeekCDDialog("Sonata in C\nPerformed live", kIdsSelectCdTrack, nullptr, owner, &reference);
+        ASSERT_TRUE(testing_support::ShowAndWait(*reference));
+        EXPECT_EQ(reference->FindWindow(kIdAudioFile)->IsEnabled(), owner.digitalAudio);
+        EXPECT_EQ(reference->DiscTitle(), "Sonata in C\nPerformed live");
+        EXPECT_EQ(reference->PromptText(), "Please select a CD track or click Cancel to exit.");
+        Click(*reference, c.button);
+        testing_support::PumpUntil([&] { return reference == nullptr && !owner.messages.empty(); });
+        EXPECT_EQ(reference, nullptr);
+        EXPECT_EQ(owner.messages, std::vector<int>{c.message});
+    }
+}
+
+class CdTrackDialog : public PlaybackDialogs {
+protected:
+    FakeCdDrives drives_;
+    void SetUp() override
+    {
+        PlaybackDialogs::SetUp();
+        drives_.drives[4] = {"MUSIC", std::vector<CdTrackLength>{{3, 33, 0}, {1, 10, 0}}, 0};
+        drives_.drives[5] = {"SONGS", std::vector<CdTrackLength>{{2, 0, 0}, {3, 22, 10}, {4, 0, 0}}, 77};
+        drives_.titles[77] = {"One", "Two", "Three"};
+    }
+
+    // Runs the dialog modally and presses OK once it runs; a dialog that
+    // stays open is cancelled so that nothing waits.
+    int RunAndPressOk(CInsertCDDlg& dialog)
+    {
+        wxTheApp->CallAfter([&dialog] {
+            Click(dialog, wxID_OK);
+            if (dialog.IsModal())
+                dialog.EndModal(wxID_ABORT);
+        });
+        return dialog.ShowModal();
+    }
+};
+
+TEST_F(CdTrackDialog, ProposesTheNearestTrackAndReturnsIt)
+{
+    CInsertCDDlg dialog(nullptr, drives_, 5135, {"    Solo (Track 1)", "    Duet (Track 2)"});
+    EXPECT_EQ(dialog.DriveBox()->GetCount(), 2u);
+    EXPECT_EQ(dialog.DriveBox()->GetSelection(), 1);
+    EXPECT_EQ(dialog.TrackList()->GetItemCount(), 3);
+    EXPECT_EQ(dialog.TrackList()->GetColumnCount(), 3);
+    EXPECT_EQ(dialog.TrackList()->GetItemText(1, 2), "Two");
+    EXPECT_EQ(dialog.TrackList()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 1);
+    EXPECT_EQ(dialog.FindWindow(kIdPlayTime)->GetLabel(), "Current Song Play Time: ~03:25");
+    EXPECT_TRUE(dialog.PerformanceBox()->IsShown());
+    dialog.PerformanceBox()->SetSelection(1);
+    EXPECT_EQ(RunAndPressOk(dialog), wxID_OK);
+    EXPECT_EQ(dialog.DriveEntry(), 1);
+    EXPECT_EQ(dialog.Track(), 2);
+    EXPECT_EQ(dialog.Performance(), 2);
+}
+
+TEST_F(CdTrackDialog, RemovedDiscEmptiesTheListAndOkThenCancels)
+{
+    CInsertCDDlg dialog(nullptr, drives_, 5135, {"    Solo (Track 1)"});
+    EXPECT_FALSE(dialog.PerformanceBox()->IsShown());
+    dialog.OnMediaRemoved('E');
+    EXPECT_EQ(dialog.TrackList()->GetItemCount(), 0);
+    EXPECT_EQ(dialog.DriveBox()->GetString(1), "Drive E:\\ (NO CD)");
+    ScriptedPrompt prompt;
+    prompt.Expect("Please select a CD track or click Cancel to exit.", common::kIdOk);
+    EXPECT_EQ(RunAndPressOk(dialog), wxID_CANCEL);
+    EXPECT_EQ(dialog.Track(), -1);
+
+    dialog.OnMediaArrived('E');
+    EXPECT_EQ(dialog.TrackList()->GetItemCount(), 3);
+}
+
+TEST_F(CdTrackDialog, ChangingTheDriveRefillsTheTracks)
+{
+    CInsertCDDlg dialog(nullptr, drives_, 0, {});
+    dialog.DriveBox()->SetSelection(0);
+    wxCommandEvent chosen(wxEVT_CHOICE, kIdDriveBox);
+    chosen.SetEventObject(dialog.DriveBox());
+    chosen.SetInt(0);
+    dialog.DriveBox()->GetEventHandler()->ProcessEvent(chosen);
+    EXPECT_EQ(dialog.TrackList()->GetItemCount(), 2);
+    EXPECT_EQ(dialog.TrackList()->GetItemText(0, 1), "03:33");
+}
+
+TEST_F(PlaybackDialogs, InstrumentsDialogEditsProgramsAndTransposition)
+{
+    RecordingInstrumentController controller{{{0, 0}, {40, 41}}};
+    auto* dialog = new CInstrListDlg(nullptr, controller, {"Piano", "Violin"});
+    dialog->Document().transposition = 2;
+    dialog->Document().lowestNote = 60;
+    dialog->Document().highestNote = 79;
+    dialog->Document().keyText = "Bb major";
+    dialog->Document().rangeText = "C4-G5";
+    dialog->Document().showSaveOption = false;
+    dialog->Prepare();
+    ASSERT_TRUE(testing_support::ShowAndWait(*dialog));
+    testing_support::SaveScreenshot(*dialog, "instruments_dialog");
+
+    EXPECT_EQ(dialog->PartList()->GetItemText(1, 1), "Viola");
+    EXPECT_EQ(dialog->PartList()->GetItemText(1, 2), "Violin");
+    EXPECT_EQ(dialog->LabelText(kIdCurrentKey), "C major");
+    EXPECT_EQ(dialog->LabelText(kIdOriginalKey), "Bb major");
+    EXPECT_EQ(dialog->LabelText(kIdCurrentRange), "D4-A5");
+    EXPECT_FALSE(dialog->FindWindow(kIdSaveChanges)->IsShown());
+
+    dialog->SetTransposition(-1);
+    EXPECT_EQ(dialog->LabelText(kIdHalfStepLabel), "Half Step Adjust: -1");
+    ASSERT_NE(dialog->FindWindow(kIdTransposeSlider)->GetToolTip(), nullptr);
+    EXPECT_EQ(dialog->FindWindow(kIdTransposeSlider)->GetToolTipText(), "1 semitone lower");
+    EXPECT_EQ(dialog->LabelText(kIdCurrentRange), "B3-F#5");
+
+    dialog->ChooseInstrument({0}, 24);
+    EXPECT_EQ(dialog->PartList()->GetItemText(0, 2), "Acoustic Guitar (nylon)");
+
+    {
+        ScriptedPrompt prompt;
+        prompt.Expect("reset all MIDI instruments", common::kIdNo);
+        Click(*dialog, kIdResetInstruments);
+    }
+    EXPECT_EQ(dialog->PartList()->GetItemText(0, 2), "Acoustic Guitar (nylon)");
+
+    EXPECT_TRUE(dialog->Accept());
+    EXPECT_TRUE(dialog->Changed());
+    EXPECT_EQ(dialog->Document().transposition, -1);
+    EXPECT_EQ(controller.parts[0].current, 24);
+    EXPECT_EQ(controller.parts[1].current, 40);
+    dialog->Destroy();
+    testing_support::PumpEvents();   // gone before the controller
+}
+
+TEST_F(PlaybackDialogs, TestRangeSoundsLowestWhileHeldThenHighestForTheSameTime)
+{
+    RecordingInstrumentController controller{{{0, 0}}};
+    auto* dialog = new CInstrListDlg(nullptr, controller, {"Piano"});
+    dialog->Document().lowestNote = 60;
+    dialog->Document().highestNote = 79;
+    dialog->Prepare();
+    uint32_t now = 1000;
+    dialog->TestButton()->SetClock([&now] { return now; });
+    dialog->TestButton()->Press();
+    now = 1700;
+    dialog->TestButton()->Release();
+    EXPECT_TRUE(dialog->TestTimer().IsRunning());
+    EXPECT_EQ(dialog->TestTimer().GetInterval(), 700);
+    EXPECT_EQ(controller.calls, (std::vector<std::string>{"play 60", "end", "play 79"}));
+    wxTimerEvent fired(dialog->TestTimer());
+    dialog->GetEventHandler()->ProcessEvent(fired);
+    EXPECT_FALSE(dialog->TestTimer().IsRunning());
+    EXPECT_EQ(controller.calls.back(), "end");
+    delete dialog;
+}
+
+TEST_F(PlaybackDialogs, CancelledInstrumentsDialogChangesNothing)
+{
+    RecordingInstrumentController controller{{{0, 0}}};
+    {
+        CInstrListDlg dialog(nullptr, controller, {"Piano"});
+        dialog.Prepare();
+        dialog.ChooseInstrument({0}, 56);
+    }
+    EXPECT_EQ(controller.parts[0].current, 0);
+    EXPECT_FALSE(std::count(controller.calls.begin(), controller.calls.end(), "set 0 56"));
+}
+
+TEST_F(PlaybackDialogs, VolumeDialogShowsPlayerAndSystemAndFollowsChanges)
+{
+    FakeMixer mixer;
+    FakeSystemVolume system;
+    system.percent = 20;
+    CAdjAudioDlg* reference = nullptr;
+    std::vector<wxPoint> moves;
+    reference = new CAdjAudioDlg(nullptr, mixer, system, [&](wxPoint at) { moves.push_back(at); }, &reference, {});
+    ASSERT_TRUE(testing_support::ShowAndWait(*reference));
+    testing_support::SaveScreenshot(*reference, "volume_dialog");
+    auto* player = dynamic_cast<wxSlider*>(reference->FindWindow(kIdPlayerSlider));
+    auto* systemSlider = dynamic_cast<wxSlider*>(reference->FindWindow(kIdSystemSlider));
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(systemSlider, nullptr);
+    EXPECT_EQ(reference->FindWindow(kIdFirstLabel)->GetLabel(), "Player");
+    EXPECT_TRUE(reference->Model().Expanded());   // 20 percent opens expanded
+    EXPECT_TRUE(systemSlider->IsShown());
+    EXPECT_EQ(systemSlider->GetValue(), 80);
+    EXPECT_EQ(player->GetMax(), 255);
+    EXPECT_FALSE(reference->FindWindow(kIdAudioProperties)->IsEnabled());   // no mixer program
+
+    wxScrollEvent scrolled(wxEVT_SCROLL_CHANGED, kIdSystemSlider, 30, wxVERTICAL);
+    scrolled.SetEventObject(systemSlider);
+    reference->GetEventHandler()->ProcessEvent(scrolled);
+    EXPECT_EQ(system.calls, (std::vector<std::string>{"percent 70"}));
+
+    reference->PostSystemVolumeChange(40, false);
+    testing_support::PumpUntil([&] { return systemSlider->GetValue() == 60; });
+    EXPECT_EQ(systemSlider->GetValue(), 60);
+
+    reference->Toggle();
+    EXPECT_FALSE(systemSlider->IsShown());
+    Click(*reference, wxID_CANCEL);
+    testing_support::PumpUntil([&] { return reference == nullptr; });
+    EXPECT_EQ(reference, nullptr);
+}
+
+TEST_F(PlaybackDialogs, VolumeDialogWithoutSoundCardShowsOnlyThePlayer)
+{
+    FakeMixer mixer;
+    FakeSystemVolume system;
+    system.available = false;
+    auto* dialog = new CAdjAudioDlg(nullptr, mixer, system, {}, nullptr, {});
+    EXPECT_FALSE(dialog->FindWindow(kIdExpandToggle)->IsShown());
+    EXPECT_FALSE(dialog->FindWindow(kIdSystemSlider)->IsShown());
+    EXPECT_EQ(dialog->FindWindow(kIdFirstLabel)->GetLabel(), "&Master");
+    dialog->Destroy();
+    testing_support::PumpEvents();
+}
+
+TEST(MixerProgram, FoundOnThePathOnlyWhereInstalled)
+{
+    testing_support::TempEnvironment world;
+    auto folder = world.Root() / "bin";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(FindMixerProgram(folder.string()).empty());
+    auto program = folder / "pavucontrol";
+    std::ofstream(program) << "#!/bin/sh\n";
+    chmod(program.c_str(), 0755);
+    EXPECT_EQ(FindMixerProgram("/nonexistent:" + folder.string()), std::vector<std::string>{program.string()});
+}

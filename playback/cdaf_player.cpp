@@ -81,6 +81,8 @@ void CDAFPlayer::UnloadLibrary()
 {
     if (!library_)
         return;
+    if (bound_.setSink)
+        bound_.setSink(nullptr);
     if (bound_.close)
         bound_.close();
     dlclose(library_);
@@ -223,9 +225,19 @@ bool CDAFPlayer::LoadCodecFor(const std::string& file)
         state_ = kIdle;
         return false;
     }
+    Bind(library_, kCodecSetSinkName, bound_.setSink);
+    if (bound_.setSink)
+        bound_.setSink(sink_);
     state_ = kCodecReady;
     currentEntry_ = candidate;
     return true;
+}
+
+void CDAFPlayer::SetPcmSink(const CodecPcmSink* sink)
+{
+    sink_ = sink;
+    if (library_ && bound_.setSink)
+        bound_.setSink(sink_);
 }
 
 int CDAFPlayer::OpenFile(const std::string& file)

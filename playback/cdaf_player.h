@@ -65,6 +65,9 @@ public:
     // empty without types.
     std::string BuildFilter() const;
     void SetChooser(AudioFileChooser* chooser) { chooser_ = chooser; }
+    // The sink plug-ins that take one play into; it must outlive the host or
+    // be replaced first. Null: none.
+    void SetPcmSink(const CodecPcmSink* sink);
 
     int GetState() const { return state_; }
     int GetError() const { return error_; }
@@ -84,6 +87,7 @@ private:
         CodecQueueFunction queue = nullptr;
         CodecRateFunction changeRate = nullptr;
         CodecTimeFunction elapsed = nullptr, position = nullptr, duration = nullptr;
+        CodecSetSinkFunction setSink = nullptr;   // optional
     };
 
     void UnloadLibrary();
@@ -101,4 +105,5 @@ private:
     int error_ = 0;
     Bindings bound_;
     AudioFileChooser* chooser_ = nullptr;
+    const CodecPcmSink* sink_ = nullptr;
 };

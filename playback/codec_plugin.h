@@ -30,6 +30,18 @@ typedef int32_t (*CodecQueueFunction)(int32_t startMs, double rate);         // 
 typedef int32_t (*CodecRateFunction)(double rate);                           // non-zero: success
 typedef uint32_t (*CodecTimeFunction)(void);                                 // milliseconds
 
+// Our own addition to the interface, optional for a plug-in: the host's PCM
+// sink (interleaved 16-bit stereo at 44,100 Hz), handed over by
+// "VLCMP_SetPcmSink" right after loading, so plug-ins play where the rest of
+// the program plays. The functions may be called from the plug-in's threads.
+struct CodecPcmSink {
+    void* context;
+    int32_t (*write)(void* context, const int16_t* samples, int32_t frames);   // 0: the device failed
+    int64_t (*delay)(void* context);    // frames written but not heard yet
+    void (*drop)(void* context);        // forgets the frames not heard yet
+};
+typedef void (*CodecSetSinkFunction)(const CodecPcmSink* sink);   // null: no sink
+
 } // extern "C"
 
 static_assert(sizeof(CodecEntry) == 2604);
@@ -56,6 +68,8 @@ inline constexpr const char* kCodecChangeRateName = "FSCODEC_DAFChangePlayRate";
 inline constexpr const char* kCodecElapsedName = "FSCODEC_DAFGetElapsedTime";
 inline constexpr const char* kCodecPositionName = "FSCODEC_DAFGetCurrentPos";
 inline constexpr const char* kCodecDurationName = "FSCODEC_DAFGetFileDuration";
+inline constexpr const char* kCodecSetSinkName = "VLCMP_SetPcmSink";
+inline constexpr int kCodecSinkRate = 44100;
 
 // The file types plug-ins name by id, with the extension (matched without
 // regard to case) and the chooser's filter entry.

@@ -16,6 +16,7 @@ constexpr Command kCommands[] = {
     {"sysinfo", "[--root DIR]", "prints the support report of this computer, or of the system below DIR", RunSysinfo},
     {"timeline", "FILE [--view WIDTHxHEIGHT] [--source N]",
      "prepares a whole-score performance and prints its event and page-state timelines", RunTimeline},
+    {"cd", "IMAGE.cue|DEVICE [--json]", "prints a disc's identity and tracks as the CD player sees them", RunCd},
 };
 
 void PrintHelp(std::ostream& stream) {

@@ -62,5 +62,6 @@ int RunMake(const CommandContext& context);
 int RunMidi(const CommandContext& context);
 int RunSysinfo(const CommandContext& context);
 int RunTimeline(const CommandContext& context);
+int RunCd(const CommandContext& context);
 
 }  // namespace mtdtool

@@ -16,6 +16,8 @@ inline constexpr const char* kFontFilePattern = "*.ttf";
 inline constexpr const char* kDownloadLog = "Vldown.log";
 // The music library's list of pieces.
 inline constexpr const char* kLibraryList = "sheetmusic.xml";
+// The CD player's track titles, by disc identity, in the product folder.
+inline constexpr const char* kCdPlayerIni = "cdplayer.ini";
 // Prefix of the probe file that tests whether a folder is writable.
 inline constexpr const char* kWritableProbePrefix = "~te";
 

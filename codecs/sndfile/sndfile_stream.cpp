@@ -96,16 +96,33 @@ int64_t SndfileStream::HeardSessionFrames()
     return std::max<int64_t>(heard, 0);
 }
 
+int64_t SndfileStream::PositionFrame()
+{
+    const int64_t heard = HeardSessionFrames();
+    if (finished_ && heard >= sessionWritten_.load())
+        return frames_;
+    const double media = double(sessionStart_) + double(heard) * rate_ * sampleRate_ / kCodecSinkRate;
+    return std::min<int64_t>(int64_t(media), frames_);
+}
+
 uint32_t SndfileStream::PositionMs()
 {
     if (!file_)
         return 0;
-    const int64_t heard = HeardSessionFrames();
-    if (finished_ && heard >= sessionWritten_.load())
+    if (PositionFrame() >= frames_)
         return DurationMs();
-    const double media = double(sessionStart_) + double(heard) * rate_ * sampleRate_ / kCodecSinkRate;
-    const int64_t frame = std::min<int64_t>(int64_t(media), frames_);
-    return uint32_t(frame * 1000 / sampleRate_);
+    return uint32_t(PositionFrame() * 1000 / sampleRate_);
+}
+
+void SndfileStream::Halt(int64_t start)
+{
+    StopThread();
+    if (playing_ && hasSink_)
+        sink_.drop(sink_.context);
+    playing_ = false;
+    paused_ = false;
+    sessionStart_ = std::clamp<int64_t>(start, 0, frames_);
+    sessionWritten_ = 0;
 }
 
 void SndfileStream::StopThread()
@@ -123,13 +140,7 @@ bool SndfileStream::Queue(uint32_t milliseconds, double rate)
         return Fail("No file is open.");
     if (!(rate >= kMinRate && rate <= kMaxRate))
         return Fail("The play rate is out of range.");
-    StopThread();
-    if (playing_ && hasSink_)
-        sink_.drop(sink_.context);
-    playing_ = false;
-    paused_ = false;
-    sessionStart_ = std::min<int64_t>(int64_t(milliseconds) * sampleRate_ / 1000, frames_);
-    sessionWritten_ = 0;
+    Halt(int64_t(milliseconds) * sampleRate_ / 1000);
     finished_ = false;
     rate_ = rate;
     return true;
@@ -156,15 +167,8 @@ bool SndfileStream::Stop()
 {
     if (!file_)
         return Fail("No file is open.");
-    const uint32_t position = PositionMs();
-    StopThread();
-    if (playing_ && hasSink_)
-        sink_.drop(sink_.context);
-    playing_ = false;
-    paused_ = false;
     // Stopped where it was heard: a later Play without Queue continues there.
-    sessionStart_ = std::min<int64_t>(int64_t(position) * sampleRate_ / 1000, frames_);
-    sessionWritten_ = 0;
+    Halt(PositionFrame());
     return true;
 }
 

@@ -46,6 +46,10 @@ public:
 private:
     void Run(int64_t startFrame, double rate);
     void StopThread();
+    // Ends a play; the next one starts at `start` (file frames).
+    void Halt(int64_t start);
+    // The file frame heard last.
+    int64_t PositionFrame();
     bool Fail(const std::string& message);
     int64_t HeardSessionFrames();
 

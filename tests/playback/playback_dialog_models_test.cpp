@@ -3,6 +3,7 @@
 // drive, the volume sliders and which of them show.
 #include "playback/cd_track_chooser.h"
 #include "playback/instrument_list_model.h"
+#include "playback/software_gains.h"
 #include "playback/transposition_labels.h"
 #include "playback/tuner_control.h"
 #include "playback/volume_model.h"
@@ -442,4 +443,23 @@ TEST(VolumeModelLayout, MuteFoldsMasterAndSystem)
     VolumeModel bare(silentMixer, noCard);
     bare.Open();
     EXPECT_FALSE(bare.MuteEnabled());
+}
+
+TEST(SoftwareGains, SinkFactorsFollowTheDialog)
+{
+    SoftwareGains gains;
+    EXPECT_FLOAT_EQ(gains.Factor(VolumeLine::Synthesizer), 1.0f);
+    FakeSystemVolume noCard;
+    noCard.available = false;
+    VolumeModel model(gains, noCard);
+    model.Open();
+    EXPECT_EQ(model.SliderAt(VolumeModel::kPlayerSlider).setup.range, 255);
+    model.SliderMoved(VolumeModel::kPlayerSlider, 128);   // about half way down
+    EXPECT_NEAR(gains.Factor(VolumeLine::Synthesizer), (65535 - 128 * 256) / 65535.0, 1e-6);
+    EXPECT_NEAR(gains.Factor(VolumeLine::Master), gains.Factor(VolumeLine::Wave), 1e-6);
+    model.MuteClicked(true);
+    EXPECT_EQ(model.MuteState(), 1);
+    EXPECT_FLOAT_EQ(gains.Factor(VolumeLine::CompactDisc), 0.0f);
+    gains.SetValue(VolumeLine::Wave, 1u << 20);   // clamped
+    EXPECT_EQ(gains.GetValue(VolumeLine::Wave), SoftwareGains::kMaximum);
 }

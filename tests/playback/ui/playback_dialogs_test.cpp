@@ -1,6 +1,8 @@
 // The playback dialogs on a display, each with a recording fake behind it:
 // they open, answer their controls and close with their results.
+#include "playback/alsa_system_volume.h"
 #include "playback/playback_dialog_strings.h"
+#include "playback/software_gains.h"
 #include "playback/ui/cd_dialogs.h"
 #include "playback/ui/instruments_dialog.h"
 #include "playback/ui/tuner_dialog.h"
@@ -318,4 +320,23 @@ TEST(MixerProgram, FoundOnThePathOnlyWhereInstalled)
     std::ofstream(program) << "#!/bin/sh\n";
     chmod(program.c_str(), 0755);
     EXPECT_EQ(FindMixerProgram("/nonexistent:" + folder.string()), std::vector<std::string>{program.string()});
+}
+
+TEST_F(PlaybackDialogs, VolumeDialogOverTheProgramsGainsAndTheMachinesVolume)
+{
+    SoftwareGains gains;
+    platform::MasterVolume master;   // CI has no card: the system line is unavailable
+    AlsaSystemVolume system(master);
+    auto* dialog = new CAdjAudioDlg(nullptr, gains, system, {}, nullptr, FindMixerProgram(getenv("PATH") ? getenv("PATH") : ""));
+    ASSERT_TRUE(testing_support::ShowAndWait(*dialog));
+    EXPECT_EQ(dialog->FindWindow(kIdExpandToggle)->IsShown(), master.Available());
+    auto* player = dynamic_cast<wxSlider*>(dialog->FindWindow(kIdPlayerSlider));
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->GetValue(), 0);
+    wxScrollEvent scrolled(wxEVT_SCROLL_CHANGED, kIdPlayerSlider, 255, wxVERTICAL);
+    scrolled.SetEventObject(player);
+    dialog->GetEventHandler()->ProcessEvent(scrolled);
+    EXPECT_FLOAT_EQ(gains.Factor(VolumeLine::Synthesizer), 255.0f / 65535.0f);
+    dialog->Destroy();
+    testing_support::PumpEvents();
 }

@@ -3,12 +3,18 @@
 // cleanly whether it ever ran or not.
 #include "performance_fakes.h"
 
+#include "playback/page_image.h"
 #include "playback/page_worker.h"
 #include "playback/prepared_page.h"
+#include "platform/gfx/fontsystem.h"
+#include "score/mtdfile.h"
+#include "tools/writer/demo_page.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -115,6 +121,84 @@ TEST(PageWorkerTest, StopsCleanly)
         busy.reset(); // finishes the page under way first
         EXPECT_EQ(target.Page(), 7);
     }
+}
+
+// A view that draws real pages of the demo song.
+class DemoPageView : public FakeView {
+public:
+    explicit DemoPageView(const MtdFile& file) : file_(file) {}
+    bool RenderPageImage(std::unique_ptr<platform::gfx::Surface>* image, int page, const PageRect&, int kind) override
+    {
+        *image = ::RenderPageImage(file_, page, kScale, kind);
+        return *image != nullptr;
+    }
+    static constexpr double kScale = 100.0 / 1440;
+
+private:
+    const MtdFile& file_;
+};
+
+bool SamePixels(const platform::gfx::Surface& a, const platform::gfx::Surface& b)
+{
+    if (a.Width() != b.Width() || a.Height() != b.Height())
+        return false;
+    for (int y = 0; y < static_cast<int>(a.Height()); y += 3)
+        for (int x = 0; x < static_cast<int>(a.Width()); x += 3)
+            if (a.Pixel(x, y) != b.Pixel(x, y))
+                return false;
+    return true;
+}
+
+int InkPixels(const platform::gfx::Surface& image)
+{
+    int ink = 0;
+    for (int y = 0; y < static_cast<int>(image.Height()); y += 2)
+        for (int x = 0; x < static_cast<int>(image.Width()); x += 2)
+            ink += ((image.Pixel(x, y) >> 16) & 0xFF) < 128;
+    return ink;
+}
+
+TEST(PageWorkerTest, DrawsRealPagesWhileTheWindowThreadDrawsToo)
+{
+    const char* dir = std::getenv("VELMORA_TEST_BINARY_DIR");
+    const std::filesystem::path fonts = std::filesystem::path(dir ? dir : ".") / "fonts";
+    if (!std::filesystem::exists(fonts / "Cantrel.ttf"))
+        GTEST_SKIP() << "the program fonts are not built here";
+    platform::gfx::ClearApplicationFonts();
+    for (const char* name : {"Cantrel.ttf", "ZEPH____.ttf", "ZEPHLORE.ttf"})
+        ASSERT_TRUE(platform::gfx::AddApplicationFont(fonts / name)) << name;
+    const std::vector<uint8_t> bytes = mtdwriter::WriteScoreFile(mtdwriter::MakeDemoScore(2, true));
+    MemorySource source{bytes.data(), bytes.size()};
+    MtdFile file;
+    ASSERT_EQ(file.Read(ReadFromMemorySource, &source), kMtdOk);
+
+    DemoPageView view(file);
+    PreparedPage target;
+    {
+        PageWorker worker(view);
+        worker.Request(1, &target);
+        // The window thread draws the other page meanwhile.
+        const auto shown = RenderPageImage(file, 0, DemoPageView::kScale, kPageImageKind);
+        ASSERT_TRUE(worker.WaitDone(kPatience));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_GT(InkPixels(*shown), 100);
+    }
+    ASSERT_EQ(target.Page(), 1);
+    ASSERT_NE(target.PageImage(), nullptr);
+    ASSERT_NE(target.Overlay(), nullptr);
+    const auto here = RenderPageImage(file, 1, DemoPageView::kScale, kPageImageKind);
+    ASSERT_NE(here, nullptr);
+    EXPECT_TRUE(SamePixels(*target.PageImage(), *here)) << "the worker draws the page as the window thread does";
+    EXPECT_GT(InkPixels(*target.PageImage()), 100);
+    EXPECT_LT(InkPixels(*target.Overlay()), InkPixels(*target.PageImage())) << "the mask leaves the lines out";
+
+    // Pages that do not exist, and sizes too large, give no image.
+    EXPECT_EQ(RenderPageImage(file, 2, DemoPageView::kScale, kPageImageKind), nullptr);
+    EXPECT_EQ(RenderPageImage(file, -1, DemoPageView::kScale, kPageImageKind), nullptr);
+    EXPECT_EQ(RenderPageImage(file, 0, 100.0, kPageImageKind), nullptr);
+    EXPECT_EQ(RenderPageImage(file, 0, 0.0, kPageImageKind), nullptr);
+    EXPECT_EQ(RenderPageImage(file, 0, DemoPageView::kScale, 7), nullptr);
+    platform::gfx::ClearApplicationFonts();
 }
 
 TEST(PreparedPageTest, ExchangeSwapsEverything)

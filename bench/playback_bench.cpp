@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "heap_counter.h"
 #include "playback/midi_file_writer.h"
 #include "playback/midi_sequence_builder.h"
 #include "playback/midi_settings.h"
@@ -56,6 +57,10 @@ void operator delete(void* pointer) noexcept { CountedFree(pointer); }
 void operator delete[](void* pointer) noexcept { CountedFree(pointer); }
 void operator delete(void* pointer, size_t) noexcept { CountedFree(pointer); }
 void operator delete[](void* pointer, size_t) noexcept { CountedFree(pointer); }
+
+int64_t HeapInUse() { return heapInUse.load(); }
+int64_t HeapPeak() { return heapPeak.load(); }
+void ResetHeapPeak() { heapPeak = heapInUse.load(); }
 
 namespace {
 

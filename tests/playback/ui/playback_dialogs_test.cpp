@@ -1,12 +1,15 @@
 // The playback dialogs on a display, each with a recording fake behind it:
 // they open, answer their controls and close with their results.
 #include "playback/alsa_system_volume.h"
+#include "platform/cdaudio/cd_drive.h"
+#include "playback/cdaudio_drive_source.h"
 #include "playback/playback_dialog_strings.h"
 #include "playback/software_gains.h"
 #include "playback/ui/cd_dialogs.h"
 #include "playback/ui/instruments_dialog.h"
 #include "playback/ui/tuner_dialog.h"
 #include "playback/ui/volume_dialog.h"
+#include "support/cd_image.h"
 #include "support/gui_test.h"
 #include "support/playback_dialog_fakes.h"
 #include "support/scripted_prompt.h"
@@ -339,4 +342,19 @@ TEST_F(PlaybackDialogs, VolumeDialogOverTheProgramsGainsAndTheMachinesVolume)
     EXPECT_FLOAT_EQ(gains.Factor(VolumeLine::Synthesizer), 255.0f / 65535.0f);
     dialog->Destroy();
     testing_support::PumpEvents();
+}
+
+TEST_F(PlaybackDialogs, CdTrackDialogOverADiscImage)
+{
+    const auto cue = testing_support::MakeCdImage(world_.Root(), "etudes", {{440, 75 * 3}, {660, 75 * 6}}, "Etudes");
+    setenv(platform::cdaudio::kImagesVariable, cue.c_str(), 1);
+    CdAudioDriveSource drives(world_.Root() / kCdTitleFileName);
+    CInsertCDDlg dialog(nullptr, drives, 6 * 25, {});
+    unsetenv(platform::cdaudio::kImagesVariable);
+    int entry = dialog.DriveBox()->FindString("Drive " + DriveRoot(drives.DriveOfName(cue.string())) + "Etudes");
+    ASSERT_NE(entry, wxNOT_FOUND);
+    EXPECT_EQ(dialog.DriveBox()->GetSelection(), entry);
+    EXPECT_EQ(dialog.TrackList()->GetItemCount(), 2);
+    EXPECT_EQ(dialog.TrackList()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 1);
+    EXPECT_EQ(dialog.FindWindow(kIdPlayTime)->GetLabel(), "Current Song Play Time: ~00:06");
 }

@@ -11,6 +11,7 @@
 #include "score/mtdfile.h"
 #include "support/temp_environment.h"
 #include "tools/mtdtool/commands.h"
+#include "tools/scoregen/score_description.h"
 
 #include <gtest/gtest.h>
 
@@ -513,6 +514,51 @@ TEST_F(MtdtoolTimelineTest, EveryDemoScoreHasSoundTimelines)
         }
     }
     EXPECT_GE(scores, 3);
+}
+
+TEST(TimelineListingTest, AnUnknownOpcodeEndsItsScriptsListing)
+{
+    CScore timeline;
+    CScript& script = timeline.ScriptAt(40);
+    script.Append(CShowSlices());
+    script.WriteWord(kOpCount); // outside the table
+    script.Append(CStop());
+    timeline.ScriptAt(50).Append(CNewMeas(3));
+    EXPECT_EQ(ListTimeline(timeline),
+              (std::vector<TimelineAction>{Action(40, kOpShowSlices), Action(50, kOpNewMeas, {3})}));
+    EXPECT_EQ(PerformerClassName(kOpCount), "");
+    std::ostringstream printed;
+    PrintTimeline(ListTimeline(timeline), printed);
+    EXPECT_EQ(printed.str(), "40\tCShowSlices\n50\tCNewMeas\t3\n");
+}
+
+TEST_F(MtdtoolTimelineTest, ASmallScoreWithItsTimingSource)
+{
+    scoregen::ScoreDescription description;
+    std::string error;
+    ASSERT_TRUE(scoregen::ParseScoreDescription("tempo 120\npart A | program 0 | clef treble\nmeasure\n"
+                                                "A: c4/4 d4/4 e4/2\nmeasure\nA: f4/1\n",
+                                                &description, &error))
+        << error;
+    const std::string score = (environment_.Root() / "small.mtd").string();
+    {
+        const std::vector<uint8_t> bytes = mtdwriter::WriteScoreFile(scoregen::MakeScore(description));
+        std::ofstream(score, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                     static_cast<std::streamsize>(bytes.size()));
+    }
+    const ToolOutcome midi = RunTool({"timeline", score});
+    ASSERT_EQ(midi.status, 0) << midi.err;
+    EXPECT_EQ(midi.out.rfind("# events\n0\tCNewMeas\t1\n", 0), 0u) << midi.out;
+    EXPECT_NE(midi.out.find("\n12\tCNoteLite\t"), std::string::npos) << "the first note at tick 12";
+    EXPECT_NE(midi.out.find("\n# pages\n"), std::string::npos);
+
+    const ToolOutcome recorded = RunTool({"timeline", score, "--source", "0"});
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+    EXPECT_NE(recorded.out, midi.out) << "another unit of time";
+
+    const ToolOutcome missing = RunTool({"timeline", score, "--source", "3"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("there is no source 3"), std::string::npos) << missing.err;
 }
 
 TEST_F(MtdtoolTimelineTest, WrongCommandLinesAndFiles)

@@ -1,6 +1,8 @@
 // The volume window.
 #include "playback/ui/volume_dialog.h"
 
+#include "platform/audio/master_volume.h"
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/menu.h>
@@ -48,12 +50,13 @@ std::vector<std::string> FindMixerProgram(const std::string& path)
 
 CAdjAudioDlg::CAdjAudioDlg(wxWindow* mainFrame, VolumeMixer& mixer, SystemVolume& system,
                            std::function<void(wxPoint)> moved, CAdjAudioDlg** backReference,
-                           std::vector<std::string> mixerProgram)
+                           std::vector<std::string> mixerProgram, platform::MasterVolume* watched)
     : wxDialog(mainFrame, wxID_ANY, "Volume"),
       model_(mixer, system),
       moved_(std::move(moved)),
       backReference_(backReference),
-      mixerProgram_(std::move(mixerProgram))
+      mixerProgram_(std::move(mixerProgram)),
+      watched_(watched)
 {
     model_.Open();
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -100,10 +103,15 @@ CAdjAudioDlg::CAdjAudioDlg(wxWindow* mainFrame, VolumeMixer& mixer, SystemVolume
     Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { dragging_ = false; });
     Bind(wxEVT_MOVE, &CAdjAudioDlg::OnMove, this);
     Bind(wxEVT_CONTEXT_MENU, &CAdjAudioDlg::OnContextMenu, this);
+    if (watched_)
+        watched_->Watch([this](int percent, bool muted) { PostSystemVolumeChange(percent, muted); });
 }
 
 CAdjAudioDlg::~CAdjAudioDlg()
 {
+    // The watch thread is joined here, so nothing is posted to a dead window.
+    if (watched_)
+        watched_->Watch({});
     if (HasCapture())
         ReleaseMouse();
     if (backReference_ && *backReference_ == this)

@@ -17,6 +17,9 @@ class wxButton;
 class wxCheckBox;
 class wxSlider;
 class wxStaticText;
+namespace platform {
+class MasterVolume;
+}
 
 namespace playback_ui {
 
@@ -37,9 +40,10 @@ class CAdjAudioDlg : public wxDialog {
 public:
     // `moved` receives the dialog's top-left corner minus the main window's
     // after each move; `backReference` is cleared when the dialog is gone.
+    // Changes of `watched` made elsewhere reach the dialog while it lives.
     CAdjAudioDlg(wxWindow* mainFrame, VolumeMixer& mixer, SystemVolume& system,
                  std::function<void(wxPoint)> moved, CAdjAudioDlg** backReference,
-                 std::vector<std::string> mixerProgram);
+                 std::vector<std::string> mixerProgram, platform::MasterVolume* watched = nullptr);
     ~CAdjAudioDlg() override;
 
     // From any thread: the system volume changed (the audio layer's poll thread).
@@ -65,6 +69,7 @@ private:
     std::function<void(wxPoint)> moved_;
     CAdjAudioDlg** backReference_;
     std::vector<std::string> mixerProgram_;
+    platform::MasterVolume* watched_ = nullptr;
     wxSlider* player_ = nullptr;
     wxSlider* system_ = nullptr;
     wxStaticText* firstLabel_ = nullptr;

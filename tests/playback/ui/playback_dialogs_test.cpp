@@ -330,7 +330,7 @@ TEST_F(PlaybackDialogs, VolumeDialogOverTheProgramsGainsAndTheMachinesVolume)
     SoftwareGains gains;
     platform::MasterVolume master;   // CI has no card: the system line is unavailable
     AlsaSystemVolume system(master);
-    auto* dialog = new CAdjAudioDlg(nullptr, gains, system, {}, nullptr, FindMixerProgram(getenv("PATH") ? getenv("PATH") : ""));
+    auto* dialog = new CAdjAudioDlg(nullptr, gains, system, {}, nullptr, FindMixerProgram(getenv("PATH") ? getenv("PATH") : ""), &master);
     ASSERT_TRUE(testing_support::ShowAndWait(*dialog));
     EXPECT_EQ(dialog->FindWindow(kIdExpandToggle)->IsShown(), master.Available());
     auto* player = dynamic_cast<wxSlider*>(dialog->FindWindow(kIdPlayerSlider));

@@ -1,0 +1,98 @@
+// The music library: loading and saving a list of 10,000 records, and a
+// folder scan of 2,000 score files.
+#include "library/file_info_list.h"
+#include "library/music_manager_model.h"
+#include "platform/environment.h"
+#include "tools/writer/container_writer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path TemporaryFolder(const char* name)
+{
+    std::string pattern = (fs::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data()))
+        std::abort();
+    return pattern;
+}
+
+void FillLibrary(CFileInfoList& list, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        auto r = std::make_unique<CFileStoreInfo>();
+        r->Path = "/home/user/Documents/Velmora/Piece number " + std::to_string(i) + ".mtd";
+        r->PPN = "AB" + std::to_string(1000000 + i);
+        r->Title = "A Title & Its <Subtitle> " + std::to_string(i);
+        r->Performer = "Some Performer / Another";
+        r->Composer = "A. Composer";
+        r->for_ = "Piano, Vocal & Guitar";
+        r->ins = "Piano; Voice";
+        r->Key = "C Major";
+        r->LicenseeID = "C1234";
+        r->Licensee = "Pat Doe";
+        r->Frn = "1.0";
+        r->ProductStatus = kProductStatusFull;
+        r->Pages = 4;
+        list.Add(r);
+    }
+}
+
+void BM_SaveLibrary(benchmark::State& state)
+{
+    const fs::path folder = TemporaryFolder("velmora-bench-save");
+    CFileInfoList list;
+    FillLibrary(list, static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(list.Save(folder / "sheetmusic.xml"));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_SaveLibrary)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_LoadLibrary(benchmark::State& state)
+{
+    const fs::path folder = TemporaryFolder("velmora-bench-load");
+    {
+        CFileInfoList list;
+        FillLibrary(list, static_cast<int>(state.range(0)));
+        list.Save(folder / "sheetmusic.xml");
+    }
+    for (auto _ : state) {
+        CFileInfoList list;
+        benchmark::DoNotOptimize(list.Load(folder / "sheetmusic.xml"));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_LoadLibrary)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_ScanFolder(benchmark::State& state)
+{
+    const fs::path folder = TemporaryFolder("velmora-bench-scan");
+    platform::Environment::SetCurrent(platform::Environment::ForRoot(folder / "root"));
+    for (int i = 0; i < state.range(0); ++i) {
+        auto spec = mtdwriter::MakeExampleScore(2);
+        spec.info.push_back({"Ippn", "SC" + std::to_string(1000000 + i)});
+        spec.info.push_back({"Idlr", "velmora"});
+        mtdwriter::WriteFileBytes((folder / ("piece" + std::to_string(i) + ".mtd")).string(),
+                                  mtdwriter::WriteScoreFile(spec));
+    }
+    for (auto _ : state) {
+        MusicManagerModel model;
+        benchmark::DoNotOptimize(model.ScanFolder(folder, 0));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_ScanFolder)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,29 @@
+// The rows of the My Sheet Music grid: records grouped by product and licensee.
+#pragma once
+
+#include "library/file_info_group.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Results of CFileInfoGroupList::AddRecord.
+inline constexpr int kGroupJoined = 1;
+inline constexpr int kGroupHadProduct = 0;
+inline constexpr int kGroupMade = 2;
+
+class CFileInfoGroupList {
+public:
+    // 1 joined a group, 0 its group already held that PPN, 2 a new group.
+    int AddRecord(CFileStoreInfo* record);
+    void Clear() { groups_.clear(); }
+
+    int Count() const { return static_cast<int>(groups_.size()); }
+    CFileInfoGroup* At(int index) const;
+
+    static int GetColumnCount() { return 11; }
+    std::string GetCellText(int row, int column) const;
+
+private:
+    std::vector<std::unique_ptr<CFileInfoGroup>> groups_;
+};

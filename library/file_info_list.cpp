@@ -1,0 +1,381 @@
+// The library list: duplicate rules, lookups, and the list file's reading and
+// crash-safe writing.
+#include "library/file_info_list.h"
+
+#include "common/text_routines.h"
+#include "library/file_info_reader.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::function<void(ListSaveStep)>& SaveHook()
+{
+    static std::function<void(ListSaveStep)> hook;
+    return hook;
+}
+
+void ReachedStep(ListSaveStep step)
+{
+    if (SaveHook())
+        SaveHook()(step);
+}
+
+constexpr const char* kColumnNames[] = {"Title", "Artist", "Composer", "Scoring", "Style", "Instrument",
+                                        "Key",   "Pages",  "Type",     "PPN",     "Licensee"};
+constexpr const char* kSampleColumnNames[] = {"Title", "Artist", "Composer", "Scoring",
+                                              "Style", "Instrument", "Key", "PPN"};
+
+constexpr const char* kHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                                "<!-- Sheet Music Data File. Do Not Edit -->\r\n";
+
+// XML 1.0 cannot carry C0 control bytes other than TAB, LF and CR, even as
+// references; one in a text would end every later load at that record.
+std::string ListText(const std::string& text)
+{
+    std::string escaped = AnsiToUtf8Escaped(text);
+    std::string out;
+    out.reserve(escaped.size());
+    for (char c : escaped) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 || c == '\t' || c == '\n' || c == '\r')
+            out.push_back(c);
+    }
+    return out;
+}
+
+void AppendElement(std::string& out, const char* name, const std::string& text)
+{
+    out += '<';
+    out += name;
+    out += '>';
+    out += ListText(text);
+    out += "</";
+    out += name;
+    out += ">\r\n";
+}
+
+void AppendElement(std::string& out, const char* name, int32_t value)
+{
+    char digits[16];
+    auto result = std::to_chars(digits, digits + sizeof digits, value);
+    AppendElement(out, name, std::string(digits, result.ptr));
+}
+
+void AppendEntry(std::string& out, const tagFileStoreInfo& r)
+{
+    out += "<FileEntry>\r\n";
+    AppendElement(out, "Path", r.Path);
+    AppendElement(out, "Dealer", r.Dealer);
+    AppendElement(out, "Title", r.Title);
+    AppendElement(out, "Performer", r.Performer);
+    AppendElement(out, "Composer", r.Composer);
+    AppendElement(out, "for", r.for_);
+    AppendElement(out, "style", r.style);
+    AppendElement(out, "ins", r.ins);
+    AppendElement(out, "Key", r.Key);
+    AppendElement(out, "PPN", r.PPN);
+    AppendElement(out, "Licensee", r.Licensee);
+    AppendElement(out, "LicenseeID", r.LicenseeID);
+    AppendElement(out, "Pages", r.Pages);
+    AppendElement(out, "ton", r.ton);
+    AppendElement(out, "ProductType", r.ProductType);
+    AppendElement(out, "ProductStatus", r.ProductStatus);
+    AppendElement(out, "Frn", r.Frn);
+    AppendElement(out, "Default", r.Default ? 1 : 0);
+    out += "</FileEntry>\r\n";
+}
+
+bool Exists(const fs::path& path)
+{
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+// Writes the whole text and makes it durable; 0 or the system's error.
+int WriteDurably(const fs::path& path, const std::string& text)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            break;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (!error && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && !error)
+        error = errno;
+    return error;
+}
+
+void SyncFolder(const fs::path& file)
+{
+    fs::path folder = file.parent_path();
+    if (folder.empty())
+        folder = ".";
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// The current file becomes the backup while staying at its name, so that at
+// every moment of a save one complete list is at the list's own name.
+void RotateToBackup(const fs::path& path, const fs::path& backup)
+{
+    fs::path link = backup;
+    link += kListTemporarySuffix;
+    ::unlink(link.c_str());
+    if (::link(path.c_str(), link.c_str()) == 0) {
+        if (::rename(link.c_str(), backup.c_str()) != 0)
+            ::unlink(link.c_str());
+        return;
+    }
+    // A file system without hard links: a copy serves as well.
+    std::error_code ec;
+    fs::copy_file(path, link, fs::copy_options::overwrite_existing, ec);
+    if (!ec && ::rename(link.c_str(), backup.c_str()) != 0)
+        ::unlink(link.c_str());
+}
+
+} // namespace
+
+void SetListSaveHookForTesting(std::function<void(ListSaveStep)> hook)
+{
+    SaveHook() = std::move(hook);
+}
+
+CFileInfoList::~CFileInfoList()
+{
+    Clear();
+}
+
+CFileStoreInfo* CFileInfoList::At(int index) const
+{
+    return index >= 0 && index < Count() ? records_[static_cast<std::size_t>(index)] : nullptr;
+}
+
+bool CFileInfoList::Add(std::unique_ptr<CFileStoreInfo>& record)
+{
+    if (!record)
+        return false;
+    for (const CFileStoreInfo* existing : records_)
+        if (existing->Path == record->Path || EqualByOrdering(*existing, *record))
+            return false;
+    if (!record->Licensee.empty())
+        licensees_.insert(record->Licensee);
+    if (record->ProductStatus == kProductStatusSample)
+        hasSamples_ = true;
+    records_.push_back(record.release());
+    SetModified(true);
+    return true;
+}
+
+int CFileInfoList::AddLoaded(std::unique_ptr<CFileStoreInfo>& record)
+{
+    if (!record || record->PPN.empty())
+        return 0;
+    return Add(record) ? 1 : 0;
+}
+
+int CFileInfoList::Update(std::unique_ptr<CFileStoreInfo>& record)
+{
+    if (!record)
+        return -1;
+    for (CFileStoreInfo* existing : records_) {
+        if (existing->Path == record->Path || EqualByOrdering(*existing, *record)) {
+            existing->CopyContents(*record);
+            SetModified(true);
+            return -1;
+        }
+    }
+    return Add(record) ? Count() : -1;
+}
+
+int CFileInfoList::FindByPath(const std::string& path) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (records_[static_cast<std::size_t>(i)]->Path == path)
+            return i;
+    return -1;
+}
+
+int CFileInfoList::IndexOf(const CFileStoreInfo* record) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (records_[static_cast<std::size_t>(i)] == record)
+            return i;
+    return -1;
+}
+
+int CFileInfoList::FindForProduct(const std::string& productNumber, const std::string& customerId) const
+{
+    int found = -1;
+    int customers = -1;
+    for (int i = 0; i < Count(); ++i) {
+        const CFileStoreInfo& r = *records_[static_cast<std::size_t>(i)];
+        if (r.ProductStatus == kProductStatusSample || r.ProductStatus == kProductStatusRemoved ||
+            r.PPN != productNumber)
+            continue;
+        if (!customerId.empty() && r.LicenseeID == customerId)
+            customers = i;
+        else if (found < 0)
+            found = i;
+    }
+    if (customers >= 0)
+        return customers;
+    return found;
+}
+
+void CFileInfoList::Clear()
+{
+    if (!view_)
+        for (CFileStoreInfo* record : records_)
+            delete record;
+    records_.clear();
+    licensees_.clear();
+    modified_ = false;
+    hasSamples_ = false;
+    view_ = false;
+    version_ = kListVersion;
+}
+
+const char* CFileInfoList::GetColumnName(int column)
+{
+    return column >= 0 && column < GetColumnCount() ? kColumnNames[column] : "";
+}
+
+const char* CFileInfoList::GetSampleColumnName(int column)
+{
+    return column >= 0 && column < GetSampleColumnCount() ? kSampleColumnNames[column] : "";
+}
+
+std::string CFileInfoList::GetSampleCellText(int row, int column) const
+{
+    const CFileStoreInfo* r = At(row);
+    if (!r)
+        return {};
+    switch (column) {
+    case 0: return r->Title;
+    case 1: return r->Performer;
+    case 2: return r->Composer;
+    case 3: return r->for_;
+    case 4: return r->style;
+    case 5: return r->ins;
+    case 6: return r->Key;
+    case 7: return r->PPN;
+    default: return {};
+    }
+}
+
+std::string CFileInfoList::Serialize() const
+{
+    std::string out = kHeader;
+    out += "<FileInfo Version=\"1\">\r\n";
+    for (const CFileStoreInfo* record : records_)
+        if (record->ProductStatus != kProductStatusRemoved)
+            AppendEntry(out, *record);
+    out += "</FileInfo>\r\n";
+    return out;
+}
+
+int CFileInfoList::Save(const fs::path& path)
+{
+    if (path.empty())
+        return kListNoPath;
+    fs::path backup = path;
+    backup += kListBackupSuffix;
+
+    if (records_.empty()) {
+        // The previous list survives only as the backup.
+        if (Exists(path) && ::rename(path.c_str(), backup.c_str()) != 0)
+            ::unlink(path.c_str());
+        SyncFolder(path);
+        modified_ = false;
+        return 0;
+    }
+
+    fs::path temporary = path;
+    temporary += kListTemporarySuffix;
+    if (const int error = WriteDurably(temporary, Serialize())) {
+        ::unlink(temporary.c_str());
+        return error;
+    }
+    ReachedStep(ListSaveStep::kTemporaryWritten);
+    if (Exists(path))
+        RotateToBackup(path, backup);
+    ReachedStep(ListSaveStep::kBackupRotated);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        return error;
+    }
+    ReachedStep(ListSaveStep::kReplaced);
+    SyncFolder(path);
+    modified_ = false;
+    return 0;
+}
+
+int CFileInfoList::Load(const fs::path& path, const Pump& pump)
+{
+    loadError_.clear();
+    CFileInfoReader reader(*this);
+    if (!reader.Create())
+        return kListNoParser;
+    version_ = 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+
+    int result = 0;
+    for (;;) {
+        void* buffer = reader.GetBuffer();
+        if (!buffer) {
+            result = kListNoBuffer;
+            break;
+        }
+        ssize_t n;
+        do
+            n = ::read(fd, buffer, kListReadPiece);
+        while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            result = errno;
+            n = 0;
+        }
+        if (!reader.ParseBuffer(static_cast<int>(n), n == 0)) {
+            char line[160];
+            std::snprintf(line, sizeof line, "Parser failed line:%lu, col:%lu, byte:%ld, error %d-", reader.ErrorLine(),
+                          reader.ErrorColumn(), reader.ErrorByteIndex(), reader.ErrorCode());
+            loadError_ = std::string(line) + reader.ErrorText();
+            if (result == 0)
+                result = kListDamaged;
+            break;
+        }
+        if (n == 0)
+            break;
+        if (pump)
+            pump();
+    }
+    ::close(fd);
+    modified_ = false;
+    if (version_ != kListVersion)
+        return kListWrongVersion;
+    return result;
+}

@@ -1,0 +1,103 @@
+// The user's library: the records of every known score file, in the order of
+// the list file "sheetmusic.xml", which Save writes and Load reads.
+#pragma once
+
+#include "library/file_store_info.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+// Results of Load and Save besides 0 and the system's error numbers.
+inline constexpr int kListNoParser = -1;
+inline constexpr int kListNoPath = 2;
+inline constexpr int kListDamaged = 13;      // an XML error stopped the reading
+inline constexpr int kListNoBuffer = 14;
+inline constexpr int kListWrongVersion = 1638;
+
+// The only format version written and understood.
+inline constexpr int kListVersion = 1;
+// The list file is read in pieces of this size, pumping between them.
+inline constexpr int kListReadPiece = 8192; // ExpatReader::kBufferSize
+// Suffixes of the backup and of the file being written.
+inline constexpr const char* kListBackupSuffix = ".old";
+inline constexpr const char* kListTemporarySuffix = ".new";
+
+class CFileInfoList {
+public:
+    CFileInfoList() = default;
+    virtual ~CFileInfoList();
+    CFileInfoList(const CFileInfoList&) = delete;
+    CFileInfoList& operator=(const CFileInfoList&) = delete;
+
+    // Appends the record and takes it (the pointer is then empty). Refused,
+    // and left with the caller, when a record of the same path or one equal by
+    // ordering is present.
+    bool Add(std::unique_ptr<CFileStoreInfo>& record);
+    // As Add, but a record without a product number is refused: 1 or 0.
+    int AddLoaded(std::unique_ptr<CFileStoreInfo>& record);
+    // Copies the record over the first of the same path, or of the same
+    // ProductStatus, PPN and LicenseeID, and gives -1 (the caller keeps it);
+    // else adds it and gives the new count (pointer emptied), or -1 when refused.
+    int Update(std::unique_ptr<CFileStoreInfo>& record);
+
+    // First record of that path (compared exactly: distinct names are
+    // distinct files here); -1 when none.
+    int FindByPath(const std::string& path) const;
+    int IndexOf(const CFileStoreInfo* record) const;
+    // The library record of an account product: a record of that PPN (exact;
+    // not a sample, not removed) whose LicenseeID is the customer's wins, else
+    // the first of that PPN; -1 when none.
+    int FindForProduct(const std::string& productNumber, const std::string& customerId) const;
+
+    void Clear();
+
+    bool IsModified() const { return modified_; }
+    void SetModified(bool modified) { modified_ = modified && !view_; }
+    bool IsView() const { return view_; }
+    void SetView(bool view) { view_ = view; }
+    bool HasSamples() const { return hasSamples_; }
+    int Version() const { return version_; }
+    void SetVersion(int version) { version_ = version; }
+    const std::set<std::string>& Licensees() const { return licensees_; }
+
+    // Called between the pieces of a load (the window's message pump).
+    using Pump = std::function<void()>;
+    int Load(const std::filesystem::path& path, const Pump& pump = {});
+    int Save(const std::filesystem::path& path);
+    // The parser's report when an XML error stopped the last load ("" when none).
+    const std::string& LoadErrorText() const { return loadError_; }
+
+    int Count() const { return static_cast<int>(records_.size()); }
+    bool Empty() const { return records_.empty(); }
+    CFileStoreInfo* At(int index) const;
+    CFileStoreInfo* operator[](int index) const { return At(index); }
+    auto begin() const { return records_.begin(); }
+    auto end() const { return records_.end(); }
+
+    // Columns of the My Sheet Music grid and of the My Samples grid.
+    static int GetColumnCount() { return 11; }
+    static const char* GetColumnName(int column);
+    static int GetSampleColumnCount() { return 8; }
+    static const char* GetSampleColumnName(int column);
+    std::string GetSampleCellText(int row, int column) const;
+
+    // The file as Save writes it, without touching the disk.
+    std::string Serialize() const;
+
+private:
+    std::vector<CFileStoreInfo*> records_;
+    std::set<std::string> licensees_;
+    bool modified_ = false;
+    bool hasSamples_ = false;
+    bool view_ = false;
+    int version_ = kListVersion;
+    std::string loadError_;
+};
+
+// The steps of a save at which a test may stop the process.
+enum class ListSaveStep { kTemporaryWritten, kBackupRotated, kReplaced };
+void SetListSaveHookForTesting(std::function<void(ListSaveStep)> hook);

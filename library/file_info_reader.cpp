@@ -1,0 +1,175 @@
+// Reading "sheetmusic.xml": the element table and what each element stores.
+#include "library/file_info_reader.h"
+
+#include "common/text_routines.h"
+#include "library/file_info_list.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+enum Element {
+    kNone = 0,
+    kFileInfo = 1,
+    kFileEntry,
+    kPath,
+    kDealer,
+    kTitle,
+    kPerformer,
+    kComposer,
+    kFor,
+    kStyle,
+    kIns,
+    kKey,
+    kPPN,
+    kLicensee,
+    kLicenseeID,
+    kPages,
+    kTon,
+    kProductType,
+    kProductStatus,
+    kVersion,
+    kFrn,
+    kDefault,
+};
+
+constexpr const char* kElementNames[] = {
+    nullptr,    "FileInfo", "FileEntry",  "Path",  "Dealer", "Title",       "Performer",     "Composer",
+    "for",      "style",    "ins",        "Key",   "PPN",    "Licensee",    "LicenseeID",    "Pages",
+    "ton",      "ProductType", "ProductStatus", "Version", "Frn", "Default",
+};
+
+int ElementId(const char* name)
+{
+    for (int id = 1; id <= kDefault; ++id)
+        if (std::strcmp(name, kElementNames[id]) == 0)
+            return id;
+    return kNone;
+}
+
+// A decimal number at the start of the text (blanks skipped, optional sign);
+// 0 when there is none or it does not fit.
+template <typename Number>
+Number ParseLeadingNumber(const std::string& text)
+{
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == '\v' || *p == '\f'))
+        ++p;
+    if (p < end && *p == '+')
+        ++p;
+    Number value = 0;
+    if (std::from_chars(p, end, value).ec != std::errc())
+        return 0;
+    return value;
+}
+
+bool IsBlankPiece(const char* text, int length)
+{
+    for (int i = 0; i < length; ++i)
+        if (text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '\n')
+            return false;
+    return true;
+}
+
+} // namespace
+
+CFileInfoReader::CFileInfoReader(CFileInfoList& list) : list_(list) {}
+
+// A FileEntry that never ended (a cut-off file) is dropped with the reader.
+CFileInfoReader::~CFileInfoReader() = default;
+
+bool CFileInfoReader::Create()
+{
+    if (!ExpatReader::Create(nullptr, nullptr))
+        return false;
+    EnableStartElementHandler(true);
+    EnableEndElementHandler(true);
+    EnableCharacterDataHandler(true);
+    return true;
+}
+
+void CFileInfoReader::FilePending()
+{
+    if (pending_)
+        list_.AddLoaded(pending_);
+    pending_.reset();
+}
+
+void CFileInfoReader::OnStartElement(const char* name, const char** attributes)
+{
+    const int id = ElementId(name);
+    if (id == kNone)
+        return;
+    open_ = id;
+    const bool hasAttribute = attributes && attributes[0];
+    firstAttribute_ = hasAttribute ? attributes[0] : "";
+    if (state_ == 0 && id == kFileInfo) {
+        state_ = 1;
+        if (hasAttribute && firstAttribute_ == "Version" && attributes[1] && *attributes[1])
+            list_.SetVersion(ParseLeadingNumber<int32_t>(attributes[1]));
+    } else if (state_ == 1 && id == kFileEntry) {
+        state_ = 2;
+        FilePending();
+        pending_ = std::make_unique<CFileStoreInfo>();
+    }
+}
+
+void CFileInfoReader::OnCharacterData(const char* text, int length)
+{
+    if (open_ == kNone || length <= 0)
+        return;
+    if (text_.empty() && IsBlankPiece(text, length))
+        return;
+    text_.append(text, static_cast<std::size_t>(length));
+}
+
+void CFileInfoReader::StoreField(int element)
+{
+    CFileStoreInfo& r = *pending_;
+    std::string* field = nullptr;
+    switch (element) {
+    case kPath: field = &r.Path; break;
+    case kDealer: field = &r.Dealer; break;
+    case kTitle: field = &r.Title; break;
+    case kPerformer: field = &r.Performer; break;
+    case kComposer: field = &r.Composer; break;
+    case kFor: field = &r.for_; break;
+    case kStyle: field = &r.style; break;
+    case kIns: field = &r.ins; break;
+    case kKey: field = &r.Key; break;
+    case kPPN: field = &r.PPN; break;
+    case kLicensee: field = &r.Licensee; break;
+    case kLicenseeID: field = &r.LicenseeID; break;
+    case kFrn: field = &r.Frn; break;
+    case kPages: r.Pages = ParseLeadingNumber<int32_t>(text_); return;
+    case kTon: r.ton = ParseLeadingNumber<int32_t>(text_); return;
+    case kProductType: r.ProductType = ParseLeadingNumber<int16_t>(text_); return;
+    case kProductStatus: r.ProductStatus = ParseLeadingNumber<int16_t>(text_); return;
+    case kDefault: r.Default = ParseLeadingNumber<int32_t>(text_) != 0; return;
+    default: return;
+    }
+    *field = Utf8ToAnsi(text_);
+    if (element == kPPN)
+        *field = ToUpperString(*field);
+}
+
+void CFileInfoReader::OnEndElement(const char* name)
+{
+    const int id = ElementId(name);
+    open_ = kNone;
+    if (id == kNone)
+        return; // an unknown element only closes the open one
+    if (state_ == 2 && pending_)
+        StoreField(id);
+    if (id == kFileInfo) {
+        state_ = 0;
+    } else if (id == kFileEntry) {
+        FilePending();
+        state_ = 1;
+    }
+    text_.clear();
+}

@@ -1,0 +1,286 @@
+// Filling the library: records from score files, folder scans, the download
+// log and the places music is usually kept.
+#include "library/music_manager_model.h"
+
+#include "common/data_folders.h"
+#include "common/file_names.h"
+#include "common/file_routines.h"
+#include "common/registry_key.h"
+#include "library/score_file_check.h"
+#include "platform/app_profile.h"
+#include "platform/environment.h"
+#include "score/mtdfile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool HasScoreExtension(const std::string& name)
+{
+    if (name.size() <= 4)
+        return false;
+    std::string extension = name.substr(name.size() - 4);
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return extension == ".mtd" || extension == ".fsx";
+}
+
+std::string ReadSetting(const char* name)
+{
+    CRegistryKey key;
+    if (!key.Open(kRegistryStore, settings_keys::kSettings))
+        return {};
+    return key.QueryString(name).value_or(std::string());
+}
+
+// The path between the first two double quotes of a "Ful" or "Fre" line.
+std::optional<std::string> DownloadLogPath(const char* line)
+{
+    if (std::strncmp(line, "Ful", 3) != 0 && std::strncmp(line, "Fre", 3) != 0)
+        return std::nullopt;
+    const char* open = std::strchr(line, '"');
+    const char* close = open ? std::strchr(open + 1, '"') : nullptr;
+    if (!close)
+        return std::nullopt;
+    return std::string(open + 1, close);
+}
+
+} // namespace
+
+bool GetLibraryListPath(fs::path& path)
+{
+    return GetDataFolderPath(false, path, file_names::kLibraryList, true);
+}
+
+MusicManagerModel::MusicManagerModel(MusicManagerHost* host) : host_(host ? host : &defaultHost_) {}
+
+MusicManagerModel::~MusicManagerModel()
+{
+    // Groups point at the library's records.
+    groups_.Clear();
+}
+
+void MusicManagerModel::SetHost(MusicManagerHost* host)
+{
+    host_ = host ? host : &defaultHost_;
+}
+
+void MusicManagerModel::ClearLibraryRows()
+{
+    groups_.Clear();
+    sheetMusicRows_.clear();
+    sampleRows_.clear();
+}
+
+void MusicManagerModel::RebuildLibraryRows()
+{
+    ClearLibraryRows();
+    for (CFileStoreInfo* record : library_)
+        if (record->ProductStatus != kProductStatusRemoved)
+            ShowAddedRecord(record);
+}
+
+void MusicManagerModel::AppendSampleRow(int libraryIndex)
+{
+    GridRow row(CFileInfoList::GetSampleColumnCount() + 1);
+    row.itemData = libraryIndex;
+    for (int column = 0; column < CFileInfoList::GetSampleColumnCount(); ++column)
+        row.cells[static_cast<std::size_t>(column + 1)] = library_.GetSampleCellText(libraryIndex, column);
+    row.images[1] = library_.At(libraryIndex)->ProductType - 1;
+    sampleRows_.push_back(std::move(row));
+}
+
+void MusicManagerModel::AppendSheetMusicRow(int groupIndex)
+{
+    GridRow row(CFileInfoGroupList::GetColumnCount() + 1);
+    row.itemData = groupIndex;
+    for (int column = 0; column < CFileInfoGroupList::GetColumnCount(); ++column)
+        row.cells[static_cast<std::size_t>(column + 1)] = groups_.GetCellText(groupIndex, column);
+    row.images[1] = groups_.At(groupIndex)->GetProductType() - 1;
+    sheetMusicRows_.push_back(std::move(row));
+}
+
+int MusicManagerModel::MakeLibraryRecord(const fs::path& path, std::unique_ptr<CFileStoreInfo>* record)
+{
+    if (!record)
+        return kRecordNotAScore;
+    record->reset();
+    try {
+        MtdFile score;
+        if (!ValidateScoreFile(score, path))
+            return kRecordNotAScore;
+        if (!score.GetPage(0))
+            return 0;
+        auto made = std::make_unique<CFileStoreInfo>();
+        if (!made->FillFromScore(&score, path.string()))
+            return kRecordNotAScore;
+        *record = std::move(made);
+        return 0;
+    } catch (const std::exception&) {
+        return kRecordReadFailed;
+    }
+}
+
+int MusicManagerModel::ShowAddedRecord(CFileStoreInfo* record)
+{
+    if (!record)
+        return -1;
+    if (record->ProductStatus == kProductStatusSample) {
+        const int index = library_.IndexOf(record);
+        if (index < 0)
+            return -1;
+        AppendSampleRow(index);
+        return static_cast<int>(sampleRows_.size()) - 1;
+    }
+    if (groups_.AddRecord(record) == kGroupMade)
+        AppendSheetMusicRow(groups_.Count() - 1);
+    return 0;
+}
+
+bool MusicManagerModel::AddFileToLibrary(const fs::path& path)
+{
+    std::unique_ptr<CFileStoreInfo> record;
+    if (MakeLibraryRecord(path, &record) != 0 || !record)
+        return false;
+    CFileStoreInfo* added = record.get();
+    if (!library_.Add(record))
+        return false;
+    ShowAddedRecord(added);
+    return true;
+}
+
+int MusicManagerModel::ScanFolder(const fs::path& folder, int countSoFar)
+{
+    std::error_code ec;
+    fs::directory_iterator entries(folder, fs::directory_options::skip_permission_denied, ec);
+    if (ec)
+        return 0;
+    int found = 0;
+    int files = 0;
+    for (auto it = entries; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec || IsEventSignaled(abort_))
+            break;
+        std::error_code typeError;
+        if (it->is_directory(typeError))
+            continue;
+        const fs::path path = it->path();
+        if (HasScoreExtension(path.filename().string()) && library_.FindByPath(path.string()) < 0) {
+            std::unique_ptr<CFileStoreInfo> record;
+            if (MakeLibraryRecord(path, &record) == 0 && record) {
+                CFileStoreInfo* added = record.get();
+                if (library_.Add(record)) {
+                    ++found;
+                    ShowAddedRecord(added);
+                    char text[64];
+                    std::snprintf(text, sizeof text, kStatusFound, countSoFar + found);
+                    host_->SetStatusText(text);
+                    host_->UpdateWindow();
+                }
+            }
+        }
+        if (++files % kScanPumpInterval == 0)
+            host_->PumpMessages();
+    }
+    return found;
+}
+
+void MusicManagerModel::ReadDownloadLog()
+{
+    fs::path log;
+    if (!GetDataFolderPath(false, log, file_names::kDownloadLog, false))
+        return;
+    const int fd = ::open(log.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    char line[kDownloadLogLineBytes + 1];
+    for (int n = 0; n < kDownloadLogMaxLines && ReadLineFromFile(fd, line, sizeof line); ++n)
+        if (auto path = DownloadLogPath(line))
+            AddFileToLibrary(*path);
+    ::close(fd);
+}
+
+int MusicManagerModel::LocateExistingMusic()
+{
+    fs::path faves = ReadSetting(settings_keys::kFavourites);
+    fs::path samples = ReadSetting(settings_keys::kSamples);
+    host_->SetStatusText(kStatusLocating);
+
+    ReadDownloadLog();
+
+    int found = 0;
+    for (fs::path* folder : {&faves, &samples}) {
+        *folder = folder->lexically_normal();
+        if (folder->has_filename() == false && folder->has_parent_path())
+            *folder = folder->parent_path();
+        if (!DirectoryExists(*folder))
+            folder->clear();
+        else
+            found += ScanFolder(*folder, found);
+    }
+
+    fs::path documents;
+    if (QuerySpecialFolderPath(kCsidlPersonal, documents) && !documents.empty()) {
+        found += ScanFolder(documents, found);
+        const fs::path music = documents / kMusicSubfolder;
+        if (faves.empty() || !IsSameFile(music, faves))
+            found += ScanFolder(music, found);
+        const fs::path sampleFolder = documents / kSamplesSubfolder;
+        if (samples.empty() || !IsSameFile(sampleFolder, samples))
+            found += ScanFolder(sampleFolder, found);
+    }
+
+    fs::path desktop;
+    if (QuerySpecialFolderPath(kCsidlDesktopDirectory, desktop) && !desktop.empty())
+        found += ScanFolder(desktop, found);
+
+    std::string lastRecentFolder;
+    for (int n = 1; n <= kRecentFileCount; ++n) {
+        const std::string entry = "File" + std::to_string(n);
+        const std::string file = platform::AppProfile::Current().GetProfileString(kRecentFileSection, entry);
+        const std::size_t slash = file.rfind('/');
+        if (slash == std::string::npos)
+            continue;
+        const std::string folder = file.substr(0, slash);
+        if (folder.empty() || folder == lastRecentFolder || folder[0] == '\\')
+            continue;
+        lastRecentFolder = folder;
+        found += ScanFolder(folder, found);
+    }
+
+    const fs::path& program = platform::Environment::Current().ProgramDir();
+    if (!program.empty())
+        found += ScanFolder(program, found);
+
+    host_->ShowIdleStatus();
+    return found;
+}
+
+bool MusicManagerModel::ChooseFolder(fs::path& folder)
+{
+    return BrowseForFolder(nullptr, folder, kChooseFolderPrompt);
+}
+
+bool MusicManagerModel::SetBusy(bool busy)
+{
+    if (busy == busy_) {
+        if (busy_)
+            host_->RaiseBusyOverlay();
+        return !busy_;
+    }
+    if (busy) {
+        host_->AcceptDroppedFiles(false);
+        host_->ShowBusyOverlay(true);
+    } else {
+        host_->ShowBusyOverlay(false);
+        host_->AcceptDroppedFiles(true);
+    }
+    busy_ = busy;
+    return !busy_;
+}

@@ -1,0 +1,119 @@
+// The Sheet Music Manager without its window: the library and its groups,
+// the rows of the My Sheet Music and My Samples grids, and the rules that
+// fill the library from files, folder scans and the download log. The
+// manager window owns one and shows what it holds.
+#pragma once
+
+#include "common/sync_event.h"
+#include "library/file_info_group_list.h"
+#include "library/file_info_list.h"
+#include "library/grid_row.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Results of MakeLibraryRecord besides 0.
+inline constexpr int kRecordNotAScore = 13;
+inline constexpr int kRecordReadFailed = 5;
+
+// Scans pump the window's messages after this many files.
+inline constexpr int kScanPumpInterval = 25;
+// The download log is read line by line, at most this many lines of this size.
+inline constexpr int kDownloadLogMaxLines = 2049;
+inline constexpr std::size_t kDownloadLogLineBytes = 1024;
+
+// Status texts of the population.
+inline constexpr const char* kStatusFound = "Found %d sheetmusic files";
+inline constexpr const char* kStatusLocating = "Locating existing sheetmusic";
+// The folder chooser's prompt (string 1904).
+inline constexpr const char* kChooseFolderPrompt = "Set folder for saved sheet music";
+
+// Subfolders of the documents folder where music is looked for.
+inline constexpr const char* kMusicSubfolder = "Velmora";
+inline constexpr const char* kSamplesSubfolder = "Velmora/Samples";
+// The application profile's recent files, "File1" to "File4".
+inline constexpr const char* kRecentFileSection = "Recent File List";
+inline constexpr int kRecentFileCount = 4;
+
+// What the model asks of the window that shows it. Every call has a harmless
+// default, so tests override only what they watch.
+class MusicManagerHost {
+public:
+    virtual ~MusicManagerHost() = default;
+    virtual void SetStatusText(const std::string& text) { (void)text; }
+    // The status line's idle prompt.
+    virtual void ShowIdleStatus() {}
+    // Handles the window messages waiting now (long operations call it).
+    virtual void PumpMessages() {}
+    virtual void UpdateWindow() {}
+    // The busy overlay over the window: shown, hidden, brought to the top.
+    virtual void ShowBusyOverlay(bool shown) { (void)shown; }
+    virtual void RaiseBusyOverlay() {}
+    virtual void AcceptDroppedFiles(bool accept) { (void)accept; }
+};
+
+class MusicManagerModel {
+public:
+    explicit MusicManagerModel(MusicManagerHost* host = nullptr);
+    ~MusicManagerModel();
+    MusicManagerModel(const MusicManagerModel&) = delete;
+    MusicManagerModel& operator=(const MusicManagerModel&) = delete;
+
+    void SetHost(MusicManagerHost* host);
+
+    CFileInfoList& Library() { return library_; }
+    CFileInfoGroupList& Groups() { return groups_; }
+    SyncEvent& AbortEvent() { return abort_; }
+
+    // Grid rows (item data and cells by grid column).
+    const std::vector<GridRow>& SheetMusicRows() const { return sheetMusicRows_; }
+    const std::vector<GridRow>& SampleRows() const { return sampleRows_; }
+    // Forgets the groups and the My Sheet Music and My Samples rows.
+    void ClearLibraryRows();
+    // Rebuilds groups and rows from the whole library.
+    void RebuildLibraryRows();
+
+    // A new record for the score file at `path`: 0 with a record, 0 without
+    // one (the score has no pages), kRecordNotAScore, or kRecordReadFailed.
+    int MakeLibraryRecord(const std::filesystem::path& path, std::unique_ptr<CFileStoreInfo>* record);
+    // Shows a record just added: a sample gets its My Samples row (its index,
+    // or -1 when the record is not in the library); others join or make a
+    // group, and a new group gets a My Sheet Music row (result 0).
+    int ShowAddedRecord(CFileStoreInfo* record);
+    // Reads, adds and shows one file; true when it was added.
+    bool AddFileToLibrary(const std::filesystem::path& path);
+    // Adds the score files of one folder (not its subfolders); the number added.
+    int ScanFolder(const std::filesystem::path& folder, int countSoFar);
+    // Looks for music already on the computer: the download log, the saved
+    // and sample folders, documents, desktop, recent files' folders and the
+    // program's folder. The number of files the folder scans added.
+    int LocateExistingMusic();
+
+    // The folder chooser over `folder`; true when one was chosen.
+    bool ChooseFolder(std::filesystem::path& folder);
+
+    // Busy: the overlay keeps input away and dropped files are refused.
+    // Returns true when the manager is idle now.
+    bool SetBusy(bool busy);
+    bool IsBusy() const { return busy_; }
+
+private:
+    void AppendSampleRow(int libraryIndex);
+    void AppendSheetMusicRow(int groupIndex);
+    void ReadDownloadLog();
+
+    MusicManagerHost defaultHost_;
+    MusicManagerHost* host_;
+    CFileInfoList library_;
+    CFileInfoGroupList groups_;
+    std::vector<GridRow> sheetMusicRows_;
+    std::vector<GridRow> sampleRows_;
+    SyncEvent abort_{true, false};
+    bool busy_ = false;
+};
+
+// The list file in the program's per-user data folder (created when missing);
+// false when no folder can be had.
+bool GetLibraryListPath(std::filesystem::path& path);

@@ -172,13 +172,25 @@ CFileStoreInfo* CFileInfoList::At(int index) const
     return index >= 0 && index < Count() ? records_[static_cast<std::size_t>(index)] : nullptr;
 }
 
+bool CFileInfoList::IsDuplicate(const CFileStoreInfo& record) const
+{
+    if (loadIndex_)
+        return loadIndex_->paths.count(record.Path) != 0 ||
+               loadIndex_->keys.count({record.PPN, record.ProductStatus, record.LicenseeID}) != 0;
+    for (const CFileStoreInfo* existing : records_)
+        if (existing->Path == record.Path || EqualByOrdering(*existing, record))
+            return true;
+    return false;
+}
+
 bool CFileInfoList::Add(std::unique_ptr<CFileStoreInfo>& record)
 {
-    if (!record)
+    if (!record || IsDuplicate(*record))
         return false;
-    for (const CFileStoreInfo* existing : records_)
-        if (existing->Path == record->Path || EqualByOrdering(*existing, *record))
-            return false;
+    if (loadIndex_) {
+        loadIndex_->paths.insert(record->Path);
+        loadIndex_->keys.insert({record->PPN, record->ProductStatus, record->LicenseeID});
+    }
     if (!record->Licensee.empty())
         licensees_.insert(record->Licensee);
     if (record->ProductStatus == kProductStatusSample)
@@ -343,6 +355,15 @@ int CFileInfoList::Load(const fs::path& path, const Pump& pump)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return errno;
+    loadIndex_ = std::make_unique<LoadIndex>();
+    struct DropIndex {
+        std::unique_ptr<LoadIndex>& index;
+        ~DropIndex() { index.reset(); }
+    } dropIndex{loadIndex_};
+    for (const CFileStoreInfo* existing : records_) {
+        loadIndex_->paths.insert(existing->Path);
+        loadIndex_->keys.insert({existing->PPN, existing->ProductStatus, existing->LicenseeID});
+    }
 
     int result = 0;
     for (;;) {

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <tuple>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -89,6 +91,15 @@ public:
     std::string Serialize() const;
 
 private:
+    // While a load runs nothing else changes the records, so the duplicate
+    // tests of a large file use an index instead of scanning the list.
+    struct LoadIndex {
+        std::unordered_set<std::string> paths;
+        std::set<std::tuple<std::string, int32_t, std::string>> keys;
+    };
+    bool IsDuplicate(const CFileStoreInfo& record) const;
+
+    std::unique_ptr<LoadIndex> loadIndex_;
     std::vector<CFileStoreInfo*> records_;
     std::set<std::string> licensees_;
     bool modified_ = false;

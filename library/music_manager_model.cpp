@@ -32,6 +32,14 @@ bool HasScoreExtension(const std::string& name)
     return extension == ".mtd" || extension == ".fsx";
 }
 
+// A record needs the piece information, not the fonts: asking the system
+// about every face of every scanned file would only cost time.
+class AnyFaceUsable : public FontAvailability {
+public:
+    bool IsUsable(const char*) override { return true; }
+    bool AddInstalled(const char*) override { return true; }
+};
+
 std::string ReadSetting(const char* name)
 {
     CRegistryKey key;
@@ -113,7 +121,9 @@ int MusicManagerModel::MakeLibraryRecord(const fs::path& path, std::unique_ptr<C
         return kRecordNotAScore;
     record->reset();
     try {
+        AnyFaceUsable faces;
         MtdFile score;
+        score.SetFontAvailability(&faces);
         if (!ValidateScoreFile(score, path))
             return kRecordNotAScore;
         if (!score.GetPage(0))
@@ -260,6 +270,29 @@ int MusicManagerModel::LocateExistingMusic()
 
     host_->ShowIdleStatus();
     return found;
+}
+
+int MusicManagerModel::UpgradeLibraryRecords()
+{
+    std::vector<std::string> paths;
+    for (const CFileStoreInfo* record : library_)
+        paths.push_back(record->Path);
+    ClearLibraryRows();
+    library_.Clear();
+    int taken = 0;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        std::unique_ptr<CFileStoreInfo> record;
+        if (MakeLibraryRecord(paths[i], &record) == 0 && record && library_.Add(record)) {
+            ++taken;
+            char text[64];
+            std::snprintf(text, sizeof text, kStatusUpgrading, taken);
+            host_->SetStatusText(text);
+            host_->UpdateWindow();
+        }
+        if (i % kScanPumpInterval == 0)
+            host_->PumpMessages();
+    }
+    return taken;
 }
 
 bool MusicManagerModel::ChooseFolder(fs::path& folder)

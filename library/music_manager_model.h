@@ -27,6 +27,7 @@ inline constexpr std::size_t kDownloadLogLineBytes = 1024;
 // Status texts of the population.
 inline constexpr const char* kStatusFound = "Found %d sheetmusic files";
 inline constexpr const char* kStatusLocating = "Locating existing sheetmusic";
+inline constexpr const char* kStatusUpgrading = "Upgrading sheetmusic file entry %d";
 // The folder chooser's prompt (string 1904).
 inline constexpr const char* kChooseFolderPrompt = "Set folder for saved sheet music";
 
@@ -90,6 +91,11 @@ public:
     // and sample folders, documents, desktop, recent files' folders and the
     // program's folder. The number of files the folder scans added.
     int LocateExistingMusic();
+
+    // A list file of another version: every record is made again from its
+    // own file, in list order; files that are gone or no longer scores drop
+    // out. The number of records taken.
+    int UpgradeLibraryRecords();
 
     // The folder chooser over `folder`; true when one was chosen.
     bool ChooseFolder(std::filesystem::path& folder);

@@ -244,6 +244,29 @@ TEST_F(MusicManagerModelTest, LocateExistingMusicLooksEverywhereOnce)
     EXPECT_EQ(model_.LocateExistingMusic(), 0) << "a second search adds nothing";
 }
 
+TEST_F(MusicManagerModelTest, AListOfAnotherVersionIsRebuiltFromTheFiles)
+{
+    const fs::path folder = Folder("m");
+    const fs::path kept = Score(folder, "kept.mtd", "AB1234567", {{"INAM", "Now"}});
+    const fs::path list = folder / "sheetmusic.xml";
+    std::ofstream(list) << "<FileInfo Version=\"2\"><FileEntry><Path>" << kept.string()
+                        << "</Path><PPN>AB1234567</PPN><Title>Then</Title></FileEntry>"
+                        << "<FileEntry><Path>" << (folder / "gone.mtd").string()
+                        << "</Path><PPN>CD1234567</PPN></FileEntry></FileInfo>";
+    ASSERT_EQ(model_.Library().Load(list), kListWrongVersion);
+    ASSERT_EQ(model_.Library().Count(), 2);
+
+    EXPECT_EQ(model_.UpgradeLibraryRecords(), 1);
+    ASSERT_EQ(model_.Library().Count(), 1);
+    EXPECT_EQ(model_.Library().At(0)->Title, "Now");
+    EXPECT_EQ(model_.Library().At(0)->Licensee, "Pat Doe");
+    EXPECT_EQ(host_.statuses.back(), "Upgrading sheetmusic file entry 1");
+    EXPECT_EQ(host_.pumps, 1) << "after the first path";
+    ASSERT_EQ(model_.Library().Save(list), 0);
+    CFileInfoList again;
+    EXPECT_EQ(again.Load(list), 0);
+}
+
 TEST_F(MusicManagerModelTest, BusyStateKeepsOneOverlay)
 {
     EXPECT_FALSE(model_.IsBusy());

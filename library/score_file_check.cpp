@@ -3,31 +3,20 @@
 
 #include "score/mtdfile.h"
 
-#include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-int32_t ReadFromDescriptor(void* buffer, int32_t count, void* context)
+// The reader asks for a few bytes at a time: the stream's buffer saves a
+// system call for each.
+int32_t ReadFromStream(void* buffer, int32_t count, void* context)
 {
     if (count <= 0)
         return 0;
-    const int fd = *static_cast<int*>(context);
-    auto* out = static_cast<char*>(buffer);
-    int32_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::read(fd, out + done, static_cast<size_t>(count - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<int32_t>(n);
-    }
-    return done;
+    return static_cast<int32_t>(std::fread(buffer, 1, static_cast<size_t>(count), static_cast<std::FILE*>(context)));
 }
 
 } // namespace
@@ -36,14 +25,14 @@ bool ValidateScoreFile(MtdFile& score, const std::filesystem::path& path)
 {
     if (path.empty())
         return false;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    std::FILE* stream = std::fopen(path.c_str(), "rbe");
+    if (!stream)
         return false;
     bool valid = false;
     struct stat info;
     unsigned char header[8];
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= kMinScoreFileBytes &&
-        ReadFromDescriptor(header, sizeof header, &fd) == static_cast<int32_t>(sizeof header)) {
+    if (::fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= kMinScoreFileBytes &&
+        ReadFromStream(header, sizeof header, stream) == static_cast<int32_t>(sizeof header)) {
         uint64_t declared = 0;
         if (std::memcmp(header, "RIFF", 4) == 0)
             declared = uint64_t(header[4]) | uint64_t(header[5]) << 8 | uint64_t(header[6]) << 16 |
@@ -54,9 +43,9 @@ bool ValidateScoreFile(MtdFile& score, const std::filesystem::path& path)
         else
             declared = UINT64_MAX;
         if (declared != UINT64_MAX && declared + 8 <= static_cast<uint64_t>(info.st_size) &&
-            ::lseek(fd, 0, SEEK_SET) == 0)
-            valid = score.Read(ReadFromDescriptor, &fd) == kMtdOk;
+            std::fseek(stream, 0, SEEK_SET) == 0)
+            valid = score.Read(ReadFromStream, stream) == kMtdOk;
     }
-    ::close(fd);
+    std::fclose(stream);
     return valid;
 }

@@ -17,6 +17,9 @@ constexpr Command kCommands[] = {
     {"timeline", "FILE [--view WIDTHxHEIGHT] [--source N]",
      "prepares a whole-score performance and prints its event and page-state timelines", RunTimeline},
     {"cd", "IMAGE.cue|DEVICE [--json]", "prints a disc's identity and tracks as the CD player sees them", RunCd},
+    {"library", "[--list FILE] [--locate] [FOLDER...]",
+     "adds the score files of FOLDERs (or, with --locate, of the usual places) to the music list and prints it",
+     RunLibrary},
 };
 
 void PrintHelp(std::ostream& stream) {

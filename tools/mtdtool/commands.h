@@ -63,5 +63,6 @@ int RunMidi(const CommandContext& context);
 int RunSysinfo(const CommandContext& context);
 int RunTimeline(const CommandContext& context);
 int RunCd(const CommandContext& context);
+int RunLibrary(const CommandContext& context);
 
 }  // namespace mtdtool

@@ -1,0 +1,53 @@
+// `mtdtool library`: a folder's score files into a music list, printed one
+// line per record; a second run finds nothing new; bad options.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/temp_environment.h"
+#include "tools/mtdtool/commands.h"
+#include "tools/writer/container_writer.h"
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome RunMtdtool(std::vector<std::string> words) {
+  std::vector<std::string_view> views(words.begin(), words.end());
+  std::ostringstream out, err;
+  int status = mtdtool::RunCommandLine(views, out, err);
+  return {status, out.str(), err.str()};
+}
+
+TEST(MtdtoolLibraryTest, FolderIntoAMusicList) {
+  testing_support::TempEnvironment environment;
+  const std::filesystem::path music = environment.Root() / "music";
+  std::filesystem::create_directories(music);
+  auto spec = mtdwriter::MakeExampleScore(2);
+  spec.info.push_back({"Ippn", "AB1234567"});
+  ASSERT_TRUE(mtdwriter::WriteFileBytes((music / "piece.mtd").string(), mtdwriter::WriteScoreFile(spec)));
+  ASSERT_TRUE(mtdwriter::WriteFileBytes((music / "plain.mtd").string(),
+                                        mtdwriter::WriteScoreFile(mtdwriter::MakeExampleScore(2))));
+  const std::string list = (environment.Root() / "sheetmusic.xml").string();
+
+  Outcome first = RunMtdtool({"library", "--list", list, music.string()});
+  EXPECT_EQ(first.status, mtdtool::kExitOk) << first.err;
+  EXPECT_EQ(first.out, "AB1234567\tFree\tExample Piece\tA. Composer\t" + (music / "piece.mtd").string() + "\n");
+  EXPECT_TRUE(std::filesystem::exists(list));
+
+  Outcome second = RunMtdtool({"library", "--list", list, music.string()});
+  EXPECT_EQ(second.out, first.out);
+  EXPECT_NE(second.err.find("1 records, 0 added"), std::string::npos) << second.err;
+  EXPECT_FALSE(std::filesystem::exists(list + ".old")) << "an unchanged list is not saved again";
+
+  EXPECT_EQ(RunMtdtool({"library", "--bogus"}).status, mtdtool::kExitFailed);
+}
+
+}  // namespace

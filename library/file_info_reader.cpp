@@ -2,12 +2,11 @@
 #include "library/file_info_reader.h"
 
 #include "common/text_routines.h"
+#include "library/delivery_records.h"
 #include "library/file_info_list.h"
 
-#include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 namespace {
 
@@ -48,23 +47,6 @@ int ElementId(const char* name)
         if (std::strcmp(name, kElementNames[id]) == 0)
             return id;
     return kNone;
-}
-
-// A decimal number at the start of the text (blanks skipped, optional sign);
-// 0 when there is none or it does not fit.
-template <typename Number>
-Number ParseLeadingNumber(const std::string& text)
-{
-    const char* p = text.data();
-    const char* end = p + text.size();
-    while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == '\v' || *p == '\f'))
-        ++p;
-    if (p < end && *p == '+')
-        ++p;
-    Number value = 0;
-    if (std::from_chars(p, end, value).ec != std::errc())
-        return 0;
-    return value;
 }
 
 bool IsBlankPiece(const char* text, int length)
@@ -110,7 +92,7 @@ void CFileInfoReader::OnStartElement(const char* name, const char** attributes)
     if (state_ == 0 && id == kFileInfo) {
         state_ = 1;
         if (hasAttribute && firstAttribute_ == "Version" && attributes[1] && *attributes[1])
-            list_.SetVersion(ParseLeadingNumber<int32_t>(attributes[1]));
+            list_.SetVersion(ParseIntText(attributes[1]));
     } else if (state_ == 1 && id == kFileEntry) {
         state_ = 2;
         FilePending();
@@ -145,11 +127,11 @@ void CFileInfoReader::StoreField(int element)
     case kLicensee: field = &r.Licensee; break;
     case kLicenseeID: field = &r.LicenseeID; break;
     case kFrn: field = &r.Frn; break;
-    case kPages: r.Pages = ParseLeadingNumber<int32_t>(text_); return;
-    case kTon: r.ton = ParseLeadingNumber<int32_t>(text_); return;
-    case kProductType: r.ProductType = ParseLeadingNumber<int16_t>(text_); return;
-    case kProductStatus: r.ProductStatus = ParseLeadingNumber<int16_t>(text_); return;
-    case kDefault: r.Default = ParseLeadingNumber<int32_t>(text_) != 0; return;
+    case kPages: r.Pages = ParseIntText(text_); return;
+    case kTon: r.ton = ParseIntText(text_); return;
+    case kProductType: r.ProductType = ParseShortText(text_); return;
+    case kProductStatus: r.ProductStatus = ParseShortText(text_); return;
+    case kDefault: r.Default = ParseIntText(text_) != 0; return;
     default: return;
     }
     *field = Utf8ToAnsi(text_);

@@ -8,6 +8,8 @@
 #include "library/file_info_group_list.h"
 #include "library/file_info_list.h"
 #include "library/grid_row.h"
+#include "library/song_entry_list.h"
+#include "library/transposition_set.h"
 
 #include <filesystem>
 #include <memory>
@@ -97,6 +99,29 @@ public:
     // out. The number of records taken.
     int UpgradeLibraryRecords();
 
+    // The account: its songs (Sync tab), their copies (Print tab), the
+    // transposition sets and the signed-in customer ("" when signed out).
+    SongEntryList& Songs() { return songs_; }
+    PrintEntryList& PrintList() { return printList_; }
+    TranspositionSetList& TranspositionSets() { return transpositionSets_; }
+    const std::string& CustomerId() const { return customerId_; }
+    void SetCustomerId(std::string customerId) { customerId_ = std::move(customerId); }
+    // "SyncAll": new transpositions are marked for download.
+    bool SyncAll() const { return syncAll_; }
+    void SetSyncAll(bool syncAll) { syncAll_ = syncAll; }
+
+    // Sets the sync state and mark of every account song and transposition
+    // from the library (making a song's transpositions from its chain when it
+    // has none yet); `markNew` marks new transpositions as "SyncAll" says.
+    int UpdateSyncStates(bool markNew);
+    // Refill the Sync and Print rows; `sort` asks for the initial sort.
+    void FillSyncList(bool sort);
+    void FillPrintList(bool sort);
+    const std::vector<GridRow>& SyncRows() const { return syncRows_; }
+    const std::vector<GridRow>& PrintRows() const { return printRows_; }
+    const GridSort& SyncSort() const { return syncSort_; }
+    const GridSort& PrintSort() const { return printSort_; }
+
     // The folder chooser over `folder`; true when one was chosen.
     bool ChooseFolder(std::filesystem::path& folder);
 
@@ -109,6 +134,8 @@ private:
     void AppendSampleRow(int libraryIndex);
     void AppendSheetMusicRow(int groupIndex);
     void ReadDownloadLog();
+    void MakeTranspositions(SongEntry& first);
+    static int RevisionOf(const std::string& text);
 
     MusicManagerHost defaultHost_;
     MusicManagerHost* host_;
@@ -116,6 +143,15 @@ private:
     CFileInfoGroupList groups_;
     std::vector<GridRow> sheetMusicRows_;
     std::vector<GridRow> sampleRows_;
+    SongEntryList songs_;
+    PrintEntryList printList_;
+    TranspositionSetList transpositionSets_;
+    std::string customerId_;
+    bool syncAll_ = false;
+    std::vector<GridRow> syncRows_;
+    std::vector<GridRow> printRows_;
+    GridSort syncSort_;
+    GridSort printSort_;
     SyncEvent abort_{true, false};
     bool busy_ = false;
 };

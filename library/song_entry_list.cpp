@@ -1,0 +1,329 @@
+// Chaining the account's songs and the texts of the Sync and Print grids.
+#include "library/song_entry_list.h"
+
+#include "common/text_routines.h"
+#include "common/time_routines.h"
+
+#include <ctime>
+#include <iomanip>
+#include <locale>
+#include <sstream>
+
+namespace {
+
+constexpr const char* kSyncColumns[] = {"Title", "By", "Scoring", "Key", "Type", "PPN", "Purchased", "Sync Status"};
+constexpr const char* kPrintColumns[] = {"Title", "By", "Scoring", "Key", "PPN", "Purchased"};
+
+std::string BaseId(const SongEntry& song)
+{
+    return NormalizeProductId(song.productNumber.c_str());
+}
+
+std::string UserLocaleDate(double oleDate)
+{
+    SystemTime time;
+    if (!SystemTimeFromOleDate(oleDate, time))
+        return {};
+    std::tm tm{};
+    tm.tm_year = time.year - 1900;
+    tm.tm_mon = time.month - 1;
+    tm.tm_mday = time.day;
+    tm.tm_wday = time.dayOfWeek;
+    std::ostringstream out;
+    try {
+        out.imbue(std::locale(""));
+    } catch (const std::runtime_error&) {
+        // An unknown locale name in the environment: the neutral form.
+    }
+    out << std::put_time(&tm, "%x");
+    return out.str();
+}
+
+DateFormatter& Formatter()
+{
+    static DateFormatter formatter = UserLocaleDate;
+    return formatter;
+}
+
+// The purchase date of the chain's song whose product number is the chosen
+// transposition's; empty without a set or such a song.
+std::string PurchaseDate(const SongEntry& first)
+{
+    if (!first.transpositions)
+        return {};
+    const std::string current = song_entry::CurrentProductNumber(first);
+    for (const SongEntry* song = &first; song; song = song->next) {
+        if (song->productNumber == current) {
+            std::string text = FormatPurchaseDate(song->purchaseTime);
+            if (text.size() > kPurchaseDateBytes)
+                text.resize(kPurchaseDateBytes);
+            return text;
+        }
+    }
+    return {};
+}
+
+std::string KeyText(const SongEntry& song)
+{
+    return song.transpositions ? song_entry::GetKey(song) : std::string("...");
+}
+
+std::string StatusText(const SongEntry& song)
+{
+    if (song.transpositions) {
+        std::string text = song.transpositions->CurrentStatusText();
+        if (!text.empty())
+            return text;
+    }
+    switch (song.syncState) {
+    case kSyncStateSynced: return "Synced";
+    case kSyncStateNotSynced: return "Not Synced";
+    case kSyncStateUpdate: return "Update Available";
+    case kSyncStateFailed: return song.reason;
+    default: return "?";
+    }
+}
+
+} // namespace
+
+void SetPurchaseDateFormatter(DateFormatter formatter)
+{
+    Formatter() = formatter ? std::move(formatter) : DateFormatter(UserLocaleDate);
+}
+
+std::string FormatPurchaseDate(double oleDate)
+{
+    return Formatter()(oleDate);
+}
+
+namespace song_entry {
+
+std::string GetKey(const SongEntry& song)
+{
+    return song.transpositions ? song.transpositions->CurrentKey() : std::string();
+}
+
+std::string GetStatusText(const SongEntry& song)
+{
+    return song.transpositions ? song.transpositions->CurrentStatusText() : song.reason;
+}
+
+void SetStatusText(SongEntry& song, std::string text)
+{
+    if (song.transpositions)
+        song.transpositions->SetCurrentStatusText(std::move(text));
+    else
+        song.reason = std::move(text);
+}
+
+int32_t GetSyncState(const SongEntry& song)
+{
+    return song.transpositions ? song.transpositions->CurrentSyncState() : song.syncState;
+}
+
+void SetSyncState(SongEntry& song, int32_t state)
+{
+    if (song.transpositions)
+        song.transpositions->SetCurrentSyncState(state);
+    else
+        song.syncState = state;
+}
+
+bool IsMarked(const SongEntry& song)
+{
+    return song.transpositions ? song.transpositions->CurrentMark() : song.mark;
+}
+
+void SetMarked(SongEntry& song, bool mark)
+{
+    if (song.transpositions)
+        song.transpositions->SetCurrentMark(mark);
+    else
+        song.mark = mark;
+}
+
+bool AnyMarked(const SongEntry& song)
+{
+    if (!song.transpositions)
+        return song.mark;
+    for (int i = 0; i < song.transpositions->Count(); ++i)
+        if (song.transpositions->At(i)->mark)
+            return true;
+    return false;
+}
+
+int GetTranspositionIndex(const SongEntry& song)
+{
+    return song.transpositions ? song.transpositions->CurrentIndex() : 0;
+}
+
+bool SetTranspositionIndex(SongEntry& song, int index)
+{
+    return song.transpositions && song.transpositions->SetCurrentIndex(index);
+}
+
+int GetTranspositionCount(const SongEntry& song)
+{
+    return song.transpositions ? song.transpositions->Count() : 0;
+}
+
+TranspositionEntry* GetTransposition(const SongEntry& song, int index)
+{
+    return song.transpositions ? song.transpositions->At(index) : nullptr;
+}
+
+void SetReason(SongEntry& song, std::string text)
+{
+    song.reason = std::move(text);
+}
+
+std::unique_ptr<SongEntry> CopyFrom(const SongEntry& other)
+{
+    auto copy = std::make_unique<SongEntry>(other);
+    copy->next = nullptr;
+    return copy;
+}
+
+std::string CurrentProductNumber(const SongEntry& song)
+{
+    const TranspositionEntry* current = song.transpositions ? song.transpositions->Current() : nullptr;
+    return current ? current->productNumber : song.productNumber;
+}
+
+} // namespace song_entry
+
+bool SongEntryList::Insert(std::unique_ptr<SongEntry> song)
+{
+    if (!song)
+        return false;
+    SongEntry* inserted = song.get();
+    inserted->next = nullptr;
+    songs_.push_back(std::move(song));
+    const std::string base = BaseId(*inserted);
+    for (SongEntry*& first : chains_) {
+        if (BaseId(*first) != base)
+            continue;
+        SongEntry* toPlace = inserted;
+        if (inserted->productNumber < first->productNumber) {
+            // The new song heads the chain; the former head goes in by order.
+            inserted->next = first->next;
+            toPlace = first;
+            toPlace->next = nullptr;
+            first = inserted;
+        }
+        SongEntry* previous = first;
+        while (previous->next && !(toPlace->productNumber < previous->next->productNumber))
+            previous = previous->next;
+        toPlace->next = previous->next;
+        previous->next = toPlace;
+        return true;
+    }
+    chains_.push_back(inserted);
+    return true;
+}
+
+bool SongEntryList::AttachTranspositions(const std::shared_ptr<TranspositionSet>& set)
+{
+    if (!set)
+        return false;
+    for (SongEntry* first : chains_) {
+        if (BaseId(*first) != set->BaseProductId())
+            continue;
+        if (!first->transpositions)
+            first->transpositions = set;
+        return true;
+    }
+    return false;
+}
+
+void SongEntryList::DetachTranspositions()
+{
+    for (SongEntry* first : chains_)
+        first->transpositions.reset();
+}
+
+void SongEntryList::Clear()
+{
+    chains_.clear();
+    songs_.clear();
+}
+
+SongEntry* SongEntryList::Chain(int index) const
+{
+    return index >= 0 && index < Count() ? chains_[static_cast<std::size_t>(index)] : nullptr;
+}
+
+const char* SongEntryList::GetColumnName(int column)
+{
+    return column >= 0 && column < GetColumnCount() ? kSyncColumns[column] : "";
+}
+
+std::string SongEntryList::GetCellText(int row, int column) const
+{
+    const SongEntry* song = Chain(row);
+    if (!song)
+        return {};
+    switch (column) {
+    case 0: return song->title;
+    case 1: return song->artist;
+    case 2: return song->scoring;
+    case 3: return KeyText(*song);
+    case 4: return song->free ? "Free" : "Full";
+    case 5: return song_entry::CurrentProductNumber(*song);
+    case 6: return PurchaseDate(*song);
+    case 7: return StatusText(*song);
+    default: return {};
+    }
+}
+
+void PrintEntryList::Append(std::unique_ptr<SongEntry> song)
+{
+    if (song) {
+        song->next = nullptr;
+        songs_.push_back(std::move(song));
+    }
+}
+
+bool PrintEntryList::AttachTranspositions(const TranspositionSet& set)
+{
+    bool matched = false;
+    for (const auto& song : songs_) {
+        if (BaseId(*song) != set.BaseProductId() || song->transpositions)
+            continue;
+        auto copy = std::make_shared<TranspositionSet>(set);
+        for (int i = 0; i < copy->Count(); ++i)
+            if (copy->At(i)->productNumber == song->productNumber) {
+                copy->SetCurrentIndex(i);
+                break;
+            }
+        song->transpositions = std::move(copy);
+        matched = true;
+    }
+    return matched;
+}
+
+SongEntry* PrintEntryList::At(int index) const
+{
+    return index >= 0 && index < Count() ? songs_[static_cast<std::size_t>(index)].get() : nullptr;
+}
+
+const char* PrintEntryList::GetColumnName(int column)
+{
+    return column >= 0 && column < GetColumnCount() ? kPrintColumns[column] : "";
+}
+
+std::string PrintEntryList::GetCellText(int row, int column) const
+{
+    const SongEntry* song = At(row);
+    if (!song)
+        return {};
+    switch (column) {
+    case 0: return song->title;
+    case 1: return song->artist;
+    case 2: return song->scoring;
+    case 3: return KeyText(*song);
+    case 4: return song_entry::CurrentProductNumber(*song);
+    case 5: return PurchaseDate(*song);
+    default: return {};
+    }
+}

@@ -3,6 +3,7 @@
 #include "library/file_info_list.h"
 
 #include "common/text_routines.h"
+#include "library/delivery_records.h"
 #include "library/file_info_reader.h"
 
 #include <cerrno>
@@ -254,6 +255,11 @@ int CFileInfoList::FindForProduct(const std::string& productNumber, const std::s
     if (customers >= 0)
         return customers;
     return found;
+}
+
+int CFileInfoList::FindForSong(const SongEntry& song, const std::string& customerId) const
+{
+    return FindForProduct(song.productNumber, customerId);
 }
 
 void CFileInfoList::Clear()

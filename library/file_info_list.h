@@ -28,6 +28,8 @@ inline constexpr int kListReadPiece = 8192; // ExpatReader::kBufferSize
 inline constexpr const char* kListBackupSuffix = ".old";
 inline constexpr const char* kListTemporarySuffix = ".new";
 
+class SongEntry;
+
 class CFileInfoList {
 public:
     CFileInfoList() = default;
@@ -54,6 +56,7 @@ public:
     // not a sample, not removed) whose LicenseeID is the customer's wins, else
     // the first of that PPN; -1 when none.
     int FindForProduct(const std::string& productNumber, const std::string& customerId) const;
+    int FindForSong(const SongEntry& song, const std::string& customerId) const;
 
     void Clear();
 

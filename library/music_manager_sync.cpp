@@ -102,7 +102,7 @@ int MusicManagerModel::UpdateSyncStates(bool markNew)
 {
     for (int chain = 0; chain < songs_.Count(); ++chain) {
         SongEntry& first = *songs_.Chain(chain);
-        const int songRecord = library_.FindForProduct(first.productNumber, customerId_);
+        const int songRecord = library_.FindForSong(first, customerId_);
         if (songRecord < 0) {
             first.syncState = kSyncStateNotSynced;
             first.mark = true;

@@ -2,6 +2,8 @@
 // round trips, the load rules and the save rotation.
 #include "library/file_info_list.h"
 
+#include "library/delivery_records.h"
+
 #include "support/temp_environment.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +139,9 @@ TEST_F(FileInfoListTest, FindForProductPrefersTheCustomersOwnRecord)
     EXPECT_EQ(list.FindForProduct("AB1234567", "NOBODY"), 1);
     EXPECT_EQ(list.FindForProduct("ab1234567", "ME"), -1) << "product numbers compare exactly";
     EXPECT_EQ(list.FindForProduct("XY1234567", ""), -1) << "removed records are not found";
+    SongEntry song;
+    song.productNumber = "AB1234567";
+    EXPECT_EQ(list.FindForSong(song, "ME"), 3);
 }
 
 TEST_F(FileInfoListTest, SavedFileHasExactlyTheListForm)

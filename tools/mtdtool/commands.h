@@ -64,5 +64,6 @@ int RunSysinfo(const CommandContext& context);
 int RunTimeline(const CommandContext& context);
 int RunCd(const CommandContext& context);
 int RunLibrary(const CommandContext& context);
+int RunPlay(const CommandContext& context);
 
 }  // namespace mtdtool

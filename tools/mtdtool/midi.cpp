@@ -7,14 +7,8 @@
 #include "playback/midi_file_writer.h"
 #include "playback/midi_settings.h"
 #include "playback/part_instruments.h"
-#include "score/mtdfile.h"
-#include "score/scorecontext.h"
-#include "score/scoremodel.h"
+#include "tools/mtdtool/score_file.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -25,26 +19,6 @@ namespace {
 
 const Command kMidi{"midi", "FILE OUT.mid", "", RunMidi};
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-// Leaves no current context behind over a model that is about to go.
-class WholeScore {
- public:
-  explicit WholeScore(ScoreModel* model) { previous_ = OpenWholeScore(model); }
-  ~WholeScore() {
-    ScoreContext* ours = SetCurrentContext(nullptr, 0);
-    if (ours != previous_) FreeScoreContext(ours);
-    FreeScoreContext(previous_);
-  }
-  WholeScore(const WholeScore&) = delete;
-  WholeScore& operator=(const WholeScore&) = delete;
-
- private:
-  ScoreContext* previous_ = nullptr;
-};
-
 }  // namespace
 
 int RunMidi(const CommandContext& context) {
@@ -52,27 +26,11 @@ int RunMidi(const CommandContext& context) {
   const std::string input(context.args[0]);
   const std::string output(context.args[1]);
 
-  std::unique_ptr<std::FILE, FileCloser> stream(std::fopen(input.c_str(), "rb"));
-  if (!stream) {
-    context.err << "mtdtool midi: cannot open '" << input << "': " << std::strerror(errno) << '\n';
-    return kExitFailed;
-  }
-  MtdFile file;
-  ScoreModel* loaded = nullptr;
-  const int result = file.Read(ReadFromStdio, stream.get(), &loaded);
-  std::unique_ptr<ScoreModel, void (*)(ScoreModel*)> model(loaded, FreeScoreModel);
-  stream.reset();
-  if (result < 0) {
-    const char* message = MtdReadMessage(result);
-    context.err << "mtdtool midi: cannot read '" << input << "': result " << result;
-    if (message && *message) context.err << " (" << message << ')';
-    context.err << '\n';
-    return ExitStatusForResult(result);
-  }
-  if (!model) {
-    context.err << "mtdtool midi: '" << input << "' holds no score data to play\n";
-    return kExitFailed;
-  }
+  LoadedScore loaded;
+  int status = kExitOk;
+  if (!LoadScoreFile("midi", input, context.err, &loaded, &status)) return status;
+  const int result = loaded.result;
+  ScoreModelPointer& model = loaded.model;
 
   // The settings and instruments the program would build with.
   PropPageMIDI settings;
@@ -103,10 +61,8 @@ int RunMidi(const CommandContext& context) {
     return kExitFailed;
   }
   if (result > 0) {
-    const char* message = MtdReadMessage(result);
-    context.err << "mtdtool midi: '" << input << "' is damaged (result " << result;
-    if (message && *message) context.err << ", " << message;
-    context.err << "); what could be read was written\n";
+    ReportDamage("midi", input, result, context.err);
+    context.err << "written\n";
   }
   context.out << output << ": " << written << " ticks\n";
   return ExitStatusForResult(result);

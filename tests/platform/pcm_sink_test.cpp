@@ -1,0 +1,87 @@
+// The PCM sinks without a sound card: the WAV file's header and data, and the
+// null sink's pacing on a virtual clock.
+#include "platform/audio/pcm_sink.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+uint32_t ReadLittleEndian(const std::vector<unsigned char>& bytes, size_t at, int count)
+{
+    uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i)
+        value = (value << 8) | bytes[at + static_cast<size_t>(i)];
+    return value;
+}
+
+TEST(PcmSink, WavFileHoldsEveryFrameUnderAWholeHeader)
+{
+    auto path = std::filesystem::temp_directory_path() / ("velmora-sink-" + std::to_string(getpid()) + ".wav");
+    {
+        auto sink = platform::OpenWavFileSink(path);
+        ASSERT_TRUE(sink);
+        EXPECT_FALSE(sink->IsPaced());
+        std::vector<int16_t> samples(2 * 100);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<int16_t>(i * 100 - 5000);
+        ASSERT_TRUE(sink->Write(samples.data(), 100));
+        ASSERT_TRUE(sink->Write(samples.data(), 28));
+        EXPECT_EQ(sink->FramesWritten(), 128);
+        EXPECT_EQ(sink->Delay(), 0);
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    ASSERT_EQ(bytes.size(), 44u + 128 * 4);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+    EXPECT_EQ(ReadLittleEndian(bytes, 4, 4), 36u + 128 * 4);
+    EXPECT_EQ(ReadLittleEndian(bytes, 22, 2), 2u);
+    EXPECT_EQ(ReadLittleEndian(bytes, 24, 4), 44100u);
+    EXPECT_EQ(ReadLittleEndian(bytes, 34, 2), 16u);
+    EXPECT_EQ(ReadLittleEndian(bytes, 40, 4), 128u * 4);
+    EXPECT_EQ(static_cast<int16_t>(ReadLittleEndian(bytes, 44 + 4, 2)), 200 - 5000);
+}
+
+TEST(PcmSink, WavFileInAMissingFolderIsAnError)
+{
+    std::string error;
+    EXPECT_FALSE(platform::OpenWavFileSink("/nonexistent-folder/x.wav", &error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(PcmSink, NullSinkKeepsRealTimePaceOnItsClock)
+{
+    int64_t now = 1'000'000'000;
+    std::vector<int64_t> sleeps;
+    auto sink = platform::MakeNullPcmSink(
+        4410, [&] { return now; },
+        [&](int64_t deadline) {
+            sleeps.push_back(deadline - now);
+            now = deadline;
+        });
+    std::vector<int16_t> block(2 * 4410);
+    ASSERT_TRUE(sink->Write(block.data(), 4410));   // fills the buffer: no wait
+    EXPECT_TRUE(sleeps.empty());
+    EXPECT_EQ(sink->Delay(), 4410);
+    ASSERT_TRUE(sink->Write(block.data(), 4410));   // waits for 100 ms to be played
+    ASSERT_EQ(sleeps.size(), 1u);
+    EXPECT_EQ(sleeps[0], 100'000'000);
+    EXPECT_EQ(sink->Delay(), 4410);
+    now += 50'000'000;
+    EXPECT_EQ(sink->Delay(), 2205);
+    // A writer that fell far behind starts again from now, without a burst.
+    now += 10'000'000'000;
+    ASSERT_TRUE(sink->Write(block.data(), 4410));
+    EXPECT_EQ(sleeps.size(), 1u);
+    EXPECT_EQ(sink->Delay(), 4410);
+    sink->Drain();
+    EXPECT_EQ(sink->Delay(), 0);
+}
+
+} // namespace

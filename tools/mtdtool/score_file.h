@@ -1,0 +1,47 @@
+// What the commands that play or export a whole score share: reading the
+// score file with the command's own error messages, and the whole-score
+// context made current for as long as the command needs it.
+#pragma once
+
+#include "score/scorecontext.h"
+#include "score/scoremodel.h"
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace mtdtool {
+
+using ScoreModelPointer = std::unique_ptr<ScoreModel, void (*)(ScoreModel*)>;
+
+struct LoadedScore {
+  int result = 0;  // the reader's result: 0, damage (positive) or failure (negative)
+  ScoreModelPointer model{nullptr, FreeScoreModel};
+};
+
+// Reads `input`; on failure prints "mtdtool COMMAND: ..." and returns false
+// with `exitStatus` set.
+bool LoadScoreFile(std::string_view command, const std::string& input, std::ostream& err, LoadedScore* loaded,
+                   int* exitStatus);
+
+// Prints the damage note of a score read with a positive result.
+void ReportDamage(std::string_view command, const std::string& input, int result, std::ostream& err);
+
+// Leaves no current context behind over a model that is about to go.
+class WholeScore {
+ public:
+  explicit WholeScore(ScoreModel* model) { previous_ = OpenWholeScore(model); }
+  ~WholeScore() {
+    ScoreContext* ours = SetCurrentContext(nullptr, 0);
+    if (ours != previous_) FreeScoreContext(ours);
+    FreeScoreContext(previous_);
+  }
+  WholeScore(const WholeScore&) = delete;
+  WholeScore& operator=(const WholeScore&) = delete;
+
+ private:
+  ScoreContext* previous_ = nullptr;
+};
+
+}  // namespace mtdtool

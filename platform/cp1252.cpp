@@ -54,4 +54,30 @@ std::string Cp1252ToUtf8(std::string_view text)
     return out;
 }
 
+bool Utf8ToCp1252(std::string_view text, std::string* out)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<uint8_t>(text[i]);
+        int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
+        if (extra < 0 || i + static_cast<size_t>(extra) >= text.size())
+            return false;
+        char32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
+        for (int k = 1; k <= extra; ++k) {
+            const auto next = static_cast<uint8_t>(text[i + static_cast<size_t>(k)]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = code << 6 | (next & 0x3F);
+        }
+        const int byte = UnicodeToCp1252(code);
+        if (byte < 0)
+            return false;
+        result += static_cast<char>(byte);
+        i += static_cast<size_t>(extra) + 1;
+    }
+    *out = std::move(result);
+    return true;
+}
+
 } // namespace platform

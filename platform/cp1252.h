@@ -20,4 +20,8 @@ void AppendUtf8(std::string& out, char32_t code);
 
 std::string Cp1252ToUtf8(std::string_view text);
 
+// The Windows-1252 bytes of a UTF-8 text; false when the text is not UTF-8 or
+// holds a character the code page lacks.
+bool Utf8ToCp1252(std::string_view text, std::string* out);
+
 } // namespace platform

@@ -1,6 +1,8 @@
 // The window-test harness: see gui_test.h.
 #include "support/gui_test.h"
 
+#include "platform/ui/window_capture.h"
+
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
@@ -286,42 +288,7 @@ void PaintNow(wxWindow& window)
 wxImage CaptureWindow(wxWindow& window)
 {
     PaintNow(window);
-    Display* display = XDisplay();
-    if (!display)
-        return wxImage();
-    // A top-level window whole (bars included), a child its client area.
-    wxPoint origin = window.IsTopLevel() ? window.GetScreenPosition() : window.ClientToScreen(wxPoint(0, 0));
-    wxSize size = window.IsTopLevel() ? window.GetSize() : window.GetClientSize();
-    int screenWidth = DisplayWidth(display, DefaultScreen(display));
-    int screenHeight = DisplayHeight(display, DefaultScreen(display));
-    int left = std::max(origin.x, 0), top = std::max(origin.y, 0);
-    int right = std::min(origin.x + size.x, screenWidth), bottom = std::min(origin.y + size.y, screenHeight);
-    if (right <= left || bottom <= top)
-        return wxImage();
-
-    XImage* shot = XGetImage(display, DefaultRootWindow(display), left, top, unsigned(right - left),
-                             unsigned(bottom - top), AllPlanes, ZPixmap);
-    if (!shot)
-        return wxImage();
-    auto channel = [](unsigned long pixel, unsigned long mask) -> unsigned char {
-        if (!mask)
-            return 0;
-        int shift = 0;
-        while (!((mask >> shift) & 1))
-            ++shift;
-        unsigned long value = (pixel & mask) >> shift, maximum = mask >> shift;
-        return static_cast<unsigned char>(value * 255 / maximum);
-    };
-    wxImage image(right - left, bottom - top);
-    for (int y = 0; y < image.GetHeight(); ++y) {
-        for (int x = 0; x < image.GetWidth(); ++x) {
-            unsigned long pixel = XGetPixel(shot, x, y);
-            image.SetRGB(x, y, channel(pixel, shot->red_mask), channel(pixel, shot->green_mask),
-                         channel(pixel, shot->blue_mask));
-        }
-    }
-    XDestroyImage(shot);
-    return image;
+    return platform::CaptureWindowImage(window);
 }
 
 std::filesystem::path SaveScreenshot(wxWindow& window, const std::string& name)

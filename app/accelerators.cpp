@@ -1,0 +1,95 @@
+// The accelerator table.
+#include "app/accelerators.h"
+
+#include "app/frame_ids.h"
+
+namespace app {
+
+namespace {
+
+struct Accelerator {
+    int key;
+    int modifiers;
+    int command;
+};
+
+constexpr int kNone = 0;
+constexpr int kCtrlShift = kModCtrl | kModShift;
+
+constexpr Accelerator kAccelerators[] = {
+    {'F', kNone, 620},
+    {'1', kModShift, 620},
+    {'1', kModCtrl, 620},
+    {'1', kCtrlShift, 620},
+    {'2', kModShift, 621},
+    {'3', kModShift, 622},
+    {'4', kModShift, 623},
+    {'4', kCtrlShift, 623},
+    {'2', kModCtrl, 624},
+    {'2', kCtrlShift, 624},
+    {'3', kModCtrl, 625},
+    {'3', kCtrlShift, 625},
+    {'4', kModCtrl, 626},
+    {'I', kNone, kCmdFitIntoWindow},
+    {'I', kModCtrl, kCmdFitIntoWindow},
+    {'W', kNone, kCmdFitWidth},
+    {'W', kModCtrl, kCmdFitWidth},
+    {'B', kNone, kCmdZoomOnBox},
+    {'B', kModCtrl, kCmdZoomOnBox},
+    {'G', kNone, kCmdGoToPage},
+    {'J', kNone, kCmdJumpToMeasure},
+    {'J', kModCtrl, kCmdJumpToMeasure},
+    {'C', kModCtrl, kCmdCopy},
+    {kKeyInsert, kModCtrl, kCmdCopy},
+    {'A', kModCtrl, kCmdCancelSelections},
+    {'P', kModCtrl, kCmdPrint},
+    {'O', kModCtrl, kCmdFileOpen},
+    {'R', kNone, kCmdPlaySourceFirst + 3},
+    {'R', kModCtrl, kCmdPlaySourceFirst + 3},
+    {'D', kNone, 4101},
+    {'D', kModCtrl, 4101},
+    {kKeyHome, kNone, kCmdHomeKey},
+    {kKeyEnd, kNone, kCmdEndKey},
+    {kKeyPageUp, kNone, kCmdPageUpKey},
+    {kKeyPageDown, kNone, kCmdPageDownKey},
+    {kKeyPageUp, kModShift, kCmdPageUpKey},
+    {kKeyPageDown, kModShift, kCmdPageDownKey},
+    {kKeyHome, kModCtrl, kCmdFirstPage},
+    {kKeyEnd, kModCtrl, kCmdLastPage},
+    {kKeyPageDown, kModCtrl, kCmdNextPage},
+    {kKeyPageUp, kModCtrl, kCmdPreviousPage},
+    {kKeyPageDown, kCtrlShift, kCmdNextPage},
+    {kKeyPageUp, kCtrlShift, kCmdPreviousPage},
+    {kKeyUp, kNone, kCmdScrollLineUp},
+    {kKeyDown, kNone, kCmdScrollLineDown},
+    {kKeyUp, kModCtrl, kCmdScrollPageUp},
+    {kKeyDown, kModCtrl, kCmdScrollPageDown},
+    {kKeyRight, kNone, kCmdScrollLineRight},
+    {kKeyLeft, kNone, kCmdScrollLineLeft},
+    {kKeyRight, kModCtrl, kCmdScrollPageRight},
+    {kKeyLeft, kModCtrl, kCmdScrollPageLeft},
+    {kKeySpace, kNone, kCmdPlay},
+    {kKeySpace, kModCtrl, kCmdPlayNow},
+    {kKeyEnter, kNone, kCmdZoomOnBoxAndSelect},
+    {kKeyEnter, kModCtrl, kCmdClearSelectionKey},
+};
+
+} // namespace
+
+int CommandForKey(int key, int modifiers)
+{
+    if (key >= 'a' && key <= 'z')
+        key -= 'a' - 'A';
+    // Keys 1 to 9 and 0 without modifiers show pages.
+    if (modifiers == kNone && key >= '1' && key <= '9')
+        return kCmdDigitKeyFirst + (key - '1');
+    if (modifiers == kNone && key == '0')
+        return kCmdDigitKeyLast;
+    for (const Accelerator& accelerator : kAccelerators) {
+        if (accelerator.key == key && accelerator.modifiers == modifiers)
+            return accelerator.command;
+    }
+    return 0;
+}
+
+} // namespace app

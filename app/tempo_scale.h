@@ -1,0 +1,35 @@
+// The tempo control's position scale: positions from 0 to 6144, 3072 the
+// piece's own speed, and the tempo (beats per minute) a position shows for
+// the piece's base tempo.
+#pragma once
+
+namespace app {
+
+inline constexpr int kTempoPositionMinimum = 0;
+inline constexpr int kTempoPositionMaximum = 6144;
+inline constexpr int kTempoPositionNormal = 3072;
+inline constexpr int kDefaultBaseTempo = 60;
+
+class TempoScale {
+public:
+    // The base tempo; 0 is never stored (it becomes 60).
+    void SetBaseTempo(int tempo) { base_ = tempo == 0 ? kDefaultBaseTempo : tempo; }
+    int BaseTempo() const { return base_; }
+    void SetRange(int minimum, int maximum)
+    {
+        minimum_ = minimum;
+        maximum_ = maximum;
+    }
+    int Minimum() const { return minimum_; }
+    int Maximum() const { return maximum_; }
+
+    int PosToValue(int position) const;
+    int ValueToPos(int value);
+
+private:
+    int base_ = kDefaultBaseTempo;
+    int minimum_ = kTempoPositionMinimum;
+    int maximum_ = kTempoPositionMaximum;
+};
+
+} // namespace app

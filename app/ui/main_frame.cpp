@@ -1,0 +1,447 @@
+// The main window: menus, toolbar, status bar and command routing.
+#include "app/ui/main_frame.h"
+
+#include "app/accelerators.h"
+#include "app/frame_ids.h"
+#include "app/midi_export.h"
+#include "app/status_texts.h"
+#include "app/ui/numeric_edit.h"
+#include "app/ui/page_number_edit.h"
+#include "app/ui/pellum_app.h"
+#include "app/ui/pellum_view.h"
+#include "common/prompt.h"
+#include "common/ui/window_placement_ui.h"
+#include "playback/midi_settings.h"
+#include "platform/cp1252.h"
+#include "platform/resources.h"
+#include "score/scorecontext.h"
+
+#include <wx/aboutdlg.h>
+#include <wx/choice.h>
+#include <wx/dcmemory.h>
+#include <wx/filedlg.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+
+namespace app {
+
+namespace {
+
+constexpr int kToolIconSize = 24;
+constexpr const char* kPlacementEntry = "Window";
+constexpr int kMinimumWidth = 400;
+constexpr int kMinimumHeight = 300;
+
+std::string Resource(unsigned id)
+{
+    const char* text = platform::ResourceString(id);
+    return text ? text : "";
+}
+
+enum class Icon { kPlay, kStop, kPrevious, kNext, kCancel, kZoomBox, kFitWindow, kFitWidth };
+
+// Toolbar pictures of our own, drawn at start-up.
+wxBitmap MakeToolIcon(Icon icon)
+{
+    wxBitmap bitmap(kToolIconSize, kToolIconSize, 32);
+    bitmap.UseAlpha();
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(wxBrush(wxColour(0, 0, 0, 0)));
+    dc.Clear();
+    const wxColour ink(40, 70, 120);
+    dc.SetPen(wxPen(ink, 2));
+    dc.SetBrush(wxBrush(ink));
+    const int s = kToolIconSize;
+    switch (icon) {
+    case Icon::kPlay: {
+        wxPoint points[] = {{7, 4}, {20, 12}, {7, 20}};
+        dc.DrawPolygon(3, points);
+        break;
+    }
+    case Icon::kStop:
+        dc.DrawRectangle(6, 6, 12, 12);
+        break;
+    case Icon::kPrevious: {
+        wxPoint points[] = {{17, 4}, {6, 12}, {17, 20}};
+        dc.DrawPolygon(3, points);
+        break;
+    }
+    case Icon::kNext: {
+        wxPoint points[] = {{7, 4}, {18, 12}, {7, 20}};
+        dc.DrawPolygon(3, points);
+        break;
+    }
+    case Icon::kCancel:
+        dc.DrawLine(6, 6, s - 6, s - 6);
+        dc.DrawLine(s - 6, 6, 6, s - 6);
+        break;
+    case Icon::kZoomBox:
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        dc.DrawRectangle(4, 4, 12, 12);
+        dc.DrawLine(15, 15, 21, 21);
+        break;
+    case Icon::kFitWindow:
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        dc.DrawRectangle(7, 3, 10, 18);
+        break;
+    case Icon::kFitWidth:
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        dc.DrawRectangle(3, 7, 18, 10);
+        break;
+    }
+    dc.SelectObject(wxNullBitmap);
+    return bitmap;
+}
+
+int KeyOf(const wxKeyEvent& event)
+{
+    switch (event.GetKeyCode()) {
+    case WXK_HOME: case WXK_NUMPAD_HOME: return kKeyHome;
+    case WXK_END: case WXK_NUMPAD_END: return kKeyEnd;
+    case WXK_PAGEUP: case WXK_NUMPAD_PAGEUP: return kKeyPageUp;
+    case WXK_PAGEDOWN: case WXK_NUMPAD_PAGEDOWN: return kKeyPageDown;
+    case WXK_UP: case WXK_NUMPAD_UP: return kKeyUp;
+    case WXK_DOWN: case WXK_NUMPAD_DOWN: return kKeyDown;
+    case WXK_LEFT: case WXK_NUMPAD_LEFT: return kKeyLeft;
+    case WXK_RIGHT: case WXK_NUMPAD_RIGHT: return kKeyRight;
+    case WXK_RETURN: case WXK_NUMPAD_ENTER: return kKeyEnter;
+    case WXK_SPACE: return kKeySpace;
+    case WXK_INSERT: return kKeyInsert;
+    default: break;
+    }
+    const int code = event.GetKeyCode();
+    if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9'))
+        return code;
+    return 0;
+}
+
+} // namespace
+
+CMainFrame::CMainFrame(CPellumApp& app, CPellumDoc& document)
+    : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(Resource(kIdAppTitle)), wxDefaultPosition, wxSize(1000, 800)),
+      app_(app), document_(document), backEnds_(app.Options())
+{
+    SetMinSize(wxSize(kMinimumWidth, kMinimumHeight));
+    CreateMenus();
+    CreateToolBarWithControls();
+    wxStatusBar* status = CreateStatusBar(4);
+    const int widths[] = {-1, status->GetTextExtent("MIDI +88 Half Steps").x + 16,
+                          status->GetTextExtent("Measure 99999").x + 16, status->GetTextExtent("Page 999 of 999").x + 16};
+    status->SetStatusWidths(4, widths);
+    view_ = new CPellumView(this, *this, document_, app_.Options(), backEnds_);
+    view_->SetFocus();
+
+    Bind(wxEVT_MENU, &CMainFrame::OnMenu, this);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUi, this);
+    Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
+    Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        UpdatePanes();
+        event.Skip();
+    });
+    RestorePlacement();
+}
+
+CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::CreateMenus()
+{
+    auto* file = new wxMenu;
+    file->Append(ToWindowId(kCmdFileOpen), "&Open...");
+    file->Append(ToWindowId(kCmdSaveAsMidi), "Save as &MIDI...");
+    file->AppendSeparator();
+    file->Append(ToWindowId(kCmdAppExit), "E&xit");
+
+    auto* edit = new wxMenu;
+    edit->Append(ToWindowId(kCmdCopy), "&Copy");
+
+    auto* view = new wxMenu;
+    view->Append(ToWindowId(kCmdFirstPage), "&First Page");
+    view->Append(ToWindowId(kCmdPreviousPage), "&Previous Page");
+    view->Append(ToWindowId(kCmdNextPage), "&Next Page");
+    view->Append(ToWindowId(kCmdLastPage), "&Last Page");
+    view->AppendSeparator();
+    view->AppendCheckItem(ToWindowId(620), "&1x (Full Size)");
+    view->AppendCheckItem(ToWindowId(621), "&2x");
+    view->AppendCheckItem(ToWindowId(622), "&3x");
+    view->AppendCheckItem(ToWindowId(623), "&4x");
+    view->AppendCheckItem(ToWindowId(624), wxString::FromUTF8("\u00BD  (&Half Size)"));
+    view->AppendCheckItem(ToWindowId(625), "1/3 (Third Size)");
+    view->AppendCheckItem(ToWindowId(626), wxString::FromUTF8("\u00BC (Quarter Size)"));
+    view->AppendSeparator();
+    view->AppendCheckItem(ToWindowId(kCmdFitIntoWindow), "Fit &Into Window");
+    view->AppendCheckItem(ToWindowId(kCmdFitWidth), "Fit &Width");
+    view->Append(ToWindowId(kCmdZoomOnBox), "Zoom On &Box");
+
+    auto* select = new wxMenu;
+    select->Append(ToWindowId(kCmdCancelSelections), "Cancel &Selections");
+    select->AppendCheckItem(ToWindowId(kCmdClearSelection), "&Entire Piece");
+
+    auto* play = new wxMenu;
+    play->Append(ToWindowId(kCmdPlay), "&Play");
+    play->Append(ToWindowId(kCmdPause), "P&ause");
+    play->Append(ToWindowId(kCmdStop), "&Stop");
+
+    auto* help = new wxMenu;
+    help->Append(ToWindowId(kCmdAboutPiece), "&About This Piece");
+    help->Append(ToWindowId(kCmdAbout), "&About Velmora Player...");
+
+    auto* bar = new wxMenuBar;
+    bar->Append(file, "&File");
+    bar->Append(edit, "&Edit");
+    bar->Append(view, "&View");
+    bar->Append(select, "&Select");
+    bar->Append(play, "&Play");
+    bar->Append(help, "&Help");
+    SetMenuBar(bar);
+}
+
+void CMainFrame::CreateToolBarWithControls()
+{
+    toolBar_ = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT);
+    toolBar_->SetToolBitmapSize(wxSize(kToolIconSize, kToolIconSize));
+    toolBar_->AddTool(ToWindowId(kCmdPlay), "Play", MakeToolIcon(Icon::kPlay), "Play");
+    toolBar_->AddTool(ToWindowId(kCmdStop), "Stop", MakeToolIcon(Icon::kStop), "Stop");
+    tempoControl_ = new CNumericEdit(toolBar_, kIdTempoControl,
+                                     CNumericEdit::kShowSpin | CNumericEdit::kShowDropButton |
+                                         CNumericEdit::kShowBar | CNumericEdit::kNotifyWhileTracking);
+    tempoControl_->SetRange(0, 6144);
+    toolBar_->AddControl(tempoControl_);
+    toolBar_->AddSeparator();
+    toolBar_->AddTool(ToWindowId(kCmdPreviousPage), "Previous Page", MakeToolIcon(Icon::kPrevious), "Previous Page");
+    pageBox_ = new CPageNumberEdit(toolBar_, *this, kIdPageNumberBox);
+    pageBox_->SetMinSize(wxSize(pageBox_->GetTextExtent("0000").x + 20, -1));
+    toolBar_->AddControl(pageBox_);
+    toolBar_->AddTool(ToWindowId(kCmdNextPage), "Next Page", MakeToolIcon(Icon::kNext), "Next Page");
+    toolBar_->AddSeparator();
+    instrumentBox_ = new wxChoice(toolBar_, kIdInstrumentBox, wxDefaultPosition,
+                                  wxSize(toolBar_->GetTextExtent("M").x * 16, -1));
+    instrumentBox_->Bind(wxEVT_CHOICE, [this](wxCommandEvent& event) {
+        RunCommand(kCmdInstrumentFirst + event.GetSelection());
+    });
+    toolBar_->AddControl(instrumentBox_);
+    toolBar_->AddTool(ToWindowId(kCmdCancelSelections), "Cancel Selections", MakeToolIcon(Icon::kCancel), "Cancel Selections");
+    toolBar_->AddTool(ToWindowId(kCmdZoomOnBox), "Zoom On Box", MakeToolIcon(Icon::kZoomBox), "Zoom On Box");
+    toolBar_->AddTool(ToWindowId(kCmdFitIntoWindow), "Fit Into Window", MakeToolIcon(Icon::kFitWindow), "Fit Into Window",
+                      wxITEM_CHECK);
+    toolBar_->AddTool(ToWindowId(kCmdFitWidth), "Fit Width", MakeToolIcon(Icon::kFitWidth), "Fit Width", wxITEM_CHECK);
+    toolBar_->Realize();
+}
+
+bool CMainFrame::OpenDocument(const std::filesystem::path& path)
+{
+    const bool opened = document_.OnOpenDocument(path);
+    instrumentBox_->Clear();
+    instrumentBox_->Append("All Instruments");
+    if (document_.Model()) {
+        for (const MenuEntry& entry : document_.Model()->partMenu)
+            instrumentBox_->Append(wxString::FromUTF8(platform::Cp1252ToUtf8(entry.name)));
+    }
+    instrumentBox_->SetSelection(0);
+    view_->OnInitialUpdate();
+    const std::string title = document_.HasPages() ? document_.Title() + " - " + Resource(kIdAppTitle)
+                                                   : Resource(kIdAppTitle);
+    SetTitle(wxString::FromUTF8(title));
+    SetAboutPieceItem(document_.HasInfo("INAM") ? document_.InfoText("INAM") : std::string());
+    return opened;
+}
+
+void CMainFrame::SetAboutPieceItem(const std::string& title)
+{
+    if (wxMenuItem* item = GetMenuBar()->FindItem(ToWindowId(kCmdAboutPiece)))
+        item->SetItemLabel(wxString::FromUTF8(title.empty() ? "&About This Piece" : "&About : " + title));
+}
+
+void CMainFrame::SetPageNumber(int number)
+{
+    if (pageBox_)
+        pageBox_->ChangeValue(number > 0 ? wxString::Format("%d", number) : wxString());
+}
+
+int CMainFrame::GetPageNumber() const
+{
+    if (!pageBox_)
+        return -1;
+    return ParseSaturatingInt(pageBox_->GetValue().ToStdString());
+}
+
+void CMainFrame::SetMessageText(const wxString& text)
+{
+    SetStatusText(text, 0);
+}
+
+void CMainFrame::GoToTypedPage(int pageIndex)
+{
+    if (view_)
+        view_->OnGoToMessage(-1, pageIndex);
+}
+
+void CMainFrame::RunCommand(int id)
+{
+    wxCommandEvent event(wxEVT_MENU, ToWindowId(id));
+    OnMenu(event);
+}
+
+void CMainFrame::OnMenu(wxCommandEvent& event)
+{
+    const int id = FromWindowId(event.GetId());
+    if (view_ && view_->OnCommand(id))
+        return;
+    if (id >= kCmdInstrumentFirst && id <= kCmdInstrumentLast) {
+        document_.SelectInstrument(id - kCmdInstrumentFirst);
+        if (instrumentBox_ && static_cast<unsigned>(id - kCmdInstrumentFirst) < instrumentBox_->GetCount())
+            instrumentBox_->SetSelection(id - kCmdInstrumentFirst);
+        if (view_)
+            view_->OnInstrumentSelected();
+        return;
+    }
+    switch (id) {
+    case kCmdFileOpen:
+        OnOpen();
+        break;
+    case kCmdSaveAsMidi:
+        OnSaveAsMidi();
+        break;
+    case kCmdAppExit:
+        Close();
+        break;
+    case kCmdAbout:
+        OnAbout();
+        break;
+    default:
+        event.Skip();
+        break;
+    }
+}
+
+void CMainFrame::OnUpdateUi(wxUpdateUIEvent& event)
+{
+    const int id = FromWindowId(event.GetId());
+    if (view_) {
+        const CommandState state = view_->UpdateCommand(id);
+        if (state.handled) {
+            event.Enable(state.enabled);
+            if (event.IsCheckable())
+                event.Check(state.checked);
+            return;
+        }
+    }
+    switch (id) {
+    case kCmdSaveAsMidi:
+        event.Enable(CurrentScoreContext() != nullptr && document_.Model() != nullptr);
+        break;
+    case kCmdAboutPiece:
+        event.Enable(document_.HasPages());
+        break;
+    case kCmdPlay:
+    case kCmdPause:
+    case kCmdStop:
+        // Playback comes with the players.
+        event.Enable(false);
+        break;
+    default:
+        event.Skip();
+        break;
+    }
+}
+
+void CMainFrame::OnCharHook(wxKeyEvent& event)
+{
+    wxWindow* focus = FindFocus();
+    // The boxes of the toolbar keep their own keys.
+    if (focus && (focus == pageBox_ || (tempoControl_ && (focus == tempoControl_ || focus->GetParent() == tempoControl_)))) {
+        event.Skip();
+        return;
+    }
+    int modifiers = 0;
+    if (event.ShiftDown())
+        modifiers |= kModShift;
+    if (event.ControlDown())
+        modifiers |= kModCtrl;
+    const int command = CommandForKey(KeyOf(event), modifiers);
+    if (command == 0) {
+        event.Skip();
+        return;
+    }
+    RunCommand(command);
+}
+
+void CMainFrame::UpdatePanes()
+{
+    if (!view_ || !GetStatusBar())
+        return;
+    auto set = [this](int field, const std::string& text) {
+        const wxString value = wxString::FromUTF8(text);
+        if (GetStatusBar()->GetStatusText(field) != value)
+            SetStatusText(value, field);
+    };
+    set(1, TranspositionPaneText(document_.Transposition()));
+    set(2, view_->MeasurePane());
+    set(3, view_->PagePane());
+}
+
+void CMainFrame::OnOpen()
+{
+    std::filesystem::path folder = document_.PathName().parent_path();
+    wxFileDialog dialog(this, "Open", wxString::FromUTF8(folder.string()), wxEmptyString,
+                        "Sheet music (*.mtd)|*.mtd;*.MTD|All Files (*.*)|*", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    OpenDocument(std::filesystem::path(dialog.GetPath().utf8_string()));
+}
+
+void CMainFrame::OnSaveAsMidi()
+{
+    std::filesystem::path suggested = document_.PathName();
+    suggested.replace_extension();
+    wxFileDialog dialog(this, "Save MIDI", wxString::FromUTF8(suggested.parent_path().string()),
+                        wxString::FromUTF8(suggested.filename().string()),
+                        "MIDI file (*.mid)|*.mid|MIDI file (*.midi)|*.midi|All Files (*.*)|*",
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    std::filesystem::path output(dialog.GetPath().utf8_string());
+    if (!output.has_extension())
+        output += ".mid";
+    PropPageMIDI settings;
+    std::string message;
+    if (ExportMidi(document_, output, settings, &message) != MidiExportResult::kOk && !message.empty())
+        common::ShowMessage(message, document_.Title(), common::kMbOk | common::kMbIconWarning, this);
+}
+
+void CMainFrame::OnAbout()
+{
+    wxAboutDialogInfo info;
+    info.SetName(wxString::FromUTF8(Resource(kIdAppTitle)));
+    info.SetVersion(kOptionsProfileSection);
+    info.SetDescription("Sheet music player");
+    wxAboutBox(info, this);
+}
+
+void CMainFrame::RestorePlacement()
+{
+    common::RestoreWindowPlacement(app_.Options().Profile().Profile(), kOptionsProfileSection, kPlacementEntry, this,
+                                   true);
+}
+
+void CMainFrame::SavePlacement()
+{
+    common::SaveWindowPlacement(app_.Options().Profile().Profile(), kOptionsProfileSection, kPlacementEntry, this,
+                                true);
+}
+
+void CMainFrame::OnClose(wxCloseEvent& event)
+{
+    SavePlacement();
+    event.Skip();
+}
+
+bool CMainFrame::Destroy()
+{
+    view_ = nullptr;
+    return wxFrame::Destroy();
+}
+
+} // namespace app

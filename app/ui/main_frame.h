@@ -1,0 +1,82 @@
+// CMainFrame: the main window around the score view: menus, the toolbar
+// with its page-number box, tempo control and instrument box, the status
+// bar with the page, measure and transposition panes, and the placement it
+// remembers between runs.
+#pragma once
+
+#include "app/draw_backend_choice.h"
+#include "app/pellum_doc.h"
+
+#include <wx/frame.h>
+
+#include <filesystem>
+#include <memory>
+
+class wxChoice;
+class wxToolBar;
+
+namespace app {
+
+class CPellumApp;
+class CPellumView;
+class CPageNumberEdit;
+class CNumericEdit;
+
+class CMainFrame : public wxFrame {
+public:
+    CMainFrame(CPellumApp& app, CPellumDoc& document);
+    ~CMainFrame() override;
+
+    CPellumView* View() const { return view_; }
+    CPellumDoc& Document() { return document_; }
+    CPellumApp& App() { return app_; }
+
+    // Opens a score in the one document and shows its first page.
+    bool OpenDocument(const std::filesystem::path& path);
+
+    void SetPageNumber(int number);
+    int GetPageNumber() const;
+    void SetMessageText(const wxString& text);
+    // MIDI output devices counted at start-up.
+    int GetMidiOutCount() const { return midiOutCount_; }
+    // 0 stopped, 1 paused, 2 playing.
+    int GetPlayState() const { return playState_; }
+    void SetPlayState(int state) { playState_ = state; }
+    void SetAboutPieceItem(const std::string& title);
+    DrawBackEndChoice& BackEnds() { return backEnds_; }
+
+    // Message 8000 from the page-number box.
+    void GoToTypedPage(int pageIndex);
+    // Runs a command as a menu or accelerator would.
+    void RunCommand(int id);
+
+    bool Destroy() override;
+    // The status bar's panes follow the view.
+    void UpdatePanes();
+
+private:
+    void CreateMenus();
+    void CreateToolBarWithControls();
+    void OnMenu(wxCommandEvent& event);
+    void OnUpdateUi(wxUpdateUIEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+    void OnClose(wxCloseEvent& event);
+    void OnOpen();
+    void OnSaveAsMidi();
+    void OnAbout();
+    void RestorePlacement();
+    void SavePlacement();
+
+    CPellumApp& app_;
+    CPellumDoc& document_;
+    DrawBackEndChoice backEnds_;
+    CPellumView* view_ = nullptr;
+    wxToolBar* toolBar_ = nullptr;
+    CPageNumberEdit* pageBox_ = nullptr;
+    CNumericEdit* tempoControl_ = nullptr;
+    wxChoice* instrumentBox_ = nullptr;
+    int midiOutCount_ = 0;
+    int playState_ = 0;
+};
+
+} // namespace app

@@ -1,0 +1,29 @@
+// CPageNumberEdit: the toolbar's page-number box. Digits only; Enter goes to
+// the typed page, Tab and Esc give the focus back to the view.
+#pragma once
+
+#include <wx/textctrl.h>
+
+namespace app {
+
+class CMainFrame;
+
+class CPageNumberEdit : public wxTextCtrl {
+public:
+    CPageNumberEdit(wxWindow* parent, CMainFrame& frame, int id);
+
+    // Reads the first ten characters as a number and asks the view for that page.
+    void GoToTypedPage();
+
+private:
+    void OnKeyDown(wxKeyEvent& event);
+    void OnChar(wxKeyEvent& event);
+    void OnEnter(wxCommandEvent& event);
+    void OnSetFocus(wxFocusEvent& event);
+    void OnKillFocus(wxFocusEvent& event);
+
+    CMainFrame& frame_;
+    bool handled_ = false;
+};
+
+} // namespace app

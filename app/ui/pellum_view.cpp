@@ -1,0 +1,909 @@
+// The score view: painting, zoom, navigation, selection and the pointer.
+#include "app/ui/pellum_view.h"
+
+#include "app/frame_ids.h"
+#include "app/hint_text.h"
+#include "app/page_renderer.h"
+#include "app/status_texts.h"
+#include "app/ui/main_frame.h"
+#include "app/ui/pellum_app.h"
+#include "common/prompt.h"
+#include "platform/resources.h"
+
+#include <wx/clipbrd.h>
+#include <wx/dcclient.h>
+#include <wx/graphics.h>
+#include <wx/settings.h>
+#include <wx/utils.h>
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace app {
+
+namespace gfx = platform::gfx;
+
+namespace {
+
+// Selection rectangles reach this far above and below the notes.
+constexpr int kSelectionMargin = 32;
+constexpr int kBandBorder = 8;
+constexpr unsigned kIdNoMusic = 11010;
+constexpr unsigned kIdCopied = 8004;
+constexpr unsigned kIdCopyFailed = 8006;
+
+struct Rgb {
+    double red, green, blue;
+};
+constexpr Rgb kTint{232 / 255.0, 232 / 255.0, 224 / 255.0};
+constexpr Rgb kBoxBrush{64 / 255.0, 96 / 255.0, 64 / 255.0};
+constexpr Rgb kMarkerBrush{64 / 255.0, 64 / 255.0, 64 / 255.0};
+
+std::string Resource(unsigned id)
+{
+    const char* text = platform::ResourceString(id);
+    return text ? text : "";
+}
+
+void FillRect(cairo_t* cr, const wxRect& rect, Rgb color)
+{
+    cairo_set_source_rgb(cr, color.red, color.green, color.blue);
+    cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
+    cairo_fill(cr);
+}
+
+// A drag rectangle: an 8-pixel frame in a half-tone of the brush.
+void DrawBandFrame(cairo_t* cr, const wxRect& rect, Rgb color)
+{
+    cairo_save(cr);
+    cairo_set_source_rgba(cr, color.red, color.green, color.blue, 0.6);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
+    const int inset = std::min({kBandBorder, rect.width / 2, rect.height / 2});
+    cairo_rectangle(cr, rect.x + inset, rect.y + inset, rect.width - 2 * inset, rect.height - 2 * inset);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+} // namespace
+
+CPellumView::CPellumView(wxWindow* parent, CMainFrame& frame, CPellumDoc& document, AppOptions& options,
+                         DrawBackEndChoice& backEnds)
+    : wxScrolledCanvas(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL | wxWANTS_CHARS),
+      frame_(frame), document_(document), options_(options), backEnds_(backEnds)
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    SetScrollRate(1, 1);
+    // Scrolling is ours: the whole view is repainted from the page image.
+    EnableScrolling(false, false);
+    pageNumbering_ = options_.pageNoOption != 0;
+    geometry_.SetScreenDpi(kDefaultScreenDpi);
+    geometry_.SetScrollBarWidth(wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this));
+    Bind(wxEVT_PAINT, &CPellumView::OnPaint, this);
+    Bind(wxEVT_SIZE, &CPellumView::OnSize, this);
+    Bind(wxEVT_MOUSEWHEEL, &CPellumView::OnMouseWheel, this);
+    Bind(wxEVT_LEFT_DOWN, &CPellumView::OnLeftDown, this);
+    Bind(wxEVT_LEFT_UP, &CPellumView::OnLeftUp, this);
+    Bind(wxEVT_LEFT_DCLICK, &CPellumView::OnLeftDoubleClick, this);
+    Bind(wxEVT_MOTION, &CPellumView::OnMotion, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, &CPellumView::OnCaptureLost, this);
+    for (const auto& type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
+                             wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
+                             wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE})
+        Bind(type, &CPellumView::OnScroll, this);
+}
+
+CPellumView::~CPellumView() = default;
+
+void CPellumView::ResetViewState()
+{
+    currentPage_ = 0;
+    geometry_.Reset();
+    zoomCommand_ = 620;
+    tracking_ = false;
+    boxState_ = 0;
+    boxFlag_ = 0;
+    lastPoint_ = {};
+    lastPagePoint_ = {};
+    pageImage_.reset();
+    selectionRects_.clear();
+    hasSelectionRegion_ = hasSelectionRects_ = false;
+    markedBox_ = {};
+    lastSelectedBox_ = {};
+    hitTested_ = false;
+    selectionCommand_ = 0;
+    int mode = options_.startupViewMode;
+    if (mode > 2)
+        mode = options_.lastViewMode;
+    geometry_.SetFitModeField(mode < 0 ? 0 : mode);
+}
+
+void CPellumView::OnInitialUpdate()
+{
+    ResetViewState();
+    const MtdFile& file = document_.File();
+    if (document_.HasPages())
+        geometry_.SetPage(file.GetPageAreaLeft(), file.GetPageAreaTop(), file.GetPageAreaWidth(),
+                          file.GetPageAreaHeight(), static_cast<int>(file.GetPageWidth()),
+                          static_cast<int>(file.GetPageHeight()));
+    else
+        geometry_.SetPage(0, 0, 0, 0, 0, 0);
+    const int fitMode = geometry_.FitMode();
+    geometry_.SetFitModeField(kFitNone);
+    ApplyGeometry();
+    lyricSheet_ = document_.InfoText("Ifor").rfind("Lyric Sheet", 0) == 0;
+    if (geometry_.ScrollWidth() != 0)
+        RebuildPageImage();
+    frame_.SetPageNumber(document_.HasPages() ? 1 : 0);
+    if (document_.Model() && !document_.IsFullScoreSelected())
+        RefreshSelectionRegion();
+    if (fitMode != kFitNone)
+        SetFitMode(fitMode);
+    Refresh(false);
+}
+
+void CPellumView::ApplyGeometry()
+{
+    int width = 0, height = 0;
+    GetClientSize(&width, &height);
+    geometry_.SetClientSize(width, height);
+    SetVirtualSize(geometry_.VirtualWidth(), geometry_.VirtualHeight());
+    GetClientSize(&width, &height);
+    geometry_.SetClientSize(width, height);
+    const DevicePoint scroll = geometry_.ScrollPosition();
+    Scroll(scroll.x, scroll.y);
+    int shownX = 0, shownY = 0;
+    GetViewStart(&shownX, &shownY);
+    geometry_.ScrollTo(shownX, shownY);
+    geometry_.SetScrollBarsShown(HasScrollbar(wxHORIZONTAL) && geometry_.MaxScrollX() > 0,
+                                 HasScrollbar(wxVERTICAL) && geometry_.MaxScrollY() > 0);
+}
+
+void CPellumView::SyncScrollPosition()
+{
+    int x = 0, y = 0;
+    GetViewStart(&x, &y);
+    geometry_.ScrollTo(x, y);
+}
+
+void CPellumView::ScrollView(int dx, int dy)
+{
+    SyncScrollPosition();
+    const DevicePoint scroll = geometry_.ScrollPosition();
+    if (geometry_.ScrollTo(scroll.x + dx, scroll.y + dy)) {
+        ApplyGeometry();
+        Refresh(false);
+    }
+}
+
+void CPellumView::OnScroll(wxScrollWinEvent& event)
+{
+    event.Skip();
+    CallAfter([this] {
+        SyncScrollPosition();
+        Refresh(false);
+    });
+}
+
+void CPellumView::OnMouseWheel(wxMouseEvent& event)
+{
+    const int lines = event.GetWheelRotation() / std::max(event.GetWheelDelta(), 1) * event.GetLinesPerAction();
+    const int step = geometry_.LineStepY() * 3;
+    if (event.GetWheelAxis() == wxMOUSE_WHEEL_HORIZONTAL)
+        ScrollView(lines * step, 0);
+    else
+        ScrollView(0, -lines * step);
+}
+
+void CPellumView::OnSize(wxSizeEvent& event)
+{
+    event.Skip();
+    if (inSizeHandler_)
+        return;
+    inSizeHandler_ = true;
+    int width = 0, height = 0;
+    GetClientSize(&width, &height);
+    geometry_.SetClientSize(width, height);
+    if (geometry_.FitMode() != kFitNone && document_.HasPages())
+        SetFitMode(geometry_.FitMode());
+    else
+        ApplyGeometry();
+    inSizeHandler_ = false;
+    Refresh(false);
+}
+
+std::unique_ptr<gfx::Surface> CPellumView::RenderPageImage(int pageIndex, PageRect rect, bool lineFree) const
+{
+    if (!document_.HasPages())
+        return nullptr;
+    PageImageRequest request;
+    request.pageIndex = pageIndex < 0 ? currentPage_ : pageIndex;
+    request.rect = rect;
+    request.pixelsPerTwip = geometry_.PixelsPerTwip();
+    request.lineFree = lineFree;
+    request.backEnd = backEnds_.Choose(kBackEndFollowOption);
+    return app::RenderPageImage(document_.File(), request);
+}
+
+void CPellumView::RebuildPageImage()
+{
+    pageImage_.reset();
+    if (!document_.HasPages() || geometry_.Factor() < kLargestCachedFactor)
+        return;
+    wxBusyCursor busy;
+    pageImage_ = RenderPageImage(currentPage_, {}, false);
+}
+
+void CPellumView::DrawPage(cairo_t* cr, const wxRect& clip)
+{
+    FillRect(cr, clip, {1, 1, 1});
+    const DevicePoint scroll = geometry_.ScrollPosition();
+    if (pageImage_) {
+        cairo_set_source_surface(cr, pageImage_->Native(), -scroll.x, -scroll.y);
+        cairo_rectangle(cr, clip.x, clip.y, clip.width, clip.height);
+        cairo_fill(cr);
+    } else {
+        // Beyond four times full size the page is drawn for what is shown only.
+        PageRect visible = geometry_.DeviceRectToPage(clip.x, clip.y, clip.GetRight() + 1, clip.GetBottom() + 1);
+        const PageRect& area = geometry_.PageArea();
+        visible.left = std::max(visible.left, area.left);
+        visible.top = std::max(visible.top, area.top);
+        visible.right = std::min(visible.right, area.right);
+        visible.bottom = std::min(visible.bottom, area.bottom);
+        if (!visible.IsEmpty()) {
+            auto part = RenderPageImage(currentPage_, visible, false);
+            if (part) {
+                const DevicePoint at = geometry_.PageToDevice({visible.left, visible.top});
+                cairo_set_source_surface(cr, part->Native(), at.x, at.y);
+                cairo_rectangle(cr, clip.x, clip.y, clip.width, clip.height);
+                cairo_fill(cr);
+            }
+        }
+    }
+    // Everything outside the selected passage is slightly darkened.
+    if (hasSelectionRegion_) {
+        cairo_rectangle_int_t whole{clip.x, clip.y, clip.width, clip.height};
+        cairo_region_t* outside = cairo_region_create_rectangle(&whole);
+        for (const PageRect& rect : selectionRects_) {
+            const DevicePoint a = geometry_.PageToDevice({rect.left, rect.top});
+            const DevicePoint b = geometry_.PageToDevice({rect.right, rect.bottom});
+            cairo_rectangle_int_t selected{a.x, a.y, b.x - a.x, b.y - a.y};
+            cairo_region_subtract_rectangle(outside, &selected);
+        }
+        cairo_save(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
+        cairo_set_source_rgb(cr, kTint.red, kTint.green, kTint.blue);
+        for (int i = 0; i < cairo_region_num_rectangles(outside); ++i) {
+            cairo_rectangle_int_t rect;
+            cairo_region_get_rectangle(outside, i, &rect);
+            cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
+        }
+        cairo_fill(cr);
+        cairo_restore(cr);
+        cairo_region_destroy(outside);
+    }
+    if (tracking_ || boxState_ == 3) {
+        DrawBandFrame(cr, BandDeviceRect(), kBoxBrush);
+    } else if (boxState_ == 4 && boxPage_ == currentPage_ && !markedBox_.IsEmpty()) {
+        const DevicePoint a = geometry_.PageToDevice({markedBox_.left, markedBox_.top});
+        const DevicePoint b = geometry_.PageToDevice({markedBox_.right, markedBox_.bottom});
+        DrawBandFrame(cr, wxRect(wxPoint(a.x, a.y), wxPoint(b.x - 1, b.y - 1)), boxFlag_ == 1 ? kBoxBrush : kMarkerBrush);
+    }
+}
+
+void CPellumView::OnPaint(wxPaintEvent&)
+{
+    wxPaintDC dc(this);
+    SyncScrollPosition();
+    wxGraphicsContext* graphics = dc.GetGraphicsContext();
+    cairo_t* cr = graphics ? static_cast<cairo_t*>(graphics->GetNativeContext()) : nullptr;
+    if (!cr)
+        return;
+    wxRect clip = GetUpdateRegion().GetBox();
+    if (clip.IsEmpty())
+        clip = wxRect(GetClientSize());
+    cairo_save(cr);
+    cairo_rectangle(cr, clip.x, clip.y, clip.width, clip.height);
+    cairo_clip(cr);
+    if (!document_.HasPages()) {
+        FillRect(cr, clip, {0.5, 0.5, 0.5});
+        cairo_set_source_rgb(cr, 0.75, 0.75, 0.75);
+        cairo_select_font_face(cr, "Arial", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+        cairo_set_font_size(cr, 18);
+        const std::string text = Resource(kIdNoMusic);
+        cairo_text_extents_t extents;
+        cairo_text_extents(cr, text.c_str(), &extents);
+        const wxSize size = GetClientSize();
+        cairo_move_to(cr, (size.x - extents.width) / 2, size.y / 2);
+        cairo_show_text(cr, text.c_str());
+    } else {
+        DrawPage(cr, clip);
+    }
+    cairo_restore(cr);
+    if (document_.HasPages() && !paintedPage_) {
+        paintedPage_ = true;
+        if (firstPaint_)
+            CallAfter([this] { firstPaint_(); });
+    }
+}
+
+// ---- zoom and pages -------------------------------------------------------
+
+void CPellumView::SetZoom(PagePoint point, double ratio)
+{
+    if (IsPlaying())
+        return;
+    SyncScrollPosition();
+    if (boxState_ == 4)
+        trackedRect_ = {};
+    const bool changed = geometry_.SetZoom(point, ratio);
+    ApplyGeometry();
+    if (changed)
+        RebuildPageImage();
+    Refresh(false);
+}
+
+void CPellumView::ZoomToRect(PageRect rect)
+{
+    SyncScrollPosition();
+    int width = 0, height = 0;
+    GetClientSize(&width, &height);
+    geometry_.SetClientSize(width, height);
+    geometry_.SetScrollBarsShown(geometry_.MaxScrollX() > 0, geometry_.MaxScrollY() > 0);
+    const bool changed = geometry_.ZoomToRect(rect);
+    ApplyGeometry();
+    zoomCommand_ = 0;
+    if (changed)
+        RebuildPageImage();
+    Refresh(false);
+}
+
+void CPellumView::SetFitMode(int mode)
+{
+    SyncScrollPosition();
+    int width = 0, height = 0;
+    GetClientSize(&width, &height);
+    geometry_.SetClientSize(width, height);
+    geometry_.SetScrollBarsShown(geometry_.MaxScrollX() > 0, geometry_.MaxScrollY() > 0);
+    const double before = geometry_.Factor();
+    geometry_.SetFitMode(mode);
+    zoomCommand_ = 0;
+    ApplyGeometry();
+    if (geometry_.Factor() != before)
+        RebuildPageImage();
+    Refresh(false);
+}
+
+void CPellumView::ToggleFitMode(int mode)
+{
+    if (geometry_.FitMode() == mode) {
+        geometry_.SetFitModeField(kFitNone);
+        ZoomLevel(620);
+        options_.lastViewMode = 0;
+    } else {
+        SetFitMode(mode);
+        options_.lastViewMode = mode;
+    }
+}
+
+void CPellumView::ZoomLevel(int command)
+{
+    zoomCommand_ = command;
+    if (command == 620)
+        options_.lastViewMode = 0;
+    const double ratio = ZoomLevelRatio(command);
+    if (std::abs(geometry_.Factor() - ratio * kFullSizeFactor) < 1e-9)
+        return;
+    SyncScrollPosition();
+    SetZoom(geometry_.GetPagePointOfScroll(), ratio);
+}
+
+void CPellumView::GoToPage(int index)
+{
+    if (PerformanceActive())
+        return;
+    index = ClampPage(index, document_.PageCount());
+    frame_.SetPageNumber(index + 1);
+    if (index == currentPage_)
+        return;
+    EraseBox();
+    currentPage_ = index;
+    RebuildPageImage();
+    geometry_.ScrollTo(0, 0);
+    ApplyGeometry();
+    RefreshSelectionRegion();
+    Refresh(false);
+}
+
+void CPellumView::OnPageKey(int command)
+{
+    SyncScrollPosition();
+    const bool shift = wxGetKeyState(WXK_SHIFT);
+    const app::PageKey key = command == kCmdEndKey      ? app::PageKey::kEnd
+                             : command == kCmdHomeKey   ? app::PageKey::kHome
+                             : command == kCmdPageUpKey ? app::PageKey::kPageUp
+                                                        : app::PageKey::kPageDown;
+    const PageKeyResult result = ApplyPageKey(key, options_.pgKeyOption, shift, geometry_, currentPage_,
+                                              document_.PageCount());
+    if (result.page != currentPage_) {
+        GoToPage(result.page);
+        if (result.scrollToBottom)
+            geometry_.ScrollTo(0, geometry_.MaxScrollY());
+    }
+    ApplyGeometry();
+    Refresh(false);
+}
+
+// ---- selections -----------------------------------------------------------
+
+bool CPellumView::RefreshSelectionRegion()
+{
+    selectionRects_.clear();
+    hasSelectionRegion_ = hasSelectionRects_ = false;
+    Refresh(false);
+    if (!document_.Model() || (document_.IsFullScoreSelected() && document_.CurrentInstrument() == 0))
+        return false;
+    std::vector<Rect16> rectangles;
+    GetPageHighlight(CurrentScoreContext(), currentPage_, &rectangles);
+    for (const Rect16& rect : rectangles)
+        selectionRects_.push_back({rect.left, rect.top - kSelectionMargin, rect.right, rect.bottom + kSelectionMargin});
+    hasSelectionRegion_ = true;
+    hasSelectionRects_ = !selectionRects_.empty();
+    if (!hasSelectionRects_)
+        selectionRects_.push_back({0, 0, 1, 1});
+    return hasSelectionRects_;
+}
+
+void CPellumView::ClearSelection()
+{
+    if (document_.SelectWholeScore()) {
+        lastSelectedBox_ = {};
+        selectionCommand_ = 0;
+        RefreshSelectionRegion();
+        if (frame_.GetPlayState() == 1)
+            frame_.SetPlayState(0);
+    }
+    if (geometry_.FitMode() == kFitNone && geometry_.Factor() < kFullSizeFactor)
+        ZoomLevel(620);
+}
+
+void CPellumView::BoxToSelection()
+{
+    if (document_.SelectBox(currentPage_, markedBox_.left, markedBox_.top, markedBox_.right, markedBox_.bottom, true)) {
+        lastSelectedBox_ = markedBox_;
+        selectionCommand_ = 0;
+        RefreshSelectionRegion();
+    }
+}
+
+void CPellumView::ShowSelection(int id)
+{
+    if (id == selectionCommand_) {
+        ClearSelection();
+        return;
+    }
+    selectionCommand_ = id;
+    lastSelectedBox_ = {};
+    document_.SelectSection(id);
+    if (!RefreshSelectionRegion()) {
+        if (const ScoreContext* context = CurrentScoreContext()) {
+            const int page = PositionPage(context->start);
+            if (page >= 0)
+                GoToPage(page);
+        }
+    }
+    if (hasSelectionRects_) {
+        PageRect bounds = selectionRects_.front();
+        for (const PageRect& rect : selectionRects_) {
+            bounds.left = std::min(bounds.left, rect.left);
+            bounds.top = std::min(bounds.top, rect.top);
+            bounds.right = std::max(bounds.right, rect.right);
+            bounds.bottom = std::max(bounds.bottom, rect.bottom);
+        }
+        const PagePoint origin = geometry_.GetPagePointOfScroll();
+        const PagePoint size = geometry_.ClientSizeInPage();
+        const bool inside = bounds.left >= origin.x && bounds.top >= origin.y && bounds.right <= origin.x + size.x &&
+                            bounds.bottom <= origin.y + size.y;
+        if (!inside)
+            SetZoom({bounds.left, bounds.top}, 0);
+    }
+}
+
+void CPellumView::CopyToClipboard()
+{
+    auto image = RenderPageImage(currentPage_, boxState_ == 4 ? markedBox_ : PageRect{}, false);
+    bool copied = false;
+    if (image && wxTheClipboard->Open()) {
+        wxBusyCursor busy;
+        const int width = static_cast<int>(image->Width()), height = static_cast<int>(image->Height());
+        wxImage picture(width, height);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const gfx::Argb pixel = image->Pixel(x, y);
+                picture.SetRGB(x, y, (pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+            }
+        }
+        wxTheClipboard->Clear();
+        copied = wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(picture)));
+        wxTheClipboard->Close();
+    }
+    if (copied)
+        frame_.SetMessageText(wxString::FromUTF8(Resource(kIdCopied)));
+    else
+        common::ShowMessage(Resource(kIdCopyFailed), Resource(kIdAppTitle), common::kMbOk | common::kMbIconWarning,
+                            &frame_);
+}
+
+// ---- the pointer ----------------------------------------------------------
+
+wxRect CPellumView::BandDeviceRect() const
+{
+    // The band was drawn at another scroll position when the view scrolled since.
+    const DevicePoint scroll = geometry_.ScrollPosition();
+    wxRect rect = trackedRect_;
+    rect.Offset(trackedScroll_.x - scroll.x, trackedScroll_.y - scroll.y);
+    return rect;
+}
+
+void CPellumView::EraseBox()
+{
+    if (boxState_ != 0 || boxFlag_ != 0)
+        Refresh(false);
+}
+
+void CPellumView::OnLeftDown(wxMouseEvent& event)
+{
+    SetFocus();
+    SyncScrollPosition();
+    if (boxState_ != 0 || boxFlag_ != 0) {
+        EraseBox();
+        boxFlag_ = 0;
+    }
+    const wxPoint point = event.GetPosition();
+    if (!IsPlaying()) {
+        boxState_ = 1;
+        anchor_ = point;
+        trackedScroll_ = geometry_.ScrollPosition();
+        if (!HasCapture())
+            CaptureMouse();
+    }
+    hitTested_ = false;
+    if (!event.ShiftDown() && !event.ControlDown() && document_.Model()) {
+        const PagePoint at = geometry_.DeviceToPage({point.x, point.y});
+        HitRecord* hit = HitTestScore(kHitClick, 0, currentPage_, at.x, at.y, document_.Model(), &hitRecord_);
+        hitTested_ = true;
+        if (hit && hit->clickAction != kActionNone) {
+            // Notes sound only through a MIDI output; without one the click acts on release.
+            const bool played = false;
+            if (!played && (hit->clickAction == kActionPlayChord || hit->clickAction == kActionPlayNote ||
+                            hit->clickAction == kActionShowTuning)) {
+                boxState_ = 0;
+                if (HasCapture())
+                    ReleaseMouse();
+            }
+        } else if (!hit) {
+            hitTested_ = false;
+        }
+    }
+    event.Skip();
+}
+
+void CPellumView::OnMotion(wxMouseEvent& event)
+{
+    const wxPoint point = event.GetPosition();
+    if (boxState_ == 1 && event.LeftIsDown()) {
+        const int dragX = std::max(wxSystemSettings::GetMetric(wxSYS_DRAG_X, this), 1);
+        const int dragY = std::max(wxSystemSettings::GetMetric(wxSYS_DRAG_Y, this), 1);
+        if (std::abs(point.x - anchor_.x) > dragX || std::abs(point.y - anchor_.y) > dragY) {
+            boxState_ = 2;
+            EraseBox();
+            boxFlag_ = 0;
+            tracking_ = true;
+        }
+    }
+    if (tracking_) {
+        SyncScrollPosition();
+        // Beyond an edge the view scrolls by half a line.
+        const wxSize client = GetClientSize();
+        int dx = 0, dy = 0;
+        if (point.y < 0)
+            dy = -std::max(geometry_.LineStepY() / 2, 1);
+        else if (point.y > client.y)
+            dy = std::max(geometry_.LineStepY() / 2, 1);
+        if (point.x < 0)
+            dx = -std::max(geometry_.LineStepX() / 2, 1);
+        else if (point.x > client.x)
+            dx = std::max(geometry_.LineStepX() / 2, 1);
+        if (dx != 0 || dy != 0)
+            ScrollView(dx, dy);
+        // The band stays inside the page's extent.
+        const DevicePoint scroll = geometry_.ScrollPosition();
+        const DevicePoint anchorNow{anchor_.x + trackedScroll_.x - scroll.x, anchor_.y + trackedScroll_.y - scroll.y};
+        const int maxX = geometry_.VirtualWidth() - scroll.x, maxY = geometry_.VirtualHeight() - scroll.y;
+        const int x = std::clamp(point.x, -scroll.x, std::max(maxX, 0));
+        const int y = std::clamp(point.y, -scroll.y, std::max(maxY, 0));
+        trackedRect_ = wxRect(wxPoint(std::min(anchorNow.x, x), std::min(anchorNow.y, y)),
+                              wxPoint(std::max(anchorNow.x, x), std::max(anchorNow.y, y)));
+        trackedScroll_ = scroll;
+        anchor_ = wxPoint(anchorNow.x, anchorNow.y);
+        boxState_ = 3;
+        Refresh(false);
+    }
+    lastPoint_ = point;
+    const PagePoint at = geometry_.DeviceToPage({point.x, point.y});
+    lastPagePoint_ = at;
+    if (document_.Model()) {
+        HitRecord record;
+        const HitRecord* hit = HitTestScore(kHitTooltip, 0, currentPage_, at.x, at.y, document_.Model(), &record);
+        SetToolTip(hit ? wxString::FromUTF8(BuildHintText(*hit)) : wxString());
+    }
+    event.Skip();
+}
+
+void CPellumView::OnLeftUp(wxMouseEvent& event)
+{
+    SyncScrollPosition();
+    boxPage_ = currentPage_;
+    const wxPoint point = event.GetPosition();
+    if (boxState_ == 3 && HasCapture()) {
+        tracking_ = false;
+        boxState_ = 4;
+        const wxRect band = BandDeviceRect();
+        markedBox_ = geometry_.DeviceRectToPage(band.GetLeft(), band.GetTop(), band.GetRight() + 1, band.GetBottom() + 1);
+        if (document_.SelectBox(currentPage_, markedBox_.left, markedBox_.top, markedBox_.right, markedBox_.bottom,
+                                false)) {
+            boxFlag_ = 1;
+            BoxToSelection();
+        } else if (document_.Model()) {
+            boxFlag_ = 2;
+        }
+        Refresh(false);
+    } else {
+        tracking_ = false;
+        boxState_ = 0;
+        if (!event.RightIsDown() && document_.Model()) {
+            const bool modified = event.ShiftDown() || event.ControlDown();
+            const int purpose = modified ? kHitDoubleClick : kHitClick;
+            const PagePoint at = geometry_.DeviceToPage({point.x, point.y});
+            HitRecord* hit = hitTested_ && !modified
+                                 ? &hitRecord_
+                                 : HitTestScore(purpose, 0, currentPage_, at.x, at.y, document_.Model(), &hitRecord_);
+            if (hit) {
+                if (!modified && hit->clickAction == kActionSetPlayer) {
+                    document_.SelectInstrument(hit->clickValue);
+                    RefreshSelectionRegion();
+                } else if (!modified && hit->clickAction == kActionOpenSection) {
+                    ShowSelection(kCmdSelectionFirst + hit->clickValue);
+                } else if (modified && (hit->clickAction == kActionSelectRange ||
+                                        hit->clickAction == kActionSelectElement)) {
+                    if (ScoreContext* range = OpenHitRange(hit))
+                        FreeScoreContext(SetCurrentContext(range, kContextHitRange));
+                    selectionCommand_ = 0;
+                    RefreshSelectionRegion();
+                }
+            }
+        }
+    }
+    hitTested_ = false;
+    if (HasCapture())
+        ReleaseMouse();
+    event.Skip();
+}
+
+void CPellumView::OnLeftDoubleClick(wxMouseEvent& event)
+{
+    if (document_.Model() && hitTested_ && hitRecord_.doubleClickAction == kActionSetPlayer) {
+        document_.SelectInstrument(hitRecord_.clickValue);
+        RefreshSelectionRegion();
+    }
+    event.Skip();
+}
+
+void CPellumView::OnCaptureLost(wxMouseCaptureLostEvent&)
+{
+    if (boxState_ == 3) {
+        tracking_ = false;
+        boxFlag_ = 0;
+        boxState_ = 0;
+        Refresh(false);
+    }
+}
+
+// ---- commands -------------------------------------------------------------
+
+void CPellumView::OnGoToMessage(int wParam, int lParam)
+{
+    switch (wParam) {
+    case kGoToPageDialogClosed:
+    case kGoToMeasureDialogClosed:
+        break;
+    case kGoToNumberingOff:
+    case kGoToNumberingOn:
+        pageNumbering_ = wParam == kGoToNumberingOn;
+        break;
+    case kGoToMeasure: {
+        if (PerformanceActive())
+            return;
+        int left = 0, top = 0, right = 0, bottom = 0;
+        const int page = document_.FindMeasure(lParam, &left, &top, &right, &bottom);
+        if (page < 0)
+            return;
+        EraseBox();
+        markedBox_ = {left, top, right, bottom};
+        boxState_ = 4;
+        boxFlag_ = 1;
+        boxPage_ = page;
+        if (page != currentPage_)
+            GoToPage(page);
+        SetZoom({left, top}, 0);
+        break;
+    }
+    default:
+        // The go-to-page dialog and the page-number box name a page: go there.
+        GoToPage(lParam);
+        break;
+    }
+}
+
+bool CPellumView::OnCommand(int id)
+{
+    if (id >= kCmdZoomFirst && id <= kCmdZoomLast) {
+        ZoomLevel(id);
+        return true;
+    }
+    if (id >= kCmdScrollLineUp && id <= kCmdScrollPageLeft) {
+        SyncScrollPosition();
+        switch (id) {
+        case kCmdScrollLineUp: ScrollView(0, -geometry_.LineStepY()); break;
+        case kCmdScrollLineDown: ScrollView(0, geometry_.LineStepY()); break;
+        case kCmdScrollPageUp: ScrollView(0, -geometry_.PageStepY()); break;
+        case kCmdScrollPageDown: ScrollView(0, geometry_.PageStepY()); break;
+        case kCmdScrollLineRight: ScrollView(geometry_.LineStepX(), 0); break;
+        case kCmdScrollLineLeft: ScrollView(-geometry_.LineStepX(), 0); break;
+        case kCmdScrollPageRight: ScrollView(geometry_.PageStepX(), 0); break;
+        case kCmdScrollPageLeft: ScrollView(-geometry_.PageStepX(), 0); break;
+        }
+        return true;
+    }
+    if (id >= kCmdDigitKeyFirst && id <= kCmdDigitKeyLast) {
+        GoToPage(id == kCmdDigitKeyLast ? document_.PageCount() - 1 : id - kCmdDigitKeyFirst);
+        return true;
+    }
+    if (id >= kCmdSelectionFirst && id <= kCmdSelectionLast) {
+        ShowSelection(id);
+        return true;
+    }
+    const bool shift = wxGetKeyState(WXK_SHIFT);
+    switch (id) {
+    case kCmdEndKey:
+    case kCmdHomeKey:
+    case kCmdPageDownKey:
+    case kCmdPageUpKey:
+        OnPageKey(id);
+        return true;
+    case kCmdFirstPage:
+        GoToPage(0);
+        return true;
+    case kCmdLastPage:
+        GoToPage(document_.PageCount() - 1);
+        return true;
+    case kCmdNextPage:
+        GoToPage(shift ? document_.PageCount() - 1 : currentPage_ + 1);
+        return true;
+    case kCmdPreviousPage:
+        GoToPage(shift ? 0 : currentPage_ - 1);
+        return true;
+    case kCmdZoomOnBox:
+        if (boxState_ == 4) {
+            currentPage_ = boxPage_;
+            ZoomToRect(markedBox_);
+        }
+        return true;
+    case kCmdFitIntoWindow:
+        ToggleFitMode(kFitIntoWindow);
+        return true;
+    case kCmdFitWidth:
+        ToggleFitMode(kFitWidth);
+        return true;
+    case kCmdClearSelection:
+    case kCmdClearSelectionKey:
+        ClearSelection();
+        return true;
+    case kCmdBoxToSelection:
+        BoxToSelection();
+        return true;
+    case kCmdZoomOnBoxAndSelect:
+        OnCommand(kCmdZoomOnBox);
+        if (boxFlag_ != 0)
+            BoxToSelection();
+        return true;
+    case kCmdCancelSelections:
+        ClearSelection();
+        document_.SelectInstrument(0);
+        RefreshSelectionRegion();
+        return true;
+    case kCmdCopy:
+        CopyToClipboard();
+        return true;
+    default:
+        return false;
+    }
+}
+
+CommandState CPellumView::UpdateCommand(int id) const
+{
+    CommandState state;
+    state.handled = true;
+    const bool pages = document_.HasPages();
+    const int last = document_.PageCount() - 1;
+    if (id >= kCmdZoomFirst && id <= kCmdZoomLast) {
+        state.enabled = !IsPlaying() && pages;
+        state.checked = id == zoomCommand_;
+        return state;
+    }
+    if (id >= kCmdSelectionFirst && id <= kCmdSelectionLast) {
+        state.checked = id == selectionCommand_;
+        return state;
+    }
+    switch (id) {
+    case kCmdFirstPage:
+    case kCmdPreviousPage:
+        state.enabled = !PerformanceActive() && currentPage_ > 0;
+        break;
+    case kCmdLastPage:
+    case kCmdNextPage:
+        state.enabled = !PerformanceActive() && currentPage_ < last;
+        break;
+    case kCmdFitWidth:
+    case kCmdFitIntoWindow:
+        state.enabled = !IsPlaying() && pages;
+        state.checked = state.enabled && geometry_.FitMode() == (id == kCmdFitWidth ? kFitWidth : kFitIntoWindow);
+        break;
+    case kCmdZoomOnBox:
+        state.enabled = boxState_ == 4 && !IsPlaying();
+        break;
+    case kCmdClearSelection:
+        state.enabled = document_.Model() != nullptr;
+        state.checked = document_.IsFullScoreSelected();
+        break;
+    case kCmdBoxToSelection:
+        state.enabled = boxFlag_ != 0;
+        state.checked = boxFlag_ != 0 && markedBox_ == lastSelectedBox_;
+        break;
+    case kCmdCancelSelections:
+        state.enabled = document_.Model() &&
+                        (!lastSelectedBox_.IsEmpty() || boxState_ == 4 || IsPlaying() ||
+                         document_.CurrentInstrument() != 0 || !document_.IsFullScoreSelected());
+        break;
+    case kCmdCopy:
+        state.enabled = true;
+        break;
+    case kIdPageNumberBox:
+        state.enabled = !PerformanceActive() && pages;
+        break;
+    case kCmdGoToPage:
+    case kCmdJumpToMeasure:
+        state.enabled = !PerformanceActive();
+        break;
+    default:
+        state.handled = false;
+        break;
+    }
+    return state;
+}
+
+std::string CPellumView::PagePane() const
+{
+    return PagePaneText(document_.HasPages(), currentPage_, document_.PageCount(),
+                        document_.File().GetFirstPageNumber());
+}
+
+std::string CPellumView::MeasurePane() const
+{
+    const int measure = document_.MeasureAtPoint(currentPage_, lastPagePoint_.x, lastPagePoint_.y);
+    return MeasurePaneText(measure, lyricSheet_);
+}
+
+} // namespace app

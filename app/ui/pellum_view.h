@@ -1,0 +1,141 @@
+// CPellumView: the window that shows one page of the document at a time, at
+// a chosen zoom, scrolls over it, turns pages, and lets the user click notes
+// and drag a band over the music to select a passage. Page images are drawn
+// by the score engine into Cairo images and copied to the window; the
+// selection tint and the band are composited over them.
+#pragma once
+
+#include "app/app_options.h"
+#include "app/draw_backend_choice.h"
+#include "app/pellum_doc.h"
+#include "app/view_geometry.h"
+#include "platform/gfx/surface.h"
+#include "score/scoreservices.h"
+
+#include <wx/scrolwin.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace app {
+
+class CMainFrame;
+
+// What a command's menu item or button shows.
+struct CommandState {
+    bool enabled = true;
+    bool checked = false;
+    bool handled = false;
+};
+
+class CPellumView : public wxScrolledCanvas {
+public:
+    CPellumView(wxWindow* parent, CMainFrame& frame, CPellumDoc& document, AppOptions& options,
+                DrawBackEndChoice& backEnds);
+    ~CPellumView() override;
+
+    // Every time a document is opened or made new.
+    void OnInitialUpdate();
+
+    // Runs a command the view handles; false for another one.
+    bool OnCommand(int id);
+    // The update rule of a command; `handled` false when the view has none.
+    CommandState UpdateCommand(int id) const;
+    // Message 8000 from the go-to dialogs and the page-number box.
+    void OnGoToMessage(int wParam, int lParam);
+
+    void GoToPage(int index);
+    int CurrentPage() const { return currentPage_; }
+    const ViewGeometry& Geometry() const { return geometry_; }
+    int ZoomCommand() const { return zoomCommand_; }
+    void SetPageNumbering(bool on) { pageNumbering_ = on; }
+    // The document chose another instrument: the selection tint follows.
+    void OnInstrumentSelected() { RefreshSelectionRegion(); }
+
+    // Box (rubber band) state: 0 none, 1 pressed, 2 dragging, 3 band drawn, 4 marked.
+    int BoxState() const { return boxState_; }
+    int BoxFlag() const { return boxFlag_; }
+    const PageRect& MarkedBox() const { return markedBox_; }
+    bool HasSelectionRegion() const { return hasSelectionRects_; }
+
+    // Status pane texts.
+    std::string PagePane() const;
+    std::string MeasurePane() const;
+
+    // Called once after the first page has been painted.
+    void SetFirstPaintHandler(std::function<void()> handler) { firstPaint_ = std::move(handler); }
+    bool HasPaintedPage() const { return paintedPage_; }
+
+    // The page image of the current page, rendered for `rect` (empty: the
+    // whole page area) at the current zoom.
+    std::unique_ptr<platform::gfx::Surface> RenderPageImage(int pageIndex, PageRect rect, bool lineFree) const;
+
+private:
+    void OnPaint(wxPaintEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnScroll(wxScrollWinEvent& event);
+    void OnMouseWheel(wxMouseEvent& event);
+    void OnLeftDown(wxMouseEvent& event);
+    void OnLeftUp(wxMouseEvent& event);
+    void OnLeftDoubleClick(wxMouseEvent& event);
+    void OnMotion(wxMouseEvent& event);
+    void OnCaptureLost(wxMouseCaptureLostEvent& event);
+
+    void ResetViewState();
+    // Pushes the geometry's sizes and scroll position to the window.
+    void ApplyGeometry();
+    void SyncScrollPosition();
+    void ScrollView(int dx, int dy);
+    void SetZoom(PagePoint point, double ratio);
+    void ZoomToRect(PageRect rect);
+    void SetFitMode(int mode);
+    void ToggleFitMode(int mode);
+    void ZoomLevel(int command);
+    void OnPageKey(int command);
+    void RebuildPageImage();
+    bool RefreshSelectionRegion();
+    void ClearSelection();
+    void BoxToSelection();
+    void ShowSelection(int id);
+    void CopyToClipboard();
+    void EraseBox();
+    wxRect BandDeviceRect() const;
+    bool PerformanceActive() const { return false; }
+    bool IsPlaying() const { return false; }
+
+    void DrawPage(struct _cairo* cr, const wxRect& clip);
+
+    CMainFrame& frame_;
+    CPellumDoc& document_;
+    AppOptions& options_;
+    DrawBackEndChoice& backEnds_;
+    ViewGeometry geometry_;
+    int currentPage_ = 0;
+    bool pageNumbering_ = false;
+    int zoomCommand_ = 620;
+    int selectionCommand_ = 0;
+    bool tracking_ = false;
+    int boxState_ = 0;
+    int boxFlag_ = 0;
+    int boxPage_ = 0;
+    wxPoint anchor_;
+    wxPoint lastPoint_;
+    PagePoint lastPagePoint_;
+    wxRect trackedRect_;      // the band in client pixels at the scroll position it was drawn
+    DevicePoint trackedScroll_;
+    PageRect markedBox_;
+    PageRect lastSelectedBox_;
+    HitRecord hitRecord_;
+    bool hitTested_ = false;
+    bool lyricSheet_ = false;
+    std::unique_ptr<platform::gfx::Surface> pageImage_;
+    std::vector<PageRect> selectionRects_;
+    bool hasSelectionRegion_ = false;
+    bool hasSelectionRects_ = false;
+    bool inSizeHandler_ = false;
+    bool paintedPage_ = false;
+    std::function<void()> firstPaint_;
+};
+
+} // namespace app

@@ -283,10 +283,12 @@ bool CPellumDoc::SelectSection(int selectionId)
 {
     if (!model_)
         return false;
-    ScoreContext* context = OpenSection(model_, selectionId - 2048);
-    if (!context)
+    // Opening makes the passage current and hands back the context it replaced.
+    ScoreContext* before = CurrentScoreContext();
+    ScoreContext* previous = OpenSection(model_, selectionId - 2048);
+    if (CurrentScoreContext() == before)
         return false;
-    MakeCurrent(context, context->id >= 0 ? kContextUserRegion : kContextSectionSecondGroup);
+    FreeScoreContext(previous);
     return true;
 }
 

@@ -223,7 +223,8 @@ bool ViewGeometry::ZoomToRect(PageRect rect)
     if (ratio <= 0)
         return false;
     double left = (rect.left + rect.right) / 2.0 - width / 2;
-    double top = (rect.top + rect.bottom) / 2.0 - height / 2;
+    // A rectangle without height (fit width) keeps its line at the top.
+    double top = rect.Height() == 0 ? rect.top : (rect.top + rect.bottom) / 2.0 - height / 2;
     if (left + width > area_.right)
         left = area_.right - width;
     if (top + height > area_.bottom)

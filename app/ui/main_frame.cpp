@@ -2,12 +2,12 @@
 #include "app/ui/main_frame.h"
 
 #include "app/accelerators.h"
+#include "app/command_line.h"
 #include "app/frame_ids.h"
 #include "app/midi_export.h"
 #include "app/status_texts.h"
 #include "app/ui/numeric_edit.h"
 #include "app/ui/page_number_edit.h"
-#include "app/ui/pellum_app.h"
 #include "app/ui/pellum_view.h"
 #include "common/prompt.h"
 #include "common/ui/window_placement_ui.h"
@@ -119,9 +119,9 @@ int KeyOf(const wxKeyEvent& event)
 
 } // namespace
 
-CMainFrame::CMainFrame(CPellumApp& app, CPellumDoc& document)
+CMainFrame::CMainFrame(AppOptions& options, CPellumDoc& document)
     : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(Resource(kIdAppTitle)), wxDefaultPosition, wxSize(1000, 800)),
-      app_(app), document_(document), backEnds_(app.Options())
+      options_(options), document_(document), backEnds_(options)
 {
     SetMinSize(wxSize(kMinimumWidth, kMinimumHeight));
     CreateMenus();
@@ -130,7 +130,7 @@ CMainFrame::CMainFrame(CPellumApp& app, CPellumDoc& document)
     const int widths[] = {-1, status->GetTextExtent("MIDI +88 Half Steps").x + 16,
                           status->GetTextExtent("Measure 99999").x + 16, status->GetTextExtent("Page 999 of 999").x + 16};
     status->SetStatusWidths(4, widths);
-    view_ = new CPellumView(this, *this, document_, app_.Options(), backEnds_);
+    view_ = new CPellumView(this, *this, document_, options_, backEnds_);
     view_->SetFocus();
 
     Bind(wxEVT_MENU, &CMainFrame::OnMenu, this);
@@ -422,13 +422,13 @@ void CMainFrame::OnAbout()
 
 void CMainFrame::RestorePlacement()
 {
-    common::RestoreWindowPlacement(app_.Options().Profile().Profile(), kOptionsProfileSection, kPlacementEntry, this,
+    common::RestoreWindowPlacement(options_.Profile().Profile(), kOptionsProfileSection, kPlacementEntry, this,
                                    true);
 }
 
 void CMainFrame::SavePlacement()
 {
-    common::SaveWindowPlacement(app_.Options().Profile().Profile(), kOptionsProfileSection, kPlacementEntry, this,
+    common::SaveWindowPlacement(options_.Profile().Profile(), kOptionsProfileSection, kPlacementEntry, this,
                                 true);
 }
 

@@ -4,6 +4,7 @@
 // remembers between runs.
 #pragma once
 
+#include "app/app_options.h"
 #include "app/draw_backend_choice.h"
 #include "app/pellum_doc.h"
 
@@ -17,19 +18,17 @@ class wxToolBar;
 
 namespace app {
 
-class CPellumApp;
 class CPellumView;
 class CPageNumberEdit;
 class CNumericEdit;
 
 class CMainFrame : public wxFrame {
 public:
-    CMainFrame(CPellumApp& app, CPellumDoc& document);
+    CMainFrame(AppOptions& options, CPellumDoc& document);
     ~CMainFrame() override;
 
     CPellumView* View() const { return view_; }
     CPellumDoc& Document() { return document_; }
-    CPellumApp& App() { return app_; }
 
     // Opens a score in the one document and shows its first page.
     bool OpenDocument(const std::filesystem::path& path);
@@ -67,7 +66,7 @@ private:
     void RestorePlacement();
     void SavePlacement();
 
-    CPellumApp& app_;
+    AppOptions& options_;
     CPellumDoc& document_;
     DrawBackEndChoice backEnds_;
     CPellumView* view_ = nullptr;

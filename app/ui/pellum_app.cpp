@@ -53,7 +53,7 @@ bool CPellumApp::StartUp()
     fonts.Install(fonts::ProgramFontResource, platform::Environment::Current().ProgramDir(), true);
 
     document_ = std::make_unique<CPellumDoc>(*this);
-    frame_ = new CMainFrame(*this, *document_);
+    frame_ = new CMainFrame(options_, *document_);
     SetTopWindow(frame_);
 
     const char* screenshot = std::getenv(kScreenshotVariable);

@@ -6,7 +6,6 @@
 #include "app/page_renderer.h"
 #include "app/status_texts.h"
 #include "app/ui/main_frame.h"
-#include "app/ui/pellum_app.h"
 #include "common/prompt.h"
 #include "platform/resources.h"
 

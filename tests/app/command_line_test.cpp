@@ -1,0 +1,119 @@
+// The command line's words, the saturating number reader and where a
+// command-line MIDI export writes.
+#include "app/command_line.h"
+#include "app/command_line_export.h"
+#include "app/midi_export.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <vector>
+
+namespace {
+
+using namespace app;
+
+PellumCommandLineInfo Parse(std::vector<const char*> words, bool install = false)
+{
+    PellumCommandLineInfo info(install);
+    words.insert(words.begin(), "Brevilon");
+    ParseCommandLine(static_cast<int>(words.size()), words.data(), &info);
+    return info;
+}
+
+TEST(CommandLineTest, PageRanges)
+{
+    struct Case {
+        const char* word;
+        int first, last;
+    } cases[] = {{"/5", 5, 0}, {"/5-", 5, 32767}, {"/5-9", 5, 9}, {"/-3", 1, 3}, {"--3", 1, 3},
+                 {"/99999999999", INT_MAX, 0}};
+    for (const Case& c : cases) {
+        PellumCommandLineInfo info = Parse({c.word});
+        EXPECT_EQ(info.firstPage, c.first) << c.word;
+        EXPECT_EQ(info.lastPage, c.last) << c.word;
+    }
+}
+
+TEST(CommandLineTest, MidiExportWords)
+{
+    PellumCommandLineInfo info = Parse({"-m", "song.mtd"});
+    EXPECT_TRUE(info.midiExport);
+    EXPECT_FALSE(info.plainStart);
+    EXPECT_EQ(info.shellCommand, ShellCommand::kFilePrint);
+    EXPECT_EQ(info.fileName, "song.mtd");
+
+    info = Parse({"/mt", "song.mtd", "out.mid", "/quiet"});
+    EXPECT_TRUE(info.midiExport);
+    EXPECT_TRUE(info.quiet);
+    EXPECT_EQ(info.shellCommand, ShellCommand::kFilePrintTo);
+    EXPECT_EQ(info.printerName, "out.mid");
+
+    info = Parse({"/M", "song.mtd"});
+    EXPECT_FALSE(info.midiExport) << "words are case-sensitive";
+    EXPECT_EQ(info.libraryFlags, std::vector<std::string>{"M"});
+}
+
+TEST(CommandLineTest, BrowserWordsAndAbsolutePaths)
+{
+    PellumCommandLineInfo info = Parse({"/hwnd1A2B"});
+    EXPECT_TRUE(info.fromBrowser);
+    EXPECT_EQ(info.browserWindow, 0x1A2Bu);
+    info = Parse({"/hwndzz"});
+    EXPECT_TRUE(info.fromBrowser);
+    EXPECT_EQ(info.browserWindow, 0u);
+    info = Parse({"/back", "piece.mtd"});
+    EXPECT_EQ(info.fileName, "piece.mtd") << "from the browser: the file is the document, not a Back target";
+    info = Parse({"/tmp/some folder/piece.mtd"});
+    EXPECT_EQ(info.fileName, "/tmp/some folder/piece.mtd") << "an absolute path is not a flag";
+    info = Parse({"/StartMenu", "a", "b"});
+    EXPECT_EQ(info.startMenuMode, 1) << "install words need /install first";
+    info = Parse({"/StartMenu", "Folder", "doc.mtd"}, true);
+    EXPECT_EQ(info.startMenuFolder, "Folder");
+    EXPECT_EQ(info.fileName, "doc.mtd");
+}
+
+TEST(CommandLineTest, NumbersAreReadSaturating)
+{
+    EXPECT_EQ(ParseSaturatingInt("12"), 12);
+    EXPECT_EQ(ParseSaturatingInt("  12abc"), 12);
+    EXPECT_EQ(ParseSaturatingInt("abc"), 0);
+    EXPECT_EQ(ParseSaturatingInt("-7"), -7);
+    EXPECT_EQ(ParseSaturatingInt("99999999999999999999"), INT_MAX);
+    EXPECT_EQ(ParseSaturatingInt("-99999999999999999999"), INT_MIN);
+}
+
+TEST(CommandLineTest, ExportOutputNeverOverwritesTheScore)
+{
+    struct Case {
+        const char* score;
+        const char* given;
+        const char* output;
+    } cases[] = {
+        {"/music/song.mtd", "", "/music/song.mid"},
+        {"/music/SONG.MTD", "", "/music/SONG.mid"},
+        {"/music/song", "", "/music/song.mid"},
+        {"/music/v1.2/song.mtd", "", "/music/v1.2/song.mid"},
+        {"/music/song.mtd", "/out/take.mid", "/out/take.mid"},
+        {"/music/song.mtd", "/out/take.MTD", "/out/take.mid"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MidiExportOutput(c.score, c.given), std::filesystem::path(c.output)) << c.score << " " << c.given;
+}
+
+TEST(CommandLineTest, ExportPageRanges)
+{
+    int first = -1, last = -1;
+    EXPECT_FALSE(ExportPageRange(0, 0, 5, &first, &last));
+    ASSERT_TRUE(ExportPageRange(2, 0, 5, &first, &last));
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(last, 1);
+    ASSERT_TRUE(ExportPageRange(4, 2, 5, &first, &last));
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 1);
+    ASSERT_TRUE(ExportPageRange(9, 2, 5, &first, &last));
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 0);
+}
+
+} // namespace

@@ -1,0 +1,249 @@
+// Loading score files into the document: every kind of reader result, quiet
+// mode, read-only and transient documents, the trailer's settings, and the
+// selections the document makes current.
+#include "app/pellum_doc.h"
+
+#include "app/command_line.h"
+#include "app/command_line_export.h"
+#include "app_test_scores.h"
+#include "score/scoreservices.h"
+#include "support/scripted_prompt.h"
+#include "support/temp_environment.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+using namespace app;
+using testing_support::ScriptedPrompt;
+
+class FakeHost : public DocumentHost {
+public:
+    bool IsQuiet() const override { return quiet; }
+    void SetQuietFailure() override { quietFailure = true; }
+    bool IsMainWindowHidden() const override { return false; }
+    void StopActivePlayer() override { ++stops; }
+    void ClearBackWindow() override { ++backWindowCleared; }
+    void AddToRecentFiles(const std::filesystem::path& path) override { recent.push_back(path); }
+
+    bool quiet = false;
+    bool quietFailure = false;
+    int stops = 0;
+    int backWindowCleared = 0;
+    std::vector<std::filesystem::path> recent;
+};
+
+class PellumDocTest : public ::testing::Test {
+protected:
+    std::filesystem::path Score(const char* name = "piece.mtd", int measures = 8)
+    {
+        return app_test::WriteScore(env_.Root() / name, measures);
+    }
+    std::vector<char> Bytes(const std::filesystem::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    void WriteBytes(const std::filesystem::path& path, const std::vector<char>& bytes)
+    {
+        std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    }
+
+    testing_support::TempEnvironment env_;
+    FakeHost host_;
+};
+
+TEST_F(PellumDocTest, OpensAScoreWithItsModelAndTitle)
+{
+    CPellumDoc document(host_);
+    ASSERT_TRUE(document.OnOpenDocument(Score()));
+    EXPECT_GT(document.PageCount(), 0);
+    ASSERT_NE(document.Model(), nullptr);
+    EXPECT_EQ(document.Title(), "Test Piece");
+    EXPECT_TRUE(document.IsFullScoreSelected());
+    EXPECT_TRUE(document.IsWriteable());
+    EXPECT_EQ(document.Instruments().Count(), 2);
+    EXPECT_EQ(host_.stops, 1) << "an open stops the player first";
+    EXPECT_EQ(host_.recent.size(), 1u);
+}
+
+TEST_F(PellumDocTest, AnEmptyOrMissingFileFailsWithAnEmptyDocument)
+{
+    CPellumDoc document(host_);
+    ASSERT_TRUE(document.OnOpenDocument(Score()));
+    const auto empty = env_.Root() / "empty.mtd";
+    WriteBytes(empty, {});
+    {
+        ScriptedPrompt prompt;
+        prompt.Expect("This is not a true MTD file.", common::kIdOk);
+        EXPECT_FALSE(document.OnOpenDocument(empty));
+    }
+    EXPECT_EQ(document.PageCount(), 0);
+    EXPECT_EQ(document.Model(), nullptr);
+    EXPECT_TRUE(document.PathName().empty());
+    EXPECT_TRUE(document.Title().empty());
+    ScriptedPrompt prompt;
+    prompt.Expect("Failed to open document.", common::kIdOk);
+    EXPECT_FALSE(document.OnOpenDocument(env_.Root() / "missing.mtd"));
+}
+
+TEST_F(PellumDocTest, ReaderResultsAskOrReport)
+{
+    // A truncated file: the reader reports a short read (a hard failure).
+    auto bytes = Bytes(Score());
+    const auto truncated = env_.Root() / "truncated.mtd";
+    bytes.resize(bytes.size() / 2);
+    WriteBytes(truncated, bytes);
+    CPellumDoc document(host_);
+    {
+        ScriptedPrompt prompt;
+        prompt.Expect("", common::kIdOk);
+        EXPECT_FALSE(document.OnOpenDocument(truncated));
+        ASSERT_EQ(prompt.ShownBoxes().size(), 1u);
+        EXPECT_EQ(prompt.ShownBoxes()[0].style & common::kMbButtonMask, common::kMbOk) << "a hard failure only has OK";
+    }
+    EXPECT_EQ(document.PageCount(), 0);
+}
+
+TEST_F(PellumDocTest, QuietModeShowsNothingAndSetsTheExitCode)
+{
+    host_.quiet = true;
+    CPellumDoc document(host_);
+    ScriptedPrompt prompt; // any box would fail the test
+    EXPECT_FALSE(document.OnOpenDocument(env_.Root() / "missing.mtd"));
+    EXPECT_TRUE(host_.quietFailure);
+}
+
+TEST_F(PellumDocTest, AFileNameWithAnEscapeIsDecodedOnlyWhenTheLiteralNameIsMissing)
+{
+    const auto literal = Score("a%20b.mtd");
+    CPellumDoc document(host_);
+    ASSERT_TRUE(document.OnOpenDocument(literal));
+    EXPECT_EQ(document.PathName(), literal);
+    const auto spaced = Score("c d.mtd");
+    ASSERT_TRUE(document.OnOpenDocument(env_.Root() / "c%20d.mtd"));
+    EXPECT_EQ(document.PathName(), spaced);
+}
+
+TEST_F(PellumDocTest, ReadOnlyAndTransientDocumentsAreNotWriteable)
+{
+    const auto path = Score();
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read, std::filesystem::perm_options::replace);
+    CPellumDoc document(host_);
+    ASSERT_TRUE(document.OnOpenDocument(path));
+    EXPECT_TRUE(access(path.c_str(), W_OK) == 0 || !document.IsWriteable());
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+
+    document.SetTransientMarker(kDocumentArmed);
+    ASSERT_TRUE(document.OnOpenDocument(path));
+    EXPECT_TRUE(document.IsTransient());
+    EXPECT_FALSE(document.IsWriteable());
+    EXPECT_TRUE(host_.recent.empty() || host_.recent.size() == 1u) << "the transient document is not a recent file";
+    const int cleared = host_.backWindowCleared;
+    ASSERT_TRUE(document.OnOpenDocument(path));
+    EXPECT_FALSE(document.IsTransient());
+    EXPECT_GT(host_.backWindowCleared, cleared) << "replacing a transient document forgets the Back window";
+}
+
+TEST_F(PellumDocTest, UserSettingsSurviveAWriteAndARead)
+{
+    const auto path = Score();
+    const auto original = Bytes(path);
+    {
+        CPellumDoc document(host_);
+        ASSERT_TRUE(document.OnOpenDocument(path));
+        EXPECT_FALSE(document.UserSettingsPresent());
+        document.Instruments().SetInstrument(1, 40);
+        document.SetTransposition(-2);
+        ASSERT_EQ(document.SaveUserSettings(), 1);
+    }
+    CPellumDoc document(host_);
+    ASSERT_TRUE(document.OnOpenDocument(path));
+    EXPECT_TRUE(document.UserSettingsPresent());
+    EXPECT_EQ(document.Transposition(), -2);
+    EXPECT_TRUE(document.InstrumentsChanged());
+    int current = 0, score = 0;
+    document.Instruments().GetInstrument(1, &current, &score);
+    EXPECT_EQ(current, 40);
+    // Back to the score's own settings: the record goes, the file is as it was.
+    document.Instruments().SetInstrument(1, 128);
+    document.SetTransposition(0);
+    ASSERT_EQ(document.SaveUserSettings(), 1);
+    EXPECT_EQ(Bytes(path), original);
+}
+
+TEST_F(PellumDocTest, ALinkedRecordingIsStoredRelativeAndReadBackWhole)
+{
+    const auto folder = env_.Root() / "scores";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(env_.Root() / "audio");
+    const auto path = app_test::WriteScore(folder / "piece.mtd", 8);
+    const auto recording = env_.Root() / "audio" / "take.wav";
+    {
+        CPellumDoc document(host_);
+        ASSERT_TRUE(document.OnOpenDocument(path));
+        EXPECT_EQ(document.SetLinkedRecording(recording), 1);
+        EXPECT_EQ(document.SetLinkedRecording(recording), 0) << "the same link again writes nothing";
+    }
+    CPellumDoc document(host_);
+    ASSERT_TRUE(document.OnOpenDocument(path));
+    EXPECT_EQ(document.LinkedRecording(), recording);
+}
+
+TEST_F(PellumDocTest, SelectionsBecomeTheCurrentContext)
+{
+    CPellumDoc document(host_);
+    ASSERT_TRUE(document.OnOpenDocument(Score("piece.mtd", 16)));
+    EXPECT_FALSE(document.SelectWholeScore()) << "the whole score is already current";
+    ASSERT_TRUE(document.SelectSection(2048));
+    EXPECT_FALSE(document.IsFullScoreSelected());
+    std::vector<Rect16> rectangles;
+    EXPECT_GT(GetPageHighlight(CurrentScoreContext(), 0, &rectangles), 0);
+    EXPECT_TRUE(document.SelectWholeScore());
+    EXPECT_TRUE(document.IsFullScoreSelected());
+    // A box over the whole page selects music; one off the paper does not.
+    const MtdFile& file = document.File();
+    EXPECT_TRUE(document.SelectBox(0, file.GetPageAreaLeft(), file.GetPageAreaTop(),
+                                   file.GetPageAreaLeft() + file.GetPageAreaWidth(),
+                                   file.GetPageAreaTop() + file.GetPageAreaHeight(), true));
+    EXPECT_FALSE(document.IsFullScoreSelected());
+    EXPECT_FALSE(document.SelectBox(0, 0, 0, 10, 10, false));
+}
+
+TEST_F(PellumDocTest, CommandLineExportWritesBesideTheScoreAndFailsCleanly)
+{
+    const auto path = Score();
+    PellumCommandLineInfo line;
+    line.midiExport = true;
+    line.shellCommand = ShellCommand::kFilePrint;
+    line.fileName = path.string();
+    std::ostringstream errors;
+    EXPECT_EQ(RunCommandLineMidiExport(line, errors), 0) << errors.str();
+    auto midi = path;
+    midi.replace_extension(".mid");
+    EXPECT_EQ(Bytes(midi).size() > 22, true);
+    EXPECT_EQ(std::string(Bytes(midi).data(), 4), "MThd");
+
+    line.shellCommand = ShellCommand::kFilePrintTo;
+    line.printerName = (env_.Root() / "no such folder" / "out.mid").string();
+    EXPECT_EQ(RunCommandLineMidiExport(line, errors), 1);
+    EXPECT_FALSE(std::filesystem::exists(line.printerName));
+
+    line.printerName = path.string();
+    line.quiet = true;
+    std::ostringstream quietErrors;
+    const auto before = Bytes(path);
+    EXPECT_EQ(RunCommandLineMidiExport(line, quietErrors), 0) << ".mtd becomes .mid, the score is kept";
+    EXPECT_EQ(Bytes(path), before);
+    EXPECT_TRUE(quietErrors.str().empty());
+
+    line.fileName = (env_.Root() / "missing.mtd").string();
+    EXPECT_EQ(RunCommandLineMidiExport(line, quietErrors), 1);
+    EXPECT_TRUE(quietErrors.str().empty());
+}
+
+} // namespace

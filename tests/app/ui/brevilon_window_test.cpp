@@ -1,0 +1,165 @@
+// The program's window as a user meets it: a score opened and its first page
+// painted, zoom in and out, next and previous page, and a band dragged over
+// the music that becomes the selection. Screenshots go to the screenshot folder.
+#include "app/frame_ids.h"
+#include "app/pellum_doc.h"
+#include "app/ui/main_frame.h"
+#include "app/ui/pellum_view.h"
+#include "fonts/program_fonts.h"
+#include "platform/environment.h"
+#include "score/fontfiles.h"
+#include "../app_test_scores.h"
+#include "support/gui_test.h"
+#include "support/scripted_prompt.h"
+#include "support/temp_environment.h"
+
+#include <wx/image.h>
+#include <wx/statusbr.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace app;
+
+class QuietHost : public DocumentHost {
+public:
+    bool IsQuiet() const override { return false; }
+    void SetQuietFailure() override {}
+    bool IsMainWindowHidden() const override { return false; }
+    void StopActivePlayer() override {}
+    void ClearBackWindow() override {}
+    void AddToRecentFiles(const std::filesystem::path&) override {}
+};
+
+// Share of dark pixels in the view's client area.
+double InkShare(wxWindow& view)
+{
+    wxImage image = testing_support::CaptureWindow(view);
+    if (!image.IsOk())
+        return 0;
+    long dark = 0;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+            if (image.GetRed(x, y) < 128 && image.GetGreen(x, y) < 128 && image.GetBlue(x, y) < 128)
+                ++dark;
+    return double(dark) / (double(image.GetWidth()) * image.GetHeight());
+}
+
+class BrevilonWindowTest : public testing_support::GuiTest {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        if (IsSkipped())
+            return;
+        wxInitAllImageHandlers();
+        // The program's fonts, made usable as the program does at start-up.
+        static FontInstaller fonts;
+        fonts.Install(fonts::ProgramFontResource, platform::Environment::Current().ProgramDir(), true);
+        options_.Load();
+        document_ = std::make_unique<CPellumDoc>(host_);
+        frame_ = new CMainFrame(options_, *document_);
+        frame_->SetSize(900, 700);
+        score_ = app_test::WriteScore(env_.Root() / "long.mtd", 60, "Long Piece");
+        ASSERT_TRUE(frame_->OpenDocument(score_));
+        ASSERT_TRUE(testing_support::ShowAndWait(*frame_));
+        ASSERT_TRUE(testing_support::PumpUntil([&] { return View().HasPaintedPage(); }));
+    }
+    void TearDown() override
+    {
+        GuiTest::TearDown();
+        document_.reset();
+    }
+    CPellumView& View() { return *frame_->View(); }
+    void Run(int command)
+    {
+        frame_->RunCommand(command);
+        testing_support::PumpEvents();
+    }
+    void Mouse(wxEventType type, wxPoint point, bool leftDown)
+    {
+        wxMouseEvent event(type);
+        event.SetPosition(point);
+        event.m_leftDown = leftDown;
+        event.SetEventObject(&View());
+        View().GetEventHandler()->ProcessEvent(event);
+        testing_support::PumpEvents();
+    }
+
+    testing_support::TempEnvironment env_;
+    QuietHost host_;
+    AppOptions options_;
+    std::unique_ptr<CPellumDoc> document_;
+    CMainFrame* frame_ = nullptr;
+    std::filesystem::path score_;
+};
+
+TEST_F(BrevilonWindowTest, OpensAScoreAndPaintsItsFirstPage)
+{
+    ASSERT_GT(document_->PageCount(), 1);
+    EXPECT_EQ(frame_->GetPageNumber(), 1);
+    frame_->UpdatePanes();
+    EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(3),
+              wxString::Format("Page 1 of %d", document_->PageCount()));
+    EXPECT_TRUE(frame_->GetTitle().StartsWith("Long Piece"));
+    EXPECT_GT(InkShare(View()), 0.005) << "the page's music is on screen";
+    testing_support::SaveScreenshot(*frame_, "brevilon_first_page");
+}
+
+TEST_F(BrevilonWindowTest, ZoomsInAndOut)
+{
+    const int fullWidth = View().Geometry().VirtualWidth();
+    Run(621);
+    EXPECT_DOUBLE_EQ(View().Geometry().Factor(), 7.2);
+    EXPECT_NEAR(View().Geometry().VirtualWidth(), 2 * fullWidth, 2);
+    EXPECT_EQ(View().ZoomCommand(), 621);
+    testing_support::SaveScreenshot(*frame_, "brevilon_zoom_2x");
+    Run(624);
+    EXPECT_DOUBLE_EQ(View().Geometry().Factor(), 28.8);
+    EXPECT_GT(InkShare(View()), 0.005) << "the page drawn at half size";
+    testing_support::SaveScreenshot(*frame_, "brevilon_zoom_half");
+    Run(kCmdFitWidth);
+    EXPECT_EQ(View().Geometry().FitMode(), kFitWidth);
+    EXPECT_NEAR(View().Geometry().VirtualWidth(), View().GetClientSize().x, 3);
+    Run(kCmdFitWidth);
+    EXPECT_DOUBLE_EQ(View().Geometry().Factor(), 14.4) << "the fit command again returns to full size";
+}
+
+TEST_F(BrevilonWindowTest, TurnsPagesForwardAndBack)
+{
+    Run(kCmdNextPage);
+    EXPECT_EQ(View().CurrentPage(), 1);
+    EXPECT_EQ(frame_->GetPageNumber(), 2);
+    EXPECT_GT(InkShare(View()), 0.005);
+    testing_support::SaveScreenshot(*frame_, "brevilon_second_page");
+    Run(kCmdPreviousPage);
+    EXPECT_EQ(View().CurrentPage(), 0);
+    Run(kCmdDigitKeyLast);
+    EXPECT_EQ(View().CurrentPage(), document_->PageCount() - 1) << "key 0 shows the last page";
+    frame_->GoToTypedPage(99999);
+    EXPECT_EQ(View().CurrentPage(), document_->PageCount() - 1);
+    frame_->GoToTypedPage(0);
+    EXPECT_EQ(View().CurrentPage(), 0);
+}
+
+TEST_F(BrevilonWindowTest, ABandOverTheMusicBecomesTheSelection)
+{
+    ASSERT_TRUE(document_->IsFullScoreSelected());
+    const wxSize client = View().GetClientSize();
+    Mouse(wxEVT_LEFT_DOWN, wxPoint(5, 5), true);
+    Mouse(wxEVT_MOTION, wxPoint(client.x / 2, client.y / 3), true);
+    Mouse(wxEVT_MOTION, wxPoint(client.x - 10, client.y / 2), true);
+    EXPECT_EQ(View().BoxState(), 3);
+    Mouse(wxEVT_LEFT_UP, wxPoint(client.x - 10, client.y / 2), false);
+    EXPECT_EQ(View().BoxState(), 4);
+    EXPECT_EQ(View().BoxFlag(), 1) << "the band covers music";
+    EXPECT_FALSE(document_->IsFullScoreSelected());
+    EXPECT_TRUE(View().HasSelectionRegion());
+    testing_support::SaveScreenshot(*frame_, "brevilon_band_selection");
+
+    Run(kCmdCancelSelections);
+    EXPECT_TRUE(document_->IsFullScoreSelected());
+}
+
+} // namespace

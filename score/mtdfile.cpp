@@ -167,8 +167,15 @@ int MtdFile::Read(ReadCallback read, void* context, ScoreModel** model)
                 break;
             }
         }
-        if (result >= 0 && !SkipRest(chunk))
-            result = kMtdShortRead;
+        // A damaged chunk whose source also ends keeps its damage code: what
+        // was read stands, and nothing follows to be read.
+        bool ended = false;
+        if (result >= 0 && !SkipRest(chunk)) {
+            if (result == kMtdOk)
+                result = kMtdShortRead;
+            else
+                ended = true;
+        }
         position += size; // the header check keeps the chunk inside the container
         seen[index] = true;
         if (result < 0)
@@ -176,7 +183,7 @@ int MtdFile::Read(ReadCallback read, void* context, ScoreModel** model)
         if (result > 0 && damage == kMtdOk)
             damage = result;
         result = kMtdOk;
-        if (position >= containerSize)
+        if (ended || position >= containerSize)
             break;
     }
 
@@ -329,7 +336,8 @@ int MtdFile::ReadPages(uint32_t size, ReadCallback read, void* context)
         } else {
             result = StorePage(subSize, ReadFromBoundedSource, &page);
         }
-        if (result >= 0 && !SkipRest(page))
+        // A member already found damaged keeps its own result, whatever follows it.
+        if (result == kMtdOk && !SkipRest(page))
             result = kMtdShortRead;
         if (decoder && last) {
             decoder->SetSource(ReadFromMemorySource, &tailSource);

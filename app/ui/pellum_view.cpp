@@ -720,7 +720,9 @@ void CPellumView::OnGoToMessage(int wParam, int lParam)
         break;
     case kGoToNumberingOff:
     case kGoToNumberingOn:
+        // The page dialog sends its numbering with the page chosen: both count.
         pageNumbering_ = wParam == kGoToNumberingOn;
+        GoToPage(lParam);
         break;
     case kGoToMeasure: {
         if (PerformanceActive())

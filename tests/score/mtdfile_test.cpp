@@ -534,3 +534,19 @@ TEST(MtdReadMessage, EveryCodeHasItsText)
 }
 
 } // namespace
+
+TEST(MtdFile, ASourceEndingBeforeTheMembersSizeWordIsADecompressionFault)
+{
+    for (ByteOrder order : {ByteOrder::kRiff, ByteOrder::kRifx}) {
+        ScoreSpec spec = mtdwriter::MakeExampleScore(2, true);
+        spec.order = order;
+        Bytes bytes = mtdwriter::WriteScoreFile(spec);
+        const uint8_t tag[] = {'m', 't', 'd', 'c'};
+        auto at = std::search(bytes.begin(), bytes.end(), std::begin(tag), std::end(tag));
+        ASSERT_NE(at, bytes.end());
+        // The file ends right after the member's chunk header.
+        bytes.erase(at + 8, bytes.end());
+        MtdFile file;
+        EXPECT_EQ(Read(file, bytes), kMtdDecompression);
+    }
+}

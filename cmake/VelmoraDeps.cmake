@@ -30,6 +30,3 @@ target_link_libraries(velmora_wx INTERFACE ${wxWidgets_LIBRARIES})
 if(VELMORA_BENCH)
   find_package(benchmark REQUIRED)
 endif()
-
-# The system's output volume: ALSA's simple mixer.
-pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)

@@ -99,6 +99,14 @@ public:
     bool IsClosing() const { return closing_; }
     int PreviewTransposition() const { return previewTransposition_; }
     void SetPreviewVelocity(int velocity) { previewVelocity_ = velocity; }
+    // The tuner's loudness; a change reaches the repetition in progress.
+    int TunerVelocity() const { return tunerVelocity_ != 0 ? tunerVelocity_ : previewVelocity_; }
+    void SetTunerVelocity(int velocity)
+    {
+        tunerVelocity_ = velocity;
+        if (mode_ == kPreviewRepeat)
+            velocity_ = velocity;
+    }
 
 private:
     struct Item {

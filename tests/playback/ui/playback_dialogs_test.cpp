@@ -8,6 +8,7 @@
 #include "playback/ui/cd_dialogs.h"
 #include "playback/ui/instruments_dialog.h"
 #include "playback/ui/tuner_dialog.h"
+#include "playback/ui/tuner_window.h"
 #include "playback/ui/volume_dialog.h"
 #include "support/cd_image.h"
 #include "support/gui_test.h"
@@ -357,4 +358,21 @@ TEST_F(PlaybackDialogs, CdTrackDialogOverADiscImage)
     EXPECT_EQ(dialog.TrackList()->GetItemCount(), 2);
     EXPECT_EQ(dialog.TrackList()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 1);
     EXPECT_EQ(dialog.FindWindow(kIdPlayTime)->GetLabel(), "Current Song Play Time: ~00:06");
+}
+
+TEST_F(PlaybackDialogs, TunerWindowIsMadeOnceAndClosedByTheControllerQuietly)
+{
+    RecordingTuner tuner(6);
+    WxTunerWindow window(tuner, nullptr);
+    window.ShowStrings(6);
+    CRepNoteDlg* first = window.Dialog();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->StringNumberText(), "6");
+    window.ShowStrings(4);
+    EXPECT_EQ(window.Dialog(), first);
+    EXPECT_EQ(first->StringNumberText(), "4");
+    window.Destroy();
+    testing_support::PumpEvents();
+    EXPECT_EQ(window.Dialog(), nullptr);
+    EXPECT_EQ(tuner.closed, 0);
 }

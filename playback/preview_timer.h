@@ -9,6 +9,7 @@
 // Each user has an id of its own, so one never replaces another's timer.
 inline constexpr int kPreviewTimerId = 1;
 inline constexpr int kCdWakeTimerId = 2;
+inline constexpr int kAudioFileWakeTimerId = 3;
 
 class TimerService {
 public:

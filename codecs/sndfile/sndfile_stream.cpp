@@ -90,6 +90,8 @@ uint32_t SndfileStream::DurationMs() const
 
 int64_t SndfileStream::HeardSessionFrames()
 {
+    // Both counts between two writes, so that they agree.
+    std::lock_guard lock(writeMutex_);
     int64_t heard = sessionWritten_.load();
     if (playing_ && hasSink_)
         heard -= sink_.delay(sink_.context);
@@ -211,7 +213,7 @@ void SndfileStream::Run(int64_t startFrame, double rate)
     const bool direct = rate == 1.0 && sampleRate_ == kCodecSinkRate;
     std::vector<int16_t> out(std::size_t(kBlockFrames) * 2);
     auto write = [&](const int16_t* samples, int frames) {
-        // The sink wants only what is heard of the media's length at this rate.
+        std::lock_guard lock(writeMutex_);
         if (!sink_.write(sink_.context, samples, frames))
             return false;
         sessionWritten_ += frames;

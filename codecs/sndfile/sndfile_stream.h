@@ -53,7 +53,8 @@ private:
     bool Fail(const std::string& message);
     int64_t HeardSessionFrames();
 
-    std::mutex mutex_;
+    std::mutex mutex_;         // the error text
+    std::mutex writeMutex_;    // a write and its count, against position questions
     std::string error_;
     SNDFILE* file_ = nullptr;
     int64_t frames_ = 0;      // the file's length in its own frames

@@ -20,6 +20,8 @@ constexpr Command kCommands[] = {
     {"library", "[--list FILE] [--locate] [FOLDER...]",
      "adds the score files of FOLDERs (or, with --locate, of the usual places) to the music list and prints it",
      RunLibrary},
+    {"audio", "FILE --wav OUT.wav [--from MS] [--to MS] [--rate R]",
+     "plays an audio file through the codec plug-ins into a WAV file and prints its duration and type", RunAudio},
     {"play", "FILE --wav OUT.wav [--positions OUT.tsv] [--tempo PERCENT] [--transpose N] [--device N]",
      "plays the whole score through the built-in synthesizer into a WAV file, logging the positions", RunPlay},
 };

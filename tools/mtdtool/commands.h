@@ -64,6 +64,7 @@ int RunSysinfo(const CommandContext& context);
 int RunTimeline(const CommandContext& context);
 int RunCd(const CommandContext& context);
 int RunLibrary(const CommandContext& context);
+int RunAudio(const CommandContext& context);
 int RunPlay(const CommandContext& context);
 
 }  // namespace mtdtool

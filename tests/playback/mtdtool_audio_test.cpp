@@ -1,0 +1,92 @@
+// `mtdtool audio`: an audio file through the codec host and our plug-in into
+// a WAV file, a span of it at a rate, and the host's report.
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/temp_environment.h"
+#include "tools/mtdtool/commands.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome RunTool(std::vector<std::string> words) {
+  std::vector<std::string_view> views(words.begin(), words.end());
+  std::ostringstream out, err;
+  int status = mtdtool::RunCommandLine(views, out, err);
+  return {status, out.str(), err.str()};
+}
+
+sf_count_t WavFrames(const fs::path& file) {
+  SF_INFO info{};
+  SNDFILE* sound = sf_open(file.c_str(), SFM_READ, &info);
+  if (!sound) return -1;
+  sf_close(sound);
+  return info.frames;
+}
+
+class MtdtoolAudio : public ::testing::Test {
+ protected:
+  MtdtoolAudio() {
+    // The plug-in lies in mtdtool's folder, where the host looks for it.
+    platform::Environment with = platform::Environment::Current();
+    const char* binary = std::getenv("VELMORA_TEST_BINARY_DIR");
+    with.SetProgramDir(fs::path(binary ? binary : ".") / "tools");
+    platform::Environment::SetCurrent(with);
+    const std::string command = "sox -q -n -r 44100 -c 2 -b 16 '" + input.string() + "' synth 2 sine 440 vol 0.5";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+  }
+  testing_support::TempEnvironment env;
+  fs::path input = env.Root() / "tone.wav";
+  fs::path output = env.Root() / "out.wav";
+};
+
+TEST_F(MtdtoolAudio, PlaysASpanAtARate) {
+  struct Case {
+    std::vector<std::string> options;
+    sf_count_t frames;
+    double tolerance;  // the time stretcher's tail when it plays to the end
+  };
+  const Case cases[] = {
+      {{}, 88200, 0},
+      {{"--from", "500", "--to", "1500"}, 44100, 0},
+      {{"--to", "1500", "--rate", "1.5"}, 44100, 0},
+      {{"--from", "1000", "--rate", "0.5"}, 88200, 500},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = {"audio", input.string(), "--wav", output.string()};
+    words.insert(words.end(), c.options.begin(), c.options.end());
+    const Outcome outcome = RunTool(words);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(outcome.out.starts_with("duration 2000 ms\ntype 5\n")) << outcome.out;
+    const sf_count_t frames = WavFrames(output);
+    EXPECT_NEAR(double(frames), double(c.frames), c.tolerance) << outcome.out;
+  }
+}
+
+TEST_F(MtdtoolAudio, RefusesBadCommandLinesAndFiles) {
+  EXPECT_EQ(RunTool({"audio", input.string()}).status, mtdtool::kExitFailed);
+  EXPECT_EQ(RunTool({"audio", input.string(), "--wav", output.string(), "--rate", "fast"}).status,
+            mtdtool::kExitFailed);
+  EXPECT_EQ(RunTool({"audio", input.string(), "--wav", output.string(), "--rate", "9"}).status,
+            mtdtool::kExitFailed);
+  EXPECT_EQ(RunTool({"audio", input.string(), "--wav", output.string(), "--from", "900", "--to", "100"}).status,
+            mtdtool::kExitFailed);
+  const Outcome missing = RunTool({"audio", (env.Root() / "none.ogg").string(), "--wav", output.string()});
+  EXPECT_EQ(missing.status, mtdtool::kExitFailed);
+  EXPECT_NE(missing.err.find("Error encountered opening audio file."), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+// A CD image and an audio file, each played through the player selector into
+// a sink on a virtual clock: the recordings' players as the program makes them.
+#include "playback/audio_file.h"
+#include "playback/midi_playback_controller.h"
+#include "playback/midi_settings.h"
+#include "playback/player_selector.h"
+#include "playback/recordings.h"
+
+#include "platform/cdaudio/cd_drive.h"
+#include "player_test_support.h"
+#include "support/cd_image.h"
+#include "support/temp_environment.h"
+#include "support/virtual_pcm_sink.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace testing_support;
+
+namespace {
+
+constexpr int64_t kFramesPerUnit = 3 * 588;
+
+class RecordingsSelectorTest : public ::testing::Test {
+protected:
+    RecordingsSelectorTest()
+    {
+        other = MakeCdImage(environment.Root(), "other", {{440, 150}, {660, 150}, {880, 150}, {990, 150}});
+        piece = MakeCdImage(environment.Root(), "piece", {{440, 400}, {882, 530}, {660, 300}});
+        setenv(platform::cdaudio::kImagesVariable, (other.string() + ":" + piece.string()).c_str(), 1);
+        const char* binary = std::getenv("VELMORA_TEST_BINARY_DIR");
+        fs::create_directories(program);
+        fs::copy_file(fs::path(binary ? binary : ".") / "tools" / "vlcmp_sndfile.so", program / "vlcmp_sndfile.so");
+        std::string error;
+        wav = platform::OpenWavFileSink(environment.Root() / "heard.wav", &error);
+        sink = std::make_unique<VirtualPcmSink>(*wav);
+        Recordings::Options options;
+        options.timers = &timers;
+        options.playerTick = [this] { ++ticks; };
+        options.sink = sink.get();
+        options.codecFolder = program;
+        recordings = std::make_unique<Recordings>(options);
+        drives = selector.Init(&owner, false, recordings.get());
+    }
+    ~RecordingsSelectorTest() override { unsetenv(platform::cdaudio::kImagesVariable); }
+
+    TempEnvironment environment;
+    fs::path other, piece;
+    fs::path program = environment.Root() / "program";
+    std::unique_ptr<platform::PcmSink> wav;
+    std::unique_ptr<VirtualPcmSink> sink;
+    RecordingDevices devices;
+    CMidiStream stream{&devices};
+    VirtualTimers timers;
+    PropPageMIDI settings;
+    MidiPlaybackController controller{stream, timers, settings};
+    std::unique_ptr<Recordings> recordings;
+    PlayerSelector selector{stream, controller};
+    RecordingOwner owner{&stream};
+    int drives = 0;
+    int ticks = 0;
+};
+
+TEST_F(RecordingsSelectorTest, FindsAndPlaysTheDiscImage)
+{
+    // The images follow whatever drives the machine has.
+    ASSERT_GE(drives, 2);
+    const int pieceDrive = drives - 1;
+    EXPECT_EQ(selector.FindDriveByDiscId(0x1737), pieceDrive);
+    EXPECT_EQ(selector.FindDriveByDiscId(0x1234), -1);
+
+    EXPECT_EQ(selector.SelectCdTrack(pieceDrive, 1), 3);
+    EXPECT_TRUE(selector.IsCdCurrent());
+    EXPECT_EQ(selector.GetSelectedDiscId(), 0x1737u);
+    EXPECT_EQ(selector.GetLength(), 176u);
+    ASSERT_TRUE(selector.Play(25, 0, -1));
+    ASSERT_TRUE(sink->Advance(100 * kFramesPerUnit));
+    EXPECT_EQ(selector.GetPosition(), 125u);
+    EXPECT_EQ(selector.Pause(), 125u);
+    EXPECT_TRUE(selector.Resume());
+    ASSERT_TRUE(sink->Advance(51 * kFramesPerUnit));
+    ASSERT_TRUE(owner.WaitForEnds(1));
+    EXPECT_EQ(selector.GetPosition(), 176u);
+    EXPECT_FALSE(selector.SetTempoRatio(3, 2));   // a CD plays at its own speed
+    selector.UseMidi();
+    EXPECT_TRUE(selector.IsMidiCurrent());
+}
+
+TEST_F(RecordingsSelectorTest, OpensAndPlaysAnAudioFileAtTheTempoRatio)
+{
+    ASSERT_TRUE(selector.HasAudioCodecs());
+    const fs::path file = environment.Root() / "take.wav";
+    const std::string command = "sox -q -n -r 44100 -c 2 -b 16 '" + file.string() + "' synth 2 sine 440 vol 0.5";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string path = file.string();
+    ASSERT_EQ(selector.OpenAudioFile(2, &path), 1);
+    EXPECT_TRUE(selector.IsAudioFileCurrent());
+    std::string current;
+    EXPECT_TRUE(selector.GetCurrentAudioFile(&current));
+    EXPECT_EQ(current, path);
+    EXPECT_EQ(selector.GetLength(), 50u);
+    ASSERT_TRUE(selector.Play(0, 0, -1));
+    ASSERT_TRUE(sink->Advance(25 * kFramesPerUnit));
+    EXPECT_EQ(selector.GetPosition(), 25u);
+
+    // At 1.5 times the speed, 30 units of the recording pass in 800 ms.
+    ASSERT_TRUE(selector.SetTempoRatio(3, 2));
+    EXPECT_EQ(selector.StartTimer(10, 40), kAudioFileWakeTimerId);
+    EXPECT_EQ(timers.IntervalOf(kAudioFileWakeTimerId), 800u);
+    timers.Advance(800);
+    EXPECT_EQ(ticks, 1);
+
+    // The rest of the file, a third shorter: then the position is past the end.
+    const int64_t rest = (2 * 44100 - 25 * kFramesPerUnit) * 2 / 3;
+    ASSERT_TRUE(sink->Advance(rest - 44100 / 10));
+    EXPECT_LT(selector.GetPosition(), 50u);
+    // Whatever the stretcher's tail holds, once the plug-in has written it all.
+    for (int i = 0; i < 5000 && selector.GetPosition() != 2147483647u; ++i) {
+        sink->Advance(sink->Delay());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(selector.GetPosition(), 2147483647u);
+
+    const std::string missing = (environment.Root() / "gone.wav").string();
+    EXPECT_EQ(selector.OpenAudioFile(2, &missing), 0);
+    std::string error;
+    EXPECT_TRUE(selector.GetAudioFileError(&error));
+    EXPECT_TRUE(error.starts_with("Error encountered opening audio file."));
+}
+
+} // namespace

@@ -1,0 +1,120 @@
+// `mtdtool audio FILE --wav OUT.wav [--from MS] [--to MS] [--rate R]`: plays
+// an audio file through the codec host and the plug-ins in mtdtool's folder
+// into a WAV file, as fast as the plug-in decodes (virtual time), and prints
+// the duration and file type the host reports.
+#include "tools/mtdtool/commands.h"
+
+#include "platform/audio/pcm_sink.h"
+#include "playback/audio_file.h"
+#include "playback/cdaf_player.h"
+
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <thread>
+
+namespace mtdtool {
+
+namespace {
+
+const Command kAudio{"audio", "FILE --wav OUT.wav [--from MS] [--to MS] [--rate R]", "", RunAudio};
+
+// Takes frames up to a limit, then refuses them, which ends the plug-in's play.
+class LimitedSink : public platform::PcmSink {
+public:
+    LimitedSink(platform::PcmSink& target, int64_t limit) : target_(target), limit_(limit) {}
+    bool Write(const int16_t* samples, int frames) override
+    {
+        if (limit_ >= 0 && written_ + frames > limit_) {
+            frames = int(limit_ - written_);
+            full_ = true;
+        }
+        if (frames > 0 && !target_.Write(samples, frames))
+            return false;
+        written_ += frames;
+        return !full_;
+    }
+    int64_t Delay() override { return target_.Delay(); }
+    void Drain() override { target_.Drain(); }
+    void Drop() override { target_.Drop(); }
+    bool IsPaced() const override { return target_.IsPaced(); }
+    bool Full() const { return full_; }
+
+private:
+    platform::PcmSink& target_;
+    int64_t limit_;
+    std::atomic<bool> full_{false};
+};
+
+bool ParseNumber(std::string_view text, double& value)
+{
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    return result.ec == std::errc() && result.ptr == text.data() + text.size() && std::isfinite(value);
+}
+
+}  // namespace
+
+int RunAudio(const CommandContext& context)
+{
+    std::string input, output;
+    double from = 0, to = -1, rate = 1.0;
+    for (std::size_t i = 0; i < context.args.size(); ++i) {
+        const std::string_view word = context.args[i];
+        const bool hasValue = i + 1 < context.args.size();
+        if (word == "--wav" && hasValue) {
+            output = context.args[++i];
+        } else if ((word == "--from" || word == "--to" || word == "--rate") && hasValue) {
+            double value = 0;
+            if (!ParseNumber(context.args[++i], value) || value < 0)
+                return UsageError(kAudio, context.err, "'" + std::string(context.args[i]) + "' is no number for " +
+                                                           std::string(word));
+            (word == "--from" ? from : word == "--to" ? to : rate) = value;
+        } else if (input.empty() && !word.starts_with("--")) {
+            input = word;
+        } else {
+            return UsageError(kAudio, context.err, "unexpected '" + std::string(word) + "'");
+        }
+    }
+    if (input.empty() || output.empty())
+        return UsageError(kAudio, context.err, "an audio file and --wav OUT.wav are needed");
+    if (rate < 0.25 || rate > 4)
+        return UsageError(kAudio, context.err, "the rate must lie between 0.25 and 4");
+    if (from > 2147483647.0 || (to >= 0 && to < from))
+        return UsageError(kAudio, context.err, "--to must not lie before --from");
+
+    std::string error;
+    auto wav = platform::OpenWavFileSink(output, &error);
+    if (!wav) {
+        context.err << "mtdtool audio: cannot create '" << output << "': " << error << '\n';
+        return kExitFailed;
+    }
+    const int64_t limit = to < 0 ? -1 : int64_t(std::llround((to - from) / rate * platform::kPcmSampleRate / 1000));
+    LimitedSink sink(*wav, limit);
+    CodecSinkPort port(&sink);
+    CDAFPlayer host;
+    host.SetPcmSink(port.Port());
+    host.Init(nullptr);
+    if (host.OpenFile(input) != 0) {
+        context.err << "mtdtool audio: cannot play '" << input << "': " << host.GetErrorText() << '\n';
+        return kExitFailed;
+    }
+    const uint32_t duration = host.GetFileDuration();
+    if (!host.PlayFrom(int32_t(from), rate)) {
+        context.err << "mtdtool audio: " << host.GetErrorText() << '\n';
+        return kExitFailed;
+    }
+    // Nothing paces the file sink: the play ends as soon as the plug-in has decoded it.
+    while (!sink.Full() && host.GetCurrentPos() < duration)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    host.Stop();
+    wav->Drain();
+    context.out << "duration " << duration << " ms\n"
+                << "type " << CDAFPlayer::FileTypeOf(input) << '\n'
+                << "frames " << sink.FramesWritten() << '\n';
+    return kExitOk;
+}
+
+}  // namespace mtdtool

@@ -4,8 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <future>
 #include <vector>
 
+#include "platform/audio/pcm_sink.h"
+#include "platform/cdaudio/cd_audio_device.h"
 #include "platform/cdaudio/cd_drive.h"
 #include "playback/cdaf_player.h"
 #include "support/cd_image.h"
@@ -30,7 +33,7 @@ void BM_PluginScan(benchmark::State& state)
             state.SkipWithError("the plug-ins did not answer");
     }
 }
-BENCHMARK(BM_PluginScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PluginScan)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A 3-track image of 3 minutes read sector run by sector run, as the play thread reads it.
 void BM_CdImageRead(benchmark::State& state)
@@ -54,7 +57,32 @@ void BM_CdImageRead(benchmark::State& state)
     }
     state.counters["xRealTime"] = benchmark::Counter(double(sectors) / 75, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_CdImageRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CdImageRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Playing a whole 3-minute track into a WAV file, which takes frames as fast
+// as they come: how many times faster than real time the play runs.
+void BM_CdImagePlay(benchmark::State& state)
+{
+    testing_support::TempEnvironment env;
+    const auto cue = testing_support::MakeCdImage(env.Root(), "disc", {{440, 13500}});
+    namespace cd = platform::cdaudio;
+    int64_t sectors = 0;
+    for (auto _ : state) {
+        std::string error;
+        auto wav = platform::OpenWavFileSink(env.Root() / "play.wav", &error);
+        cd::CdAudioDevice device(wav.get());
+        if (!wav || device.Open(cue.string()) != 0) {
+            state.SkipWithError("the image does not play");
+            return;
+        }
+        std::promise<void> ended;
+        device.Play({1, {}}, std::nullopt, [&] { ended.set_value(); });
+        ended.get_future().wait();
+        sectors += 13500;
+    }
+    state.counters["xRealTime"] = benchmark::Counter(double(sectors) / 75, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CdImagePlay)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

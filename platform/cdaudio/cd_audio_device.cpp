@@ -101,54 +101,50 @@ int CdAudioDevice::MediaPresent(bool& present)
     return 0;
 }
 
-int CdAudioDevice::TrackCount(int& count)
+int CdAudioDevice::DiscError() const
 {
-    count = 0;
     if (!drive_)
         return kCdErrorNotOpen;
-    if (!toc_)
-        return kCdErrorNotReady;
-    count = int(toc_->tracks.size());
-    return 0;
+    return toc_ ? 0 : kCdErrorNotReady;
+}
+
+int CdAudioDevice::FindTrack(int track, const DiscTrack*& found) const
+{
+    found = nullptr;
+    if (const int error = DiscError())
+        return error;
+    found = toc_->Track(track);
+    return found ? 0 : kCdErrorNoSuchTrack;
+}
+
+int CdAudioDevice::TrackCount(int& count)
+{
+    const int error = DiscError();
+    count = error ? 0 : int(toc_->tracks.size());
+    return error;
 }
 
 int CdAudioDevice::TrackIsAudio(int track, bool& audio)
 {
-    audio = false;
-    if (!drive_)
-        return kCdErrorNotOpen;
-    if (!toc_)
-        return kCdErrorNotReady;
-    const DiscTrack* found = toc_->Track(track);
-    if (!found)
-        return kCdErrorNoSuchTrack;
-    audio = found->audio;
-    return 0;
+    const DiscTrack* found;
+    const int error = FindTrack(track, found);
+    audio = found && found->audio;
+    return error;
 }
 
 int CdAudioDevice::TrackLength(int track, Msf& length)
 {
-    length = {};
-    if (!drive_)
-        return kCdErrorNotOpen;
-    if (!toc_)
-        return kCdErrorNotReady;
-    const DiscTrack* found = toc_->Track(track);
-    if (!found)
-        return kCdErrorNoSuchTrack;
-    length = FramesToMsf(found->length);
-    return 0;
+    const DiscTrack* found;
+    const int error = FindTrack(track, found);
+    length = found ? FramesToMsf(found->length) : Msf{};
+    return error;
 }
 
 int CdAudioDevice::MediaIdentity(uint32_t& identity)
 {
-    identity = 0;
-    if (!drive_)
-        return kCdErrorNotOpen;
-    if (!toc_)
-        return kCdErrorNotReady;
-    identity = ClassicDiscIdentity(*toc_);
-    return 0;
+    const int error = DiscError();
+    identity = error ? 0 : ClassicDiscIdentity(*toc_);
+    return error;
 }
 
 std::string CdAudioDevice::Label()
@@ -176,10 +172,8 @@ int32_t CdAudioDevice::HeardSector()
 int CdAudioDevice::Position(TrackPosition& position)
 {
     position = {};
-    if (!drive_)
-        return kCdErrorNotOpen;
-    if (!toc_ || toc_->tracks.empty())
-        return kCdErrorNotReady;
+    if (const int error = DiscError())
+        return error;
     const int32_t sector = HeardSector();
     const DiscTrack* within = &toc_->tracks.front();
     for (const auto& track : toc_->tracks)
@@ -206,9 +200,9 @@ int32_t CdAudioDevice::SectorOf(const TrackPosition& position) const
 
 int CdAudioDevice::Play(const TrackPosition& from, const std::optional<TrackPosition>& to, std::function<void()> onEnd)
 {
-    if (!drive_)
-        return kCdErrorNotOpen;
-    if (!toc_ || !sink_)
+    if (const int error = DiscError())
+        return error;
+    if (!sink_)
         return kCdErrorNotReady;
     if (!toc_->Track(from.track) || (to && !toc_->Track(to->track)))
         return kCdErrorNoSuchTrack;
@@ -216,15 +210,28 @@ int CdAudioDevice::Play(const TrackPosition& from, const std::optional<TrackPosi
     const int32_t end = to ? SectorOf(*to) : toc_->leadOut;
     if (first < 0 || end < first)
         return kCdErrorOutOfRange;
-    StopThread(true);
-    playStart_ = first;
     playEnd_ = end;
+    onEnd_ = std::move(onEnd);
+    Start(first);
+    return 0;
+}
+
+void CdAudioDevice::Start(int32_t from)
+{
+    StopThread(true);
+    playStart_ = from;
     written_ = 0;
     paused_ = false;
-    onEnd_ = std::move(onEnd);
     playing_ = true;
-    thread_ = std::thread(&CdAudioDevice::Run, this, first, end, onEnd_);
-    return 0;
+    thread_ = std::thread(&CdAudioDevice::Run, this, from, playEnd_, onEnd_);
+}
+
+void CdAudioDevice::Halt(int32_t position, bool paused)
+{
+    StopThread(true);
+    playing_ = false;
+    paused_ = paused;
+    position_ = position;
 }
 
 void CdAudioDevice::Run(int32_t from, int32_t to, std::function<void()> onEnd)
@@ -264,19 +271,13 @@ void CdAudioDevice::Run(int32_t from, int32_t to, std::function<void()> onEnd)
 
 int CdAudioDevice::Seek(const TrackPosition& to)
 {
-    if (!drive_)
-        return kCdErrorNotOpen;
-    if (!toc_)
-        return kCdErrorNotReady;
-    if (!toc_->Track(to.track))
-        return kCdErrorNoSuchTrack;
+    const DiscTrack* track;
+    if (const int error = FindTrack(to.track, track))
+        return error;
     const int32_t sector = SectorOf(to);
     if (sector < 0)
         return kCdErrorOutOfRange;
-    StopThread(true);
-    playing_ = false;
-    paused_ = false;
-    position_ = sector;
+    Halt(sector, false);
     return 0;
 }
 
@@ -284,13 +285,8 @@ int CdAudioDevice::Pause()
 {
     if (!drive_)
         return kCdErrorNotOpen;
-    if (!playing_)
-        return 0;
-    const int32_t sector = HeardSector();
-    StopThread(true);
-    playing_ = false;
-    position_ = sector;
-    paused_ = true;
+    if (playing_)
+        Halt(HeardSector(), true);
     return 0;
 }
 
@@ -302,13 +298,7 @@ int CdAudioDevice::Resume()
         return 0;
     if (!toc_ || !sink_)
         return kCdErrorNotReady;
-    const int32_t from = position_;
-    StopThread(true);
-    playStart_ = from;
-    written_ = 0;
-    paused_ = false;
-    playing_ = true;
-    thread_ = std::thread(&CdAudioDevice::Run, this, from, playEnd_, onEnd_);
+    Start(position_);
     return 0;
 }
 
@@ -317,14 +307,11 @@ int CdAudioDevice::Stop()
     if (!drive_)
         return kCdErrorNotOpen;
     if (playing_) {
-        const int32_t sector = HeardSector();
-        StopThread(true);
-        position_ = sector;
+        Halt(HeardSector(), false);
     } else {
         StopThread(false);
+        paused_ = false;
     }
-    playing_ = false;
-    paused_ = false;
     return 0;
 }
 

@@ -78,7 +78,14 @@ public:
     int32_t SectorOf(const TrackPosition& position) const;
 
 private:
+    // 0 when a disc's table is there, else why not.
+    int DiscError() const;
+    int FindTrack(int track, const DiscTrack*& found) const;
     bool RefreshIfChanged();
+    // Plays from `from` to the end and notice of the play in force.
+    void Start(int32_t from);
+    // Ends a play where the device then stands.
+    void Halt(int32_t position, bool paused);
     void StopThread(bool dropSound);
     int32_t HeardSector();
     void Run(int32_t from, int32_t to, std::function<void()> onEnd);

@@ -163,6 +163,17 @@ TEST_F(PreviewTest, TunerRepeatsEachSecondAndStepsThroughItsStrings)
     EXPECT_EQ(sounding, 0);
 }
 
+TEST_F(PreviewTest, TheRepeatingTunerToneTakesANewLoudnessAtOnce)
+{
+    EXPECT_EQ(controller.TunerVelocity(), kDefaultPreviewVelocity);
+    ASSERT_TRUE(controller.StartTuner(Notes({40, 45})));
+    controller.SetTunerVelocity(60);
+    timers.Advance(1000);
+    EXPECT_EQ(Sent().back(), NoteOn(14, 40, 60));
+    controller.SetTunerVelocity(0);   // never silent
+    EXPECT_EQ(controller.TunerVelocity(), kMinTunerVelocity);
+}
+
 TEST_F(PreviewTest, APreviewLeavesTheCdWakeUpTimerAlone)
 {
     bool woke = false;

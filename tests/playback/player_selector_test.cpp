@@ -5,6 +5,7 @@
 #include "playback/midi_settings.h"
 #include "playback/midi_stream.h"
 #include "playback/player_selector.h"
+#include "playback/selector_performance_player.h"
 #include "player_test_support.h"
 #include "score/scoremodel.h"
 #include "support/temp_environment.h"
@@ -174,6 +175,10 @@ TEST_F(SelectorTest, PausedCdStaysPausedWhenMidiTakesOver)
     EXPECT_TRUE(selector.Play(0, 0, 3));
     EXPECT_EQ(selector.Pause(), 25u);
     EXPECT_EQ(selector.MsToTicks(400), 10u);
+    // The performance follows the current player through the selector.
+    SelectorPerformancePlayer performancePlayer(selector);
+    EXPECT_EQ(performancePlayer.MsToTicks(400), 10);
+    EXPECT_EQ(performancePlayer.StartTimer(-5, 20), static_cast<uint32_t>(kCdWakeTimerId));
     EXPECT_FALSE(selector.SetTempoRatio(3, 2));
     selector.StopCurrent();
     EXPECT_EQ(recordings.cds[1]->stops, 0);

@@ -290,13 +290,6 @@ int MidiPlaybackController::NextString()
     return strings_ - currentString_;
 }
 
-void MidiPlaybackController::SetTunerVelocity(int velocity)
-{
-    tunerVelocity_ = std::clamp(velocity, kMinTunerVelocity, kMaxTunerVelocity);
-    if (mode_ == kPreviewRepeat)
-        velocity_ = tunerVelocity_;
-}
-
 void MidiPlaybackController::TunerClosed()
 {
     // The window is already gone; only our handle on it is left.

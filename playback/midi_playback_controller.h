@@ -6,7 +6,6 @@
 #pragma once
 
 #include "playback/part_instruments.h"
-#include "playback/tuner_control.h"
 
 #include <array>
 #include <cstdint>
@@ -64,10 +63,10 @@ inline constexpr uint32_t kTunerRepeatMs = 1000;
 inline constexpr int kPreviewChannel = 14;
 inline constexpr int kDefaultPreviewVelocity = 100;
 
-class MidiPlaybackController : public TunerControl {
+class MidiPlaybackController {
 public:
     MidiPlaybackController(CMidiStream& stream, TimerService& timers, const PropPageMIDI& settings);
-    ~MidiPlaybackController() override;
+    ~MidiPlaybackController();
     MidiPlaybackController(const MidiPlaybackController&) = delete;
     MidiPlaybackController& operator=(const MidiPlaybackController&) = delete;
 
@@ -83,11 +82,8 @@ public:
     bool PlayNotes(const PreviewNoteList& list, bool sustain, int mode, int delayMs, bool defaultProgram);
     void EndPreview(bool force);
     bool StartTuner(const PreviewNoteList& list);
-    int NextString() override;
-    void TunerClosed() override;
-    // The tuner tone's loudness; the tone repeating now takes a new one at once.
-    int TunerVelocity() const override { return tunerVelocity_ != 0 ? tunerVelocity_ : previewVelocity_; }
-    void SetTunerVelocity(int velocity) override;
+    int NextString();
+    void TunerClosed();
     void StopAll();
 
     // The part instrument table.

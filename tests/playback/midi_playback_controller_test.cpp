@@ -170,8 +170,6 @@ TEST_F(PreviewTest, TheRepeatingTunerToneTakesANewLoudnessAtOnce)
     controller.SetTunerVelocity(60);
     timers.Advance(1000);
     EXPECT_EQ(Sent().back(), NoteOn(14, 40, 60));
-    controller.SetTunerVelocity(0);   // never silent
-    EXPECT_EQ(controller.TunerVelocity(), kMinTunerVelocity);
 }
 
 TEST_F(PreviewTest, APreviewLeavesTheCdWakeUpTimerAlone)

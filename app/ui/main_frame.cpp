@@ -27,6 +27,8 @@
 
 namespace app {
 
+wxDEFINE_EVENT(kPlayerMessageEvent, wxThreadEvent);
+
 namespace {
 
 constexpr int kToolIconSize = 24;
@@ -137,6 +139,7 @@ CMainFrame::CMainFrame(AppOptions& options, CPellumDoc& document)
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUi, this);
     Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+    Bind(kPlayerMessageEvent, &CMainFrame::OnPlayerMessage, this);
     Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
         UpdatePanes();
         event.Skip();
@@ -144,7 +147,12 @@ CMainFrame::CMainFrame(AppOptions& options, CPellumDoc& document)
     RestorePlacement();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    if (session_)
+        session_->Stop();
+    session_.reset();
+}
 
 void CMainFrame::CreateMenus()
 {
@@ -310,6 +318,15 @@ void CMainFrame::OnMenu(wxCommandEvent& event)
     case kCmdAbout:
         OnAbout();
         break;
+    case kCmdPlay:
+        StartPlayback();
+        break;
+    case kCmdPause:
+        PausePlayback();
+        break;
+    case kCmdStop:
+        StopPlayback();
+        break;
     default:
         event.Skip();
         break;
@@ -336,10 +353,13 @@ void CMainFrame::OnUpdateUi(wxUpdateUIEvent& event)
         event.Enable(document_.HasPages());
         break;
     case kCmdPlay:
+        event.Enable(playState_ != kShowPlaying && document_.HasPages() && CurrentScoreContext() != nullptr);
+        break;
     case kCmdPause:
+        event.Enable(playState_ != kShowStopped);
+        break;
     case kCmdStop:
-        // Playback comes with the players.
-        event.Enable(false);
+        event.Enable(playState_ != kShowStopped);
         break;
     default:
         event.Skip();
@@ -438,8 +458,69 @@ void CMainFrame::OnClose(wxCloseEvent& event)
     event.Skip();
 }
 
+void CMainFrame::PlayerMessages::PostPlayerMessage(unsigned message, uintptr_t, intptr_t lParam)
+{
+    auto* event = new wxThreadEvent(kPlayerMessageEvent);
+    event->SetInt(static_cast<int>(message));
+    event->SetExtraLong(static_cast<long>(lParam));
+    wxQueueEvent(target_, event);
+}
+
+bool CMainFrame::StartPlayback()
+{
+    if (!view_)
+        return false;
+    if (playState_ == kShowPaused) {
+        PausePlayback();
+        return playState_ == kShowPlaying;
+    }
+    if (!session_)
+        session_ = std::make_unique<PlaybackSession>(&playerMessages_);
+    view_->BeginPlayback();
+    const ViewGeometry& geometry = view_->Geometry();
+    const PageRect& area = geometry.PageArea();
+    if (!session_->Play(view_, ::PageRect{area.left, area.top, area.right, area.bottom}, view_->CurrentPage())) {
+        view_->EndPlayback();
+        playState_ = kShowStopped;
+        return false;
+    }
+    playState_ = session_->State();
+    return true;
+}
+
+void CMainFrame::PausePlayback()
+{
+    if (!session_)
+        return;
+    if (playState_ == kShowPlaying)
+        session_->Pause();
+    else if (playState_ == kShowPaused)
+        session_->Resume();
+    playState_ = session_->State();
+}
+
+void CMainFrame::StopPlayback()
+{
+    if (session_)
+        session_->Stop();
+    playState_ = kShowStopped;
+    if (view_)
+        view_->EndPlayback();
+}
+
+void CMainFrame::OnPlayerMessage(wxThreadEvent& event)
+{
+    if (!session_)
+        return;
+    if (session_->OnPlayerMessage(static_cast<unsigned>(event.GetInt()), static_cast<intptr_t>(event.GetExtraLong())))
+        StopPlayback();
+}
+
 bool CMainFrame::Destroy()
 {
+    // The engine stops and drains its sink before the windows go.
+    StopPlayback();
+    session_.reset();
     view_ = nullptr;
     return wxFrame::Destroy();
 }

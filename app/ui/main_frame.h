@@ -7,7 +7,10 @@
 #include "app/app_options.h"
 #include "app/draw_backend_choice.h"
 #include "app/pellum_doc.h"
+#include "app/playback_session.h"
+#include "playback/music_player.h"
 
+#include <wx/event.h>
 #include <wx/frame.h>
 
 #include <filesystem>
@@ -17,6 +20,10 @@ class wxChoice;
 class wxToolBar;
 
 namespace app {
+
+// A player message (wParam left out) queued from the engine's thread: the
+// message in GetInt, its lParam in GetExtraLong.
+wxDECLARE_EVENT(kPlayerMessageEvent, wxThreadEvent);
 
 class CPellumView;
 class CPageNumberEdit;
@@ -49,6 +56,12 @@ public:
     // Runs a command as a menu or accelerator would.
     void RunCommand(int id);
 
+    // Play, Pause (again resumes) and Stop; the end of the music stops too.
+    bool StartPlayback();
+    void PausePlayback();
+    void StopPlayback();
+    PlaybackSession* Session() { return session_.get(); }
+
     bool Destroy() override;
     // The status bar's panes follow the view.
     void UpdatePanes();
@@ -65,6 +78,17 @@ private:
     void OnAbout();
     void RestorePlacement();
     void SavePlacement();
+    void OnPlayerMessage(wxThreadEvent& event);
+
+    // Posts player messages from the engine's thread to the window thread.
+    class PlayerMessages : public PlayerEventSink {
+    public:
+        explicit PlayerMessages(wxEvtHandler* target) : target_(target) {}
+        void PostPlayerMessage(unsigned message, uintptr_t wParam, intptr_t lParam) override;
+
+    private:
+        wxEvtHandler* target_;
+    };
 
     AppOptions& options_;
     CPellumDoc& document_;
@@ -76,6 +100,8 @@ private:
     wxChoice* instrumentBox_ = nullptr;
     int midiOutCount_ = 0;
     int playState_ = 0;
+    PlayerMessages playerMessages_{this};
+    std::unique_ptr<PlaybackSession> session_;
 };
 
 } // namespace app

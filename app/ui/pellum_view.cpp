@@ -8,6 +8,7 @@
 #include "app/ui/main_frame.h"
 #include "common/prompt.h"
 #include "platform/resources.h"
+#include "playback/prepared_page.h"
 
 #include <wx/clipbrd.h>
 #include <wx/dcclient.h>
@@ -283,6 +284,8 @@ void CPellumView::DrawPage(cairo_t* cr, const wxRect& clip)
         cairo_restore(cr);
         cairo_region_destroy(outside);
     }
+    if (playing_)
+        DrawLitNotes(cr);
     if (tracking_ || boxState_ == 3) {
         DrawBandFrame(cr, BandDeviceRect(), kBoxBrush);
     } else if (boxState_ == 4 && boxPage_ == currentPage_ && !markedBox_.IsEmpty()) {
@@ -903,8 +906,150 @@ std::string CPellumView::PagePane() const
 
 std::string CPellumView::MeasurePane() const
 {
+    if (playing_)
+        return MeasurePaneText(playingMeasure_, lyricSheet_);
     const int measure = document_.MeasureAtPoint(currentPage_, lastPagePoint_.x, lastPagePoint_.y);
     return MeasurePaneText(measure, lyricSheet_);
+}
+
+// ---- playback ------------------------------------------------------------
+
+void CPellumView::BeginPlayback()
+{
+    EraseBox();
+    playing_ = true;
+    litNotes_.clear();
+    playingMeasure_ = 0;
+    overlay_ = RenderPageImage(currentPage_, {}, true);
+    Refresh(false);
+}
+
+void CPellumView::EndPlayback()
+{
+    if (!playing_)
+        return;
+    playing_ = false;
+    litNotes_.clear();
+    overlay_.reset();
+    playRegion_.reset();
+    Refresh(false);
+}
+
+bool CPellumView::RenderPageImage(std::unique_ptr<gfx::Surface>* image, int page, const ::PageRect& part, int kind)
+{
+    // The geometry and the document do not change while playback runs.
+    *image = RenderPageImage(page, PageRect{part.left, part.top, part.right, part.bottom}, kind == kPageMaskKind);
+    return *image != nullptr;
+}
+
+std::unique_ptr<gfx::GdiRegion> CPellumView::GetSelectionRegion(int)
+{
+    if (!document_.HasPages())
+        return nullptr;
+    return std::make_unique<gfx::GdiRegion>(gfx::Rect{0, 0, 1, 1});
+}
+
+void CPellumView::ShowPreparedPage(PreparedPage& page)
+{
+    const int shown = page.Page();
+    if (shown < 0)
+        return;
+    const bool rendered = page.PageImage() != nullptr;
+    int previous = currentPage_;
+    page.Exchange(&previous, &pageImage_, &playRegion_, &overlay_);
+    currentPage_ = shown;
+    litNotes_.clear();
+    if (!rendered) {
+        // Rendering failed or came late: this page is drawn directly.
+        RebuildPageImage();
+        overlay_ = RenderPageImage(currentPage_, {}, true);
+    }
+    Refresh(false);
+}
+
+void CPellumView::RefreshPageRect(const ::PageRect& rect)
+{
+    const DevicePoint a = geometry_.PageToDevice({rect.left, rect.top});
+    const DevicePoint b = geometry_.PageToDevice({rect.right, rect.bottom});
+    RefreshRect(wxRect(wxPoint(a.x - 1, a.y - 1), wxPoint(b.x + 1, b.y + 1)), false);
+}
+
+void CPellumView::DrawPlayingNotes(const std::vector<::PageRect>& rectangles, bool lit)
+{
+    for (const ::PageRect& rect : rectangles) {
+        if (rect.left < 0)
+            continue;
+        auto at = std::find(litNotes_.begin(), litNotes_.end(), rect);
+        if (lit && at == litNotes_.end())
+            litNotes_.push_back(rect);
+        else if (!lit && at != litNotes_.end())
+            litNotes_.erase(at);
+        RefreshPageRect(rect);
+    }
+}
+
+void CPellumView::DrawLitNotes(cairo_t* cr)
+{
+    if (litNotes_.empty())
+        return;
+    cairo_save(cr);
+    for (const ::PageRect& rect : litNotes_) {
+        const DevicePoint a = geometry_.PageToDevice({rect.left, rect.top});
+        const DevicePoint b = geometry_.PageToDevice({rect.right, rect.bottom});
+        cairo_rectangle(cr, a.x, a.y, b.x - a.x, b.y - a.y);
+    }
+    cairo_clip(cr);
+    if (overlay_) {
+        // The line-free page turned into its notes alone in the lit colour,
+        // screened over the page: black notes turn red, the rest stays.
+        const DevicePoint scroll = geometry_.ScrollPosition();
+        cairo_push_group(cr);
+        cairo_set_source_surface(cr, overlay_->Native(), -scroll.x, -scroll.y);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
+        cairo_set_source_rgb(cr, 0.9, 0, 0);
+        cairo_paint(cr);
+        cairo_pop_group_to_source(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SCREEN);
+        cairo_paint(cr);
+    } else {
+        cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
+        cairo_set_source_rgb(cr, 1, 0.6, 0.6);
+        cairo_paint(cr);
+    }
+    cairo_restore(cr);
+}
+
+void CPellumView::RestoreFromPageImage(int x, int y, int, int)
+{
+    SyncScrollPosition();
+    const DevicePoint scroll = geometry_.ScrollPosition();
+    const DevicePoint at = geometry_.PageToDevice({x, y});
+    if (geometry_.ScrollTo(scroll.x + at.x, scroll.y + at.y))
+        ApplyGeometry();
+    Refresh(false);
+}
+
+void CPellumView::ClientSizeInScoreUnits(int* width, int* height)
+{
+    int w = 0, h = 0;
+    GetClientSize(&w, &h);
+    const double perTwip = geometry_.PixelsPerTwip();
+    *width = perTwip > 0 ? static_cast<int>(w / perTwip) : 0;
+    *height = perTwip > 0 ? static_cast<int>(h / perTwip) : 0;
+}
+
+void CPellumView::StopPlayback()
+{
+    frame_.StopPlayback();
+}
+
+void CPellumView::SetPlayingMeasure(int measure)
+{
+    playingMeasure_ = measure;
 }
 
 } // namespace app

@@ -9,6 +9,7 @@
 #include "app/draw_backend_choice.h"
 #include "app/pellum_doc.h"
 #include "app/view_geometry.h"
+#include "playback/performance_view.h"
 #include "platform/gfx/surface.h"
 #include "score/scoreservices.h"
 
@@ -29,7 +30,7 @@ struct CommandState {
     bool handled = false;
 };
 
-class CPellumView : public wxScrolledCanvas {
+class CPellumView : public wxScrolledCanvas, public PerformanceView {
 public:
     CPellumView(wxWindow* parent, CMainFrame& frame, CPellumDoc& document, AppOptions& options,
                 DrawBackEndChoice& backEnds);
@@ -71,6 +72,24 @@ public:
     // whole page area) at the current zoom.
     std::unique_ptr<platform::gfx::Surface> RenderPageImage(int pageIndex, PageRect rect, bool lineFree) const;
 
+    // Playback: the frame starts and ends it; the performance drives the rest.
+    void BeginPlayback();
+    void EndPlayback();
+    bool Playing() const { return playing_; }
+    const std::vector<::PageRect>& LitNotes() const { return litNotes_; }
+    int PlayingMeasure() const { return playingMeasure_; }
+
+    // PerformanceView
+    bool RenderPageImage(std::unique_ptr<platform::gfx::Surface>* image, int page, const ::PageRect& part,
+                         int kind) override;
+    std::unique_ptr<platform::gfx::GdiRegion> GetSelectionRegion(int page) override;
+    void ShowPreparedPage(PreparedPage& page) override;
+    void DrawPlayingNotes(const std::vector<::PageRect>& rectangles, bool lit) override;
+    void RestoreFromPageImage(int x, int y, int width, int height) override;
+    void ClientSizeInScoreUnits(int* width, int* height) override;
+    void StopPlayback() override;
+    void SetPlayingMeasure(int measure) override;
+
 private:
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
@@ -101,8 +120,10 @@ private:
     void CopyToClipboard();
     void EraseBox();
     wxRect BandDeviceRect() const;
-    bool PerformanceActive() const { return false; }
-    bool IsPlaying() const { return false; }
+    bool PerformanceActive() const { return playing_; }
+    bool IsPlaying() const { return playing_; }
+    void DrawLitNotes(struct _cairo* cr);
+    void RefreshPageRect(const ::PageRect& rect);
 
     void DrawPage(struct _cairo* cr, const wxRect& clip);
 
@@ -136,6 +157,11 @@ private:
     bool inSizeHandler_ = false;
     bool paintedPage_ = false;
     std::function<void()> firstPaint_;
+    bool playing_ = false;
+    int playingMeasure_ = 0;
+    std::vector<::PageRect> litNotes_;
+    std::unique_ptr<platform::gfx::Surface> overlay_; // the line-free page the lit notes are drawn from
+    std::unique_ptr<platform::gfx::GdiRegion> playRegion_;
 };
 
 } // namespace app

@@ -6,6 +6,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/pellum_view.h"
 #include "fonts/program_fonts.h"
+#include "playback/performance.h"
 #include "platform/environment.h"
 #include "score/fontfiles.h"
 #include "../app_test_scores.h"
@@ -163,3 +164,52 @@ TEST_F(BrevilonWindowTest, ABandOverTheMusicBecomesTheSelection)
 }
 
 } // namespace
+
+// Play lights the notes as the (null-sink) synthesizer reaches them, Pause
+// and Play resume, and Stop ends the display and enables Play again.
+TEST_F(BrevilonWindowTest, PlayLightsNotesAndStopEndsPlayback)
+{
+    ASSERT_TRUE(frame_->StartPlayback());
+    EXPECT_EQ(frame_->GetPlayState(), kShowPlaying);
+    EXPECT_TRUE(View().Playing());
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return !View().LitNotes().empty(); }))
+        << "a position report lit the first notes";
+    testing_support::PumpEvents();
+    wxImage shot = testing_support::CaptureWindow(View());
+    ASSERT_TRUE(shot.IsOk());
+    long red = 0;
+    for (int y = 0; y < shot.GetHeight(); ++y)
+        for (int x = 0; x < shot.GetWidth(); ++x)
+            if (shot.GetRed(x, y) > 160 && shot.GetGreen(x, y) < 100 && shot.GetBlue(x, y) < 100)
+                ++red;
+    EXPECT_GT(red, 20) << "lit notes are drawn in red over the page";
+    testing_support::SaveScreenshot(*frame_, "brevilon_playing");
+
+    Run(kCmdPause);
+    EXPECT_EQ(frame_->GetPlayState(), kShowPaused);
+    Run(kCmdPause);
+    EXPECT_EQ(frame_->GetPlayState(), kShowPlaying);
+
+    Run(kCmdStop);
+    EXPECT_EQ(frame_->GetPlayState(), kShowStopped);
+    EXPECT_FALSE(View().Playing());
+    EXPECT_TRUE(View().LitNotes().empty());
+    EXPECT_FALSE(ThePerformance().IsPlaying());
+    // Reports still queued from the engine change nothing after the stop.
+    testing_support::PumpEvents();
+    EXPECT_EQ(frame_->GetPlayState(), kShowStopped);
+    wxUpdateUIEvent update(ToWindowId(kCmdPlay));
+    frame_->ProcessWindowEvent(update);
+    EXPECT_TRUE(update.GetEnabled()) << "Play is enabled again";
+}
+
+// Closing the window while the music plays stops the engine first.
+TEST_F(BrevilonWindowTest, ClosingWhilePlayingStopsTheEngine)
+{
+    ASSERT_TRUE(frame_->StartPlayback());
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return !View().LitNotes().empty(); }));
+    frame_->Destroy();
+    frame_ = nullptr;
+    testing_support::PumpEvents();
+    EXPECT_FALSE(ThePerformance().IsPlaying());
+}

@@ -1,0 +1,105 @@
+// The program's players and the performance, wired for Play, Pause and Stop.
+#include "app/playback_session.h"
+
+#include "playback/performance.h"
+#include "playback/performance_view.h"
+#include "score/scorecontext.h"
+
+namespace app {
+
+PlaybackSession::PlaybackSession(PlayerEventSink* owner, platform::BuiltinSynthOptions options)
+    : devices_(std::move(options)), stream_(&devices_), controller_(stream_, timers_, settings_),
+      selector_(stream_, controller_), player_(selector_)
+{
+    selector_.Init(owner, false);
+    stream_.SetDevice(platform::kMidiBuiltinDevice);
+}
+
+PlaybackSession::~PlaybackSession()
+{
+    Stop();
+    ThePerformance().SetPlayer(nullptr);
+    MusicPlayer::ClearOwnerWindow();
+}
+
+bool PlaybackSession::Play(PerformanceView* view, const ::PageRect& pageArea, int shownPage, ScoreContext* context)
+{
+    Stop();
+    ScoreContext* score = context ? context : CurrentScoreContext();
+    if (!score || !score->model || !view)
+        return false;
+    controller_.Instruments().SetInstruments(score->model->programs);
+    if (!selector_.PrepareMidi(kPlayChosenInstrument, score))
+        return false;
+
+    CPerformance& performance = ThePerformance();
+    performance.SetPlayer(&player_);
+    PrepareArguments arguments;
+    arguments.midiTiming = true;
+    int width = 0;
+    int height = 0;
+    view->ClientSizeInScoreUnits(&width, &height);
+    arguments.viewWidth = width;
+    arguments.viewHeight = height;
+    arguments.viewRect = pageArea;
+    arguments.fitMode = kFitSystem;
+    arguments.endTime = selector_.GetLength();
+    if (performance.Prepare(arguments, score) <= 0)
+        return false;
+    if (!selector_.Play(0, 0, -1))
+        return false;
+    state_ = kShowPlaying;
+    performance.Start(view, 0, shownPage);
+    // A script may end the performance at once.
+    if (!performance.IsPlaying() && state_ == kShowPlaying)
+        Stop();
+    return state_ == kShowPlaying;
+}
+
+void PlaybackSession::Pause()
+{
+    if (state_ != kShowPlaying)
+        return;
+    selector_.Pause();
+    state_ = kShowPaused;
+}
+
+void PlaybackSession::Resume()
+{
+    if (state_ != kShowPaused)
+        return;
+    if (selector_.Resume())
+        state_ = kShowPlaying;
+}
+
+void PlaybackSession::Stop()
+{
+    if (state_ == kShowStopped)
+        return;
+    state_ = kShowStopped;
+    selector_.StopCurrent();
+    if (ThePerformance().IsPlaying())
+        ThePerformance().Stop();
+}
+
+bool PlaybackSession::OnPlayerMessage(unsigned message, intptr_t lParam)
+{
+    if (state_ == kShowStopped)
+        return false;
+    if (message == kPlayPositionMessage) {
+        if (ThePerformance().IsPlaying())
+            ThePerformance().OnPlayerTick();
+        if (!ThePerformance().IsPlaying()) {
+            Stop();
+            return true;
+        }
+        return false;
+    }
+    if (message == kMciNotifyMessage && !stream_.IsStaleNotice(lParam)) {
+        Stop();
+        return true;
+    }
+    return false;
+}
+
+} // namespace app

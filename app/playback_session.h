@@ -1,0 +1,68 @@
+// PlaybackSession: the program's players and the performance that follows
+// them, without the toolkit. Play builds the MIDI sequence from the current
+// score context, prepares and starts the performance on the view and starts
+// the MIDI stream; the owner hands each player message back here on the
+// window thread.
+#pragma once
+
+#include "playback/midi_playback_controller.h"
+#include "playback/midi_settings.h"
+#include "playback/midi_stream.h"
+#include "playback/performance_actions.h"
+#include "playback/player_selector.h"
+#include "playback/preview_timer.h"
+#include "playback/selector_performance_player.h"
+#include "platform/midi/midi_output.h"
+
+#include <memory>
+
+class PerformanceView;
+struct ScoreContext;
+
+namespace app {
+
+// Play states the frame shows.
+inline constexpr int kShowStopped = 0;
+inline constexpr int kShowPaused = 1;
+inline constexpr int kShowPlaying = 2;
+
+class PlaybackSession {
+public:
+    // `owner` receives every player message, from the engine's thread.
+    explicit PlaybackSession(PlayerEventSink* owner, platform::BuiltinSynthOptions options = {});
+    // Stops the player and lets the engine drain its sink.
+    ~PlaybackSession();
+    PlaybackSession(const PlaybackSession&) = delete;
+    PlaybackSession& operator=(const PlaybackSession&) = delete;
+
+    // Plays `context` (the current one when null) from its start on `view`,
+    // whose page area is `pageArea`. False when there is nothing to play or
+    // the output cannot play.
+    bool Play(PerformanceView* view, const ::PageRect& pageArea, int shownPage, ScoreContext* context = nullptr);
+    void Pause();
+    void Resume();
+    void Stop();
+    // A player message, on the window thread. True when playback ended.
+    bool OnPlayerMessage(unsigned message, intptr_t lParam);
+
+    int State() const { return state_; }
+
+private:
+    class NoTimers : public TimerService {
+    public:
+        bool SetTimer(int, uint32_t, std::function<void()>) override { return false; }
+        void KillTimer(int) override {}
+        uint32_t NowMilliseconds() override { return 0; }
+    };
+
+    platform::SystemMidiOutDevices devices_;
+    PropPageMIDI settings_;
+    NoTimers timers_;
+    CMidiStream stream_;
+    MidiPlaybackController controller_;
+    PlayerSelector selector_;
+    SelectorPerformancePlayer player_;
+    int state_ = kShowStopped;
+};
+
+} // namespace app

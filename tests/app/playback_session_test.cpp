@@ -1,0 +1,169 @@
+// Play without a window: the session builds the MIDI sequence from the
+// document's score, starts the performance on a recording view and the
+// stream on a null sink running on a virtual clock; the position reports,
+// handed back as the window thread would, light and unlight notes, set the
+// measure and end the playback.
+#include "app/playback_session.h"
+
+#include "app/pellum_doc.h"
+#include "app_test_scores.h"
+#include "playback/performance.h"
+#include "playback/performance_view.h"
+#include "playback/prepared_page.h"
+#include "platform/audio/pcm_sink.h"
+#include "platform/gfx/dc_objects.h"
+#include "support/temp_environment.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+using namespace app;
+
+class NoHost : public DocumentHost {
+public:
+    bool IsQuiet() const override { return true; }
+    void SetQuietFailure() override {}
+    bool IsMainWindowHidden() const override { return true; }
+    void StopActivePlayer() override {}
+    void ClearBackWindow() override {}
+    void AddToRecentFiles(const std::filesystem::path&) override {}
+};
+
+// Keeps the player messages until the test hands them on.
+class MessageQueue : public PlayerEventSink {
+public:
+    void PostPlayerMessage(unsigned message, uintptr_t, intptr_t lParam) override
+    {
+        std::lock_guard lock(mutex_);
+        messages_.push_back({message, lParam});
+        if (message == kMciNotifyMessage)
+            changed_.notify_all();
+    }
+    struct Message {
+        unsigned message;
+        intptr_t lParam;
+    };
+    // Waits for the stream's end notice and returns everything posted.
+    std::vector<Message> WaitForEnd()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] {
+            for (const Message& m : messages_)
+                if (m.message == kMciNotifyMessage)
+                    return true;
+            return false;
+        });
+        return messages_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Message> messages_;
+};
+
+class RecordingView : public PerformanceView {
+public:
+    bool RenderPageImage(std::unique_ptr<platform::gfx::Surface>*, int, const PageRect&, int) override { return false; }
+    std::unique_ptr<platform::gfx::GdiRegion> GetSelectionRegion(int) override { return nullptr; }
+    void ShowPreparedPage(PreparedPage&) override { ++pagesShown; }
+    void DrawPlayingNotes(const std::vector<PageRect>& rectangles, bool lit) override
+    {
+        for (const PageRect& rect : rectangles)
+            if (rect.left >= 0)
+                (lit ? lit_ : unlit) += 1;
+    }
+    void RestoreFromPageImage(int, int, int, int) override {}
+    void ClientSizeInScoreUnits(int* width, int* height) override
+    {
+        *width = 12000;
+        *height = 9000;
+    }
+    void StopPlayback() override { ++stops; }
+    void SetPlayingMeasure(int measure) override { measures.push_back(measure); }
+
+    int lit_ = 0;
+    int unlit = 0;
+    int pagesShown = 0;
+    int stops = 0;
+    std::vector<int> measures;
+};
+
+class PlaybackSessionTest : public ::testing::Test {
+protected:
+    PlaybackSessionTest()
+    {
+        // The null sink takes every buffer at once: the virtual clock jumps to each deadline.
+        options_.openSink = [this] {
+            return platform::MakeNullPcmSink(
+                2048, [this] { return now_.load(); }, [this](int64_t deadline) { now_ = deadline; });
+        };
+        options_.reverb = false;
+        options_.chorus = false;
+    }
+
+    testing_support::TempEnvironment env_;
+    NoHost host_;
+    std::atomic<int64_t> now_{0};
+    platform::BuiltinSynthOptions options_;
+    MessageQueue queue_;
+};
+
+TEST_F(PlaybackSessionTest, PlayLightsEveryNoteSetsTheMeasuresAndEnds)
+{
+    CPellumDoc document(host_);
+    ASSERT_TRUE(document.OnOpenDocument(app_test::WriteScore(env_.Root() / "piece.mtd", 3)));
+    RecordingView view;
+    {
+        PlaybackSession session(&queue_, options_);
+        ASSERT_TRUE(session.Play(&view, PageRect{0, 0, 12240, 15840}, 0));
+        EXPECT_EQ(session.State(), kShowPlaying);
+        EXPECT_TRUE(ThePerformance().IsPlaying());
+
+        bool ended = false;
+        for (const MessageQueue::Message& m : queue_.WaitForEnd())
+            ended = session.OnPlayerMessage(m.message, m.lParam) || ended;
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(session.State(), kShowStopped);
+        EXPECT_FALSE(ThePerformance().IsPlaying());
+        // A report arriving after the end changes nothing.
+        EXPECT_FALSE(session.OnPlayerMessage(kPlayPositionMessage, 10));
+    }
+    EXPECT_GT(view.lit_, 0);
+    EXPECT_GT(view.unlit, 0);
+    ASSERT_FALSE(view.measures.empty());
+    EXPECT_EQ(view.measures.front(), 1);
+    EXPECT_EQ(view.measures.back(), 3);
+}
+
+TEST_F(PlaybackSessionTest, StopAndPauseWhilePlayingAndNothingToPlay)
+{
+    RecordingView view;
+    PlaybackSession session(&queue_, options_);
+    {
+        // No document: no score context, nothing plays.
+        CPellumDoc empty(host_);
+        EXPECT_FALSE(session.Play(&view, PageRect{0, 0, 12240, 15840}, 0));
+        EXPECT_EQ(session.State(), kShowStopped);
+    }
+    CPellumDoc document(host_);
+    ASSERT_TRUE(document.OnOpenDocument(app_test::WriteScore(env_.Root() / "long.mtd", 40)));
+    ASSERT_TRUE(session.Play(&view, PageRect{0, 0, 12240, 15840}, 0));
+    session.Pause();
+    EXPECT_EQ(session.State(), kShowPaused);
+    session.Resume();
+    EXPECT_EQ(session.State(), kShowPlaying);
+    session.Stop();
+    EXPECT_EQ(session.State(), kShowStopped);
+    EXPECT_FALSE(ThePerformance().IsPlaying());
+    EXPECT_FALSE(session.OnPlayerMessage(kPlayPositionMessage, 48));
+    session.Pause();
+    EXPECT_EQ(session.State(), kShowStopped) << "pause does nothing when stopped";
+}
+
+} // namespace

@@ -140,7 +140,9 @@ int MoveMatchingFiles(const fs::path& sourceFolder, const fs::path& destinationF
         const auto name = it->path().filename();
         if (fnmatch(pattern, name.c_str(), FNM_CASEFOLD | FNM_PERIOD) != 0)
             continue;
-        if (!it->is_regular_file(ec))
+        // A link is never followed: it could carry a private file into the shared folder.
+        std::error_code kind;
+        if (!fs::is_regular_file(it->symlink_status(kind)) || kind)
             continue;
         if (!destinationReady) {
             if (!DirectoryExists(destination) && !MakeFolder(destination))
@@ -148,8 +150,9 @@ int MoveMatchingFiles(const fs::path& sourceFolder, const fs::path& destinationF
             destinationReady = true;
         }
         fs::path target = destination / name;
-        std::error_code exists;
-        if (fs::exists(target, exists) || exists)
+        // Anything there, a link included, stays; so does a name that cannot be checked.
+        std::error_code checked;
+        if (fs::symlink_status(target, checked).type() != fs::file_type::not_found)
             continue;
         std::error_code copied;
         if (!fs::copy_file(it->path(), target, fs::copy_options::none, copied) || copied)

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
-#include <sys/stat.h>
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -193,7 +192,7 @@ CWriteableRegistryKey::~CWriteableRegistryKey()
     // The INI file holds the dealer's session values: keep it private to the user.
     std::string path = KnownIniPath();
     if (!path.empty())
-        ::chmod(path.c_str(), 0600);
+        MakeProfilePrivate(path);
     Close();
 }
 

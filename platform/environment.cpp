@@ -57,6 +57,14 @@ fs::path UserDir(const fs::path& config, const fs::path& home, const std::string
     return text.empty() ? home / fallback : fs::path(text);
 }
 
+// TMPDIR when it names a folder, else /tmp: a stale TMPDIR must not stop the program.
+fs::path TempFolder()
+{
+    std::error_code ec;
+    fs::path folder = fs::temp_directory_path(ec);
+    return ec || folder.empty() ? fs::path("/tmp") : folder;
+}
+
 std::mutex currentMutex;
 std::unique_ptr<Environment> current;
 
@@ -88,14 +96,11 @@ Environment Environment::FromSystem()
     e.home_ = home.empty() ? fs::path("/tmp") : fs::path(home);
     e.data_ = XdgOr("XDG_DATA_HOME", e.home_ / ".local" / "share");
     e.config_ = XdgOr("XDG_CONFIG_HOME", e.home_ / ".config");
-    e.runtime_ = XdgOr("XDG_RUNTIME_DIR", fs::temp_directory_path() / ("velmora-" + std::to_string(getuid())));
+    e.temp_ = TempFolder();
+    e.runtime_ = XdgOr("XDG_RUNTIME_DIR", e.temp_ / ("velmora-" + std::to_string(getuid())));
     e.documents_ = UserDir(e.config_, e.home_, "XDG_DOCUMENTS_DIR", "Documents");
     e.desktop_ = UserDir(e.config_, e.home_, "XDG_DESKTOP_DIR", "Desktop");
     e.fonts_ = e.data_ / "fonts";
-    std::error_code ec;
-    e.temp_ = fs::temp_directory_path(ec);
-    if (ec)
-        e.temp_ = "/tmp";
     e.program_ = RunningProgramDir();
     return e;
 }

@@ -88,14 +88,30 @@ std::vector<Line> Parse(std::string content)
     return lines;
 }
 
+// Opens `file` only when it is a regular file: a pipe would block the reader
+// (and a writer holding the lock) for ever, and a link may lead anywhere.
+int OpenRegularFile(const fs::path& file, int access)
+{
+    int fd = ::open(file.c_str(), access | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 bool ReadFile(const fs::path& file, std::string& content)
 {
     content.clear();
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = OpenRegularFile(file, O_RDONLY);
     if (fd < 0)
         return false;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uintmax_t>(st.st_size) > kMaxProfileFileSize) {
+    if (::fstat(fd, &st) != 0 || static_cast<std::uintmax_t>(st.st_size) > kMaxProfileFileSize) {
         ::close(fd);
         return false;
     }
@@ -165,7 +181,7 @@ public:
     explicit FileLock(const fs::path& file)
     {
         fs::path lockFile = file.parent_path() / ("." + file.filename().string() + ".lock");
-        fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
             ::close(fd_);
             fd_ = -1;
@@ -201,13 +217,30 @@ bool WriteAtomically(const fs::path& file, const std::string& content)
     }
     ok = ok && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(pattern.c_str(), file.c_str()) == 0)
-        return true;
+    if (ok && ::rename(pattern.c_str(), file.c_str()) == 0) {
+        // The rename is only durable once the folder holding it is on disk.
+        fs::path parent = file.parent_path();
+        int folder = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        bool synced = folder >= 0 && ::fsync(folder) == 0;
+        if (folder >= 0)
+            ::close(folder);
+        return synced;
+    }
     ::unlink(pattern.c_str());
     return false;
 }
 
 } // namespace
+
+bool MakeProfilePrivate(const fs::path& file)
+{
+    int fd = OpenRegularFile(file, O_RDONLY);
+    if (fd < 0)
+        return false;
+    bool done = ::fchmod(fd, 0600) == 0;
+    ::close(fd);
+    return done;
+}
 
 std::optional<std::string> ReadProfileEntry(const fs::path& file, std::string_view section, std::string_view key)
 {

@@ -40,4 +40,8 @@ std::vector<std::string> GetPrivateProfileKeys(std::string_view section, const s
 bool WritePrivateProfileString(std::string_view section, std::optional<std::string_view> key,
                                std::optional<std::string_view> value, const std::filesystem::path& file);
 
+// Gives a profile file mode 0600. A link, a pipe or anything else that is no
+// regular file is left alone (false).
+bool MakeProfilePrivate(const std::filesystem::path& file);
+
 } // namespace platform

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -137,8 +138,13 @@ private:
     {
         // Created 0600 here so that SQLite's journal files inherit that mode.
         int fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0)
+        if (fd < 0) {
+            // A store we may read but not write (the machine hive, a read-only
+            // disk) is still read, as it stands.
+            if (errno == EACCES || errno == EROFS || errno == EPERM)
+                return OpenReadOnly();
             return SQLITE_CANTOPEN;
+        }
         ::close(fd);
         sqlite3* db = nullptr;
         int rc = sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
@@ -146,6 +152,10 @@ private:
         if (rc != SQLITE_OK) {
             sqlite3_close_v2(db);
             return rc;
+        }
+        if (sqlite3_db_readonly(db, "main") == 1) {
+            sqlite3_close_v2(db);
+            return OpenReadOnly();
         }
         sqlite3_busy_timeout(db, kBusyTimeoutMs);
         const char* setup =
@@ -163,6 +173,24 @@ private:
         if (rc != SQLITE_OK) {
             int extended = sqlite3_errcode(db);
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close_v2(db);
+            return extended & 0xFF;
+        }
+        db_ = db;
+        return SQLITE_OK;
+    }
+
+    int OpenReadOnly()
+    {
+        sqlite3* db = nullptr;
+        int rc = sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_busy_timeout(db, kBusyTimeoutMs);
+            // The schema cannot be set up here: a store without it is no store.
+            rc = sqlite3_exec(db, "SELECT 1 FROM keys, vals LIMIT 0", nullptr, nullptr, nullptr);
+        }
+        if (rc != SQLITE_OK) {
+            int extended = db ? sqlite3_errcode(db) : rc;
             sqlite3_close_v2(db);
             return extended & 0xFF;
         }
@@ -704,11 +732,16 @@ namespace {
 bool DeleteBelow(sqlite3* db, const std::string& lower, bool includeSelf)
 {
     // Every path below `lower` sorts between "lower\" and "lower]" ("]" follows "\").
+    // Below the root that is every other path, whatever byte it starts with.
     std::string from = lower.empty() ? std::string() : lower + "\\";
-    std::string to = lower.empty() ? std::string("\xff") : lower + "]";
-    Statement keys(db, "DELETE FROM keys WHERE lpath>? AND lpath<?");
-    Statement vals(db, "DELETE FROM vals WHERE lkey>? AND lkey<?");
-    if (keys.Bind(1, from).Bind(2, to).Step() != SQLITE_DONE || vals.Bind(1, from).Bind(2, to).Step() != SQLITE_DONE)
+    std::string to = lower + "]";
+    Statement keys(db, lower.empty() ? "DELETE FROM keys WHERE lpath>?" : "DELETE FROM keys WHERE lpath>? AND lpath<?");
+    Statement vals(db, lower.empty() ? "DELETE FROM vals WHERE lkey>?" : "DELETE FROM vals WHERE lkey>? AND lkey<?");
+    if (!lower.empty()) {
+        keys.Bind(2, to);
+        vals.Bind(2, to);
+    }
+    if (keys.Bind(1, from).Step() != SQLITE_DONE || vals.Bind(1, from).Step() != SQLITE_DONE)
         return false;
     if (!includeSelf) {
         Statement own(db, "DELETE FROM vals WHERE lkey=?");

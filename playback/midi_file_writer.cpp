@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <string>
 #include <system_error>
 #include <unistd.h>
 
@@ -32,23 +33,63 @@ MidiFile::MidiFile(std::filesystem::path path) : path_(std::move(path))
 {
     if (path_.empty())
         return;
-    int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // The file is written beside its target and renamed over it only when
+    // complete, so a failed export never costs the file that was there.
+    // A link is followed to the file it names; anything but a regular file
+    // (a device, a pipe, a folder) is never replaced.
+    std::error_code error;
+    std::filesystem::path target = path_;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(target, error))) {
+        std::filesystem::path resolved = std::filesystem::weakly_canonical(target, error);
+        if (error)
+            throw FileException(FileException::kGeneric, error.value(), path_);
+        target = resolved;
+    }
+    auto status = std::filesystem::status(target, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        throw FileException(FileException::kGeneric, EINVAL, path_);
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        std::filesystem::path temporary = target;
+        temporary.replace_filename("." + target.filename().string() + "." + std::to_string(::getpid()) + "-"
+                                   + std::to_string(attempt) + ".tmp");
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            temporary_ = temporary;
+        else if (errno != EEXIST)
+            break;
+    }
     if (fd >= 0) {
         file_ = ::fdopen(fd, "wb");
         if (!file_) {
-            int error = errno;
+            int failure = errno;
             ::close(fd);
-            errno = error;
+            ::unlink(temporary_.c_str());
+            temporary_.clear();
+            errno = failure;
         }
     }
     if (!file_)
         throw FileException(FileException::kGeneric, errno, path_);
+    target_ = target;
 }
 
 MidiFile::~MidiFile()
 {
-    if (file_)
+    // Never finished: the target keeps what it held.
+    Abandon();
+}
+
+void MidiFile::Abandon()
+{
+    if (file_) {
         std::fclose(file_);
+        file_ = nullptr;
+    }
+    if (!temporary_.empty()) {
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+    }
 }
 
 std::optional<int> MidiFile::DenominatorPower(int32_t beatTicks)
@@ -187,20 +228,28 @@ bool MidiFile::Finish()
 {
     if (!file_)
         return true;
-    bool closed = std::fclose(file_) == 0;
+    bool written = std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
+    written = std::fclose(file_) == 0 && written;
     file_ = nullptr;
-    return closed;
+    if (!written || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        Abandon();
+        return false;
+    }
+    temporary_.clear();
+    // The rename itself lasts only once the folder is on disk too.
+    int folder = ::open(target_.parent_path().empty() ? "." : target_.parent_path().c_str(),
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return true;
 }
 
 bool MidiFile::Discard()
 {
-    Finish();
-    bool removed = true;
-    if (!path_.empty()) {
-        std::error_code error;
-        std::filesystem::remove(path_, error);
-        removed = !error;
-        path_.clear();
-    }
-    return removed;
+    // Only the writer's own temporary file goes; the target is never touched.
+    Abandon();
+    path_.clear();
+    return true;
 }

@@ -25,8 +25,9 @@ inline constexpr uint32_t kMidiMaxTempo = 0xFFFFFF;
 
 class MidiFile : public MidiDataWriter {
 public:
-    // Creates the file at `path` anew (nothing for an empty path); throws
-    // FileException when it cannot be created.
+    // Starts a file that replaces `path` when Finish succeeds (nothing for an
+    // empty path); throws FileException when it cannot be created there or
+    // `path` names something other than a regular file.
     explicit MidiFile(std::filesystem::path path);
     ~MidiFile() override;
     MidiFile(const MidiFile&) = delete;
@@ -45,8 +46,8 @@ public:
 
     // Writes a score range into `file` through a builder made for it (the
     // arguments as MidiSequenceBuilder::Build takes them). Returns the build's
-    // result: the last time written, 0 when the build failed and the file was
-    // deleted.
+    // result: the last time written, 0 when the build failed and the target
+    // was left as it was.
     static int32_t WriteScore(MidiFile& file, ScoreContext* context, uint32_t voiceMask, bool allVoices,
                               bool otherInstruments, const PropPageMIDI& settings,
                               const PartInstrumentTable& instruments);
@@ -60,9 +61,13 @@ private:
     bool WriteBytes(const void* bytes, size_t count);
     bool WriteDelta(int64_t time);
     bool WriteMeta(int64_t time, uint8_t type, const uint8_t* data, uint8_t length);
+    // Closes and removes the temporary file.
+    void Abandon();
 
     std::FILE* file_ = nullptr;
     int runningStatus_ = 0;
     int64_t lastTime_ = 0;
     std::filesystem::path path_;
+    std::filesystem::path target_;    // path_ with a link resolved
+    std::filesystem::path temporary_; // the file being written, until renamed
 };

@@ -19,6 +19,16 @@ constexpr uint8_t kArgumentCount[kMaxPageOperation + 1] = {
 
 bool ReadsText(int op) { return op == 27 || op == 28 || op == 29 || op == 55; }
 
+// Rectangle, rounded rectangle, arcs, circle, move, line, segment and curves.
+bool AddsToPath(int op)
+{
+    return op == 9 || op == 10 || op == 14 || op == 15 || op == 16 || op == 19 || op == 21 || op == 23 || op == 32
+        || op == 58;
+}
+
+// Clip, fills, stroke and segment: no path outlives them on either back end.
+bool EndsPath(int op) { return op == 6 || op == 17 || op == 18 || op == 20 || op == 23; }
+
 struct TextDeleter {
     void operator()(char* text) const { delete[] text; }
 };
@@ -170,6 +180,7 @@ int Interpret(DrawDevice* device, const MtdFile* file, int32_t byteCount, ReadCa
 {
     bool cutOff = false;
     int32_t budget = byteCount;
+    int64_t operations = 0, pathOperations = 0, inPath = 0;
     while (budget > 0) {
         uint8_t opByte = 0;
         if (read(&opByte, 1, context) != 1)
@@ -192,6 +203,12 @@ int Interpret(DrawDevice* device, const MtdFile* file, int32_t byteCount, ReadCa
         int needed = kArgumentCount[op];
         int times = repeat == 0 ? 1 : repeat;
         for (int i = 0; i < times; ++i) {
+            if (++operations > kMaxPageOperations)
+                return kPageCodeDamaged;
+            if (AddsToPath(op) && (++pathOperations > kMaxPagePathOperations || ++inPath > kMaxPathOperations))
+                return kPageCodeDamaged;
+            if (EndsPath(op))
+                inPath = 0;
             int32_t args[26] = {};
             int got = 0;
             while (got < needed && budget > 0 && !cutOff)

@@ -27,8 +27,17 @@ void ResetDrawDevice(DrawDevice* device)
     device->inPath = 0;
     device->textAngle = 0;
     device->thickLineThreshold = kDefaultThickLineThreshold;
+    device->dashesLeft = kMaxDashesPerPage;
     if (device->state)
         device->state->ReleaseSelections(*device);
+}
+
+bool TakeDashes(DrawDevice* device, double count)
+{
+    if (!(count >= 0) || count > kMaxDashesPerStroke || count > device->dashesLeft)
+        return false;
+    device->dashesLeft -= count;
+    return true;
 }
 
 void ScaleVector(int32_t dx, int32_t dy, int32_t n, double a, double b, double* aLength, double* bLength,

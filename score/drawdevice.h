@@ -24,6 +24,13 @@ inline constexpr int32_t kPenJoinMiter = 0x2000;
 
 inline constexpr int32_t kDefaultThickLineThreshold = 14;
 
+// Dashes a page may draw: one dashed stroke with more than kMaxDashesPerStroke,
+// or one that would take the page past kMaxDashesPerPage, is drawn solid. Real
+// pages stay far below both; a damaged one would otherwise cost time in
+// proportion to its lengths (work is done for every dash, seen or not).
+inline constexpr double kMaxDashesPerStroke = 10000;
+inline constexpr double kMaxDashesPerPage = 250000;
+
 // What a back end keeps for one device. The device never owns it: the
 // creator frees the state, then the device.
 class DrawBackEndState {
@@ -113,6 +120,7 @@ struct DrawDevice {
     int32_t rotatedFontAngle = 0;
     int32_t thickLineThreshold = kDefaultThickLineThreshold;
     double textScale = 1.0; // page-code font heights to the back end's font size
+    double dashesLeft = kMaxDashesPerPage; // of this page's allowance
 };
 
 // A device with the state and table, text scale 1.0, reset.
@@ -120,6 +128,10 @@ std::unique_ptr<DrawDevice> NewDrawDevice(DrawBackEndState* state, const DrawOps
 
 // Restores the per-page values and lets the back end release what it selected.
 void ResetDrawDevice(DrawDevice* device);
+
+// Whether a stroke of `count` dashes may be drawn dashed; when it may, they
+// are taken from the page's allowance. False: draw it solid.
+bool TakeDashes(DrawDevice* device, double count);
 
 // Length of (dx, dy) and the two lengths a and b in units of length / n
 // (of the whole length when n is 0); shared by the dashed-line operations.

@@ -68,12 +68,10 @@ std::span<const uint8_t> FontResource(const FontResources& resources, int index)
 
 FontInstaller::~FontInstaller()
 {
-    if (added_ && !temporaryFile_.empty()) {
-        platform::gfx::RemoveApplicationFont(temporaryFile_);
-        if (deleteFile_) {
-            std::error_code ec;
-            fs::remove(temporaryFile_, ec);
-        }
+    for (const fs::path& file : temporaryFiles_) {
+        platform::gfx::RemoveApplicationFont(file);
+        std::error_code ec;
+        fs::remove(file, ec);
     }
 }
 
@@ -103,10 +101,8 @@ bool FontInstaller::WriteFromResource(const FontResources& resources, int index,
         fs::remove(pattern, ec);
         return false;
     }
-    temporaryFile_ = pattern;
-    added_ = true;
-    deleteFile_ = true;
-    *written = temporaryFile_;
+    temporaryFiles_.push_back(pattern);
+    *written = temporaryFiles_.back();
     return true;
 }
 
@@ -137,11 +133,10 @@ bool FontInstaller::Install(const FontResources& resources, const fs::path& prog
                     status_ = 0;
                     if (!platform::gfx::AddApplicationFont(written)) {
                         status_ = -1;
-                        if (written == temporaryFile_) {
+                        if (!temporaryFiles_.empty() && written == temporaryFiles_.back()) {
                             std::error_code ec;
-                            fs::remove(temporaryFile_, ec);
-                            temporaryFile_.clear();
-                            added_ = deleteFile_ = false;
+                            fs::remove(written, ec);
+                            temporaryFiles_.pop_back();
                         }
                     }
                 }

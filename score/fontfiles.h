@@ -8,6 +8,7 @@
 #include <functional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 struct ProgramFont {
     const char* face;
@@ -36,7 +37,7 @@ using FontResources = std::function<std::span<const uint8_t>(std::string_view na
 class FontInstaller {
 public:
     FontInstaller() = default;
-    // Removes a font added from a temporary file and deletes that file.
+    // Removes the fonts added from temporary files and deletes those files.
     ~FontInstaller();
     FontInstaller(const FontInstaller&) = delete;
     FontInstaller& operator=(const FontInstaller&) = delete;
@@ -49,15 +50,15 @@ public:
 
     // The index being handled, 0 after a file was written, -1 after a failure.
     int Status() const { return status_; }
-    const std::filesystem::path& TemporaryFile() const { return temporaryFile_; }
+    // The temporary font files this installer wrote, in order; each lives as
+    // long as the installer.
+    const std::vector<std::filesystem::path>& TemporaryFiles() const { return temporaryFiles_; }
 
 private:
     bool WriteFromResource(const FontResources& resources, int index, std::filesystem::path* written);
 
     int status_ = 0;
-    bool added_ = false;
-    bool deleteFile_ = false;
-    std::filesystem::path temporaryFile_;
+    std::vector<std::filesystem::path> temporaryFiles_;
 };
 
 // Installs program font `index` for the user: writes it into the user's

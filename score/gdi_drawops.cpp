@@ -316,13 +316,20 @@ void DrawDashedLine(DrawDevice* device, int32_t x, int32_t y, int32_t dx, int32_
     double counted = std::floor(length / (dash + gap) + 0.01) + (flag == 1 ? 1 : 0);
     if (!(counted > 0))
         return;
-    int count = static_cast<int>(std::min<double>(counted, kMaxGdiDashes));
     double ux = dx / length, uy = dy / length;
     double sx = static_cast<double>(x) - dx, sy = static_cast<double>(y) - dy;
     if (flag == 0) {
         sx += gap * ux;
         sy += gap * uy;
     }
+    if (!TakeDashes(device, counted)) {
+        // Too many to draw one by one: the line they make, solid.
+        Point line[2] = {{RoundHalfUp(sx), RoundHalfUp(sy)}, {x, y}};
+        int two = 2;
+        DcOf(device)->PolyPolyline(line, &two, 1);
+        return;
+    }
+    int count = static_cast<int>(counted);
     std::vector<Point> points;
     std::vector<int> counts(static_cast<size_t>(count), 2);
     points.reserve(static_cast<size_t>(count) * 2);

@@ -12,8 +12,6 @@ class MtdFile;
 
 // Copies of one character that slot 25 draws at most (damaged counts).
 inline constexpr int32_t kMaxGdiRepeatedChars = 1024;
-// Dashes one dashed line may have at most (damaged lengths and factors).
-inline constexpr int32_t kMaxGdiDashes = 100000;
 // Texts this long or longer are drawn as a single question mark.
 inline constexpr size_t kMaxGdiTextLength = 1048576;
 

@@ -116,18 +116,21 @@ Path Piece(const Walk& walk, double from, double to)
     return piece;
 }
 
-void DrawFitted(gfx::Graphics* g, const gfx::Pen& pen, const Path& path, double length, double dash, double gap,
-                bool endWithDash)
+void DrawFitted(DrawDevice* device, gfx::Graphics* g, const gfx::Pen& pen, const Path& path, double length,
+                double dash, double gap, bool endWithDash)
 {
     double fittedDash = 0, fittedGap = 0;
-    if (FitDashes(length, dash, gap, endWithDash, &fittedDash, &fittedGap))
+    if (FitDashes(length, dash, gap, endWithDash, &fittedDash, &fittedGap)
+        && TakeDashes(device, length / (fittedDash + fittedGap)))
         g->DrawPath(path, PenWithDashes(pen, fittedDash, fittedGap));
     else
         g->DrawPath(path, pen);
 }
 
-void SpanStroke(GdiState* s, const Path& path, int32_t dash, int32_t gap, int32_t startPercent, int32_t endPercent)
+void SpanStroke(DrawDevice* device, const Path& path, int32_t dash, int32_t gap, int32_t startPercent,
+                int32_t endPercent)
 {
+    GdiState* s = StateOf(device);
     Walk walk = MakeWalk(path);
     if (walk.points.size() < 2) {
         s->graphics->ResetClip();
@@ -166,7 +169,7 @@ void SpanStroke(GdiState* s, const Path& path, int32_t dash, int32_t gap, int32_
         if (span.style == Solid)
             s->graphics->DrawPath(piece, s->pen);
         else
-            DrawFitted(s->graphics, s->pen, piece, to - from, a, b, span.style == DashedBothEnds);
+            DrawFitted(device, s->graphics, s->pen, piece, to - from, a, b, span.style == DashedBothEnds);
     }
     s->graphics->ResetClip();
 }
@@ -377,7 +380,10 @@ void DrawDashedLine(DrawDevice* device, int32_t x, int32_t y, int32_t dx, int32_
         sx += std::trunc(gap * dx / length + 0.5);
         sy += std::trunc(gap * dy / length + 0.5);
     }
-    s->graphics->DrawLine({sx, sy}, At(x, y), PenWithDashes(s->pen, dash, gap));
+    if (TakeDashes(device, length / (dash + gap)))
+        s->graphics->DrawLine({sx, sy}, At(x, y), PenWithDashes(s->pen, dash, gap));
+    else
+        s->graphics->DrawLine({sx, sy}, At(x, y), s->pen);
 }
 
 void ShowText(DrawDevice* device, const char* text, int32_t x, int32_t y)
@@ -468,7 +474,7 @@ void FillCurvedShape(DrawDevice* device, const DrawPoint* p, int32_t flag, int32
     s->graphics->IntersectClip(shape);
     Path curve;
     curve.AddBezier(At(p[0]), At(p[1]), At(p[2]), At(p[3]));
-    SpanStroke(s, curve, dash, gap, startPercent, endPercent);
+    SpanStroke(device, curve, dash, gap, startPercent, endPercent);
 }
 
 void StrokeCurveSpan(DrawDevice* device, const DrawPoint* p, int32_t dash, int32_t gap, int32_t startPercent,
@@ -479,7 +485,7 @@ void StrokeCurveSpan(DrawDevice* device, const DrawPoint* p, int32_t dash, int32
     curve.AddBezier(At(p[0]), At(p[1]), At(p[2]), At(p[3]));
     if (flag)
         s->graphics->IntersectClipWidened(curve, s->pen);
-    SpanStroke(s, curve, dash, gap, startPercent, endPercent);
+    SpanStroke(device, curve, dash, gap, startPercent, endPercent);
 }
 
 void FillSlantedBar(DrawDevice* device, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t thickness)

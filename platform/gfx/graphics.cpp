@@ -16,6 +16,7 @@ constexpr double kDeviceLimit = 4e6;
 constexpr double kShortestDashPeriod = 0.05;
 constexpr double kLargestEm = 1e7;
 
+
 cairo_matrix_t ToCairo(const Matrix& m)
 {
     cairo_matrix_t c;
@@ -64,6 +65,36 @@ bool Advances(const Font& font, const uint32_t* glyphs, size_t count, std::vecto
     ok = ok && cairo_scaled_font_status(scaled) == CAIRO_STATUS_SUCCESS;
     cairo_scaled_font_destroy(scaled);
     return ok;
+}
+
+// An upper bound of the path's length on the device: its points joined in
+// order, control points included.
+double DeviceLengthBound(const Path& path, const Matrix& m)
+{
+    double length = 0;
+    bool started = false;
+    PointD last{};
+    for (const Path::Element& element : path.Elements()) {
+        int count = element.kind == Path::Kind::Curve ? 3 : element.kind == Path::Kind::Close ? 0 : 1;
+        for (int i = 0; i < count; ++i) {
+            PointD d = m.Apply(element.p[i]);
+            if (started && element.kind != Path::Kind::Move)
+                length += std::hypot(d.x - last.x, d.y - last.y);
+            last = d;
+            started = true;
+        }
+    }
+    return length;
+}
+
+bool TooManyDashes(const Path& path, const Matrix& m, const Pen& pen)
+{
+    double period = 0;
+    for (double d : pen.dashPattern)
+        period += d;
+    period *= (pen.width > 0 && std::isfinite(pen.width) ? pen.width : 1.0) * DeviceScale(m);
+    double length = DeviceLengthBound(path, m);
+    return !(period > 0) || !std::isfinite(length) || length / period > kMaxStrokeDashes;
 }
 
 } // namespace
@@ -254,6 +285,12 @@ void Graphics::DrawPath(const Path& path, const Pen& pen)
         * std::max(pen.miterLimit, 2.0);
     if (!Prepare(m, &box, &path, reach))
         return;
+    if (!pen.dashPattern.empty() && TooManyDashes(path, m, pen)) {
+        Pen solid = pen;
+        solid.dashPattern.clear();
+        DrawPath(path, solid);
+        return;
+    }
     cairo_matrix_t cm = ToCairo(m);
     Paint(box, [&](cairo_t* cr) {
         cairo_set_matrix(cr, &cm);
@@ -301,11 +338,26 @@ void Graphics::ResetClip()
     ForgetMask();
 }
 
+bool Graphics::RoomForClipStep(const Path& path)
+{
+    size_t elements = path.Elements().size();
+    for (const ClipStep& step : clip_)
+        elements += step.path.Elements().size();
+    if (clip_.size() < kMaxClipSteps && elements <= kMaxClipElements)
+        return true;
+    // Nothing stays visible: an intersection with an empty path.
+    clip_.clear();
+    clip_.push_back({ClipStep::Intersect, Path(), Matrix(), {}, {0, 0, 0, 0}});
+    clipNeedsMask_ = false;
+    ForgetMask();
+    return false;
+}
+
 void Graphics::IntersectClip(const Path& path)
 {
     Matrix m = Current();
     DeviceBox box{0, 0, 0, 0};
-    if (!m.IsUsable())
+    if (!m.IsUsable() || !RoomForClipStep(path))
         return;
     if (!Prepare(m, &box, &path, 0))
         box = {0, 0, 0, 0}; // nothing drawable is inside
@@ -316,7 +368,7 @@ void Graphics::IntersectClip(const Path& path)
 void Graphics::ExcludeClip(const Path& path)
 {
     Matrix m = Current();
-    if (!m.IsUsable())
+    if (!m.IsUsable() || !RoomForClipStep(path))
         return;
     clip_.push_back({ClipStep::Exclude, path, m, {}, {}});
     clipNeedsMask_ = true;
@@ -326,7 +378,7 @@ void Graphics::ExcludeClip(const Path& path)
 void Graphics::IntersectClipWidened(const Path& path, const Pen& pen)
 {
     Matrix m = Current();
-    if (!m.IsUsable())
+    if (!m.IsUsable() || !RoomForClipStep(path))
         return;
     Pen solid = pen;
     solid.dashPattern.clear();

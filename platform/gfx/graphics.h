@@ -17,6 +17,15 @@
 
 namespace platform::gfx {
 
+// Cairo does work for every dash of a stroke, inside the surface or not: a
+// stroke that would have more than this many is drawn solid.
+inline constexpr double kMaxStrokeDashes = 10000;
+// Clip steps and the path elements they hold, together. Every drawing applies
+// the whole clip again, so a page that keeps narrowing it would cost more with
+// each step; past these the clip leaves nothing visible (it only ever narrows).
+inline constexpr size_t kMaxClipSteps = 16;
+inline constexpr size_t kMaxClipElements = 200000;
+
 enum class LineCap { Flat, Round, Square, Triangle };
 enum class LineJoin { Miter, Bevel, MiterClipped, Round };
 
@@ -90,6 +99,8 @@ private:
     Matrix Current() const { return world_.Then(page_); }
     bool Prepare(const Matrix& transform, DeviceBox* box, const Path* path, double margin);
     template <class Draw> void Paint(const DeviceBox& box, Draw&& draw);
+    // False (and the clip left empty) when one more step would be too much.
+    bool RoomForClipStep(const Path& path);
     void ApplyIntersectionClip();
     cairo_pattern_t* ClipMask();
     void ForgetMask();

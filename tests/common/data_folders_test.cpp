@@ -132,4 +132,26 @@ TEST_F(DataFoldersTest, MovesMatchingFilesOnceAndLeavesPresentOnesAlone)
     EXPECT_FALSE(fs::exists(to / "missing"));   // made only when something matches
 }
 
+// Links are skipped on both sides: a ".ttf" link to a private file is not
+// copied into the shared folder, and a link waiting in the shared folder is
+// not written through.
+TEST_F(DataFoldersTest, MovingSkipsLinks)
+{
+    fs::path from = env.Root() / "low" / "Velmora";
+    fs::path to = env.Root() / "shared" / "Velmora";
+    fs::path secret = env.Root() / "private.key";
+    fs::path elsewhere = env.Root() / "elsewhere.ttf";
+    Touch(secret, "secret");
+    Touch(from / "fonts" / "Font.ttf", "font");
+    Touch(to / "fonts" / "keep.txt");
+    fs::create_symlink(secret, from / "fonts" / "Secret.ttf");
+    fs::create_symlink(elsewhere, to / "fonts" / "Font.ttf");
+
+    EXPECT_EQ(MoveMatchingFiles(from, to, "*.ttf", "fonts"), 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(to / "fonts" / "Secret.ttf")));
+    EXPECT_FALSE(fs::exists(elsewhere));
+    EXPECT_TRUE(fs::is_symlink(from / "fonts" / "Secret.ttf"));
+    EXPECT_EQ(Read(from / "fonts" / "Font.ttf"), "font");
+}
+
 } // namespace

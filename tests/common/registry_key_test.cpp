@@ -183,6 +183,28 @@ TEST_F(RegistryKeyTest, DestroyingAWriteableKeyKeepsTheIniFilePrivate)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// A link where the INI file belongs is never followed to change another
+// file's or folder's mode.
+TEST_F(RegistryKeyTest, DestroyingAWriteableKeyLeavesALinkedFolderAlone)
+{
+    {
+        CWriteableRegistryKey ini;
+        ASSERT_TRUE(ini.Open(kIniStore, "velmora"));
+    }
+    fs::path folder = env.Root() / "shared";
+    fs::create_directory(folder);
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    fs::remove(IniFile());
+    fs::create_directory_symlink(folder, IniFile());
+    {
+        CWriteableRegistryKey registry;
+        ASSERT_TRUE(registry.Open(kRegistryStore, "Settings"));
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+}
+
 TEST_F(RegistryKeyTest, SettingsKeyQueryBoolChangesTheFlagOnlyForZeroAndOne)
 {
     PutRaw("Settings", "one", kRegDword, {1, 0, 0, 0});

@@ -117,6 +117,47 @@ TEST_F(GraphicsTest, DashesAreSizedInPenWidthsWithFlatEnds)
     }
 }
 
+// Far more dashes than a stroke may have, most of them beyond the surface:
+// the stroke is drawn solid instead of dash by dash.
+TEST_F(GraphicsTest, StrokeWithTooManyDashesIsSolid)
+{
+    Pen pen;
+    pen.width = 3;
+    pen.dashPattern = {1, 1};
+    graphics->DrawLine({10, 30}, {10 + 6.0 * 500, 30}, pen);
+    graphics->DrawLine({10, 60}, {10 + 6.0 * (kMaxStrokeDashes + 5000), 60}, pen);
+    EXPECT_GT(RunsOnRow(30), 10);
+    EXPECT_EQ(RunsOnRow(60), 1);
+}
+
+TEST_F(GraphicsTest, ClipThatKeepsNarrowingEndsEmpty)
+{
+    Path whole = Rect(0, 0, 120, 120);
+    for (size_t i = 0; i < kMaxClipSteps; ++i)
+        graphics->IntersectClip(whole);
+    graphics->FillPath(Rect(10, 10, 20, 20), kOpaqueBlack);
+    EXPECT_TRUE(InkAt(15, 15)) << "as many steps as a clip may have";
+    graphics->ExcludeClip(Rect(100, 100, 5, 5));
+    graphics->FillPath(Rect(40, 40, 20, 20), kOpaqueBlack);
+    EXPECT_FALSE(InkAt(45, 45)) << "one step more leaves nothing visible";
+    graphics->ResetClip();
+    graphics->FillPath(Rect(40, 40, 20, 20), kOpaqueBlack);
+    EXPECT_TRUE(InkAt(45, 45));
+
+    // A few steps holding too many path elements between them do the same.
+    Path big;
+    big.StartFigure({0, 0});
+    for (size_t i = 0; i < kMaxClipElements / 2; ++i)
+        big.LineTo({static_cast<double>(i % 2 ? 120 : 0), static_cast<double>(i % 120)});
+    big.LineTo({120, 120});
+    big.LineTo({0, 120});
+    graphics->IntersectClip(big);
+    graphics->IntersectClip(big);
+    graphics->IntersectClip(big);
+    graphics->FillPath(Rect(70, 70, 20, 20), kOpaqueBlack);
+    EXPECT_FALSE(InkAt(75, 75));
+}
+
 TEST_F(GraphicsTest, ZeroWidthPenDrawsOneDevicePixel)
 {
     graphics->SetPageTransform(Matrix::Scaling(0.1, 0.1));

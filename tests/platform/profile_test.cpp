@@ -151,6 +151,40 @@ TEST_F(ProfileTest, AnOversizedFileIsNeitherReadNorReplaced)
     EXPECT_GT(fs::file_size(file), kMaxProfileFileSize);
 }
 
+// A pipe where the file belongs is neither read nor written (both would block
+// for ever), and a link is not followed.
+TEST_F(ProfileTest, APipeOrALinkIsNoProfile)
+{
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    EXPECT_EQ(ReadProfileEntry(file, "s", "k"), std::nullopt);
+    EXPECT_TRUE(GetPrivateProfileSectionNames(file).empty());
+    EXPECT_FALSE(WritePrivateProfileString("s", "k", "v", file));
+    EXPECT_FALSE(MakeProfilePrivate(file));
+    EXPECT_TRUE(fs::is_fifo(file));
+    fs::remove(file);
+
+    fs::path real = env.Root() / "real.ini";
+    std::ofstream(real) << "[s]\nk=v\n";
+    ASSERT_EQ(chmod(real.c_str(), 0644), 0);
+    fs::create_symlink(real, file);
+    EXPECT_EQ(ReadProfileEntry(file, "s", "k"), std::nullopt);
+    EXPECT_FALSE(MakeProfilePrivate(file));
+    struct stat st {};
+    ASSERT_EQ(stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+// The lock file is not taken through a link either (it would create or lock
+// whatever the link names).
+TEST_F(ProfileTest, ALinkedLockFileRefusesTheWrite)
+{
+    fs::path elsewhere = env.Root() / "elsewhere";
+    fs::create_symlink(elsewhere, env.Root() / ".Viewer.ini.lock");
+    EXPECT_FALSE(WritePrivateProfileString("s", "k", "v", file));
+    EXPECT_FALSE(fs::exists(elsewhere));
+    EXPECT_FALSE(fs::exists(file));
+}
+
 TEST_F(ProfileTest, ConcurrentWritersLoseNothing)
 {
     pid_t child = fork();

@@ -3,6 +3,7 @@
 #include "platform/registry.h"
 
 #include "support/temp_environment.h"
+#include "support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,53 @@ TEST_F(RegistryTest, DeletingATreeLeavesKeysWithSimilarNames)
     ASSERT_EQ(root.SetDword("x", 1), kRegSuccess);
     ASSERT_EQ(root.DeleteValue("X"), kRegSuccess);
     EXPECT_FALSE(root.HasValue("x"));
+}
+
+// From the hive's root the tree is every key, whatever byte its name starts with.
+TEST_F(RegistryTest, DeletingTheWholeTreeTakesEveryName)
+{
+    const std::vector<std::string> paths = {"Software\\App", "\xff" "Key\\Sub", "\xfe", "~"};
+    for (const std::string& path : paths) {
+        RegKey key;
+        ASSERT_EQ(RegKey::Create(Hive::CurrentUser, path, key), kRegSuccess) << path;
+        ASSERT_EQ(key.SetDword("v", 1), kRegSuccess) << path;
+    }
+    RegKey root;
+    ASSERT_EQ(RegKey::Open(Hive::CurrentUser, "", RegAccess::ReadWrite, root), kRegSuccess);
+    ASSERT_EQ(root.DeleteTree(""), kRegSuccess);
+    EXPECT_TRUE(root.SubKeyNames().empty());
+    for (const std::string& path : paths)
+        EXPECT_FALSE(KeyExists(Hive::CurrentUser, path)) << path;
+}
+
+// A store the user may only read (a read-only file in a read-only folder) is
+// read as it stands; writes fail without harming it.
+TEST_F(RegistryTest, AReadOnlyStoreIsStillRead)
+{
+    {
+        RegKey key;
+        ASSERT_EQ(RegKey::Create(Hive::CurrentUser, "Software\\App", key), kRegSuccess);
+        ASSERT_EQ(key.SetString("Name", "kept"), kRegSuccess);
+    }
+    ReleaseRegistryStores();
+    auto folder = env.Env().ConfigHome() / kRegistryFolder;
+    ASSERT_EQ(chmod((folder / kUserHiveFile).c_str(), 0444), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    ASSERT_EQ(chmod(env.Root().c_str(), 0711), 0);
+    std::string failure = testing_support::RunUnprivileged(env.Root(), []() -> std::string {
+        RegKey key;
+        if (RegKey::Open(Hive::CurrentUser, "software\\app", RegAccess::Read, key) != kRegSuccess)
+            return "the key cannot be opened";
+        std::string text;
+        if (key.QueryString("name", text) != kRegSuccess || text != "kept")
+            return "the value cannot be read";
+        RegKey writer;
+        if (RegKey::Create(Hive::CurrentUser, "Software\\New", writer) == kRegSuccess)
+            return "a key was created in a read-only store";
+        return "";
+    });
+    chmod(folder.c_str(), 0700);
+    EXPECT_EQ(failure, "");
 }
 
 TEST_F(RegistryTest, AccessIsCheckedPerHandleAndTheMachineHiveIsReadOnly)

@@ -3,11 +3,16 @@
 #include "playback/midi_file_writer.h"
 
 #include "support/temp_environment.h"
+#include "support/unprivileged.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -261,7 +266,8 @@ TEST_F(MidiFileTest, DiscardRemovesTheFile)
 {
     auto path = PathFor("discarded.mid");
     MidiFile file(path);
-    ASSERT_TRUE(std::filesystem::exists(path));
+    // Nothing appears under the target's name before the file is finished.
+    EXPECT_FALSE(std::filesystem::exists(path));
     ASSERT_TRUE(file.Begin(2, 3));
     ASSERT_TRUE(file.ChannelEvent(0, 0x90, 0, 60, 100));
     EXPECT_TRUE(file.Discard());
@@ -322,6 +328,105 @@ TEST_F(MidiFileTest, ExistingFileIsReplaced)
         ASSERT_TRUE(file.Finish());
     }
     EXPECT_EQ(ReadAll(path).size(), 26u);
+}
+
+std::string TextOf(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+void WriteText(const std::filesystem::path& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+// A failed or unfinished export leaves an existing file as it was, and the
+// folder holds no temporary file afterwards.
+TEST_F(MidiFileTest, FailedExportKeepsTheExistingFile)
+{
+    auto path = PathFor("kept.mid");
+    for (bool discard : {true, false}) {
+        WriteText(path, "the user's file");
+        {
+            MidiFile file(path);
+            ASSERT_TRUE(file.Begin(0, 0));
+            ASSERT_FALSE(file.ChannelEvent(0, 0x90, 0, 300, 0));
+            if (discard) {
+                EXPECT_TRUE(file.Discard());
+            }
+        }
+        EXPECT_EQ(TextOf(path), "the user's file") << discard;
+        int entries = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(env_.Root()))
+            entries += entry.path().extension() == ".tmp" ? 1 : 0;
+        EXPECT_EQ(entries, 0) << discard;
+    }
+}
+
+// A pipe or device under the target's name is refused, never replaced or removed.
+TEST_F(MidiFileTest, TargetThatIsNoRegularFileIsRefused)
+{
+    auto fifo = PathFor("pipe.mid");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    for (const std::filesystem::path& target : {fifo, std::filesystem::path("/dev/null"), env_.Root()}) {
+        try {
+            MidiFile file(target);
+            file.Begin(0, 0);
+            file.Discard();
+            ADD_FAILURE() << target << " was accepted";
+        } catch (const FileException& error) {
+            EXPECT_EQ(error.Path(), target);
+        }
+    }
+    ::close(reader);
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
+// A link is followed: the file it names gets the export, the link stays.
+TEST_F(MidiFileTest, LinkedTargetReplacesTheFileItNames)
+{
+    auto real = PathFor("real.mid"), link = PathFor("link.mid");
+    WriteText(real, "old");
+    std::filesystem::create_symlink(real, link);
+    {
+        MidiFile file(link);
+        ASSERT_TRUE(file.Begin(0, 0));
+        ASSERT_TRUE(file.End(0));
+        ASSERT_TRUE(file.Finish());
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadAll(real).size(), 26u);
+}
+
+// In a folder the user may not write, the export fails at once and the
+// existing (writable) file keeps its content.
+TEST_F(MidiFileTest, ReadOnlyFolderKeepsTheExistingFile)
+{
+    auto folder = PathFor("locked");
+    std::filesystem::create_directory(folder);
+    auto path = folder / "song.mid";
+    WriteText(path, "the user's file");
+    ::chmod(path.c_str(), 0666);
+    ::chmod(folder.c_str(), 0555);
+    ::chmod(env_.Root().c_str(), 0711); // the unprivileged side reaches the folder
+    std::string failure = testing_support::RunUnprivileged(folder, [&]() -> std::string {
+        try {
+            MidiFile file(path);
+            return "the writer was made";
+        } catch (const FileException& error) {
+            if (error.OsError() != EACCES)
+                return std::string("unexpected error: ") + error.what();
+        }
+        return TextOf(path) == "the user's file" ? "" : "the file changed";
+    });
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(TextOf(path), "the user's file");
 }
 
 // An independent reader agrees with what the writer means.

@@ -60,7 +60,7 @@ TEST_F(ProgramFonts, WrittenFromResourcesIntoTheDataFolderAndUsable)
         EXPECT_TRUE(fs::is_regular_file(DataFonts() / font.fileName)) << font.fileName;
     }
     EXPECT_EQ(installer.Status(), 0);
-    EXPECT_TRUE(installer.TemporaryFile().empty());
+    EXPECT_TRUE(installer.TemporaryFiles().empty());
 }
 
 TEST_F(ProgramFonts, OnlyTheNotationFontWithoutAll)
@@ -109,23 +109,32 @@ TEST_F(ProgramFonts, MissingOrOversizedResourcesFail)
     EXPECT_FALSE(none.Install({}, ProgramDir(), false));
 }
 
-TEST_F(ProgramFonts, TemporaryFileWhenTheDataFolderCannotBeWritten)
+TEST_F(ProgramFonts, TemporaryFilesWhenTheDataFolderCannotBeWritten)
 {
     // A file where the data folder's fonts folder should be.
     fs::create_directories(DataFonts().parent_path());
     std::ofstream(DataFonts()) << "not a folder";
-    fs::path temporary;
+    std::vector<fs::path> temporary;
     {
         FontInstaller installer;
-        EXPECT_TRUE(installer.Install(Resources(), ProgramDir(), false));
-        temporary = installer.TemporaryFile();
-        ASSERT_FALSE(temporary.empty());
-        EXPECT_EQ(temporary.filename().string().rfind(kTemporaryFontPrefix, 0), 0u);
-        EXPECT_TRUE(fs::exists(temporary));
-        EXPECT_TRUE(IsFontUsable("Cantrel"));
+        EXPECT_TRUE(installer.Install(Resources(), ProgramDir(), true));
+        temporary = installer.TemporaryFiles();
+        ASSERT_EQ(temporary.size(), static_cast<size_t>(kProgramFontCount));
+        for (const fs::path& file : temporary) {
+            EXPECT_EQ(file.filename().string().rfind(kTemporaryFontPrefix, 0), 0u);
+            EXPECT_TRUE(fs::exists(file));
+        }
+        for (const ProgramFont& font : kProgramFonts)
+            EXPECT_TRUE(IsFontUsable(font.face)) << font.face;
     }
-    EXPECT_FALSE(fs::exists(temporary)) << "removed with the installer";
+    // Every one goes with the installer, not only the last.
+    for (const fs::path& file : temporary)
+        EXPECT_FALSE(fs::exists(file)) << file;
     EXPECT_FALSE(IsFontUsable("Cantrel"));
+    int left = 0;
+    for (const auto& entry : fs::directory_iterator(environment.Env().Temp()))
+        left += entry.path().filename().string().rfind(kTemporaryFontPrefix, 0) == 0 ? 1 : 0;
+    EXPECT_EQ(left, 0);
 }
 
 TEST_F(ProgramFonts, InstalledIntoTheUsersFontsFolder)

@@ -1,10 +1,22 @@
-// Writes the fuzz seed corpus: small score files in both byte orders, with
-// plain and compressed pages and score data, and a few damaged variants.
+// Writes the fuzz seed corpora, one folder per target. For the reader: small
+// score files in both byte orders, with plain and compressed pages and score
+// data, and a few damaged variants. For page drawing: pages of drawing code
+// (a byte choosing the scale, then the code), costly ones included. For the
+// model services: the score files with score data, and the sample scores.
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "tools/scoregen/score_description.h"
 #include "tools/writer/container_writer.h"
+#include "tools/writer/demo_page.h"
 #include "tools/writer/drawing_assembler.h"
+#include "tools/writer/hostile_pages.h"
 #include "tools/writer/sample_pages.h"
 #include "tools/writer/sample_scoredata.h"
 #include "tools/writer/scoredata_writer.h"
@@ -12,6 +24,7 @@
 namespace {
 
 using namespace mtdwriter;
+using Seeds = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
 
 ScoreSpec Small(ByteOrder order, bool compressed) {
   ScoreSpec spec;
@@ -27,14 +40,7 @@ ScoreSpec Small(ByteOrder order, bool compressed) {
   return spec;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_fuzz_corpus FOLDER\n");
-    return 2;
-  }
-  std::string folder = argv[1];
+std::vector<std::pair<std::string, ScoreSpec>> ReaderSeeds() {
   std::vector<std::pair<std::string, ScoreSpec>> seeds;
   for (ByteOrder order : {ByteOrder::kRiff, ByteOrder::kRifx}) {
     std::string prefix = order == ByteOrder::kRiff ? "riff-" : "rifx-";
@@ -67,13 +73,77 @@ int main(int argc, char** argv) {
   ScoreSpec badFonts = Small(ByteOrder::kRiff, false);
   badFonts.damage.fontRecordSize = 5;
   seeds.push_back({"bad-font-records", badFonts});
+  return seeds;
+}
 
-  for (const auto& [name, spec] : seeds) {
-    std::string path = folder + "/" + name + ".mtd";
-    if (!WriteFileBytes(path, WriteScoreFile(spec))) {
+// A page as the drawing fuzz target reads it: the scale byte, then the code.
+std::vector<uint8_t> PageSeed(uint8_t scale, const std::vector<uint8_t>& code) {
+  std::vector<uint8_t> seed{scale};
+  seed.insert(seed.end(), code.begin(), code.end());
+  return seed;
+}
+
+Seeds PageSeeds() {
+  Seeds seeds;
+  DrawingAssembler small;
+  small.SelectFont(0, 400, 400, 0).ShowChar(100, 200, music_glyph::kTrebleClef).DrawLine(10, 20, 300, 0).LineAtY(40);
+  small.ShowText("abc", 5, 6).MoveTo(-3, -2).CurveTo(0, 0, 1, 2, 3, 4, 5, 6).StrokePath();
+  small.RectPath(0, 0, 500, 500).Op(kOpIntersectClip).FillCircle(200, 200, 100).Op(kOpRestoreState);
+  small.Op(kOpDashedLine, {900, 300, 800, 0, 40, 1, 1, 1});
+  small.Op(kOpCurveSpan, {10, 10, 200, 0, 400, 300, 600, 0, 20, 20, 0, 100, 0});
+  seeds.push_back({"small", PageSeed(0, small.Bytes())});
+  seeds.push_back({"sample", PageSeed(0, MakeSamplePage(1, 1))});
+  seeds.push_back({"demo-zoomed", PageSeed(1, MakeDemoPage(0))});
+  seeds.push_back({"dashed-curve", PageSeed(0, LongDashedCurvePage(3))});
+  seeds.push_back({"dashed-line", PageSeed(1, LongDashedLinePage(3))});
+  seeds.push_back({"long-path", PageSeed(0, LongPathPage(2000))});
+  seeds.push_back({"narrowing-clip", PageSeed(0, NarrowingClipPage(20))});
+  return seeds;
+}
+
+bool WriteAll(const std::filesystem::path& folder, const Seeds& files) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  for (const auto& [name, bytes] : files) {
+    std::string path = (folder / name).string();
+    if (!WriteFileBytes(path, bytes)) {
       std::fprintf(stderr, "make_fuzz_corpus: cannot write %s\n", path.c_str());
-      return 1;
+      return false;
     }
   }
-  return 0;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: make_fuzz_corpus FOLDER [SAMPLES-FOLDER]\n");
+    return 2;
+  }
+  const std::filesystem::path folder = argv[1];
+  Seeds files, models;
+  for (const auto& [name, spec] : ReaderSeeds()) {
+    files.push_back({name + ".mtd", WriteScoreFile(spec)});
+    if (spec.scoreData && spec.scoreData->size() > 16) models.push_back(files.back());
+  }
+  // The sample scores: several pages, parts, sections and tempo changes.
+  if (argc == 3) {
+    for (const auto& entry : std::filesystem::directory_iterator(argv[2])) {
+      if (entry.path().extension() != ".txt") continue;
+      std::ifstream in(entry.path());
+      std::stringstream text;
+      text << in.rdbuf();
+      scoregen::ScoreDescription description;
+      std::string error;
+      if (!scoregen::ParseScoreDescription(text.str(), &description, &error)) {
+        std::fprintf(stderr, "make_fuzz_corpus: %s: %s\n", entry.path().c_str(), error.c_str());
+        return 1;
+      }
+      models.push_back({entry.path().stem().string() + ".mtd", WriteScoreFile(scoregen::MakeScore(description))});
+    }
+  }
+  bool ok = WriteAll(folder / "mtdfile", files) && WriteAll(folder / "page_draw", PageSeeds())
+      && WriteAll(folder / "model_services", models);
+  return ok ? 0 : 1;
 }

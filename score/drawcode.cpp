@@ -221,6 +221,8 @@ int Interpret(DrawDevice* device, const MtdFile* file, int32_t byteCount, ReadCa
                 text.reset(ReadCountedString(&budget, read, context));
             if (!Perform(device, file, op, args, text.get()))
                 return kPageCodeDamaged;
+            if (device->state && device->state->WorkExhausted())
+                return kPageCodeDamaged;
         }
         if (repeat == 0)
             return kPageCodeDamaged;
@@ -236,6 +238,7 @@ int RunPageCode(DrawDevice* device, const MtdFile* file, int32_t byteCount, Read
         return kPageCodeDamaged;
     ResetDrawDevice(device);
     if (device->state) {
+        device->state->StartPage();
         int32_t threshold = device->state->ThickLineThreshold();
         if (threshold >= 0)
             device->thickLineThreshold = threshold;

@@ -19,7 +19,8 @@ inline constexpr int kMaxPageOperation = 58;
 
 // Work one page may ask for, far above any real page; a page asking more is
 // damaged (what was drawn before stays). Each repetition counts. Together with
-// the dash allowance (drawdevice.h) they bound a page's drawing time and memory.
+// the dash allowance (drawdevice.h) and the back ends' allowance of drawing
+// work (kMaxPageWork) they bound a page's drawing time and memory.
 inline constexpr int64_t kMaxPageOperations = 250000;
 // Operations that add to a path (rectangles, arcs, moves, lines, curves), in
 // the page and in one path (since the last fill, stroke or clip that ends a

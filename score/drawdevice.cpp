@@ -7,6 +7,10 @@ void DrawBackEndState::ReleaseSelections(DrawDevice&) {}
 
 int32_t DrawBackEndState::ThickLineThreshold() const { return -1; }
 
+void DrawBackEndState::StartPage() {}
+
+bool DrawBackEndState::WorkExhausted() const { return false; }
+
 std::unique_ptr<DrawDevice> NewDrawDevice(DrawBackEndState* state, const DrawOps* ops)
 {
     auto device = std::make_unique<DrawDevice>();

@@ -41,6 +41,10 @@ public:
     // Two device pixels in page units, for back ends that draw thick straight
     // lines as rectangles; negative when the back end has no use for it.
     virtual int32_t ThickLineThreshold() const;
+    // A page begins: its allowance of drawing work starts afresh.
+    virtual void StartPage();
+    // Whether the page has used up its allowance (it is then damaged).
+    virtual bool WorkExhausted() const;
 };
 
 struct DrawPoint {

@@ -23,6 +23,8 @@ public:
     void ReleaseSelections(DrawDevice& device) override;
     // Two device pixels in logical units: 2 × window extent ÷ viewport extent.
     int32_t ThickLineThreshold() const override;
+    void StartPage() override { dc->ResetWork(); }
+    bool WorkExhausted() const override { return dc->WorkExhausted(); }
 
     platform::gfx::DeviceContext* dc;
     platform::gfx::PenHandle pen;     // the back end's pen while selected (flag bit 4)

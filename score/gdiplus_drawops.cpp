@@ -613,6 +613,10 @@ GdiState::GdiState(gfx::Graphics* graphicsToUse) : graphics(graphicsToUse)
 
 GdiState::~GdiState() = default;
 
+void GdiState::StartPage() { graphics->ResetWork(); }
+
+bool GdiState::WorkExhausted() const { return graphics->WorkExhausted(); }
+
 void GdiState::SetColor(Argb color)
 {
     brushColor = color;

@@ -28,6 +28,9 @@ public:
     explicit GdiState(platform::gfx::Graphics* graphics);
     ~GdiState() override;
 
+    void StartPage() override;
+    bool WorkExhausted() const override;
+
     void SetColor(platform::gfx::Argb color);
     // Text (Windows-1252 bytes) with the top-left of its cell at (x, y); moves the text point.
     void DrawText(DrawDevice* device, const char* text, double x, double y);

@@ -788,6 +788,24 @@ int DeviceContext::GetClipBox(Rect* box) const
     return kind;
 }
 
+void DeviceContext::ResetWork()
+{
+    workLeft_ = kMaxPageWork;
+    exhausted_ = false;
+}
+
+bool DeviceContext::Charge(double pieces)
+{
+    double total = pieces + (state_.clip ? static_cast<double>(state_.clip->Rectangles().size()) : 0);
+    if (exhausted_ || !(total <= workLeft_)) {
+        workLeft_ = 0;
+        exhausted_ = true;
+        return false;
+    }
+    workLeft_ -= total;
+    return true;
+}
+
 void DeviceContext::ApplyClip(cairo_t* cr) const
 {
     cairo_reset_clip(cr);
@@ -880,7 +898,8 @@ bool PathUsable(const Path& path)
 void DeviceContext::StrokeDevicePath(const Path& path)
 {
     const GdiPen& pen = *state_.pen;
-    if (pen.LineStyle() == PS_NULL || !PathUsable(path))
+    if (pen.LineStyle() == PS_NULL || !PathUsable(path)
+        || !Charge(path.EstimatedPieces(Matrix::Scaling(deviceToSurface_, deviceToSurface_))))
         return;
     Render(pen.color, [&](cairo_t* cr) {
         bool offset = false;
@@ -894,7 +913,8 @@ void DeviceContext::StrokeDevicePath(const Path& path)
 
 void DeviceContext::FillDevicePath(const Path& path, const BrushHandle& brush, int fillMode)
 {
-    if (!brush || brush->hollow || !PathUsable(path))
+    if (!brush || brush->hollow || !PathUsable(path)
+        || !Charge(path.EstimatedPieces(Matrix::Scaling(deviceToSurface_, deviceToSurface_))))
         return;
     Render(brush->color, [&](cairo_t* cr) {
         EmitPath(cr, path);

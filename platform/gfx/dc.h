@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <limits>
 #include <vector>
 
 namespace platform::gfx {
@@ -194,6 +195,12 @@ public:
     const DeviceInfo& Info() const { return info_; }
     cairo_t* NativeContext() const { return cr_; }
 
+    // A new page's allowance of work (kMaxPageWork; without a page, drawing
+    // is not counted); whether drawing ran out of it since (what would have
+    // taken more was not drawn).
+    void ResetWork();
+    bool WorkExhausted() const { return exhausted_; }
+
 private:
     struct State {
         int mapMode = MM_TEXT;
@@ -225,6 +232,8 @@ private:
     Rect DeviceRect(int32_t left, int32_t top, int32_t right, int32_t bottom) const;
     Rect DeviceBounds() const;
     void ApplyClip(cairo_t* cr) const;
+    // Takes `pieces` and the clip's own from the allowance; false when it has run out.
+    bool Charge(double pieces);
     // Draws with the context's raster operation: `emit` builds and paints
     // in device units on the cairo context it is given.
     void Render(ColorRef color, const std::function<void(cairo_t*)>& emit);
@@ -248,6 +257,8 @@ private:
     bool vector_ = false;
     State state_;
     std::vector<State> saved_;
+    double workLeft_ = std::numeric_limits<double>::infinity(); // until a page starts
+    bool exhausted_ = false;
 };
 
 } // namespace platform::gfx

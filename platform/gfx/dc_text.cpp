@@ -193,6 +193,8 @@ bool DeviceContext::TextOutDevice(PointD origin, std::u32string_view text, bool)
     double em = FontEmDevice(font);
     double angle = font.Description().escapement / 10.0 * std::numbers::pi / 180.0;
     std::vector<uint32_t> glyphs = Glyphs(font, text);
+    if (!Charge(static_cast<double>(glyphs.size()) * GlyphPieces(em * deviceToSurface_)))
+        return false;
     cairo_scaled_font_t* scaled = ScaledFont(font, em, angle);
     if (cairo_scaled_font_status(scaled) != CAIRO_STATUS_SUCCESS) {
         cairo_scaled_font_destroy(scaled);

@@ -251,6 +251,24 @@ template <class Draw> void Graphics::Paint(const DeviceBox& box, Draw&& draw)
     CheckContext();
 }
 
+void Graphics::ResetWork()
+{
+    workLeft_ = kMaxPageWork;
+    exhausted_ = false;
+}
+
+bool Graphics::Charge(double pieces)
+{
+    double total = pieces + clipWork_;
+    if (exhausted_ || !(total <= workLeft_)) {
+        workLeft_ = 0;
+        exhausted_ = true;
+        return false;
+    }
+    workLeft_ -= total;
+    return true;
+}
+
 void Graphics::Clear(Argb color)
 {
     cairo_save(cr_);
@@ -266,7 +284,7 @@ void Graphics::FillPath(const Path& path, Argb color)
 {
     Matrix m = Current();
     DeviceBox box;
-    if (!Prepare(m, &box, &path, 0))
+    if (!Prepare(m, &box, &path, 0) || !Charge(path.EstimatedPieces(m)))
         return;
     cairo_matrix_t cm = ToCairo(m);
     Paint(box, [&](cairo_t* cr) {
@@ -291,6 +309,8 @@ void Graphics::DrawPath(const Path& path, const Pen& pen)
         DrawPath(path, solid);
         return;
     }
+    if (!Charge(path.EstimatedPieces(m)))
+        return;
     cairo_matrix_t cm = ToCairo(m);
     Paint(box, [&](cairo_t* cr) {
         cairo_set_matrix(cr, &cm);
@@ -334,6 +354,7 @@ void Graphics::ForgetMask()
 void Graphics::ResetClip()
 {
     clip_.clear();
+    clipWork_ = 0;
     clipNeedsMask_ = false;
     ForgetMask();
 }
@@ -347,6 +368,7 @@ bool Graphics::RoomForClipStep(const Path& path)
         return true;
     // Nothing stays visible: an intersection with an empty path.
     clip_.clear();
+    clipWork_ = 0;
     clip_.push_back({ClipStep::Intersect, Path(), Matrix(), {}, {0, 0, 0, 0}});
     clipNeedsMask_ = false;
     ForgetMask();
@@ -362,6 +384,7 @@ void Graphics::IntersectClip(const Path& path)
     if (!Prepare(m, &box, &path, 0))
         box = {0, 0, 0, 0}; // nothing drawable is inside
     clip_.push_back({ClipStep::Intersect, path, m, {}, box});
+    clipWork_ += path.EstimatedPieces(m);
     ForgetMask();
 }
 
@@ -371,6 +394,7 @@ void Graphics::ExcludeClip(const Path& path)
     if (!m.IsUsable() || !RoomForClipStep(path))
         return;
     clip_.push_back({ClipStep::Exclude, path, m, {}, {}});
+    clipWork_ += path.EstimatedPieces(m);
     clipNeedsMask_ = true;
     ForgetMask();
 }
@@ -388,6 +412,7 @@ void Graphics::IntersectClipWidened(const Path& path, const Pen& pen)
     if (!Prepare(m, &box, &path, reach))
         box = {0, 0, 0, 0};
     clip_.push_back({ClipStep::IntersectWidened, path, m, solid, box});
+    clipWork_ += path.EstimatedPieces(m);
     clipNeedsMask_ = true;
     ForgetMask();
 }
@@ -497,7 +522,7 @@ double Graphics::DrawGlyphs(const Font& font, const uint32_t* glyphs, size_t cou
     double em = font.emSize;
     extent.AddRectangle(std::min(origin.x, x) - em, origin.y - 2 * em, std::fabs(advance) + 2 * em, 4 * em);
     DeviceBox box;
-    if (!Prepare(m, &box, &extent, 0))
+    if (!Prepare(m, &box, &extent, 0) || !Charge(static_cast<double>(count) * GlyphPieces(em * DeviceScale(m))))
         return advance;
     cairo_matrix_t cm = ToCairo(m);
     Paint(box, [&](cairo_t* cr) {

@@ -13,6 +13,7 @@
 
 #include <cairo.h>
 
+#include <limits>
 #include <vector>
 
 namespace platform::gfx {
@@ -84,6 +85,11 @@ public:
     // How often a failed cairo context had to be replaced (tests).
     int Recoveries() const { return recoveries_; }
 
+    // A new page's allowance of work (kMaxPageWork; without a page, drawing
+    // is not counted); whether drawing ran out of it since.
+    void ResetWork();
+    bool WorkExhausted() const { return exhausted_; }
+
 private:
     struct DeviceBox {
         double x0, y0, x1, y1;
@@ -101,6 +107,8 @@ private:
     template <class Draw> void Paint(const DeviceBox& box, Draw&& draw);
     // False (and the clip left empty) when one more step would be too much.
     bool RoomForClipStep(const Path& path);
+    // Takes `pieces` and the clip's own from the allowance; false when it has run out.
+    bool Charge(double pieces);
     void ApplyIntersectionClip();
     cairo_pattern_t* ClipMask();
     void ForgetMask();
@@ -117,6 +125,9 @@ private:
     bool clipNeedsMask_ = false;
     cairo_pattern_t* mask_ = nullptr;
     int recoveries_ = 0;
+    double workLeft_ = std::numeric_limits<double>::infinity(); // until a page starts
+    double clipWork_ = 0; // pieces every drawing applies again as its clip
+    bool exhausted_ = false;
 };
 
 } // namespace platform::gfx

@@ -195,6 +195,51 @@ double Path::Length(const std::vector<Polyline>& pieces)
     return total;
 }
 
+double Path::EstimatedPieces(const Matrix& toDevice) const
+{
+    // A cubic flattened to tolerance t needs about sqrt(3/4 * d / t) pieces,
+    // d being the larger second difference of its control points.
+    constexpr double kTolerance = 0.1;
+    constexpr double kMostPerCurve = 65536;
+    double pieces = 0;
+    PointD current{};
+    PointD figureStart{};
+    for (const Element& e : elements_) {
+        switch (e.kind) {
+        case Kind::Move:
+            current = figureStart = toDevice.Apply(e.p[0]);
+            pieces += 1;
+            break;
+        case Kind::Line:
+            current = toDevice.Apply(e.p[0]);
+            pieces += 1;
+            break;
+        case Kind::Curve: {
+            PointD p1 = toDevice.Apply(e.p[0]), p2 = toDevice.Apply(e.p[1]), p3 = toDevice.Apply(e.p[2]);
+            double d = std::max(std::hypot(current.x - 2 * p1.x + p2.x, current.y - 2 * p1.y + p2.y),
+                                std::hypot(p1.x - 2 * p2.x + p3.x, p1.y - 2 * p2.y + p3.y));
+            double n = std::ceil(std::sqrt(0.75 * d / kTolerance));
+            pieces += std::isfinite(n) ? std::clamp(n, 1.0, kMostPerCurve) : kMostPerCurve;
+            current = p3;
+            break;
+        }
+        case Kind::Close:
+            current = figureStart;
+            pieces += 1;
+            break;
+        }
+    }
+    return pieces;
+}
+
+double GlyphPieces(double emPixels)
+{
+    constexpr double kCachedSize = 256;
+    if (!std::isfinite(emPixels))
+        return 65536;
+    return std::fabs(emPixels) <= kCachedSize ? 1 : 8 * std::sqrt(std::fabs(emPixels));
+}
+
 bool Path::Bounds(PointD* low, PointD* high) const
 {
     bool any = false;

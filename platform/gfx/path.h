@@ -13,6 +13,12 @@ namespace platform::gfx {
 
 enum class FillMode { Winding, Alternate };
 
+// Drawing one page may take this many straight pieces (Path::EstimatedPieces;
+// a glyph counts by its size, and a drawing counts the clip it applies again).
+// Drawing past it is skipped: a damaged page would otherwise take time
+// without bound. Real pages take a small part of it.
+inline constexpr double kMaxPageWork = 4e6;
+
 class Path {
 public:
     enum class Kind : uint8_t { Move, Line, Curve, Close };
@@ -55,6 +61,12 @@ public:
     // Sum of the distances between consecutive points of the flattened path.
     static double Length(const std::vector<Polyline>& pieces);
 
+    // How many straight pieces drawing the path through `toDevice` takes, as
+    // an estimate: one per line, and per curve as many as flattening it to a
+    // tenth of a device pixel (cairo's default) takes. The time a fill or a
+    // stroke costs grows with it.
+    double EstimatedPieces(const Matrix& toDevice) const;
+
     // Bounding box of the points (control points included); false when empty.
     bool Bounds(PointD* low, PointD* high) const;
 
@@ -65,6 +77,10 @@ private:
     bool figureOpen_ = false;
     PointD last_{};
 };
+
+// Pieces drawing one glyph `emPixels` large takes: small glyphs come from
+// the glyph cache, large ones are drawn as outlines that grow with them.
+double GlyphPieces(double emPixels);
 
 // Replaces the cairo context's current path with `path`, in the context's
 // current user space.

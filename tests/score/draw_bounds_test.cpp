@@ -142,6 +142,9 @@ TEST_P(DrawBounds, PagesAskingTooMuchAreDamaged)
         {"paths at the page's limit",
          mtdwriter::ManyPathsPage(kMaxPagePathOperations / 500, 499), kPageCodeOk},
         {"one path too many", mtdwriter::ManyPathsPage(kMaxPagePathOperations / 500 + 1, 499), kPageCodeDamaged},
+        // Each curve takes some 7,000 pieces on the device.
+        {"a few huge curves", mtdwriter::HugeCurvesPage(50), kPageCodeOk},
+        {"more work than a page may take", mtdwriter::HugeCurvesPage(1000), kPageCodeDamaged},
     };
     for (const Case& c : cases) {
         BackEnd back(GetParam());

@@ -72,6 +72,14 @@ std::vector<uint8_t> ManyOperationsPage(int64_t operations) {
   return page.Take();
 }
 
+std::vector<uint8_t> HugeCurvesPage(int curves) {
+  DrawingAssembler page;
+  page.SetLineWidth(1);
+  for (int i = 0; i < curves; ++i)
+    page.CurveTo(10 + i % 100, 10, 2000000, 2000000, -2000000, 2000000, 10, 0).StrokePath();
+  return page.Take();
+}
+
 std::vector<uint8_t> NarrowingClipPage(int steps) {
   DrawingAssembler page;
   page.RectPath(0, 0, 100000, 100000);

@@ -23,6 +23,10 @@ std::vector<uint8_t> ManyPathsPage(int64_t paths, int64_t lines);
 // `operations` grey-level operations (each one cheap).
 std::vector<uint8_t> ManyOperationsPage(int64_t operations);
 
+// `curves` curves, each stroked on its own, each spanning 4·10^6 units: a
+// device draws every one as thousands of pieces.
+std::vector<uint8_t> HugeCurvesPage(int curves);
+
 // A rectangle's path intersected with the clip `steps` times, then filled.
 std::vector<uint8_t> NarrowingClipPage(int steps);
 

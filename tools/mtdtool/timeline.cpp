@@ -2,6 +2,7 @@
 // whole-score performance as Play does (MIDI timing, or timing source N of
 // the score) and prints its event timeline and page-state timeline.
 #include "tools/mtdtool/commands.h"
+#include "tools/mtdtool/score_file.h"
 
 #include "playback/midi_data_writer.h"
 #include "playback/midi_sequence_builder.h"
@@ -40,21 +41,6 @@ constexpr int32_t kRecordingUnitMs = 40;
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-class WholeScore {
- public:
-  explicit WholeScore(ScoreModel* model) { previous_ = OpenWholeScore(model); }
-  ~WholeScore() {
-    ScoreContext* ours = SetCurrentContext(nullptr, 0);
-    if (ours != previous_) FreeScoreContext(ours);
-    FreeScoreContext(previous_);
-  }
-  WholeScore(const WholeScore&) = delete;
-  WholeScore& operator=(const WholeScore&) = delete;
-
- private:
-  ScoreContext* previous_ = nullptr;
 };
 
 // Keeps what the MIDI stream would know after the build: its length and

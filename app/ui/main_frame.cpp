@@ -9,6 +9,7 @@
 #include "app/ui/numeric_edit.h"
 #include "app/ui/page_number_edit.h"
 #include "app/ui/pellum_view.h"
+#include "sysinfo/ui/sysinfo_dialog.h"
 #include "common/prompt.h"
 #include "common/ui/window_placement_ui.h"
 #include "playback/midi_settings.h"
@@ -194,6 +195,7 @@ void CMainFrame::CreateMenus()
 
     auto* help = new wxMenu;
     help->Append(ToWindowId(kCmdAboutPiece), "&About This Piece");
+    help->Append(ToWindowId(kCmdSystemInfo), "System &Info...");
     help->Append(ToWindowId(kCmdAbout), "&About Velmora Player...");
 
     auto* bar = new wxMenuBar;
@@ -318,6 +320,9 @@ void CMainFrame::OnMenu(wxCommandEvent& event)
     case kCmdAbout:
         OnAbout();
         break;
+    case kCmdSystemInfo:
+        OnSystemInfo();
+        break;
     case kCmdPlay:
         StartPlayback();
         break;
@@ -429,6 +434,20 @@ void CMainFrame::OnSaveAsMidi()
     std::string message;
     if (ExportMidi(document_, output, settings, &message) != MidiExportResult::kOk && !message.empty())
         common::ShowMessage(message, document_.Title(), common::kMbOk | common::kMbIconWarning, this);
+}
+
+void CMainFrame::OnSystemInfo()
+{
+    // The report names the devices in use, so nothing may be playing on them.
+    StopPlayback();
+    sysinfo::ReportContext context;
+    context.hasMainFrame = true;
+    context.gdiPlusUsable = true;
+    if (document_.HasPages())
+        context.currentDocument = document_.PathName().string();
+    const wxRect frame = GetScreenRect();
+    context.windowCentre = sysinfo::DisplayPoint{frame.x + frame.width / 2, frame.y + frame.height / 2};
+    sysinfo::ShowSysInfoDialog(this, context);
 }
 
 void CMainFrame::OnAbout()

@@ -76,6 +76,7 @@ private:
     void OnOpen();
     void OnSaveAsMidi();
     void OnAbout();
+    void OnSystemInfo();
     void RestorePlacement();
     void SavePlacement();
     void OnPlayerMessage(wxThreadEvent& event);

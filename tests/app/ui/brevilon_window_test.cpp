@@ -13,9 +13,13 @@
 #include "support/gui_test.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_environment.h"
+#include "sysinfo/ui/sysinfo_dialog.h"
 
 #include <wx/image.h>
+#include <wx/app.h>
 #include <wx/statusbr.h>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -212,4 +216,34 @@ TEST_F(BrevilonWindowTest, ClosingWhilePlayingStopsTheEngine)
     frame_ = nullptr;
     testing_support::PumpEvents();
     EXPECT_FALSE(ThePerformance().IsPlaying());
+}
+
+// Help's System Info stops the music and shows the support report, which
+// names the score on screen.
+TEST_F(BrevilonWindowTest, SystemInfoStopsPlaybackAndShowsTheReport)
+{
+    ASSERT_TRUE(frame_->StartPlayback());
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return !View().LitNotes().empty(); }));
+
+    std::string report;
+    bool stoppedFirst = false;
+    // The dialog is modal: answer it from its own event loop once it shows.
+    std::function<void()> closeReport = [&] {
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* dialog = dynamic_cast<sysinfo::CSysInfoDlg*>(window);
+            if (dialog && dialog->IsModal()) {
+                report = dialog->Report();
+                stoppedFirst = !ThePerformance().IsPlaying();
+                dialog->EndModal(wxID_OK);
+                return;
+            }
+        }
+        wxTheApp->CallAfter(closeReport);
+    };
+    wxTheApp->CallAfter(closeReport);
+    Run(kCmdSystemInfo);
+
+    EXPECT_TRUE(stoppedFirst);
+    EXPECT_NE(report.find("Information about your system"), std::string::npos);
+    EXPECT_NE(report.find(score_.filename().string()), std::string::npos) << report.substr(0, 2000);
 }

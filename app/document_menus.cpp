@@ -1,0 +1,119 @@
+// Menus built from the open score.
+#include "app/document_menus.h"
+
+#include "app/frame_ids.h"
+#include "platform/cp1252.h"
+#include "platform/resources.h"
+#include "score/scoremodel.h"
+#include "score/scoreservices.h"
+
+#include <cstdio>
+
+namespace app {
+
+namespace {
+
+std::string Resource(unsigned id, const char* fallback)
+{
+    const char* text = platform::ResourceString(id);
+    return text ? text : fallback;
+}
+
+} // namespace
+
+MenuModel BuildInstrumentMenu(const ScoreModel* model)
+{
+    MenuModel menu;
+    if (!model || model->partMenu.empty()) {
+        menu.enabled = false;
+        return menu;
+    }
+    const int last = kCmdInstrumentLast - kCmdInstrumentFirst;
+    for (size_t i = 0; i < model->partMenu.size() && static_cast<int>(i) <= last; ++i)
+        menu.Append(kCmdInstrumentFirst + static_cast<int>(i), platform::Cp1252ToUtf8(model->partMenu[i].name));
+    return menu;
+}
+
+std::vector<std::string> InstrumentBoxTexts(const ScoreModel* model)
+{
+    std::vector<std::string> texts;
+    const MenuModel menu = BuildInstrumentMenu(model);
+    for (const MenuItemModel& item : menu.Items())
+        texts.push_back(item.label);
+    if (texts.empty())
+        texts.push_back(Resource(kIdNoPlayableData, "No playable data in this file."));
+    return texts;
+}
+
+MenuModel BuildPresetMenu(const ScoreModel* model)
+{
+    MenuModel menu;
+    if (model) {
+        int index = 0;
+        NextSectionName(model, true, nullptr, &index, nullptr);
+        std::string name;
+        bool separator = false;
+        while (NextSectionName(model, false, &name, &index, &separator) == 1) {
+            if (kCmdSelectionFirst + index > kCmdSelectionLast)
+                break;
+            if (separator)
+                menu.AppendSeparator();
+            menu.Append(kCmdSelectionFirst + index, platform::Cp1252ToUtf8(name));
+        }
+    }
+    if (menu.Empty()) {
+        menu.Append(kCmdPlaceholderSelection, "pas").enabled = false;
+        menu.enabled = false;
+    }
+    return menu;
+}
+
+std::string TrackEntryText(const std::string& firstText, int track)
+{
+    char text[512];
+    std::snprintf(text, sizeof text, Resource(kIdTrackEntry, "    %s (Track %d)").c_str(), firstText.c_str(), track);
+    return text;
+}
+
+MenuModel BuildPlayUsingMenu(const ScoreModel* model)
+{
+    MenuModel menu;
+    menu.AppendCheck(kCmdPlaySourceFirst, "&Chosen Instrument", false, "Play the chosen instrument with MIDI");
+    menu.AppendCheck(kCmdPlaySourceFirst + 1, "&Other Instruments", false, "Play every instrument but the chosen one");
+    menu.AppendCheck(kCmdPlaySourceFirst + 2, "&All Instruments", false, "Play every instrument with MIDI");
+    menu.AppendSeparator();
+    menu.Append(kCmdAudioCd, "Audio &CD...", "Follow the piece's recording on an audio CD");
+    menu.Append(kCmdDigitalAudioFile, "&Digital Audio File...", "Follow a recording in an audio file");
+    menu.AppendCheck(kCmdWatchForCds, "&Watch for Audio CDs", false, "Look for the piece's CD when a disc is inserted");
+    menu.enabled = model != nullptr;
+    if (model && model->timingSources.size() > 1) {
+        for (size_t i = 0; i < model->timingSources.size(); ++i) {
+            const int id = kCmdFirstRecording + static_cast<int>(i);
+            if (id > kCmdPlaySourceLast)
+                break;
+            const TimingSource& source = model->timingSources[i];
+            menu.AppendCheck(id, TrackEntryText(platform::Cp1252ToUtf8(source.firstText), source.sourceValue), false);
+        }
+    }
+    return menu;
+}
+
+void SavedSelectionsMenu::Reset()
+{
+    menu_ = MenuModel();
+    menu_.Append(kCmdPlaceholderSelection, "pas").enabled = false;
+    menu_.enabled = false;
+}
+
+int SavedSelectionsMenu::Add(const std::string& label, int regionId)
+{
+    if (!menu_.Empty() && menu_.Items().front().id == kCmdPlaceholderSelection) {
+        menu_.Items().erase(menu_.Items().begin());
+        menu_.enabled = true;
+    }
+    const int id = kCmdSelectionFirst + regionId;
+    menu_.Append(id, label);
+    return id;
+}
+
+} // namespace app

@@ -1,0 +1,53 @@
+// The menus that follow the open score: its instruments (and the toolbar's
+// instrument box), its preset selections, the selections the user saved,
+// the recordings it can follow and the MIDI choices of "Play using".
+#pragma once
+
+#include "app/menu_model.h"
+
+#include <string>
+#include <vector>
+
+struct ScoreModel;
+
+namespace app {
+
+inline constexpr int kCmdPlaceholderInstrument = 32944;  // "trk"
+inline constexpr int kCmdPlaceholderSelection = 32902;   // "pas"
+inline constexpr int kCmdWatchForCds = 32904;
+inline constexpr int kCmdAudioCd = 4100;
+inline constexpr int kCmdDigitalAudioFile = 4101;
+inline constexpr int kCmdFirstRecording = 3099;          // play source 3 + n
+inline constexpr int kPlayUsingFixedItems = 7;
+inline constexpr unsigned kIdNoPlayableData = 8000;
+inline constexpr unsigned kIdTrackEntry = 1406;
+
+// One item per part-menu entry (id 1024 + i); greyed without entries, when
+// the frame keeps the old items.
+MenuModel BuildInstrumentMenu(const ScoreModel* model);
+// The instrument box's texts: the entries' names, else "No playable data in this file.".
+std::vector<std::string> InstrumentBoxTexts(const ScoreModel* model);
+// One item per section (id 2048 + index) with separators where the kind
+// changes; the greyed placeholder without sections.
+MenuModel BuildPresetMenu(const ScoreModel* model);
+// The seven fixed items (the three MIDI choices, the CD and audio-file
+// choices), then one item per timing source when there are several.
+MenuModel BuildPlayUsingMenu(const ScoreModel* model);
+// "    %s (Track %d)" for the source's first text and its track.
+std::string TrackEntryText(const std::string& firstText, int track);
+
+// The saved selections of the loaded score.
+class SavedSelectionsMenu {
+public:
+    SavedSelectionsMenu() { Reset(); }
+    // The placeholder only, greyed.
+    void Reset();
+    // Replaces the placeholder on the first call; the item's command id.
+    int Add(const std::string& label, int regionId);
+    const MenuModel& Menu() const { return menu_; }
+
+private:
+    MenuModel menu_;
+};
+
+} // namespace app

@@ -203,6 +203,25 @@ void PlayerSelector::CloseDrive(char driveLetter)
     }
 }
 
+int PlayerSelector::RecheckDrives()
+{
+    std::vector<uint32_t> noted(drives_.size(), 0);
+    if (watchCds_) {
+        for (size_t i = 0; i < drives_.size(); ++i) {
+            noted[i] = drives_[i]->GetDiscIdentity();
+            if (current_ == drives_[i].get())
+                UseMidi();
+            drives_[i]->Close();
+        }
+    }
+    int changed = 0;
+    for (size_t i = 0; i < drives_.size(); ++i) {
+        if (drives_[i]->Open(false) == 1 && drives_[i]->GetDiscIdentity() != noted[i])
+            ++changed;
+    }
+    return changed;
+}
+
 int PlayerSelector::SelectCdTrack(int drive, int track)
 {
     if (drive < 0 || drive >= DriveCount())

@@ -59,6 +59,9 @@ public:
     int GetTransposition() const;
     void SetTransposition(int semitones);
     void CloseDrive(char driveLetter);
+    // Opens every drive again (closing each first while watching for discs);
+    // the number of drives whose disc changed.
+    int RecheckDrives();
 
     int SelectCdTrack(int drive, int track);
     bool SelectDrive(AudioCdPlayer* drive, int track);

@@ -1,0 +1,156 @@
+// Following a piece's recording: the search for its audio CD when a score is
+// opened or a disc arrives, loading the right track, the audio-file choice
+// with its retry loop, and the CD-watch mode. The decisions only; the frame
+// supplies the dialogs, the view and the document through RecordingSourceHost.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class PlayerSelector;
+struct ScoreModel;
+
+namespace app {
+
+// Messages of the sync-source prompt.
+inline constexpr int kMsgSyncUseMidi = 8007;
+inline constexpr int kMsgSyncChooseTrack = 8008;
+inline constexpr int kMsgSyncDiscInserted = 8009;
+inline constexpr int kMsgSyncAudioFile = 8012;
+inline constexpr int kCmdSelectDriveFirst = 1023;
+inline constexpr int kCmdSelectDriveLast = 1030;
+inline constexpr unsigned kIdMatchesAudioCds = 3800;
+
+// CD watch modes.
+inline constexpr int kWatchOff = 0;
+inline constexpr int kWatchOn = 1;
+inline constexpr int kWatchSuspended = 2;
+
+// Play-source choices of the view: 0 to 2 the MIDI choices, 3 + n timing source n.
+inline constexpr int kPlaySourceFirstRecording = 3;
+
+// What the decisions need of the player selector.
+class RecordingSelector {
+public:
+    virtual ~RecordingSelector() = default;
+    virtual int DriveCount() const = 0;
+    virtual int SelectCdTrack(int drive, int track) = 0;
+    virtual uint32_t GetSelectedDiscId() = 0;
+    virtual int FindPieceDisc(const ScoreModel* model, uint32_t* discId, int* sourceIndex, int* sourceValue,
+                              bool reportErrors) = 0;
+    virtual int FindPieceDiscOrLast(const ScoreModel* model, uint32_t* rememberedId, int* sourceIndex,
+                                    int* sourceValue, const std::string& identityFile, const bool* ignoreDiscId) = 0;
+    virtual int FindDriveByDiscId(uint32_t discId) = 0;
+    // 1 open, -1 cancelled, 0 failed.
+    virtual int OpenAudioFile(int mode, const std::string* path) = 0;
+    virtual bool GetAudioFileError(std::string* text) = 0;
+    virtual bool GetCurrentAudioFile(std::string* path) const = 0;
+    virtual bool HasAudioCodecs() const = 0;
+    virtual int GetPlayState() = 0;
+    virtual void UseMidi() = 0;
+    virtual void StopCurrent() = 0;
+    virtual void CloseDrive(char letter) = 0;
+    virtual void RecheckDrives() = 0;
+};
+
+// The program's player selector behind RecordingSelector.
+class PlayerSelectorRecordings : public RecordingSelector {
+public:
+    explicit PlayerSelectorRecordings(PlayerSelector& selector) : selector_(selector) {}
+    int DriveCount() const override;
+    int SelectCdTrack(int drive, int track) override;
+    uint32_t GetSelectedDiscId() override;
+    int FindPieceDisc(const ScoreModel* model, uint32_t* discId, int* sourceIndex, int* sourceValue,
+                      bool reportErrors) override;
+    int FindPieceDiscOrLast(const ScoreModel* model, uint32_t* rememberedId, int* sourceIndex, int* sourceValue,
+                            const std::string& identityFile, const bool* ignoreDiscId) override;
+    int FindDriveByDiscId(uint32_t discId) override;
+    int OpenAudioFile(int mode, const std::string* path) override;
+    bool GetAudioFileError(std::string* text) override;
+    bool GetCurrentAudioFile(std::string* path) const override;
+    bool HasAudioCodecs() const override;
+    int GetPlayState() override;
+    void UseMidi() override;
+    void StopCurrent() override;
+    void CloseDrive(char letter) override;
+    void RecheckDrives() override;
+
+private:
+    PlayerSelector& selector_;
+};
+
+// What the decisions do to the windows, the view and the document.
+class RecordingSourceHost {
+public:
+    virtual ~RecordingSourceHost() = default;
+    // The program runs hidden: no CD dialog is shown.
+    virtual bool IsHidden() const = 0;
+    virtual void CloseCdDialogs() = 0;
+    // Creates the sync-source prompt or shows the texts in the one open.
+    virtual void ShowSyncSourceDialog(const std::string& discTitle, unsigned promptId) = 0;
+    // The document records the loaded CD.
+    virtual void RecordCd(uint32_t discId, int track) = 0;
+    // The view's play-source choice and CD track (-1 none).
+    virtual void SetPlaySource(int choice, int cdTrack) = 0;
+    virtual std::string LinkedRecording() const = 0;
+    // Empty clears the document's linked recording.
+    virtual void SetLinkedRecording(const std::string& path) = 0;
+    // The view stops its performance (a player is paused or playing).
+    virtual void StopViewPlayback() = 0;
+    // Command 1023 + drive.
+    virtual void SelectDrive(int drive) = 0;
+    // The application's CD autorun option is off.
+    virtual bool CdAutorunOff() const { return true; }
+};
+
+class RecordingSource {
+public:
+    RecordingSource(RecordingSelector& selector, RecordingSourceHost& host) : selector_(selector), host_(host) {}
+
+    // A newly opened score: forgets the earlier search.
+    void ResetSourceSearch();
+    bool LoadCdTrack(int drive, int track, int sourceIndex);
+    bool FindPieceCd(const ScoreModel* model, uint32_t* rememberedId, const std::string& discTitle,
+                     const std::string& identityFile, bool* ignoreDiscId);
+    bool LoadLinkedRecording(const ScoreModel* model, uint32_t* rememberedId, const std::string& discTitle,
+                             const std::string& identityFile, bool* ignoreDiscId);
+    void OpenSeekCdDialog(const std::string& discTitle, unsigned promptId, int sourceIndex);
+    void WatchForCd();
+    // "&Watch for Audio CDs".
+    void ToggleWatch();
+    // The prompt's choices: 8007 play with MIDI, 8009 a disc was inserted
+    // (the play-source mode the search resumes with is returned).
+    void OnUseMidiChosen();
+    int OnDiscInserted();
+    // 8012: `fromView` always lets the user choose. True when a file is open.
+    bool OpenAudioFile(bool fromView);
+    // A volume's media arrived or left (unit mask bit n is drive "A" + n).
+    // The drive letter, 0 when the notice is not about a volume's media.
+    char OnMediaChange(uint32_t unitMask, bool arrival);
+    // The CD track dialog's answer.
+    void OnTrackChosen(int drive, int track, int performance);
+    // The CD track dialog's performance entries and wanted length.
+    std::vector<std::string> PerformanceEntries() const;
+    uint32_t WantedLength() const;
+    // The search's model is forgotten when the score goes.
+    void EndCdWait();
+
+    int WatchMode() const { return watchMode_; }
+    int SourceIndex() const { return sourceIndex_; }
+    const ScoreModel* SearchModel() const { return searchModel_; }
+    bool SyncSourceDialogUp() const { return syncSourceDialogUp_; }
+    void SetSyncSourceDialogUp(bool up) { syncSourceDialogUp_ = up; }
+
+private:
+    bool OneTimingSource() const;
+
+    RecordingSelector& selector_;
+    RecordingSourceHost& host_;
+    const ScoreModel* searchModel_ = nullptr;
+    int sourceIndex_ = -1;
+    int watchMode_ = kWatchOn;
+    bool syncSourceDialogUp_ = false;
+};
+
+} // namespace app

@@ -152,18 +152,43 @@ void PellumCommandLineInfo::ParseParam(std::string_view parameter, bool isFlag, 
     LibraryParam(parameter, true);
 }
 
+bool IsSlashFlag(std::string_view word)
+{
+    if (word.size() < 2 || word[0] != '/')
+        return false;
+    const std::string_view name = word.substr(1);
+    // The program's words and the class library's switches the program uses.
+    static constexpr std::string_view kWords[] = {
+        "m", "mt", "play", "back", "gtr", "cd", "Orlo", "quiet", "install", "u", "NoSetup", "NoDesktop",
+        "NoPlugin", "PluginLog", "NoStartMenu", "StartMenu", "BackTo", "p", "pt", "dde", "open"};
+    bool known = name.substr(0, 4) == "hwnd" || name[0] == '-' || IsDigit(name[0]);
+    for (std::string_view candidate : kWords)
+        known = known || name == candidate;
+    if (!known)
+        return false;
+    std::error_code error;
+    return !std::filesystem::exists(std::filesystem::path(word), error);
+}
+
 void ParseCommandLine(int argc, const char* const* argv, PellumCommandLineInfo* info)
 {
     for (int i = 1; i < argc; ++i) {
         std::string_view word = argv[i];
-        // "/" also starts absolute paths here: a word with a second "/" or
-        // naming an existing file is a path, not a flag.
-        std::error_code error;
-        const bool slashFlag = !word.empty() && word[0] == '/' && word.find('/', 1) == std::string_view::npos &&
-                               !std::filesystem::exists(std::filesystem::path(word), error);
-        const bool flag = slashFlag || (!word.empty() && word[0] == '-');
+        const bool flag = IsSlashFlag(word) || (!word.empty() && word[0] == '-');
         info->ParseParam(flag ? word.substr(1) : word, flag, i + 1 == argc);
     }
+}
+
+bool GetPrintRequest(const PellumCommandLineInfo& info, CommandLinePrintRequest* request)
+{
+    if (!info.IsPrintRequest())
+        return false;
+    request->fileName = info.fileName;
+    request->printerName = info.shellCommand == ShellCommand::kFilePrintTo ? info.printerName : std::string();
+    request->firstPage = info.firstPage;
+    request->lastPage = info.lastPage;
+    request->quiet = info.quiet;
+    return true;
 }
 
 } // namespace app

@@ -47,12 +47,36 @@ struct PellumCommandLineInfo {
     std::string backToTarget;
     uint32_t browserWindow = 0;
 
+    bool IsPrintRequest() const
+    {
+        return !midiExport && (shellCommand == ShellCommand::kFilePrint || shellCommand == ShellCommand::kFilePrintTo);
+    }
+
 private:
     void LibraryParam(std::string_view parameter, bool isFlag);
 };
 
 // Parses a whole argument vector (argv[1] on) into `info`.
 void ParseCommandLine(int argc, const char* const* argv, PellumCommandLineInfo* info);
+
+// Whether a word that begins with "/" is a flag: "/" also starts absolute
+// paths, so only the program's own words and page ranges count, and only
+// while no file of that name exists.
+bool IsSlashFlag(std::string_view word);
+
+// A printing request from the command line: "p FILE" prints on the default
+// printer, "pt FILE PRINTER" on the named one (a path ending in ".pdf" prints
+// to that file). Not the MIDI export, which takes the same two commands.
+struct CommandLinePrintRequest {
+    std::string fileName;
+    std::string printerName; // empty for "p"
+    int firstPage = 0;
+    int lastPage = 0;
+    bool quiet = false;
+};
+
+// The print request the line holds, if any.
+bool GetPrintRequest(const PellumCommandLineInfo& info, CommandLinePrintRequest* request);
 
 // A decimal number read saturating: leading blanks, an optional sign, then
 // digits up to the first other character; 0 without digits.

@@ -1,7 +1,9 @@
-// Brevilon: the desktop sheet-music player. The command-line MIDI export
-// runs without a display; everything else starts the window program.
+// Brevilon: the desktop sheet-music player. The command-line MIDI export and
+// printing run without a display; everything else starts the window program.
 #include "app/command_line.h"
 #include "app/command_line_export.h"
+#include "app/command_line_print.h"
+#include "app/startup_mode.h"
 #include "app/ui/pellum_app.h"
 
 #include <wx/app.h>
@@ -12,9 +14,13 @@ wxIMPLEMENT_APP_NO_MAIN(app::CPellumApp);
 
 int main(int argc, char** argv)
 {
-    app::PellumCommandLineInfo commandLine;
+    const app::StartupRequest request = app::ParseStartupRequest(argc, argv);
+    app::PellumCommandLineInfo commandLine(request.install);
     app::ParseCommandLine(argc, argv, &commandLine);
     if (commandLine.midiExport)
         return app::RunCommandLineMidiExport(commandLine, std::cerr);
+    app::CommandLinePrintRequest print;
+    if (app::GetPrintRequest(commandLine, &print))
+        return app::RunCommandLinePrint(print, std::cerr);
     return wxEntry(argc, argv);
 }

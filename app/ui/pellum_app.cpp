@@ -1,6 +1,8 @@
 // The application object: start-up, main loop and exit.
 #include "app/ui/pellum_app.h"
 
+#include "app/frame_ids.h"
+#include "app/web_links.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/pellum_view.h"
 #include "common/ui/message_prompt.h"
@@ -9,12 +11,43 @@
 #include "platform/ui/window_capture.h"
 #include "score/fontfiles.h"
 
+#include <wx/evtloop.h>
 #include <wx/image.h>
+#include <wx/modalhook.h>
 
 #include <cstdlib>
 #include <iostream>
 
 namespace app {
+
+namespace {
+
+// Counts the modal dialogs open on the window thread, native message boxes included.
+class ModalDialogCounter : public wxModalDialogHook {
+public:
+    ModalDialogCounter() { Register(); }
+    ~ModalDialogCounter() override { Unregister(); }
+    int Open() const { return open_; }
+
+protected:
+    int Enter(wxDialog*) override
+    {
+        ++open_;
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override { --open_; }
+
+private:
+    int open_ = 0;
+};
+
+ModalDialogCounter* ModalDialogs()
+{
+    static ModalDialogCounter counter;
+    return &counter;
+}
+
+} // namespace
 
 CPellumApp::CPellumApp() = default;
 
@@ -46,7 +79,21 @@ bool CPellumApp::StartUp()
         arguments.push_back(argv[i].utf8_string());
     for (const std::string& argument : arguments)
         pointers.push_back(argument.c_str());
-    ParseCommandLine(static_cast<int>(pointers.size()), pointers.data(), &commandLine_);
+    const int count = static_cast<int>(pointers.size());
+    const StartupRequest request = ParseStartupRequest(count, pointers.data());
+    commandLine_ = PellumCommandLineInfo(request.install);
+    ParseCommandLine(count, pointers.data(), &commandLine_);
+
+    const platform::AppProfile& profile = options_.Profile().Profile();
+    mode_ = request.install ? StartupMode::kInstall
+                            : DecideStartupMode(profile.GetProfileString(kOptionsProfileSection, kVersionEntry),
+                                                profile.GetMachineProfileString(kOptionsProfileSection, kVersionEntry),
+                                                ProgramVersionText());
+    const std::filesystem::path instanceFolder = InstanceFolder(platform::Environment::Current().RuntimeDir());
+    firstInstance_ = instanceFolder.empty() || instanceLock_.Acquire(instanceFolder / kInstanceLockFile);
+    if (!firstInstance_ && HandOverToRunningInstance())
+        return false;
+
     options_.Load();
     wxInitAllImageHandlers();
     static FontInstaller fonts;
@@ -54,6 +101,11 @@ bool CPellumApp::StartUp()
 
     document_ = std::make_unique<CPellumDoc>(*this);
     frame_ = new CMainFrame(options_, *document_);
+    frame_->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == frame_)
+            frame_ = nullptr;
+        event.Skip();
+    });
     SetTopWindow(frame_);
 
     const char* screenshot = std::getenv(kScreenshotVariable);
@@ -84,7 +136,72 @@ bool CPellumApp::StartUp()
         frame_->OpenDocument(file);
     else
         frame_->View()->OnInitialUpdate();
+    if (commandLine_.play && !commandLine_.fileName.empty())
+        CallAfter([this] {
+            if (frame_)
+                frame_->RunCommand(kCmdPlay);
+        });
+    if (firstInstance_ && !instanceFolder.empty())
+        StartInstanceServer();
     return true;
+}
+
+bool CPellumApp::HandOverToRunningInstance()
+{
+    const std::string text = BuildExecuteString(commandLine_);
+    if (text.empty())
+        return false;
+    const std::filesystem::path folder = InstanceFolder(platform::Environment::Current().RuntimeDir());
+    return !folder.empty() && SendExecuteString(folder / kInstanceSocketFile, text) == SendResult::kAcknowledged;
+}
+
+void CPellumApp::StartInstanceServer()
+{
+    ModalDialogs();
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        RunQueuedCommands();
+        event.Skip();
+    });
+    const std::filesystem::path folder = InstanceFolder(platform::Environment::Current().RuntimeDir());
+    instanceServer_.Start(folder / kInstanceSocketFile, [this](std::string text) {
+        executeQueue_.Push(std::move(text));
+        wxWakeUpIdle();
+    });
+}
+
+void CPellumApp::RunQueuedCommands()
+{
+    if (ModalDialogs()->Open() > 0 || wxEventLoopBase::GetActive() != GetMainLoop())
+        return;
+    for (const std::string& text : executeQueue_.TakeAll())
+        OnExecuteCommand(text);
+}
+
+bool CPellumApp::OnExecuteCommand(const std::string& text)
+{
+    ExecuteCommand command;
+    if (!ParseExecuteCommand(text, &command) || !frame_)
+        return false;
+    if (command.setOpenMode)
+        document_->SetTransientMarker(kDocumentArmed);
+    bool handled = false;
+    if (command.fileCommand != ExecuteCommand::FileCommand::kNone) {
+        handled = frame_->OpenDocument(command.fileName);
+        if (handled && command.fileCommand != ExecuteCommand::FileCommand::kOpen)
+            frame_->RunCommand(kCmdPrintDirect);
+        if (frame_->IsIconized())
+            frame_->Iconize(false);
+        frame_->Raise();
+    }
+    if (command.postCommand != 0) {
+        const int id = command.postCommand;
+        CallAfter([this, id] {
+            if (frame_)
+                frame_->RunCommand(id);
+        });
+        handled = true;
+    }
+    return handled;
 }
 
 int CPellumApp::OnRun()
@@ -93,9 +210,10 @@ int CPellumApp::OnRun()
     common::Prompt* previous = common::SetCurrentPrompt(&prompt);
     if (StartUp())
         exitCode_ = std::max(exitCode_, wxApp::OnRun());
+    instanceServer_.Stop();
     common::SetCurrentPrompt(previous);
     options_.SaveLastViewMode();
-    return quietExitCode_ != 0 ? quietExitCode_ : exitCode_;
+    return ExitCode(exitCode_, commandLine_.quiet, quietExitCode_);
 }
 
 int CPellumApp::OnExit()

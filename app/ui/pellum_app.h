@@ -6,7 +6,10 @@
 
 #include "app/app_options.h"
 #include "app/command_line.h"
+#include "app/execute_command.h"
+#include "app/instance_channel.h"
 #include "app/pellum_doc.h"
+#include "app/startup_mode.h"
 
 #include <wx/app.h>
 
@@ -33,6 +36,11 @@ public:
     int OnExit() override;
 
     AppOptions& Options() { return options_; }
+    StartupMode Mode() const { return mode_; }
+    bool IsFirstInstance() const { return firstInstance_; }
+    // An execute string from another program or a later start (OnDDECommand);
+    // true when it was acted on.
+    bool OnExecuteCommand(const std::string& text);
     const PellumCommandLineInfo& CommandLine() const { return commandLine_; }
     int QuietExitCode() const { return quietExitCode_; }
     // The document's folder for Open, the program folder otherwise.
@@ -50,6 +58,12 @@ private:
     // The command-line MIDI export, without a window; the exit code.
     int RunMidiExport();
     bool StartUp();
+    // A later start: hands the command line to the running instance. True
+    // when that instance took it (this one then ends with 0).
+    bool HandOverToRunningInstance();
+    void StartInstanceServer();
+    // Runs the queued execute strings unless a modal dialog is open.
+    void RunQueuedCommands();
 
     AppOptions options_;
     PellumCommandLineInfo commandLine_;
@@ -58,6 +72,11 @@ private:
     int quietExitCode_ = 0;
     bool hidden_ = false;
     int exitCode_ = 0;
+    StartupMode mode_ = StartupMode::kNormal;
+    bool firstInstance_ = true;
+    InstanceLock instanceLock_;
+    InstanceServer instanceServer_;
+    ExecuteQueue executeQueue_;
 };
 
 } // namespace app

@@ -49,9 +49,12 @@ TEST(CommandLineTest, MidiExportWords)
     EXPECT_EQ(info.shellCommand, ShellCommand::kFilePrintTo);
     EXPECT_EQ(info.printerName, "out.mid");
 
-    info = Parse({"/M", "song.mtd"});
+    info = Parse({"-M", "song.mtd"});
     EXPECT_FALSE(info.midiExport) << "words are case-sensitive";
     EXPECT_EQ(info.libraryFlags, std::vector<std::string>{"M"});
+    info = Parse({"/M", "song.mtd"});
+    EXPECT_FALSE(info.midiExport) << "not a word of ours, so after \"/\" a path";
+    EXPECT_EQ(info.fileName, "/M");
 }
 
 TEST(CommandLineTest, BrowserWordsAndAbsolutePaths)
@@ -114,6 +117,51 @@ TEST(CommandLineTest, ExportPageRanges)
     ASSERT_TRUE(ExportPageRange(9, 2, 5, &first, &last));
     EXPECT_EQ(first, 0);
     EXPECT_EQ(last, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(CommandLineTest, SlashWordsAreFlagsOnlyWhenTheyAreOurs)
+{
+    EXPECT_TRUE(app::IsSlashFlag("/play"));
+    EXPECT_TRUE(app::IsSlashFlag("/5-9"));
+    EXPECT_TRUE(app::IsSlashFlag("/-3"));
+    EXPECT_TRUE(app::IsSlashFlag("/hwnd12"));
+    EXPECT_FALSE(app::IsSlashFlag("/Play")) << "not one of the words";
+    EXPECT_FALSE(app::IsSlashFlag("/music")) << "an unknown word is a path";
+    EXPECT_FALSE(app::IsSlashFlag("/tmp/a.mtd"));
+    EXPECT_FALSE(app::IsSlashFlag("/"));
+    EXPECT_FALSE(app::IsSlashFlag("play"));
+
+    PellumCommandLineInfo info = Parse({"/song.mtd"});
+    EXPECT_EQ(info.fileName, "/song.mtd") << "a file at the root is a file";
+    EXPECT_TRUE(info.libraryFlags.empty());
+    info = Parse({"/quiet", "/5", "-play", "/x.mtd"});
+    EXPECT_TRUE(info.quiet);
+    EXPECT_TRUE(info.play);
+    EXPECT_EQ(info.firstPage, 5);
+    EXPECT_EQ(info.fileName, "/x.mtd");
+}
+
+TEST(CommandLineTest, PrintRequestsAreHandedOn)
+{
+    CommandLinePrintRequest request;
+    PellumCommandLineInfo info = Parse({"-p", "song.mtd", "/2-3", "/quiet"});
+    ASSERT_TRUE(GetPrintRequest(info, &request));
+    EXPECT_EQ(request.fileName, "song.mtd");
+    EXPECT_EQ(request.printerName, "");
+    EXPECT_EQ(request.firstPage, 2);
+    EXPECT_EQ(request.lastPage, 3);
+    EXPECT_TRUE(request.quiet);
+
+    info = Parse({"-pt", "song.mtd", "/tmp/out.pdf"});
+    ASSERT_TRUE(GetPrintRequest(info, &request));
+    EXPECT_EQ(request.printerName, "/tmp/out.pdf");
+
+    EXPECT_FALSE(GetPrintRequest(Parse({"-mt", "song.mtd", "out.mid"}), &request)) << "the MIDI export is no print";
+    EXPECT_FALSE(GetPrintRequest(Parse({"song.mtd"}), &request));
 }
 
 } // namespace

@@ -122,15 +122,16 @@ SendResult SendExecuteString(const fs::path& socketFile, std::string_view text, 
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         return errno == ENOENT || errno == ECONNREFUSED ? SendResult::kNoInstance : SendResult::kFailed;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    if (!WriteAll(fd, text.data(), text.size()) || ::shutdown(fd, SHUT_WR) != 0)
-        return SendResult::kFailed;
+    // A server that refuses answers at once and closes, so a failed write
+    // may still leave its answer to read.
+    const bool written = WriteAll(fd, text.data(), text.size()) && ::shutdown(fd, SHUT_WR) == 0;
     if (!WaitFor(fd, POLLIN, deadline))
         return SendResult::kFailed;
     char answer = 0;
     const ssize_t got = ::recv(fd, &answer, 1, 0);
     if (got != 1)
-        return got == 0 ? SendResult::kRefused : SendResult::kFailed;
-    return answer == kAcknowledged ? SendResult::kAcknowledged : SendResult::kRefused;
+        return got == 0 && written ? SendResult::kRefused : SendResult::kFailed;
+    return answer == kAcknowledged && written ? SendResult::kAcknowledged : SendResult::kRefused;
 }
 
 InstanceServer::~InstanceServer()

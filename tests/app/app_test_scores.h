@@ -17,7 +17,7 @@ inline std::filesystem::path WriteScore(const std::filesystem::path& path, int m
                                         const std::string& title = "Test Piece")
 {
     std::string text = "title " + title +
-                       "\ncomposer Music by A. Composer\nkey 0\ntime 4/4\ntempo 100\nperline 4\n"
+                       "\ncomposer A. Composer\nkey 0\ntime 4/4\ntempo 100\nperline 4\n"
                        "part Right | program 0 | clef treble\npart Left | program 32 | clef bass\n"
                        "section Opening 1 2\n";
     const char* notes[] = {"c5/4 d5/4 e5/4 f5/4", "g4/4 a4/4 b4/4 c5/4", "e5/2 c5/2", "d5/1"};

@@ -31,9 +31,9 @@ TEST(FileStoreInfoTest, RecordFromTheSongSample)
     ASSERT_TRUE(record.FillFromScore(&loaded->file, "/home/u/Music/Evening.mtd"));
     EXPECT_EQ(record.Path, "/home/u/Music/Evening.mtd");
     EXPECT_EQ(record.Title, "Evening Lantern");
-    EXPECT_EQ(record.Performer, "Music by A. Composer");
-    EXPECT_EQ(record.Composer, "Music by A. Composer");
-    EXPECT_EQ(record.ins, "for voice and piano");
+    EXPECT_EQ(record.Performer, "A. Composer");
+    EXPECT_EQ(record.Composer, "A. Composer");
+    EXPECT_EQ(record.ins, "voice and piano");
     EXPECT_EQ(record.Dealer, "velmora");
     EXPECT_EQ(record.PPN, "AB1234567_U2");
     EXPECT_EQ(record.ton, 2);

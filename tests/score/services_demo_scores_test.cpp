@@ -132,6 +132,74 @@ TEST_F(DemoScoresTest, NoteBoxesSitOnTheDrawnNoteheads)
     gfx::ClearApplicationFonts();
 }
 
+// The view shows only the page area: whatever a sample draws outside it is
+// cut off on screen (the staff names once started left of it).
+TEST_F(DemoScoresTest, EverySampleDrawsInsideItsPageArea)
+{
+    const char* dir = std::getenv("VELMORA_TEST_BINARY_DIR");
+    if (!dir)
+        GTEST_SKIP() << "the program fonts are found through VELMORA_TEST_BINARY_DIR";
+    testing_support::TempEnvironment environment;
+    gfx::ClearApplicationFonts();
+    for (const char* name : {"Cantrel.ttf", "ZEPH____.ttf", "ZEPHLORE.ttf"})
+        ASSERT_TRUE(gfx::AddApplicationFont(std::filesystem::path(dir) / "fonts" / name));
+    constexpr double kScale = 72.0 / 1440;
+    for (const char* name : {"welcome", "piano_etude", "song", "trio"}) {
+        std::unique_ptr<MadeScore> made = Make(name);
+        ASSERT_EQ(made->result, 0) << name;
+        const MtdFile& file = made->file;
+        const int left = static_cast<int>(file.GetPageAreaLeft() * kScale);
+        const int top = static_cast<int>(file.GetPageAreaTop() * kScale);
+        const int right = static_cast<int>((file.GetPageAreaLeft() + file.GetPageAreaWidth()) * kScale + 0.999);
+        const int bottom = static_cast<int>((file.GetPageAreaTop() + file.GetPageAreaHeight()) * kScale + 0.999);
+        for (int page = 0; page < file.PageCount(); ++page) {
+            auto surface = gfx::Surface::CreateImage(static_cast<int>(file.GetPageWidth() * kScale + 0.5),
+                                                     static_cast<int>(file.GetPageHeight() * kScale + 0.5));
+            {
+                gfx::Graphics graphics(*surface);
+                graphics.SetPageTransform(gfx::Matrix::Scaling(kScale, kScale));
+                ASSERT_EQ(DrawPageWithGdiPlus(file, page, graphics), 0) << name;
+            }
+            int outside = 0, firstX = 0, firstY = 0;
+            for (int y = 0; y < surface->Height(); ++y)
+                for (int x = 0; x < surface->Width(); ++x)
+                    if ((x < left || x >= right || y < top || y >= bottom) && (surface->Pixel(x, y) & 0xFF) < 224 &&
+                        outside++ == 0) {
+                        firstX = x;
+                        firstY = y;
+                    }
+            EXPECT_EQ(outside, 0) << name << " page " << page + 1 << ", first at twips " << firstX / kScale << ", "
+                                  << firstY / kScale;
+        }
+    }
+    gfx::ClearApplicationFonts();
+}
+
+// The title block prints "for", "by" and "Lyrics by" before these records.
+TEST_F(DemoScoresTest, InformationRecordsHoldTheBareNames)
+{
+    struct Case {
+        const char* sample;
+        const char* instruments;
+        const char* composer;
+        const char* lyricist; // null: none
+    };
+    const Case cases[] = {{"welcome", "voice and piano", "the Brevilon team", "the Brevilon team"},
+                          {"song", "voice and piano", "A. Composer", "B. Writer"},
+                          {"piano_etude", "piano", "A. Composer", nullptr}};
+    for (const Case& c : cases) {
+        std::unique_ptr<MadeScore> made = Make(c.sample);
+        ASSERT_EQ(made->result, 0) << c.sample;
+        const auto info = [&](const char (&tag)[5]) {
+            const char* value = made->file.GetInfo(MakeTag(tag));
+            return value ? std::string(value) : std::string("(none)");
+        };
+        EXPECT_EQ(info("Iins"), c.instruments) << c.sample;
+        EXPECT_EQ(info("IART"), c.composer) << c.sample;
+        EXPECT_EQ(info("Ilyr"), c.lyricist ? c.lyricist : "(none)") << c.sample;
+    }
+}
+
 TEST_F(DemoScoresTest, WelcomeAnswersCursorsHitsAndMeasures)
 {
     std::unique_ptr<MadeScore> made = Make("welcome");

@@ -4,6 +4,8 @@
 //
 // Description lines (a '#' starts a comment):
 //   title TEXT | composer TEXT | lyricist TEXT | copyright TEXT | publisher TEXT | scoring TEXT
+//                    composer, lyricist: names only ("Music by", "Words by" are printed);
+//                    scoring: the instruments only ("for" is printed)
 //   key N            sharps (positive) or flats (negative)
 //   time N/D         time signature
 //   tempo BPM        tempo at the start; "tempo BPM at M" a change at measure M

@@ -34,11 +34,15 @@ constexpr int32_t kHeadWidth = 160;  // notehead width at the staff's size
 constexpr int32_t kStemLength = 3 * kSpace;
 constexpr int32_t kStemWidth = 16;
 constexpr int32_t kFirstPageTop = 3400;
-constexpr int32_t kPageTop = 1560;
+constexpr int32_t kPageTop = 1960;   // room above for a section's label or a tempo change
+constexpr int32_t kAreaBottom = 15480;
 constexpr int32_t kPageBottom = 14400;
 constexpr int32_t kLyricLineHeight = 240;
 constexpr int32_t kLyricBase = 540;  // below the bottom line
 constexpr int32_t kNoteMargin = 60;
+constexpr int32_t kNameLeft = 780;       // just inside the page area, which starts at 720
+constexpr int32_t kNameCharWidth = 120;  // the name face at 220 twips, a little wider than its average
+constexpr int32_t kNameGap = 60;         // from a name to its staff
 
 // Texts in score files are Windows-1252; descriptions are UTF-8. Characters
 // outside Latin-1 become '?'.
@@ -140,6 +144,7 @@ struct SystemPlace {
     int firstMeasure = 0;
     int measureCount = 0;
     int32_t top = 0; // first staff's top line
+    int32_t left = 0; // staff lines' left end
     std::vector<StaffPlace> staves;
 };
 
@@ -162,12 +167,15 @@ public:
         spec.fonts = DemoFonts();
         spec.pageWidth = kPageWidth;
         spec.pageHeight = kPageHeight;
+        // The view shows only this rectangle: it holds the copyright line at the foot.
+        spec.areaHeight = kAreaBottom - spec.areaTop;
         const auto info = [&spec](const char* tag, const std::string& text) {
             if (!text.empty())
                 spec.info.push_back({tag, ToFileText(text)});
         };
         info("INAM", d_.title);
         info("IART", d_.composer);
+        info("Ilyr", d_.lyricist);
         info("Iins", d_.scoring);
         info("ICOP", d_.copyright);
         info("ISRC", d_.publisher);
@@ -203,6 +211,7 @@ private:
             system.firstMeasure = first;
             system.measureCount = std::min(d_.perLine, measures - first);
             system.top = y;
+            system.left = kInnerLeft + (first == 0 ? NameIndent() : 0);
             for (int p = 0; p < parts; ++p) {
                 StaffPlace staff;
                 staff.linesTop = y + p * (kStaffHeight + kStaffGap);
@@ -253,9 +262,22 @@ private:
         return Down20(420 + std::abs(d_.key) * 140 + (first ? 300 : 0) + 100);
     }
 
-    int32_t MeasureWidth(bool first) const
+    int32_t MeasureWidth(const SystemPlace& system, bool first) const
     {
-        return Down20((kInnerRight - kInnerLeft - HeaderWidth(first)) / d_.perLine);
+        return Down20((kInnerRight - system.left - HeaderWidth(first)) / d_.perLine);
+    }
+
+    // The first system stands right of its staves' names; they start at the
+    // page area's left edge, and the view shows nothing left of it.
+    static int32_t NameWidth(const std::string& name) { return static_cast<int32_t>(name.size()) * kNameCharWidth; }
+
+    int32_t NameIndent() const
+    {
+        int32_t widest = 0;
+        for (const PartDescription& part : d_.parts)
+            widest = std::max(widest, NameWidth(part.name));
+        const int32_t end = kNameLeft + widest + kNameGap;
+        return end > kInnerLeft ? (end - kInnerLeft + 19) / 20 * 20 : 0;
     }
 
     // Where a time in a measure stands. Each stretch between two onsets of any
@@ -327,11 +349,11 @@ private:
             LayoutPageSpec& page = layout.pages[static_cast<size_t>(system.page)];
             const bool firstSystem = &system == &systems_.front();
             const int32_t header = HeaderWidth(firstSystem);
-            const int32_t width = MeasureWidth(firstSystem);
+            const int32_t width = MeasureWidth(system, firstSystem);
             SystemSpec systemSpec;
-            systemSpec.innerLeft = kInnerLeft;
+            systemSpec.innerLeft = static_cast<uint32_t>(system.left);
             systemSpec.innerRight = kInnerRight;
-            systemSpec.left = kInnerLeft - 120;
+            systemSpec.left = static_cast<uint32_t>(system.left - 120);
             systemSpec.right = kInnerRight;
             SystemFrame(code, system, firstSystem, header, width, page);
 
@@ -348,18 +370,18 @@ private:
                 staff.bottomTrim = 120;
                 staff.partNumber = static_cast<uint8_t>(part + 1);
                 staff.firstMeasureOffset = static_cast<uint32_t>(header);
-                staff.signs.push_back({static_cast<uint32_t>(kInnerLeft + 40), static_cast<uint32_t>(kInnerLeft + 400),
+                staff.signs.push_back({static_cast<uint32_t>(system.left + 40), static_cast<uint32_t>(system.left + 400),
                                        static_cast<uint8_t>(d_.parts[static_cast<size_t>(part)].bass ? 5 : 6)});
                 if (d_.key != 0)
-                    staff.signs.push_back({static_cast<uint32_t>(kInnerLeft + 420),
-                                           static_cast<uint32_t>(Down20(kInnerLeft + 420 + std::abs(d_.key) * 140)),
+                    staff.signs.push_back({static_cast<uint32_t>(system.left + 420),
+                                           static_cast<uint32_t>(Down20(system.left + 420 + std::abs(d_.key) * 140)),
                                            static_cast<uint8_t>(224 + std::abs(d_.key) + (d_.key < 0 ? 20 : 0))});
                 RunSpec run;
                 run.firstElement = static_cast<uint16_t>(elementNumber);
                 run.level = 4;
                 for (int m = 0; m < system.measureCount; ++m) {
                     const int measureIndex = system.firstMeasure + m;
-                    const int32_t measureLeft = kInnerLeft + header + m * width;
+                    const int32_t measureLeft = system.left + header + m * width;
                     LayoutMeasureSpec measure;
                     measure.width = static_cast<uint32_t>(width);
                     const std::vector<NoteToken>& notes =
@@ -460,17 +482,22 @@ private:
             code.Op(kOpSelectFontSquare, {kText, 520});
             code.ShowText(ToFileText(d_.title), std::max<int32_t>(720, kPageWidth / 2 - static_cast<int32_t>(d_.title.size()) * 130),
                           1300);
+            // The information records hold the bare names; the page prints
+            // them with their words, as the printed title block does.
             if (!d_.scoring.empty()) {
+                const std::string line = "for " + d_.scoring;
                 code.Op(kOpSelectFontSquare, {kItalic, 240});
-                code.ShowText(ToFileText(d_.scoring),
-                              std::max<int32_t>(720, kPageWidth / 2 - static_cast<int32_t>(d_.scoring.size()) * 60), 1700);
+                code.ShowText(ToFileText(line), std::max<int32_t>(720, kPageWidth / 2 - static_cast<int32_t>(line.size()) * 60),
+                              1700);
             }
             code.Op(kOpSelectFontSquare, {kLyrics, 220});
-            if (!d_.composer.empty())
-                code.ShowText(ToFileText(d_.composer),
-                              std::max<int32_t>(6200, kInnerRight - static_cast<int32_t>(d_.composer.size()) * 110), 2100);
+            if (!d_.composer.empty()) {
+                const std::string line = "Music by " + d_.composer;
+                code.ShowText(ToFileText(line),
+                              std::max<int32_t>(6200, kInnerRight - static_cast<int32_t>(line.size()) * 110), 2100);
+            }
             if (!d_.lyricist.empty())
-                code.ShowText(ToFileText(d_.lyricist), kInnerLeft - 400, 2100);
+                code.ShowText(ToFileText("Words by " + d_.lyricist), kInnerLeft - 400, 2100);
             // The starting tempo: a quarter note equals the beats per minute.
             code.Op(kOpSelectFontSquare, {kMusic, 400});
             code.ShowChar(kInnerLeft, 2460, cantrel::kQuarterNoteUp);
@@ -496,21 +523,21 @@ private:
         for (int part = 0; part < PartCount(); ++part) {
             const StaffPlace& staff = system.staves[static_cast<size_t>(part)];
             for (int line = 0; line < 5; ++line)
-                code.DrawLine(kInnerLeft, staff.linesTop + line * kSpace, kInnerRight - kInnerLeft, 0);
+                code.DrawLine(system.left, staff.linesTop + line * kSpace, kInnerRight - system.left, 0);
             code.Op(kOpSelectFontSquare, {kMusic, kStaffHeight});
             const bool bass = d_.parts[static_cast<size_t>(part)].bass;
-            code.ShowChar(kInnerLeft + 80, bass ? staff.linesTop + kSpace : staff.linesBottom - kSpace,
+            code.ShowChar(system.left + 80, bass ? staff.linesTop + kSpace : staff.linesBottom - kSpace,
                           bass ? cantrel::kBassClef : cantrel::kTrebleClef);
             // Half spaces above the treble staff's bottom line; the bass staff's sit a step lower.
             static constexpr int kSharpOffsets[] = {8, 5, 9, 6, 3, 7, 4}; // F C G D A E B
             static constexpr int kFlatOffsets[] = {4, 7, 3, 6, 2, 5, 1};  // B E A D G C F
             for (int k = 0; k < std::abs(d_.key); ++k) {
                 const int offset = (d_.key > 0 ? kSharpOffsets[k] : kFlatOffsets[k]) - (bass ? 2 : 0);
-                code.ShowChar(kInnerLeft + 440 + k * 140, staff.linesBottom - offset * kHalf,
+                code.ShowChar(system.left + 440 + k * 140, staff.linesBottom - offset * kHalf,
                               d_.key > 0 ? cantrel::kSharp : cantrel::kFlat);
             }
             if (first) {
-                const int32_t x = kInnerLeft + header - 380;
+                const int32_t x = system.left + header - 380;
                 const auto digits = [&code, x](int value, int32_t y) {
                     std::string text = std::to_string(value);
                     for (size_t i = 0; i < text.size(); ++i)
@@ -519,22 +546,24 @@ private:
                 digits(d_.beats, staff.linesTop + kSpace);
                 digits(d_.beatType, staff.linesTop + 3 * kSpace);
                 code.Op(kOpSelectFontSquare, {kLyrics, 220});
-                code.ShowText(ToFileText(d_.parts[static_cast<size_t>(part)].name), 140, staff.linesTop + 2 * kSpace + 80);
+                const std::string& name = d_.parts[static_cast<size_t>(part)].name;
+                code.ShowText(ToFileText(name), kNameLeft, staff.linesTop + 2 * kSpace + 80);
                 // The part's name sets it as the player.
-                HotspotDefSpec def{0, 2, static_cast<int16_t>(part + 1), 1200, 300};
+                HotspotDefSpec def{0, 2, static_cast<int16_t>(part + 1),
+                                   static_cast<uint32_t>(std::max<int32_t>(300, NameWidth(name))), 300};
                 pageSpecs_[static_cast<size_t>(system.page)].hotspots.push_back(
-                    {Definition(def), 140, static_cast<uint32_t>(Down20(staff.linesTop + 2 * kSpace - 180))});
+                    {Definition(def), kNameLeft, static_cast<uint32_t>(Down20(staff.linesTop + 2 * kSpace - 180))});
             }
         }
         // The system's left line and the bar lines through each staff.
         const int32_t top = system.staves.front().linesTop;
         const int32_t bottom = system.staves.back().linesBottom;
         code.SetLineWidth(24);
-        code.DrawLine(kInnerLeft, top, 0, bottom - top);
+        code.DrawLine(system.left, top, 0, bottom - top);
         code.SetLineWidth(16);
         for (int m = 0; m < system.measureCount; ++m) {
             const int measureIndex = system.firstMeasure + m;
-            const int32_t x = kInnerLeft + header + (m + 1) * width;
+            const int32_t x = system.left + header + (m + 1) * width;
             const bool last = measureIndex + 1 == static_cast<int>(d_.measures.size());
             for (const StaffPlace& staff : system.staves) {
                 if (last) {
@@ -547,11 +576,11 @@ private:
                     code.DrawLine(x, staff.linesTop, 0, kStaffHeight);
                 }
             }
-            MeasureMarks(code, system, measureIndex, kInnerLeft + header + m * width, width);
+            MeasureMarks(code, system, measureIndex, system.left + header + m * width, width);
         }
         if (!first) {
             code.Op(kOpSelectFontSquare, {kItalic, 180});
-            code.ShowText(std::to_string(system.firstMeasure + 1), kInnerLeft, top - 200);
+            code.ShowText(std::to_string(system.firstMeasure + 1), system.left, top - 200);
         }
     }
 

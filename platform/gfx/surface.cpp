@@ -1,17 +1,52 @@
 #include "platform/gfx/surface.h"
 
+#include "platform/gfx/image_memory.h"
+
 #include <cairo-pdf.h>
 
 namespace platform::gfx {
+
+namespace {
+
+// An image's pixels go back to the pool when cairo lets the surface go,
+// which may be after the Surface object is gone (a pattern may hold it).
+struct PooledPixels {
+    void* data = nullptr;
+    size_t capacity = 0;
+};
+
+const cairo_user_data_key_t kPixelsKey{};
+
+void ReturnPixels(void* pixels)
+{
+    auto* owned = static_cast<PooledPixels*>(pixels);
+    ImageMemory::Shared().Release(owned->data, owned->capacity);
+    delete owned;
+}
+
+} // namespace
 
 std::unique_ptr<Surface> Surface::CreateImage(int width, int height, Argb background)
 {
     if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide
         || static_cast<long long>(width) * height > kMaxImagePixels)
         return nullptr;
-    cairo_surface_t* native = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    if (cairo_surface_status(native) != CAIRO_STATUS_SUCCESS) {
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+    if (stride <= 0)
+        return nullptr;
+    auto* pixels = new PooledPixels;
+    pixels->data = ImageMemory::Shared().Allocate(static_cast<size_t>(stride) * static_cast<size_t>(height),
+                                                  &pixels->capacity);
+    if (!pixels->data) {
+        delete pixels;
+        return nullptr;
+    }
+    cairo_surface_t* native = cairo_image_surface_create_for_data(static_cast<unsigned char*>(pixels->data),
+                                                                  CAIRO_FORMAT_ARGB32, width, height, stride);
+    if (cairo_surface_status(native) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(native, &kPixelsKey, pixels, ReturnPixels) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(native);
+        ReturnPixels(pixels);
         return nullptr;
     }
     std::unique_ptr<Surface> surface(new Surface);

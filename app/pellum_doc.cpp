@@ -255,6 +255,24 @@ bool CPellumDoc::IsFullScoreSelected() const
     return model_ && current && current->model == model_ && current->label == Resource(kFullScoreLabelId);
 }
 
+std::optional<std::vector<PageRect>> CPellumDoc::SelectionRectangles(int page, bool* hasRectangles) const
+{
+    if (hasRectangles)
+        *hasRectangles = false;
+    if (!model_ || (IsFullScoreSelected() && currentInstrument_ == 0))
+        return std::nullopt;
+    std::vector<Rect16> highlight;
+    GetPageHighlight(CurrentScoreContext(), page, &highlight);
+    std::vector<PageRect> rectangles;
+    for (const Rect16& rect : highlight)
+        rectangles.push_back({rect.left, rect.top - kSelectionMargin, rect.right, rect.bottom + kSelectionMargin});
+    if (hasRectangles)
+        *hasRectangles = !rectangles.empty();
+    if (rectangles.empty())
+        rectangles.push_back({0, 0, 1, 1});
+    return rectangles;
+}
+
 bool CPellumDoc::SelectWholeScore()
 {
     if (!model_ || IsFullScoreSelected())

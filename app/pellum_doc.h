@@ -4,15 +4,21 @@
 // trailer and whether that trailer may be written; it never saves the score.
 #pragma once
 
+#include "app/view_geometry.h"
 #include "playback/part_instruments.h"
 #include "score/mtdfile.h"
 #include "score/scorecontext.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace app {
+
+// Twips the selection reaches above and below the staves it covers.
+inline constexpr int kSelectionMargin = 32;
 
 // What the document needs of the program around it.
 class DocumentHost {
@@ -109,6 +115,12 @@ public:
     bool SelectSection(int selectionId);
     // The pages first to last (0-based, clamped) as the current context.
     bool SelectPageRange(int first, int last);
+    // The selected passage's staves on page `page` (page twips, widened by
+    // kSelectionMargin above and below): what stays untinted. One 1 x 1
+    // rectangle, with `hasRectangles` false, when the passage has none there;
+    // nothing when no passage is selected (the whole score, all instruments).
+    // Reads the current context only: safe on the page worker while it stays.
+    std::optional<std::vector<PageRect>> SelectionRectangles(int page, bool* hasRectangles = nullptr) const;
 
     // Measures.
     int FindMeasure(int measure, int* left, int* top, int* right, int* bottom) const;

@@ -28,7 +28,6 @@ namespace gfx = platform::gfx;
 namespace {
 
 // Selection rectangles reach this far above and below the notes.
-constexpr int kSelectionMargin = 32;
 constexpr int kBandBorder = 8;
 constexpr unsigned kIdNoMusic = 11010;
 constexpr unsigned kIdCopied = 8004;
@@ -445,16 +444,11 @@ bool CPellumView::RefreshSelectionRegion()
     selectionRects_.clear();
     hasSelectionRegion_ = hasSelectionRects_ = false;
     Refresh(false);
-    if (!document_.Model() || (document_.IsFullScoreSelected() && document_.CurrentInstrument() == 0))
+    auto rectangles = document_.SelectionRectangles(currentPage_, &hasSelectionRects_);
+    if (!rectangles)
         return false;
-    std::vector<Rect16> rectangles;
-    GetPageHighlight(CurrentScoreContext(), currentPage_, &rectangles);
-    for (const Rect16& rect : rectangles)
-        selectionRects_.push_back({rect.left, rect.top - kSelectionMargin, rect.right, rect.bottom + kSelectionMargin});
+    selectionRects_ = std::move(*rectangles);
     hasSelectionRegion_ = true;
-    hasSelectionRects_ = !selectionRects_.empty();
-    if (!hasSelectionRects_)
-        selectionRects_.push_back({0, 0, 1, 1});
     return hasSelectionRects_;
 }
 
@@ -942,11 +936,15 @@ bool CPellumView::RenderPageImage(std::unique_ptr<gfx::Surface>* image, int page
     return *image != nullptr;
 }
 
-std::unique_ptr<gfx::GdiRegion> CPellumView::GetSelectionRegion(int)
+std::unique_ptr<gfx::GdiRegion> CPellumView::GetSelectionRegion(int page)
 {
-    if (!document_.HasPages())
+    auto rectangles = document_.SelectionRectangles(page);
+    if (!rectangles)
         return nullptr;
-    return std::make_unique<gfx::GdiRegion>(gfx::Rect{0, 0, 1, 1});
+    auto region = std::make_unique<gfx::GdiRegion>();
+    for (const PageRect& rect : *rectangles)
+        region->AddRectangle({rect.left, rect.top, rect.right, rect.bottom});
+    return region;
 }
 
 void CPellumView::ShowPreparedPage(PreparedPage& page)
@@ -959,6 +957,15 @@ void CPellumView::ShowPreparedPage(PreparedPage& page)
     page.Exchange(&previous, &pageImage_, &playRegion_, &overlay_);
     currentPage_ = shown;
     litNotes_.clear();
+    // The tint follows the passage onto the new page.
+    selectionRects_.clear();
+    hasSelectionRegion_ = playRegion_ != nullptr;
+    hasSelectionRects_ = false;
+    if (playRegion_) {
+        for (const gfx::Rect& rect : playRegion_->Rectangles())
+            selectionRects_.push_back({rect.left, rect.top, rect.right, rect.bottom});
+        hasSelectionRects_ = !(selectionRects_.size() == 1 && selectionRects_.front() == PageRect{0, 0, 1, 1});
+    }
     if (!rendered) {
         // Rendering failed or came late: this page is drawn directly.
         RebuildPageImage();

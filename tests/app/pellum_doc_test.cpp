@@ -214,6 +214,43 @@ TEST_F(PellumDocTest, SelectionsBecomeTheCurrentContext)
     EXPECT_FALSE(document.SelectBox(0, 0, 0, 10, 10, false));
 }
 
+// What stays untinted, on the view and on the pages the performance turns to.
+TEST_F(PellumDocTest, SelectionRectanglesCoverThePassageOnEachPage)
+{
+    CPellumDoc document(host_);
+    ASSERT_TRUE(document.OnOpenDocument(Score("piece.mtd", 40)));
+    ASSERT_GT(document.PageCount(), 1);
+    bool has = true;
+    EXPECT_FALSE(document.SelectionRectangles(0, &has)) << "the whole score tints nothing";
+    EXPECT_FALSE(has);
+
+    // The first system of page 1 only.
+    int left = 0, top = 0, right = 0, bottom = 0;
+    ASSERT_GE(document.FindMeasure(1, &left, &top, &right, &bottom), 0);
+    ASSERT_TRUE(document.SelectBox(0, left + 10, top + 10, right - 10, bottom - 10, true));
+    std::vector<Rect16> staves;
+    ASSERT_GT(GetPageHighlight(CurrentScoreContext(), 0, &staves), 0);
+    auto first = document.SelectionRectangles(0, &has);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(has);
+    ASSERT_EQ(first->size(), staves.size());
+    for (size_t i = 0; i < staves.size(); ++i)
+        EXPECT_EQ((*first)[i], (PageRect{staves[i].left, staves[i].top - kSelectionMargin, staves[i].right,
+                                         staves[i].bottom + kSelectionMargin}));
+    // A page the passage does not reach: all of it is tinted.
+    auto second = document.SelectionRectangles(1, &has);
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(has);
+    EXPECT_EQ(*second, (std::vector<PageRect>{{0, 0, 1, 1}}));
+
+    // One instrument of the whole score: its staves on every page.
+    ASSERT_TRUE(document.SelectWholeScore());
+    document.SelectInstrument(2);
+    auto part = document.SelectionRectangles(1, &has);
+    ASSERT_TRUE(part);
+    EXPECT_TRUE(has);
+}
+
 TEST_F(PellumDocTest, CommandLineExportWritesBesideTheScoreAndFailsCleanly)
 {
     const auto path = Score();

@@ -69,12 +69,12 @@ private:
 
 class RecordingView : public PerformanceView {
 public:
-    bool RenderPageImage(std::unique_ptr<platform::gfx::Surface>*, int, const PageRect&, int) override { return false; }
+    bool RenderPageImage(std::unique_ptr<platform::gfx::Surface>*, int, const ::PageRect&, int) override { return false; }
     std::unique_ptr<platform::gfx::GdiRegion> GetSelectionRegion(int) override { return nullptr; }
     void ShowPreparedPage(PreparedPage&) override { ++pagesShown; }
-    void DrawPlayingNotes(const std::vector<PageRect>& rectangles, bool lit) override
+    void DrawPlayingNotes(const std::vector<::PageRect>& rectangles, bool lit) override
     {
-        for (const PageRect& rect : rectangles)
+        for (const ::PageRect& rect : rectangles)
             if (rect.left >= 0)
                 (lit ? lit_ : unlit) += 1;
     }
@@ -121,7 +121,7 @@ TEST_F(PlaybackSessionTest, PlayLightsEveryNoteSetsTheMeasuresAndEnds)
     RecordingView view;
     {
         PlaybackSession session(&queue_, options_);
-        ASSERT_TRUE(session.Play(&view, PageRect{0, 0, 12240, 15840}, 0));
+        ASSERT_TRUE(session.Play(&view, ::PageRect{0, 0, 12240, 15840}, 0));
         EXPECT_EQ(session.State(), kShowPlaying);
         EXPECT_TRUE(ThePerformance().IsPlaying());
 
@@ -148,12 +148,12 @@ TEST_F(PlaybackSessionTest, StopAndPauseWhilePlayingAndNothingToPlay)
     {
         // No document: no score context, nothing plays.
         CPellumDoc empty(host_);
-        EXPECT_FALSE(session.Play(&view, PageRect{0, 0, 12240, 15840}, 0));
+        EXPECT_FALSE(session.Play(&view, ::PageRect{0, 0, 12240, 15840}, 0));
         EXPECT_EQ(session.State(), kShowStopped);
     }
     CPellumDoc document(host_);
     ASSERT_TRUE(document.OnOpenDocument(app_test::WriteScore(env_.Root() / "long.mtd", 40)));
-    ASSERT_TRUE(session.Play(&view, PageRect{0, 0, 12240, 15840}, 0));
+    ASSERT_TRUE(session.Play(&view, ::PageRect{0, 0, 12240, 15840}, 0));
     session.Pause();
     EXPECT_EQ(session.State(), kShowPaused);
     session.Resume();

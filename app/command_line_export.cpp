@@ -12,41 +12,32 @@
 
 namespace app {
 
-namespace {
+CommandLineHost::CommandLineHost(bool quiet, std::ostream& errors)
+    : quiet_(quiet), errors_(errors), previous_(common::SetCurrentPrompt(this))
+{
+}
 
-// A document host for a run without a window: failures are printed.
-class ExportHost : public DocumentHost, public common::Prompt {
-public:
-    ExportHost(bool quiet, std::ostream& errors) : quiet_(quiet), errors_(errors) {}
+CommandLineHost::~CommandLineHost()
+{
+    common::SetCurrentPrompt(previous_);
+}
 
-    bool IsQuiet() const override { return quiet_; }
-    void SetQuietFailure() override { failed_ = true; }
-    bool IsMainWindowHidden() const override { return true; }
-    void StopActivePlayer() override {}
-    void ClearBackWindow() override {}
-    void AddToRecentFiles(const std::filesystem::path&) override {}
+int CommandLineHost::MessageBox(std::string_view text, std::string_view, unsigned style, wxWindow*)
+{
+    errors_ << "Brevilon: " << text << '\n';
+    failed_ = true;
+    // Damaged content is used as far as it could be read.
+    return common::DefaultAnswer(style);
+}
 
-    int MessageBox(std::string_view text, std::string_view, unsigned style, wxWindow*) override
-    {
+void CommandLineHost::Report(const std::string& text)
+{
+    failed_ = true;
+    if (!quiet_)
         errors_ << "Brevilon: " << text << '\n';
-        failed_ = true;
-        // Damaged content is exported as far as it could be read.
-        return common::DefaultAnswer(style);
-    }
+}
 
-    bool Failed() const { return failed_; }
-    void Report(const std::string& text)
-    {
-        failed_ = true;
-        if (!quiet_)
-            errors_ << "Brevilon: " << text << '\n';
-    }
-
-private:
-    bool quiet_;
-    std::ostream& errors_;
-    bool failed_ = false;
-};
+namespace {
 
 bool IsMtdExtension(const std::filesystem::path& path)
 {
@@ -87,12 +78,7 @@ bool ExportPageRange(int firstPage, int lastPage, int pageCount, int* first, int
 
 int RunCommandLineMidiExport(const PellumCommandLineInfo& commandLine, std::ostream& errors)
 {
-    ExportHost host(commandLine.quiet, errors);
-    common::Prompt* previous = common::SetCurrentPrompt(&host);
-    struct RestorePrompt {
-        common::Prompt* previous;
-        ~RestorePrompt() { common::SetCurrentPrompt(previous); }
-    } restore{previous};
+    CommandLineHost host(commandLine.quiet, errors);
 
     if (commandLine.fileName.empty()) {
         host.Report("no score file to export");

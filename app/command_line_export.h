@@ -4,11 +4,42 @@
 #pragma once
 
 #include "app/command_line.h"
+#include "app/pellum_doc.h"
+#include "common/prompt.h"
 
 #include <filesystem>
 #include <ostream>
 
 namespace app {
+
+// The document host and prompt of a run without a window (MIDI export,
+// printing to a file): failures are printed, and while it lives it is the
+// current prompt.
+class CommandLineHost : public DocumentHost, public common::Prompt {
+public:
+    CommandLineHost(bool quiet, std::ostream& errors);
+    ~CommandLineHost() override;
+    CommandLineHost(const CommandLineHost&) = delete;
+    CommandLineHost& operator=(const CommandLineHost&) = delete;
+
+    bool IsQuiet() const override { return quiet_; }
+    void SetQuietFailure() override { failed_ = true; }
+    bool IsMainWindowHidden() const override { return true; }
+    void StopActivePlayer() override {}
+    void ClearBackWindow() override {}
+    void AddToRecentFiles(const std::filesystem::path&) override {}
+
+    int MessageBox(std::string_view text, std::string_view caption, unsigned style, wxWindow* owner) override;
+
+    bool Failed() const { return failed_; }
+    void Report(const std::string& text);
+
+private:
+    bool quiet_;
+    std::ostream& errors_;
+    bool failed_ = false;
+    common::Prompt* previous_ = nullptr;
+};
 
 // Where "m" (`given` empty: next to the score) or "mt" writes: ".mtd" in any
 // case becomes ".mid"; a score path without it gets ".mid" appended.

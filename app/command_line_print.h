@@ -1,15 +1,32 @@
-// The command-line printing ("p FILE" and "pt FILE PRINTER"): the document
-// opened without a window and printed, exit code 0 on success and 1 on
-// failure. Runs before any window exists.
+// The command-line printing ("p FILE" prints on the default printer without
+// a dialog, "pt FILE PRINTER" on the printer named; a PRINTER that is a path
+// ending in ".pdf" is a PDF file, printed without any display): the document
+// opened without a window and printed with the page range given, exit code
+// 0 on success and 1 on failure. Runs before any window exists.
 #pragma once
 
 #include "app/command_line.h"
+#include "app/print_engine.h"
 
+#include <functional>
 #include <ostream>
+#include <string>
 
 namespace app {
 
-// Prints the request's pages; messages go to `errors` unless it is quiet.
-int RunCommandLinePrint(const CommandLinePrintRequest& request, std::ostream& errors);
+// The request prints to a PDF file.
+bool PrintsToPdfFile(const CommandLinePrintRequest& request);
+
+// Prints a job on a desktop printer (empty name: the default one) and
+// returns the job's result code (kPrintDone on success); messages for the
+// user go to the stream.
+using DesktopPrinterJob =
+    std::function<int(const MtdFile& document, const PrintJob& job, const std::string& printer, std::ostream& errors)>;
+
+// Prints the request's pages; a printer that is not a PDF file goes to
+// `desktopPrinter` (none: such a printer cannot be used). Messages go to
+// `errors` unless the request is quiet.
+int RunCommandLinePrint(const CommandLinePrintRequest& request, std::ostream& errors,
+                        const DesktopPrinterJob& desktopPrinter = {});
 
 } // namespace app

@@ -1,9 +1,11 @@
 // Brevilon: the desktop sheet-music player. The command-line MIDI export and
-// printing run without a display; everything else starts the window program.
+// printing to a PDF file run without a display; everything else starts the
+// window program.
 #include "app/command_line.h"
 #include "app/command_line_export.h"
 #include "app/command_line_print.h"
 #include "app/startup_mode.h"
+#include "app/ui/desktop_printing.h"
 #include "app/ui/pellum_app.h"
 
 #include <wx/app.h>
@@ -21,6 +23,6 @@ int main(int argc, char** argv)
         return app::RunCommandLineMidiExport(commandLine, std::cerr);
     app::CommandLinePrintRequest print;
     if (app::GetPrintRequest(commandLine, &print))
-        return app::RunCommandLinePrint(print, std::cerr);
+        return app::RunCommandLinePrint(print, std::cerr, app::PrintOnDesktopPrinter);
     return wxEntry(argc, argv);
 }

@@ -80,6 +80,19 @@ std::unique_ptr<Surface> Surface::CreatePdf(const std::filesystem::path& file, d
     return surface;
 }
 
+std::unique_ptr<Surface> Surface::WrapVector(cairo_surface_t* native, double widthPoints, double heightPoints)
+{
+    if (!native || cairo_surface_status(native) != CAIRO_STATUS_SUCCESS
+        || !(widthPoints > 0 && heightPoints > 0 && widthPoints < 1e5 && heightPoints < 1e5))
+        return nullptr;
+    std::unique_ptr<Surface> surface(new Surface);
+    surface->surface_ = cairo_surface_reference(native);
+    surface->vector_ = true;
+    surface->width_ = widthPoints;
+    surface->height_ = heightPoints;
+    return surface;
+}
+
 Surface::~Surface()
 {
     if (surface_)
@@ -90,7 +103,9 @@ void Surface::SetPageSize(double widthPoints, double heightPoints)
 {
     if (!vector_ || !(widthPoints > 0 && heightPoints > 0 && widthPoints < 1e5 && heightPoints < 1e5))
         return;
-    cairo_pdf_surface_set_size(surface_, widthPoints, heightPoints);
+    // Any other vector surface would be put in an error state.
+    if (cairo_surface_get_type(surface_) == CAIRO_SURFACE_TYPE_PDF)
+        cairo_pdf_surface_set_size(surface_, widthPoints, heightPoints);
     width_ = widthPoints;
     height_ = heightPoints;
 }

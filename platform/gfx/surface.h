@@ -19,6 +19,9 @@ public:
     // A PDF file whose first page is widthPoints x heightPoints.
     static std::unique_ptr<Surface> CreatePdf(const std::filesystem::path& file, double widthPoints,
                                               double heightPoints);
+    // A vector surface in points made by someone else (a printer's page, a
+    // recording); the new object holds its own reference to it.
+    static std::unique_ptr<Surface> WrapVector(cairo_surface_t* native, double widthPoints, double heightPoints);
 
     // Largest image side and area we make: a page at 1200 dpi still fits.
     static constexpr int kMaxImageSide = 20000;

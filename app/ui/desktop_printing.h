@@ -1,0 +1,48 @@
+// Printing on the desktop's printers through the toolkit: a printout that
+// draws the print engine's sheets on the printer's page (or a preview's),
+// and the command line's print to a named or the default printer.
+#pragma once
+
+#include "app/print_engine.h"
+
+#include <wx/print.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace app {
+
+class PellumPrintout : public wxPrintout {
+public:
+    PellumPrintout(const MtdFile& document, PrintJob job);
+
+    void OnPreparePrinting() override;
+    bool HasPage(int page) override;
+    void GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo) override;
+    bool OnPrintPage(int page) override;
+
+    // The sheet printed as page `page` (1-based); nullptr for none.
+    const PrintedSheet* SheetOfPage(int page) const;
+    // Pages whose drawing code failed.
+    int DamagedPages() const { return damagedPages_; }
+    bool Turned() const { return turned_; }
+
+private:
+    // The printer's paper, from the printout's device measures.
+    PaperMetrics MeasurePaper() const;
+
+    const MtdFile& document_;
+    PrintJob job_;
+    std::vector<PrintedSheet> sheets_;
+    PaperMetrics paper_;
+    bool turned_ = false;
+    int damagedPages_ = 0;
+};
+
+// Prints `job` on `printer` (empty: the default printer) without a dialog;
+// the toolkit is started here. Returns kPrintDone or a failure code.
+int PrintOnDesktopPrinter(const MtdFile& document, const PrintJob& job, const std::string& printer,
+                          std::ostream& errors);
+
+} // namespace app

@@ -96,20 +96,27 @@ bool JobTurnsPaper(const MtdFile& document, const PaperMetrics& paper)
     return !fits && printer && IsPageRotated(document, *printer);
 }
 
+PrintScale ScaleOnSheet(const MtdFile& document, const PaperMetrics& sheet, int mode, bool expand)
+{
+    std::unique_ptr<gfx::DeviceContext> printer = MeasuringContext(sheet);
+    return printer ? GetPrintScale(document, *printer, mode, expand) : PrintScale{};
+}
+
+PagePlacement PlaceOnSheet(const PrintScale& scale, int horizontal, int vertical, int pageIndex)
+{
+    PagePlacement placement;
+    placement.numerator = scale.numerator;
+    placement.denominator = scale.denominator;
+    placement.shiftX = PlaceAlong(scale.offsetX, horizontal, pageIndex);
+    placement.shiftY = vertical == kPlaceBottom ? scale.offsetY : vertical == kPlaceTop ? 0 : scale.offsetY / 2;
+    return placement;
+}
+
 PagePlacement PlacePage(const MtdFile& document, const PaperMetrics& sheet, const PrintJob& job, bool turned,
                         int pageIndex)
 {
-    PagePlacement placement;
-    std::unique_ptr<gfx::DeviceContext> printer = MeasuringContext(sheet);
-    if (!printer)
-        return placement;
     const int mode = job.ignoreBorders ? 2 : turned ? 1 : 0;
-    const PrintScale scale = GetPrintScale(document, *printer, mode, job.expand);
-    placement.numerator = scale.numerator;
-    placement.denominator = scale.denominator;
-    placement.shiftX = PlaceAlong(scale.offsetX, job.horizontal, pageIndex);
-    placement.shiftY = job.vertical == kPlaceBottom ? scale.offsetY : job.vertical == kPlaceTop ? 0 : scale.offsetY / 2;
-    return placement;
+    return PlaceOnSheet(ScaleOnSheet(document, sheet, mode, job.expand), job.horizontal, job.vertical, pageIndex);
 }
 
 int DrawSheet(const MtdFile& document, gfx::Surface& page, const PaperMetrics& sheet, const PrintJob& job, bool turned,

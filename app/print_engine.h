@@ -78,6 +78,11 @@ struct PagePlacement {
 };
 PagePlacement PlacePage(const MtdFile& document, const PaperMetrics& sheet, const PrintJob& job, bool turned,
                         int pageIndex);
+// Its two halves: the print scale and slack of the page on the sheet
+// (`mode` 0 normal, 1 turned, 2 ignoring borders), and where the slack
+// puts page `pageIndex` for the placement choices.
+PrintScale ScaleOnSheet(const MtdFile& document, const PaperMetrics& sheet, int mode, bool expand);
+PagePlacement PlaceOnSheet(const PrintScale& scale, int horizontal, int vertical, int pageIndex);
 
 // Draws one sheet onto `page`, a target in points from the corner of
 // `sheet` (already turned when the job turns the paper). Returns the page

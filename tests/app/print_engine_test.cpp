@@ -369,9 +369,10 @@ protected:
             argv.push_back(word.c_str());
         app::PellumCommandLineInfo info;
         app::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), &info);
-        EXPECT_TRUE(app::IsCommandLinePrint(info));
+        app::CommandLinePrintRequest request;
+        EXPECT_TRUE(app::GetPrintRequest(info, &request));
         errors.str("");
-        return app::RunCommandLinePrint(info, errors, desktop);
+        return app::RunCommandLinePrint(request, errors, desktop);
     }
     std::string Score(int pages)
     {
@@ -409,7 +410,7 @@ TEST_F(CommandLinePrint, FailuresExitWithOneAndWriteNothing)
     EXPECT_EQ(Run({"-pt", (env.Root() / "missing.mtd").string(), out.string()}), 1);
     EXPECT_EQ(Run({"-pt", Score(1), (env.Root() / "no" / "such" / "folder.pdf").string()}), 1);
     EXPECT_NE(errors.str().find("folder.pdf"), std::string::npos) << errors.str();
-    EXPECT_EQ(Run({"-pt", Score(1)}), 1) << "no printer";
+    EXPECT_EQ(Run({"-pt", Score(1)}), 1) << "no printer: the default one, not here";
     EXPECT_EQ(Run({"-p", Score(1)}), 1) << "no desktop printer here";
     EXPECT_EQ(Run({"-quiet", "-pt", bad.string(), out.string()}), 1);
 }

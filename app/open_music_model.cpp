@@ -1,0 +1,193 @@
+// The Open dialog's folder rules; see open_music_model.h.
+#include "app/open_music_model.h"
+
+#include "common/file_routines.h"
+#include "common/registry_key.h"
+#include "platform/environment.h"
+#include "platform/resources.h"
+
+#include <system_error>
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The process's first use has chosen its folder; later uses start where the
+// last one ended when "MTDPath" names nothing.
+bool firstUseDone = false;
+fs::path processFolder;
+
+std::string Resource(unsigned id)
+{
+    const char* text = platform::ResourceString(id);
+    return text ? text : "";
+}
+
+fs::path WithoutTrailingSeparator(std::string text)
+{
+    if (text.size() > 1 && (text.back() == '/' || text.back() == '\\'))
+        text.pop_back();
+    return fs::path(text);
+}
+
+std::optional<fs::path> ExistingFolderValue(const CSettingsKey& key, const char* name)
+{
+    std::optional<std::string> text = key.QueryString(name);
+    if (!text || text->empty())
+        return std::nullopt;
+    fs::path folder = WithoutTrailingSeparator(*text);
+    std::error_code ec;
+    if (!fs::exists(folder, ec))
+        return std::nullopt;
+    return folder;
+}
+
+} // namespace
+
+std::string OpenMusicWildcard()
+{
+    return Resource(kIdScoreFileType) + " (*.mtd)|*.mtd;*.MTD;*.fsx;*.FSX|" + Resource(kIdAllFilesFilter) + "|*";
+}
+
+bool FolderHasScoreFiles(const fs::path& folder)
+{
+    std::error_code ec;
+    if (folder.empty() || !fs::is_directory(folder, ec))
+        return false;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() > 4) {
+            std::string extension = name.substr(name.size() - 4);
+            for (char& c : extension)
+                if (c >= 'A' && c <= 'Z')
+                    c = static_cast<char>(c - 'A' + 'a');
+            if (extension == ".mtd")
+                return true;
+        }
+    }
+    return false;
+}
+
+OpenMusicModel::OpenMusicModel(fs::path programFolder, fs::path desktopFolder, OptionsProfile profile)
+    : programFolder_(std::move(programFolder)), desktopFolder_(std::move(desktopFolder)), profile_(std::move(profile))
+{
+    CSettingsKey key;
+    if (key.Open()) {
+        own_ = ExistingFolderValue(key, settings_keys::kFavourites);
+        sample_ = ExistingFolderValue(key, settings_keys::kSamples);
+    }
+    if (!own_ || !sample_) {
+        const fs::path& documents = platform::Environment::Current().Documents();
+        if (!documents.empty()) {
+            const fs::path ownDefault = documents / kOwnMusicFolder;
+            const fs::path sampleDefault = ownDefault / kSampleMusicFolder;
+            if (!own_ && FolderHasScoreFiles(ownDefault))
+                own_ = ownDefault;
+            if (!sample_ && FolderHasScoreFiles(sampleDefault))
+                sample_ = sampleDefault;
+        }
+    }
+}
+
+OpenMusicModel::~OpenMusicModel()
+{
+    if (!ownChanged_ && !sampleChanged_)
+        return;
+    CWriteableSettingsKey key;
+    if (!key.Open())
+        return;
+    if (ownChanged_ && own_)
+        key.SetString(settings_keys::kFavourites, own_->string().c_str());
+    if (sampleChanged_ && sample_)
+        key.SetString(settings_keys::kSamples, sample_->string().c_str());
+}
+
+void OpenMusicModel::ResetFirstUse()
+{
+    firstUseDone = false;
+    processFolder.clear();
+}
+
+fs::path OpenMusicModel::StartFolder(const fs::path& path, const fs::path& currentFolder)
+{
+    if (!firstUseDone) {
+        firstUseDone = true;
+        const bool currentIsOurs = IsSameFile(currentFolder, programFolder_) || IsSameFile(currentFolder, desktopFolder_);
+        const fs::path candidates[] = {
+            path.has_parent_path() ? path.parent_path() : fs::path(),
+            currentIsOurs ? fs::path() : currentFolder,
+            own_.value_or(fs::path()),
+            sample_.value_or(fs::path()),
+            desktopFolder_,
+            programFolder_,
+        };
+        for (const fs::path& candidate : candidates) {
+            if (FolderHasScoreFiles(candidate)) {
+                processFolder = candidate;
+                break;
+            }
+        }
+    }
+    const fs::path last = WithoutTrailingSeparator(profile_.GetString(kMtdPathEntry));
+    std::error_code ec;
+    if (!last.empty() && fs::is_directory(last, ec))
+        return last;
+    return processFolder;
+}
+
+void OpenMusicModel::FileChosen(const fs::path& file)
+{
+    const fs::path folder = file.parent_path();
+    profile_.WriteString(kMtdPathEntry, folder.string());
+    processFolder = folder;
+}
+
+fs::path OpenMusicModel::ButtonTarget(int button) const
+{
+    switch (button) {
+    case kOpenProgramFolderButton:
+        return programFolder_;
+    case kOpenOwnFolderButton:
+        return own_.value_or(fs::path());
+    case kOpenSampleFolderButton:
+        return sample_.value_or(fs::path());
+    default:
+        return {};
+    }
+}
+
+FolderChecks OpenMusicModel::ShownFolder(const fs::path& folder) const
+{
+    FolderChecks checks;
+    if (folder.empty() || folder == desktopFolder_ || IsSameFile(folder, desktopFolder_)) {
+        checks.own = false;
+        checks.sample = false;
+        return checks;
+    }
+    checks.enabled = true;
+    if (own_)
+        checks.own = IsSameFile(*own_, folder);
+    if (sample_)
+        checks.sample = IsSameFile(*sample_, folder);
+    return checks;
+}
+
+void OpenMusicModel::CheckBoxClicked(int box, bool marked, const fs::path& folder)
+{
+    if (folder.empty())
+        return;
+    std::optional<fs::path>& target = box == kOpenOwnFolderCheck ? own_ : sample_;
+    bool& changed = box == kOpenOwnFolderCheck ? ownChanged_ : sampleChanged_;
+    if (!marked) {
+        changed = false;
+        return;
+    }
+    if (target && *target == folder)
+        return;
+    changed = true;
+    target = folder;
+}
+
+} // namespace app

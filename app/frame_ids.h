@@ -93,7 +93,7 @@ inline constexpr int kGoToMeasure = 3;
 inline constexpr int kGoToMeasureDialogClosed = 4;
 
 // The toolkit takes window ids below 32767 only: commands from 32768 on
-// (32772 to 33071, 57601 to 57665) live 26000 lower, where no other id is.
+// (32772 to 34567, 57601 to 57665) live 26000 lower, where no other id is.
 inline constexpr int kWindowIdShift = 26000;
 inline constexpr int ToWindowId(int command)
 {
@@ -101,7 +101,7 @@ inline constexpr int ToWindowId(int command)
 }
 inline constexpr int FromWindowId(int id)
 {
-    return id >= 32768 - kWindowIdShift && id < 34000 - kWindowIdShift ? id + kWindowIdShift
+    return id >= 32768 - kWindowIdShift && id < 35000 - kWindowIdShift ? id + kWindowIdShift
            : id >= 57000 - kWindowIdShift && id < 58000 - kWindowIdShift ? id + kWindowIdShift
                                                                          : id;
 }

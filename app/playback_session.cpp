@@ -56,6 +56,14 @@ bool PlaybackSession::Play(PerformanceView* view, const ::PageRect& pageArea, in
     return state_ == kShowPlaying;
 }
 
+void PlaybackSession::OnMidiSettingsChanged(const PropPageMIDI& settings)
+{
+    Stop();
+    settings_.Edited() = settings.Edited();
+    settings_.Apply(true);
+    controller_.ResetPlayback();
+}
+
 void PlaybackSession::Pause()
 {
     if (state_ != kShowPlaying)

@@ -47,6 +47,11 @@ public:
 
     int State() const { return state_; }
 
+    // The MIDI generation settings changed: the next play builds with them.
+    void OnMidiSettingsChanged(const PropPageMIDI& settings);
+    // The codec plug-ins' copyright texts; false when there are none.
+    bool GetCodecCopyrights(std::string* text) { return selector_.GetCodecCopyrights(text); }
+
 private:
     class NoTimers : public TimerService {
     public:

@@ -5,6 +5,8 @@
 #include "app/command_line.h"
 #include "app/frame_ids.h"
 #include "app/midi_export.h"
+#include "app/options_model.h"
+#include "app/piece_info_model.h"
 #include "app/status_texts.h"
 #include "app/ui/numeric_edit.h"
 #include "app/ui/page_number_edit.h"
@@ -165,12 +167,16 @@ void CMainFrame::CreateMenus()
 
     auto* edit = new wxMenu;
     edit->Append(ToWindowId(kCmdCopy), "&Copy");
+    edit->AppendSeparator();
+    edit->Append(ToWindowId(kCmdOptions), "Options...");
 
     auto* view = new wxMenu;
     view->Append(ToWindowId(kCmdFirstPage), "&First Page");
     view->Append(ToWindowId(kCmdPreviousPage), "&Previous Page");
     view->Append(ToWindowId(kCmdNextPage), "&Next Page");
     view->Append(ToWindowId(kCmdLastPage), "&Last Page");
+    view->Append(ToWindowId(kCmdGoToPage), "&Go to Page...");
+    view->Append(ToWindowId(kCmdJumpToMeasure), "&Jump to Measure...");
     view->AppendSeparator();
     view->AppendCheckItem(ToWindowId(620), "&1x (Full Size)");
     view->AppendCheckItem(ToWindowId(621), "&2x");
@@ -195,6 +201,7 @@ void CMainFrame::CreateMenus()
 
     auto* help = new wxMenu;
     help->Append(ToWindowId(kCmdAboutPiece), "&About This Piece");
+    help->Append(ToWindowId(kCmdAboutCopyright), "About &Copyright...");
     help->Append(ToWindowId(kCmdSystemInfo), "System &Info...");
     help->Append(ToWindowId(kCmdAbout), "&About Velmora Player...");
 
@@ -311,6 +318,15 @@ void CMainFrame::OnMenu(wxCommandEvent& event)
     case kCmdFileOpen:
         OnOpen();
         break;
+    case kCmdOptions:
+        OnOptions();
+        break;
+    case kCmdAboutPiece:
+        ShowPieceInfo(kPieceInfoMusicPage);
+        break;
+    case kCmdAboutCopyright:
+        ShowAboutCopyright();
+        break;
     case kCmdSaveAsMidi:
         OnSaveAsMidi();
         break;
@@ -407,16 +423,6 @@ void CMainFrame::UpdatePanes()
     set(3, view_->PagePane());
 }
 
-void CMainFrame::OnOpen()
-{
-    std::filesystem::path folder = document_.PathName().parent_path();
-    wxFileDialog dialog(this, "Open", wxString::FromUTF8(folder.string()), wxEmptyString,
-                        "Sheet music (*.mtd)|*.mtd;*.MTD|All Files (*.*)|*", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dialog.ShowModal() != wxID_OK)
-        return;
-    OpenDocument(std::filesystem::path(dialog.GetPath().utf8_string()));
-}
-
 void CMainFrame::OnSaveAsMidi()
 {
     std::filesystem::path suggested = document_.PathName();
@@ -430,9 +436,8 @@ void CMainFrame::OnSaveAsMidi()
     std::filesystem::path output(dialog.GetPath().utf8_string());
     if (!output.has_extension())
         output += ".mid";
-    PropPageMIDI settings;
     std::string message;
-    if (ExportMidi(document_, output, settings, &message) != MidiExportResult::kOk && !message.empty())
+    if (ExportMidi(document_, output, midiSettings_, &message) != MidiExportResult::kOk && !message.empty())
         common::ShowMessage(message, document_.Title(), common::kMbOk | common::kMbIconWarning, this);
 }
 

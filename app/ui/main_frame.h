@@ -25,6 +25,7 @@ namespace app {
 // message in GetInt, its lParam in GetExtraLong.
 wxDECLARE_EVENT(kPlayerMessageEvent, wxThreadEvent);
 
+class CAboutPieceDialog;
 class CPellumView;
 class CPageNumberEdit;
 class CNumericEdit;
@@ -56,6 +57,14 @@ public:
     // Runs a command as a menu or accelerator would.
     void RunCommand(int id);
 
+    // The piece information sheet on one of its pages (opened or reused).
+    void ShowPieceInfo(int page);
+    CAboutPieceDialog* PieceInfo() const { return pieceInfo_; }
+    // "About &Copyright...": the piece's usage notice.
+    void ShowAboutCopyright();
+    // The one set of MIDI generation settings of the program.
+    PropPageMIDI& MidiSettings() { return midiSettings_; }
+
     // Play, Pause (again resumes) and Stop; the end of the music stops too.
     bool StartPlayback();
     void PausePlayback();
@@ -74,6 +83,7 @@ private:
     void OnCharHook(wxKeyEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnOpen();
+    void OnOptions();
     void OnSaveAsMidi();
     void OnAbout();
     void OnSystemInfo();
@@ -103,6 +113,8 @@ private:
     int playState_ = 0;
     PlayerMessages playerMessages_{this};
     std::unique_ptr<PlaybackSession> session_;
+    PropPageMIDI midiSettings_;
+    CAboutPieceDialog* pieceInfo_ = nullptr;
 };
 
 } // namespace app

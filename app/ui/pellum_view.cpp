@@ -5,6 +5,7 @@
 #include "app/hint_text.h"
 #include "app/page_renderer.h"
 #include "app/status_texts.h"
+#include "app/ui/goto_dialogs.h"
 #include "app/ui/main_frame.h"
 #include "common/prompt.h"
 #include "platform/resources.h"
@@ -94,7 +95,10 @@ CPellumView::CPellumView(wxWindow* parent, CMainFrame& frame, CPellumDoc& docume
         Bind(type, &CPellumView::OnScroll, this);
 }
 
-CPellumView::~CPellumView() = default;
+CPellumView::~CPellumView()
+{
+    CloseGoToDialogs();
+}
 
 void CPellumView::ResetViewState()
 {
@@ -411,6 +415,7 @@ void CPellumView::GoToPage(int index)
         return;
     EraseBox();
     currentPage_ = index;
+    NotifyPageDialog(pageDialog_, index);
     RebuildPageImage();
     geometry_.ScrollTo(0, 0);
     ApplyGeometry();
@@ -693,6 +698,9 @@ void CPellumView::OnLeftDoubleClick(wxMouseEvent& event)
     if (document_.Model() && hitTested_ && hitRecord_.doubleClickAction == kActionSetPlayer) {
         document_.SelectInstrument(hitRecord_.clickValue);
         RefreshSelectionRegion();
+    } else if (document_.Model() && hitTested_ && hitRecord_.doubleClickAction == kActionPieceInformation &&
+               hitRecord_.clickValue >= 0) {
+        frame_.ShowPieceInfo(hitRecord_.clickValue);
     }
     event.Skip();
 }
@@ -824,6 +832,10 @@ bool CPellumView::OnCommand(int id)
         return true;
     case kCmdCopy:
         CopyToClipboard();
+        return true;
+    case kCmdGoToPage:
+    case kCmdJumpToMeasure:
+        ShowGoToDialog(id);
         return true;
     default:
         return false;

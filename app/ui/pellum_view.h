@@ -22,6 +22,7 @@
 namespace app {
 
 class CMainFrame;
+class GoToDialogBase;
 
 // What a command's menu item or button shows.
 struct CommandState {
@@ -47,6 +48,13 @@ public:
     void OnGoToMessage(int wParam, int lParam);
 
     void GoToPage(int index);
+    // "Jump to Measure" and "Go to Page": the open dialog gets the focus,
+    // else a new one opens.
+    void ShowGoToDialog(int command);
+    GoToDialogBase* MeasureDialog() const { return measureDialog_; }
+    GoToDialogBase* PageDialog() const { return pageDialog_; }
+    // Full size (0), fit into window (1) or fit width (2), unless already so.
+    void ApplyViewMode(int mode);
     int CurrentPage() const { return currentPage_; }
     const ViewGeometry& Geometry() const { return geometry_; }
     int ZoomCommand() const { return zoomCommand_; }
@@ -126,6 +134,7 @@ private:
     void RefreshPageRect(const ::PageRect& rect);
 
     void DrawPage(struct _cairo* cr, const wxRect& clip);
+    void CloseGoToDialogs();
 
     CMainFrame& frame_;
     CPellumDoc& document_;
@@ -162,6 +171,8 @@ private:
     std::vector<::PageRect> litNotes_;
     std::unique_ptr<platform::gfx::Surface> overlay_; // the line-free page the lit notes are drawn from
     std::unique_ptr<platform::gfx::GdiRegion> playRegion_;
+    GoToDialogBase* measureDialog_ = nullptr;
+    GoToDialogBase* pageDialog_ = nullptr;
 };
 
 } // namespace app

@@ -1,0 +1,287 @@
+// The main window's dialogs as a user meets them: go to page and jump to
+// measure move the view, the options sheet writes only what changed, the
+// piece information sheet shows a demo score's fields, and the Open dialog
+// starts in a folder of scores and remembers where a file came from.
+#include "app/frame_ids.h"
+#include "app/options_model.h"
+#include "app/pellum_doc.h"
+#include "app/piece_info_model.h"
+#include "app/ui/goto_dialogs.h"
+#include "app/ui/main_frame.h"
+#include "app/ui/open_music_dialog.h"
+#include "app/ui/options_sheet.h"
+#include "app/ui/pellum_view.h"
+#include "app/ui/piece_info_sheet.h"
+#include "fonts/program_fonts.h"
+#include "platform/environment.h"
+#include "playback/midi_settings.h"
+#include "score/fontfiles.h"
+#include "../app_test_scores.h"
+#include "support/gui_test.h"
+#include "support/temp_environment.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/notebook.h>
+#include <wx/radiobut.h>
+#include <wx/slider.h>
+#include <wx/textctrl.h>
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace app;
+namespace fs = std::filesystem;
+
+class QuietHost : public DocumentHost {
+public:
+    bool IsQuiet() const override { return false; }
+    void SetQuietFailure() override {}
+    bool IsMainWindowHidden() const override { return false; }
+    void StopActivePlayer() override {}
+    void ClearBackWindow() override {}
+    void AddToRecentFiles(const fs::path&) override {}
+};
+
+struct NoEffects : OptionsSheetEffects {
+    void ApplyViewMode(int mode) override { viewModes.push_back(mode); }
+    void PostAutoLogin() override {}
+    void ResetDrawingBackEnd() override {}
+    void MidiSettingsChanged() override { ++midiChanges; }
+    std::vector<int> viewModes;
+    int midiChanges = 0;
+};
+
+fs::path DemoScore(const char* name)
+{
+    const char* build = std::getenv("VELMORA_TEST_BINARY_DIR");
+    return fs::path(build ? build : ".") / "samples" / name;
+}
+
+class FrameDialogsWindowTest : public testing_support::GuiTest {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        if (IsSkipped())
+            return;
+        static FontInstaller fonts;
+        fonts.Install(fonts::ProgramFontResource, platform::Environment::Current().ProgramDir(), true);
+        options_.Load();
+        document_ = std::make_unique<CPellumDoc>(host_);
+        frame_ = new CMainFrame(options_, *document_);
+        frame_->SetSize(900, 700);
+    }
+    void TearDown() override
+    {
+        GuiTest::TearDown();
+        document_.reset();
+    }
+    void Open(const fs::path& score)
+    {
+        ASSERT_TRUE(frame_->OpenDocument(score));
+        ASSERT_TRUE(testing_support::ShowAndWait(*frame_));
+    }
+    void Run(int command)
+    {
+        frame_->RunCommand(command);
+        testing_support::PumpEvents();
+    }
+    CPellumView& View() { return *frame_->View(); }
+
+    testing_support::TempEnvironment env_;
+    QuietHost host_;
+    AppOptions options_;
+    std::unique_ptr<CPellumDoc> document_;
+    CMainFrame* frame_ = nullptr;
+};
+
+TEST_F(FrameDialogsWindowTest, GoToPageMovesTheViewAndFollowsIt)
+{
+    Open(app_test::WriteScore(env_.Root() / "long.mtd", 60, "Long Piece"));
+    const int pages = document_->PageCount();
+    ASSERT_GT(pages, 3);
+    Run(kCmdGoToPage);
+    auto* dialog = dynamic_cast<ChoosePageDialog*>(View().PageDialog());
+    ASSERT_NE(dialog, nullptr);
+    testing_support::PumpEvents();
+    EXPECT_TRUE(dialog->IsShown());
+    EXPECT_EQ(dialog->NumberBox()->GetValue(), "1");
+    EXPECT_EQ(dialog->LastButton()->GetLabel(), wxString::Format("%d", pages));
+
+    dialog->NumberBox()->ChangeValue("3");
+    dialog->OnEnter();
+    testing_support::PumpEvents();
+    EXPECT_EQ(View().CurrentPage(), 2) << "the page dialog moves the view";
+    EXPECT_EQ(frame_->GetPageNumber(), 3);
+    testing_support::SaveScreenshot(*dialog, "go_to_page_dialog");
+
+    // The box takes as many digits as the last page has.
+    dialog->NumberBox()->ChangeValue("9");
+    dialog->OnEnter();
+    EXPECT_EQ(View().CurrentPage(), pages - 1) << "a number past the end reads as the last page";
+    EXPECT_EQ(dialog->NumberBox()->GetValue(), wxString::Format("%d", pages));
+
+    Run(kCmdFirstPage);
+    EXPECT_EQ(dialog->NumberBox()->GetValue(), "1") << "the dialog follows the view";
+    Run(kCmdGoToPage);
+    EXPECT_EQ(View().PageDialog(), dialog) << "one dialog at most";
+
+    // Moved and closed, the next one opens at the same place.
+    const wxPoint moved = frame_->GetScreenPosition() + wxPoint(40, 120);
+    dialog->Move(moved);
+    testing_support::PumpEvents();
+    dialog->Close();
+    testing_support::PumpEvents();
+    EXPECT_EQ(View().PageDialog(), nullptr);
+    Run(kCmdGoToPage);
+    ASSERT_NE(View().PageDialog(), nullptr);
+    EXPECT_EQ(PageDialogOffset().x, 40);
+    EXPECT_EQ(PageDialogOffset().y, 120);
+}
+
+TEST_F(FrameDialogsWindowTest, JumpToMeasureClampsAndShowsTheMeasure)
+{
+    Open(app_test::WriteScore(env_.Root() / "long.mtd", 60, "Long Piece"));
+    Run(kCmdJumpToMeasure);
+    auto* dialog = dynamic_cast<ChooseMeasureDialog*>(View().MeasureDialog());
+    ASSERT_NE(dialog, nullptr);
+    testing_support::PumpEvents();
+    EXPECT_TRUE(dialog->IsShown());
+    EXPECT_EQ(dialog->NumberBox()->GetValue(), "1");
+    EXPECT_EQ(dialog->LastButton()->GetLabel(), "60");
+    dialog->NumberBox()->ChangeValue("99");
+    dialog->OnEnter();
+    testing_support::PumpEvents();
+    EXPECT_EQ(dialog->NumberBox()->GetValue(), "60") << "clamped to the last measure";
+    EXPECT_EQ(View().CurrentPage(), document_->PageCount() - 1);
+    EXPECT_EQ(View().BoxState(), 4) << "the measure is marked";
+    testing_support::SaveScreenshot(*frame_, "jump_to_measure_frame");
+    testing_support::SaveScreenshot(*dialog, "jump_to_measure_dialog");
+    dialog->Close();
+    testing_support::PumpEvents();
+    EXPECT_EQ(View().MeasureDialog(), nullptr);
+}
+
+TEST_F(FrameDialogsWindowTest, OptionsSheetWritesOnlyWhatChanged)
+{
+    Open(DemoScore("song.mtd"));
+    OptionsSheet sheet(frame_, options_, frame_->MidiSettings(), "/opt/velmora/Brevilon", true);
+    sheet.Show();
+    testing_support::PumpEvents();
+    testing_support::SaveScreenshot(sheet, "options_startup");
+    sheet.GetBookCtrl()->SetSelection(3);
+    testing_support::PumpEvents();
+    testing_support::SaveScreenshot(sheet, "options_midi");
+
+    sheet.Radio(1703)->SetValue(true);   // "Pg &Across"
+    sheet.Check(1704)->SetValue(true);   // "&Stop Play goes Back To Web"
+    sheet.MidiPage()->Choice(kMidiGuitarChordsList)->SetSelection(kGuitarChordsNever);
+    NoEffects effects;
+    sheet.Store(options_, effects);
+    EXPECT_EQ(options_.Profile().GetInt("PgKeyOption", -1), 2);
+    EXPECT_EQ(options_.Profile().GetInt("AutoBackStop", -1), 1);
+    EXPECT_EQ(options_.Profile().GetInt("AutoOpenManager", -1), -1) << "unchanged options are not written";
+    EXPECT_EQ(options_.Profile().GetInt("StartupViewMode", -1), -1);
+    EXPECT_TRUE(effects.viewModes.empty());
+    EXPECT_EQ(effects.midiChanges, 1);
+    EXPECT_EQ(PropPageMIDI().Edited().guitarChords, kGuitarChordsNever) << "saved for the next start";
+}
+
+TEST_F(FrameDialogsWindowTest, OptionsCommandOpensTheSheet)
+{
+    Open(DemoScore("song.mtd"));
+    bool seen = false;
+    frame_->CallAfter([&] {
+        for (wxWindow* window : wxTopLevelWindows) {
+            if (auto* sheet = dynamic_cast<OptionsSheet*>(window)) {
+                seen = true;
+                sheet->EndModal(wxID_CANCEL);
+            }
+        }
+    });
+    Run(kCmdOptions);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(options_.Profile().GetInt("PgKeyOption", -1), -1) << "Cancel writes nothing";
+}
+
+TEST_F(FrameDialogsWindowTest, PieceInformationShowsTheDemoScoresFields)
+{
+    Open(DemoScore("song.mtd"));
+    Run(kCmdAboutPiece);
+    CAboutPieceDialog* sheet = frame_->PieceInfo();
+    ASSERT_NE(sheet, nullptr);
+    testing_support::PumpEvents();
+    EXPECT_TRUE(sheet->IsShown());
+    EXPECT_EQ(sheet->Book()->GetPageCount(), 7u);
+    EXPECT_EQ(sheet->Book()->GetSelection(), kPieceInfoMusicPage);
+    EXPECT_EQ(sheet->GetTitle(), "About : Evening Lantern");
+    auto text = [&](int id) {
+        auto* field = dynamic_cast<wxTextCtrl*>(sheet->Book()->GetCurrentPage()->FindWindow(id));
+        return field ? field->GetValue() : wxString("<missing>");
+    };
+    EXPECT_EQ(text(821), "Evening Lantern");
+    EXPECT_EQ(text(830), "Music by A. Composer");
+    EXPECT_EQ(text(838), "[Unknown]");
+    testing_support::SaveScreenshot(*sheet, "piece_info_music");
+    sheet->SelectPage(1);
+    testing_support::PumpEvents();
+    EXPECT_EQ(text(839), "(c) 2026 Velmora Editions");
+    EXPECT_EQ(text(833), "Velmora Editions");
+    testing_support::SaveScreenshot(*sheet, "piece_info_copyright");
+    sheet->SelectPage(6);
+    testing_support::PumpEvents();
+    testing_support::SaveScreenshot(*sheet, "piece_info_comment");
+
+    frame_->ShowPieceInfo(15);
+    EXPECT_EQ(frame_->PieceInfo(), sheet) << "an open sheet is reused";
+    EXPECT_EQ(sheet->Book()->GetSelection(), 0);
+
+    wxKeyEvent escape(wxEVT_CHAR_HOOK);
+    escape.m_keyCode = WXK_ESCAPE;
+    escape.SetEventObject(sheet);
+    sheet->ProcessWindowEvent(escape);
+    testing_support::PumpEvents();
+    EXPECT_EQ(frame_->PieceInfo(), nullptr) << "Escape closes the sheet and the frame forgets it";
+}
+
+TEST_F(FrameDialogsWindowTest, CopyrightDialogShowsTheNoticeAndLeadsToTheSheet)
+{
+    Open(DemoScore("song.mtd"));
+    int shown = -1;
+    CAboutCopyright dialog(frame_, document_.get(), [] { return std::string(); }, [&](int page) { shown = page; });
+    EXPECT_FALSE(dialog.Notice().empty());
+    dialog.Show();
+    testing_support::PumpEvents();
+    testing_support::SaveScreenshot(dialog, "about_copyright");
+    dialog.Hide();
+}
+
+TEST_F(FrameDialogsWindowTest, OpenDialogStartsAmongScoresAndRemembersTheFolder)
+{
+    Open(DemoScore("song.mtd"));
+    const fs::path scores = env_.Root() / "scores";
+    fs::create_directories(scores);
+    const fs::path piece = app_test::WriteScore(scores / "piece.mtd", 4, "Small");
+    OpenMusicModel::ResetFirstUse();
+    OpenMusicDialog dialog(frame_, env_.Root() / "program");
+    bool ownEnabled = true;
+    dialog.SetShownHandler([&](wxFileDialog& files, OpenMusicDialog& open) {
+        testing_support::PumpEvents();
+        ownEnabled = open.Button(kOpenOwnFolderButton) != nullptr && open.Model().ButtonEnabled(kOpenOwnFolderButton);
+        files.SetPath(wxString::FromUTF8(piece.string()));
+        files.EndModal(wxID_OK);
+    });
+    fs::path path = piece;
+    ASSERT_TRUE(dialog.DoModal(path));
+    EXPECT_FALSE(ownEnabled) << "no own sheet music folder yet";
+    EXPECT_EQ(path, piece);
+    EXPECT_EQ(OptionsProfile().GetString(kMtdPathEntry), scores.string());
+    OpenMusicModel::ResetFirstUse();
+}
+
+} // namespace

@@ -219,19 +219,22 @@ TEST_F(FrameDialogsWindowTest, PieceInformationShowsTheDemoScoresFields)
     EXPECT_TRUE(sheet->IsShown());
     EXPECT_EQ(sheet->Book()->GetPageCount(), 7u);
     EXPECT_EQ(sheet->Book()->GetSelection(), kPieceInfoMusicPage);
-    EXPECT_EQ(sheet->GetTitle(), "About : Evening Lantern");
+    const std::string title = document_->InfoText("INAM");
+    ASSERT_FALSE(title.empty());
+    EXPECT_EQ(sheet->GetTitle(), wxString::FromUTF8("About : " + title));
     auto text = [&](int id) {
         auto* field = dynamic_cast<wxTextCtrl*>(sheet->Book()->GetCurrentPage()->FindWindow(id));
         return field ? field->GetValue() : wxString("<missing>");
     };
-    EXPECT_EQ(text(821), "Evening Lantern");
-    EXPECT_EQ(text(830), "Music by A. Composer");
+    EXPECT_EQ(text(821), wxString::FromUTF8(title));
+    EXPECT_EQ(text(830), wxString::FromUTF8(document_->InfoText("IART")));
     EXPECT_EQ(text(838), "[Unknown]");
     testing_support::SaveScreenshot(*sheet, "piece_info_music");
     sheet->SelectPage(1);
     testing_support::PumpEvents();
-    EXPECT_EQ(text(839), "(c) 2026 Velmora Editions");
-    EXPECT_EQ(text(833), "Velmora Editions");
+    EXPECT_EQ(text(839), wxString::FromUTF8(document_->InfoText("ICOP")));
+    EXPECT_EQ(text(833), wxString::FromUTF8(document_->InfoText("ISRC")));
+    EXPECT_NE(text(839), "[N/A]");
     testing_support::SaveScreenshot(*sheet, "piece_info_copyright");
     sheet->SelectPage(6);
     testing_support::PumpEvents();

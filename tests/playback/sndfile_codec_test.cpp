@@ -171,3 +171,18 @@ TEST_F(SndfileCodecTest, RefusesWhatIsNoAudio)
 }
 
 } // namespace
+
+// The program finds the plug-in in its own folder: the build places it beside
+// Brevilon as well as beside mtdtool.
+TEST(SndfileCodecPlacement, LiesBesideEachProgramOfTheBuild)
+{
+    const char* binary = std::getenv("VELMORA_TEST_BINARY_DIR");
+    ASSERT_NE(binary, nullptr);
+    for (const fs::path& folder : {fs::path(binary), fs::path(binary) / "tools"}) {
+        CDAFPlayer host;
+        host.Init(nullptr, folder);
+        EXPECT_EQ(host.GetState(), CDAFPlayer::kIdle) << folder;
+        ASSERT_EQ(host.GetCodecCount(), 1) << folder;
+        EXPECT_EQ(host.GetCodecEntry(0).typeCount, 3) << folder;
+    }
+}

@@ -1,8 +1,10 @@
 #include "playback/recordings.h"
 
+#include "platform/audio/gained_pcm_sink.h"
 #include "platform/audio/pcm_sink.h"
 #include "platform/cdaudio/cd_drive.h"
 #include "playback/audio_cd.h"
+#include "playback/software_gains.h"
 
 namespace {
 
@@ -57,14 +59,16 @@ Recordings::Recordings(Options options) : options_(std::move(options))
         ownSink_ = platform::OpenDefaultPcmSink();
         return ownSink_.get();
     });
-    port_ = std::make_unique<CodecSinkPort>(shared_.get());
+    port_ = std::make_unique<CodecSinkPort>(LineSink(VolumeLine::Wave));
 }
 
 Recordings::~Recordings() = default;
 
-platform::PcmSink* Recordings::Sink()
+platform::PcmSink* Recordings::LineSink(VolumeLine line)
 {
-    return shared_.get();
+    lineSinks_.push_back(platform::MakeGainedPcmSink(
+        shared_.get(), options_.gains ? options_.gains->LineFactor(line) : std::function<float()>()));
+    return lineSinks_.back().get();
 }
 
 std::vector<std::string> Recordings::ListCdDrives()
@@ -75,7 +79,7 @@ std::vector<std::string> Recordings::ListCdDrives()
 std::unique_ptr<AudioCdPlayer> Recordings::CreateCdPlayer(const std::string& drive, bool watchDiscs)
 {
     AudioCD::SetWatchCds(watchDiscs);
-    auto player = std::make_unique<AudioCD>(drive, Sink());
+    auto player = std::make_unique<AudioCD>(drive, LineSink(VolumeLine::CompactDisc));
     player->Timer().SetServices(options_.timers, options_.playerTick);
     return player;
 }

@@ -1,12 +1,14 @@
 // The recordings' players as the player selector gets them: one AudioCD per
 // CD drive (the images named by VELMORA_CD_IMAGES included) and the
-// AudioFile with its codec plug-ins found, all playing into one PCM sink and
-// waking the performance through the timer service. It must outlive the
-// players it makes.
+// AudioFile with its codec plug-ins found, all playing into one PCM sink (the
+// CD players through the CD line's gain, the audio file through the wave
+// line's) and waking the performance through the timer service. It must
+// outlive the players it makes.
 #pragma once
 
 #include "playback/audio_file.h"
 #include "playback/recording_players.h"
+#include "playback/volume_model.h"
 
 #include <filesystem>
 #include <functional>
@@ -14,6 +16,7 @@
 #include <mutex>
 
 class AudioFileChooser;
+class SoftwareGains;
 class TimerService;
 
 namespace platform {
@@ -29,6 +32,7 @@ public:
         void* ownerWindow = nullptr;             // handed to the codec plug-ins
         AudioFileChooser* chooser = nullptr;
         std::filesystem::path codecFolder;       // empty: the program folder
+        const SoftwareGains* gains = nullptr;    // null: every line at full volume
     };
     explicit Recordings(Options options);
     ~Recordings() override;
@@ -38,10 +42,12 @@ public:
     std::unique_ptr<AudioFilePlayer> CreateAudioFilePlayer() override;
 
 private:
-    platform::PcmSink* Sink();
+    // A sink of its own for one player, scaled by `line`'s gain.
+    platform::PcmSink* LineSink(VolumeLine line);
 
     Options options_;
     std::unique_ptr<platform::PcmSink> ownSink_;
     std::unique_ptr<platform::PcmSink> shared_;   // the sink behind a lock, for several players' threads
+    std::vector<std::unique_ptr<platform::PcmSink>> lineSinks_;
     std::unique_ptr<CodecSinkPort> port_;
 };

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 class SoftwareGains : public VolumeMixer {
 public:
@@ -18,6 +19,12 @@ public:
     // The factor (0 to 1) a sink of `line` multiplies its samples by: its own
     // gain times the master's, 0 when either is muted. Any thread.
     float Factor(VolumeLine line) const;
+    // Factor of `line` as a sink's or the synthesizer's gain source; the
+    // gains must outlive what holds it.
+    std::function<float()> LineFactor(VolumeLine line) const
+    {
+        return [this, line] { return Factor(line); };
+    }
 
     std::optional<VolumeControlRange> FindVolume(VolumeLine line) override;
     bool HasMute(VolumeLine line) override;

@@ -31,10 +31,12 @@ void QuietenFluidSynth()
 class BuiltinSynthPort final : public EnginePort {
 public:
     BuiltinSynthPort(MidiStreamClient* client, fluid_settings_t* settings, fluid_synth_t* synth,
-                     std::unique_ptr<PcmSink> sink, int tailFrames)
+                     std::unique_ptr<PcmSink> sink, const BuiltinSynthOptions& options)
         : EnginePort(kPcmSampleRate, client), settings_(settings), synth_(synth), sink_(std::move(sink)),
-          paced_(sink_->IsPaced()), tailFrames_(std::max(tailFrames, 0))
+          paced_(sink_->IsPaced()), tailFrames_(std::max(options.tailFrames, 0)), gain_(options.gain),
+          gainFactor_(options.gainFactor)
     {
+        FollowGain();
         StartEngine();
     }
 
@@ -85,6 +87,17 @@ private:
         case 0xE0: fluid_synth_pitch_bend(synth_, channel, data1 | (data2 << 7)); break;
         default: break;
         }
+    }
+
+    void FollowGain()
+    {
+        if (!gainFactor_)
+            return;
+        const float factor = std::clamp(gainFactor_(), 0.0f, 1.0f);
+        if (factor == appliedFactor_)
+            return;
+        appliedFactor_ = factor;
+        fluid_synth_set_gain(synth_, static_cast<float>(gain_ * factor));
     }
 
     void AddReport(const Report& report)
@@ -179,6 +192,7 @@ private:
             }
             if (QuitRequested() && (paced_ || tailLeft_ <= 0))
                 break;
+            FollowGain();
             fluid_synth_write_s16(synth_, kBlockFrames, block, 0, 2, block, 1, 2);
             if (!sink_->Write(block, kBlockFrames)) {
                 // A device gone wrong: keep time without it rather than stall the stream.
@@ -199,7 +213,10 @@ private:
     std::unique_ptr<PcmSink> sink_;
     bool paced_;
     int tailFrames_;
+    double gain_;
+    std::function<float()> gainFactor_;
     // Engine thread only.
+    float appliedFactor_ = 1.0f;
     bool running_ = false;
     int64_t tailLeft_ = 0;
     std::atomic<int64_t> reportFrame_{-1};   // read by the client during a report
@@ -239,7 +256,7 @@ int OpenBuiltinSynth(const BuiltinSynthOptions& options, MidiStreamClient* clien
         delete_fluid_settings(settings);
         return kMidiAllocated;
     }
-    *port = std::make_unique<BuiltinSynthPort>(client, settings, synth, std::move(sink), options.tailFrames);
+    *port = std::make_unique<BuiltinSynthPort>(client, settings, synth, std::move(sink), options);
     return kMidiNoError;
 }
 

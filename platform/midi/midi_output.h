@@ -123,6 +123,9 @@ struct BuiltinSynthOptions {
     bool reverb = true;
     bool chorus = true;
     double gain = 0.4;
+    // Scales `gain` (0 to 1; empty: 1): the volume window's synthesizer line,
+    // read by the engine thread before each block, so it acts on notes already sounding.
+    std::function<float()> gainFactor;
     // The sink it plays into; empty: the sound card, or the null sink without one.
     std::function<std::unique_ptr<PcmSink>()> openSink;
     // An unpaced sink renders only while a stream plays; after the end of a

@@ -1,5 +1,6 @@
 // The PCM sinks without a sound card: the WAV file's header and data, and the
-// null sink's pacing on a virtual clock.
+// null sink's pacing on a virtual clock, and a line's gain in front of a sink.
+#include "platform/audio/gained_pcm_sink.h"
 #include "platform/audio/pcm_sink.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,76 @@ TEST(PcmSink, NullSinkKeepsRealTimePaceOnItsClock)
     EXPECT_EQ(sink->Delay(), 4410);
     sink->Drain();
     EXPECT_EQ(sink->Delay(), 0);
+}
+
+// Keeps what it is given; answers the questions a player asks.
+class KeptSink : public platform::PcmSink {
+public:
+    bool Write(const int16_t* samples, int frames) override
+    {
+        kept.insert(kept.end(), samples, samples + frames * 2);
+        written_ += frames;
+        return !fail;
+    }
+    int64_t Delay() override { return 77; }
+    void Drain() override { ++drains; }
+    void Drop() override { ++drops; }
+    bool IsPaced() const override { return true; }
+    std::vector<int16_t> kept;
+    int drains = 0;
+    int drops = 0;
+    bool fail = false;
+};
+
+TEST(GainedPcmSink, ScalesEachWriteByTheGainOfThatMoment)
+{
+    const std::vector<int16_t> block{32767, -32768, 1000, -1001, 3, 0};
+    struct Case {
+        float factor;
+        std::vector<int16_t> heard;
+    };
+    const Case cases[] = {
+        {1.0f, {32767, -32768, 1000, -1001, 3, 0}},   // full volume passes unchanged
+        {1.5f, {32767, -32768, 1000, -1001, 3, 0}},   // never louder than the source
+        {0.5f, {16384, -16384, 500, -501, 2, 0}},     // rounded to the nearest
+        {0.25f, {8192, -8192, 250, -250, 1, 0}},
+        {0.0f, {0, 0, 0, 0, 0, 0}},                   // muted
+        {-1.0f, {0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& test : cases) {
+        KeptSink target;
+        float factor = test.factor;
+        auto sink = platform::MakeGainedPcmSink(&target, [&] { return factor; });
+        ASSERT_TRUE(sink->Write(block.data(), 3));
+        EXPECT_EQ(target.kept, test.heard) << test.factor;
+        EXPECT_EQ(sink->FramesWritten(), 3);
+    }
+}
+
+TEST(GainedPcmSink, PassesTheSinksAnswersThrough)
+{
+    KeptSink target;
+    float factor = 1.0f;
+    auto sink = platform::MakeGainedPcmSink(&target, [&] { return factor; });
+    const std::vector<int16_t> block{100, 200};
+    ASSERT_TRUE(sink->Write(block.data(), 1));
+    factor = 0.5f;   // a slider moved while the line plays
+    ASSERT_TRUE(sink->Write(block.data(), 1));
+    EXPECT_EQ(target.kept, (std::vector<int16_t>{100, 200, 50, 100}));
+    EXPECT_EQ(sink->Delay(), 77);
+    EXPECT_TRUE(sink->IsPaced());
+    sink->Drain();
+    sink->Drop();
+    EXPECT_EQ(target.drains, 1);
+    EXPECT_EQ(target.drops, 1);
+    target.fail = true;
+    EXPECT_FALSE(sink->Write(block.data(), 1));
+    EXPECT_EQ(sink->FramesWritten(), 2);
+    // Without a gain source the line is at full volume.
+    KeptSink plain;
+    auto unscaled = platform::MakeGainedPcmSink(&plain, {});
+    ASSERT_TRUE(unscaled->Write(block.data(), 1));
+    EXPECT_EQ(plain.kept, block);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "playback/midi_settings.h"
 #include "playback/player_selector.h"
 #include "playback/recordings.h"
+#include "playback/software_gains.h"
 
 #include "platform/cdaudio/cd_drive.h"
 #include "player_test_support.h"
@@ -15,7 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -24,6 +28,23 @@ using namespace testing_support;
 namespace {
 
 constexpr int64_t kFramesPerUnit = 3 * 588;
+
+// The left channel of a WAV file's 16-bit stereo data.
+std::vector<int16_t> WavLeft(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> left;
+    for (std::size_t at = 44; at + 4 <= bytes.size(); at += 4)
+        left.push_back(int16_t(uint16_t(uint8_t(bytes[at])) | uint16_t(uint8_t(bytes[at + 1])) << 8));
+    return left;
+}
+
+// What a line at `factor` makes of `value`.
+int16_t Scaled(double value, float factor)
+{
+    return int16_t(std::lround(float(std::lround(value)) * factor));
+}
 
 class RecordingsSelectorTest : public ::testing::Test {
 protected:
@@ -43,6 +64,7 @@ protected:
         options.playerTick = [this] { ++ticks; };
         options.sink = sink.get();
         options.codecFolder = program;
+        options.gains = &gains;
         recordings = std::make_unique<Recordings>(options);
         drives = selector.Init(&owner, false, recordings.get());
     }
@@ -58,6 +80,7 @@ protected:
     VirtualTimers timers;
     PropPageMIDI settings;
     MidiPlaybackController controller{stream, timers, settings};
+    SoftwareGains gains;
     std::unique_ptr<Recordings> recordings;
     PlayerSelector selector{stream, controller};
     RecordingOwner owner{&stream};
@@ -130,6 +153,42 @@ TEST_F(RecordingsSelectorTest, OpensAndPlaysAnAudioFileAtTheTempoRatio)
     std::string error;
     EXPECT_TRUE(selector.GetAudioFileError(&error));
     EXPECT_TRUE(error.starts_with("Error encountered opening audio file."));
+}
+
+TEST_F(RecordingsSelectorTest, TheVolumeLinesScaleWhatTheCdAndTheAudioFilePlay)
+{
+    ASSERT_GE(drives, 2);
+    gains.SetValue(VolumeLine::Master, SoftwareGains::kMaximum / 2);
+    gains.SetValue(VolumeLine::CompactDisc, SoftwareGains::kMaximum / 2);
+    gains.SetMute(VolumeLine::Wave, true);
+    const float cdFactor = gains.Factor(VolumeLine::CompactDisc);
+    ASSERT_NEAR(cdFactor, 0.25, 0.001);
+
+    // Track 2 of the piece's disc, an 882 Hz tone, from its start.
+    ASSERT_EQ(selector.FindDriveByDiscId(0x1737), drives - 1);
+    ASSERT_EQ(selector.SelectCdTrack(drives - 1, 1), 3);
+    ASSERT_TRUE(selector.Play(0, 0, -1));
+    ASSERT_TRUE(sink->Advance(10 * kFramesPerUnit));
+    selector.StopCurrent();
+
+    // The audio file's line is muted: its frames reach the sink as silence.
+    const fs::path file = environment.Root() / "take.wav";
+    const std::string command = "sox -q -n -r 44100 -c 2 -b 16 '" + file.string() + "' synth 1 sine 440 vol 0.5";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string path = file.string();
+    ASSERT_EQ(selector.OpenAudioFile(2, &path), 1);
+    ASSERT_TRUE(selector.Play(0, 0, -1));
+    ASSERT_TRUE(sink->Advance(10 * kFramesPerUnit));
+    selector.StopCurrent();
+    wav->Drain();
+
+    const std::vector<int16_t> heard = WavLeft(environment.Root() / "heard.wav");
+    ASSERT_EQ(heard.size(), size_t(20 * kFramesPerUnit));
+    for (size_t i = 0; i < size_t(10 * kFramesPerUnit); ++i) {
+        const int16_t expected = Scaled(kImageAmplitude * std::sin(2 * M_PI * 882 * double(i) / 44100.0), cdFactor);
+        ASSERT_EQ(heard[i], expected) << "frame " << i;
+    }
+    EXPECT_TRUE(std::all_of(heard.begin() + 10 * kFramesPerUnit, heard.end(), [](int16_t v) { return v == 0; }));
 }
 
 } // namespace

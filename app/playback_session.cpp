@@ -7,8 +7,19 @@
 
 namespace app {
 
+namespace {
+
+platform::BuiltinSynthOptions WithSynthesizerLine(platform::BuiltinSynthOptions options, const SoftwareGains& gains)
+{
+    if (!options.gainFactor)
+        options.gainFactor = gains.LineFactor(VolumeLine::Synthesizer);
+    return options;
+}
+
+} // namespace
+
 PlaybackSession::PlaybackSession(PlayerEventSink* owner, platform::BuiltinSynthOptions options)
-    : devices_(std::move(options)), stream_(&devices_), controller_(stream_, timers_, settings_),
+    : devices_(WithSynthesizerLine(std::move(options), gains_)), stream_(&devices_), controller_(stream_, timers_, settings_),
       selector_(stream_, controller_), player_(selector_)
 {
     selector_.Init(owner, false);

@@ -12,6 +12,7 @@
 #include "playback/player_selector.h"
 #include "playback/preview_timer.h"
 #include "playback/selector_performance_player.h"
+#include "playback/software_gains.h"
 #include "platform/midi/midi_output.h"
 
 #include <memory>
@@ -46,6 +47,8 @@ public:
     bool OnPlayerMessage(unsigned message, intptr_t lParam);
 
     int State() const { return state_; }
+    // The program's own volume lines, which the volume window sets.
+    SoftwareGains& Gains() { return gains_; }
 
     // The MIDI generation settings changed: the next play builds with them.
     void OnMidiSettingsChanged(const PropPageMIDI& settings);
@@ -60,6 +63,7 @@ private:
         uint32_t NowMilliseconds() override { return 0; }
     };
 
+    SoftwareGains gains_;   // before the synthesizer, which reads it
     platform::SystemMidiOutDevices devices_;
     PropPageMIDI settings_;
     NoTimers timers_;

@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 
@@ -164,6 +166,59 @@ TEST_F(PlaybackSessionTest, StopAndPauseWhilePlayingAndNothingToPlay)
     EXPECT_FALSE(session.OnPlayerMessage(kPlayPositionMessage, 48));
     session.Pause();
     EXPECT_EQ(session.State(), kShowStopped) << "pause does nothing when stopped";
+}
+
+// The loudest sample the synthesizer wrote through the null sink.
+class LoudestSink : public platform::PcmSink {
+public:
+    LoudestSink(std::unique_ptr<platform::PcmSink> target, std::atomic<int>& loudest)
+        : target_(std::move(target)), loudest_(loudest)
+    {
+    }
+    bool Write(const int16_t* samples, int frames) override
+    {
+        for (int i = 0; i < frames * 2; ++i)
+            loudest_ = std::max(loudest_.load(), std::abs(int(samples[i])));
+        written_ += frames;
+        return target_->Write(samples, frames);
+    }
+    int64_t Delay() override { return target_->Delay(); }
+    void Drain() override { target_->Drain(); }
+    void Drop() override { target_->Drop(); }
+    bool IsPaced() const override { return target_->IsPaced(); }
+
+private:
+    std::unique_ptr<platform::PcmSink> target_;
+    std::atomic<int>& loudest_;
+};
+
+TEST_F(PlaybackSessionTest, TheSynthesizerFollowsTheSessionsVolumeLine)
+{
+    CPellumDoc document(host_);
+    ASSERT_TRUE(document.OnOpenDocument(app_test::WriteScore(env_.Root() / "piece.mtd", 2)));
+    for (bool muted : {false, true}) {
+        std::atomic<int> loudest{0};
+        platform::BuiltinSynthOptions options = options_;
+        options.openSink = [this, &loudest] {
+            return std::make_unique<LoudestSink>(
+                platform::MakeNullPcmSink(
+                    2048, [this] { return now_.load(); }, [this](int64_t deadline) { now_ = deadline; }),
+                loudest);
+        };
+        MessageQueue queue;
+        RecordingView view;
+        {
+            PlaybackSession session(&queue, options);
+            session.Gains().SetMute(VolumeLine::Synthesizer, muted);
+            ASSERT_TRUE(session.Play(&view, PageRect{0, 0, 12240, 15840}, 0));
+            for (const MessageQueue::Message& m : queue.WaitForEnd())
+                session.OnPlayerMessage(m.message, m.lParam);
+        }
+        if (muted)
+            EXPECT_LE(loudest.load(), 1);
+        else
+            EXPECT_GT(loudest.load(), 1000);
+    }
 }
 
 } // namespace

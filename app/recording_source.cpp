@@ -51,7 +51,7 @@ bool PlayerSelectorRecordings::HasAudioCodecs() const { return selector_.HasAudi
 int PlayerSelectorRecordings::GetPlayState() { return selector_.GetPlayState(); }
 void PlayerSelectorRecordings::UseMidi() { selector_.UseMidi(); }
 void PlayerSelectorRecordings::StopCurrent() { selector_.StopCurrent(); }
-void PlayerSelectorRecordings::CloseDrive(char letter) { selector_.CloseDrive(letter); }
+void PlayerSelectorRecordings::CloseDrive(const std::string& drive) { selector_.CloseDrive(drive); }
 void PlayerSelectorRecordings::RecheckDrives() { selector_.RecheckDrives(); }
 
 void RecordingSource::ResetSourceSearch()
@@ -224,18 +224,14 @@ bool RecordingSource::OpenAudioFile(bool fromView)
     return true;
 }
 
-char RecordingSource::OnMediaChange(uint32_t unitMask, bool arrival)
+bool RecordingSource::OnMediaChange(const std::string& drive, bool arrival)
 {
-    if (unitMask == 0)
-        return 0;
-    int bit = 0;
-    while (!(unitMask & (1u << bit)))
-        ++bit;
-    const char letter = static_cast<char>('A' + bit);
-    selector_.CloseDrive(letter);
+    if (drive.empty())
+        return false;
+    selector_.CloseDrive(drive);
     if (arrival && watchMode_ == kWatchOn)
         WatchForCd();
-    return letter;
+    return true;
 }
 
 void RecordingSource::OnTrackChosen(int drive, int track, int performance)

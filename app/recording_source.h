@@ -50,7 +50,8 @@ public:
     virtual int GetPlayState() = 0;
     virtual void UseMidi() = 0;
     virtual void StopCurrent() = 0;
-    virtual void CloseDrive(char letter) = 0;
+    // The drive by its device or image path; empty: the MIDI stream's reset.
+    virtual void CloseDrive(const std::string& drive) = 0;
     virtual void RecheckDrives() = 0;
 };
 
@@ -73,7 +74,7 @@ public:
     int GetPlayState() override;
     void UseMidi() override;
     void StopCurrent() override;
-    void CloseDrive(char letter) override;
+    void CloseDrive(const std::string& drive) override;
     void RecheckDrives() override;
 
 private:
@@ -125,9 +126,10 @@ public:
     int OnDiscInserted();
     // 8012: `fromView` always lets the user choose. True when a file is open.
     bool OpenAudioFile(bool fromView);
-    // A volume's media arrived or left (unit mask bit n is drive "A" + n).
-    // The drive letter, 0 when the notice is not about a volume's media.
-    char OnMediaChange(uint32_t unitMask, bool arrival);
+    // A disc arrived in or left a CD drive, named by its device or image
+    // path as the disc watcher (platform/cdaudio) reports it. False, and
+    // nothing done, for an empty name.
+    bool OnMediaChange(const std::string& drive, bool arrival);
     // The CD track dialog's answer.
     void OnTrackChosen(int drive, int track, int performance);
     // The CD track dialog's performance entries and wanted length.

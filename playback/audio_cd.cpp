@@ -1,8 +1,7 @@
 #include "playback/audio_cd.h"
 
-#include "common/data_folders.h"
-#include "common/file_names.h"
 #include "platform/profile.h"
+#include "playback/cdaudio_drive_source.h"
 #include "playback/preview_timer.h"
 
 #include <charconv>
@@ -56,14 +55,6 @@ bool IsPlainFileName(const std::string& name)
 {
     return !name.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
            name.find("..") == std::string::npos;
-}
-
-fs::path TitleFile()
-{
-    fs::path folder;
-    if (!GetCommonDataFolder(folder, false))
-        return {};
-    return folder / file_names::kCdPlayerIni;
 }
 
 // The mount point of a device from /proc/mounts (octal escapes undone).
@@ -181,7 +172,7 @@ int AudioCD::ReadTracks()
         tracks_.assign(std::size_t(count), CDTrack{});
         char section[16];
         std::snprintf(section, sizeof section, "%X", discIdentity_);
-        const fs::path titles = TitleFile();
+        const fs::path titles = CdTitleFile();
         for (int i = 0; i < count; ++i) {
             CDTrack& track = tracks_[std::size_t(i)];
             track.second.clear();

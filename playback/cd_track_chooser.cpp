@@ -20,21 +20,6 @@ std::string TwoDigits(int value)
     return text;
 }
 
-char DriveLetter(int drive)
-{
-    return static_cast<char>('A' + drive - 1);
-}
-
-bool IsDriveNumber(int drive)
-{
-    return drive >= 1 && drive <= 26;
-}
-
-int DriveOfLetter(char letter)
-{
-    return letter >= 'A' && letter <= 'Z' ? letter - 'A' + 1 : 0;
-}
-
 } // namespace
 
 uint32_t TrackUnits(const CdTrackLength& length)
@@ -66,9 +51,16 @@ std::string SongPlayTimeText(uint32_t wantedUnits)
     return text;
 }
 
-std::string DriveRoot(int drive)
+std::string DriveEntryText(const std::string& drive, const std::optional<std::string>& label)
 {
-    return std::string(1, DriveLetter(drive)) + ":\\";
+    std::string text = "Drive " + drive;
+    if (!label)
+        text += " ";
+    else if (label->empty())
+        text += " (NO CD)";
+    else
+        text += " " + *label;
+    return text;
 }
 
 CdTrackChooser::CdTrackChooser(CdDriveSource& drives, uint32_t wantedLength, std::vector<std::string> performances)
@@ -99,27 +91,25 @@ void CdTrackChooser::Open()
 void CdTrackChooser::FillDrives()
 {
     drives_.clear();
-    for (int drive : source_.CdDrives()) {
-        if (!IsDriveNumber(drive))
+    for (std::string& drive : source_.CdDrives()) {
+        if (drive.empty())
             continue;
-        std::string text = "Drive " + DriveRoot(drive);
-        std::optional<std::string> label = source_.VolumeLabel(drive);
-        if (!label)
-            text += " ";
-        else if (label->empty())
-            text += " (NO CD)";
-        else
-            text += *label;
-        drives_.push_back({drive, std::move(text)});
+        std::string text = DriveEntryText(drive, source_.VolumeLabel(drive));
+        drives_.push_back({std::move(drive), std::move(text)});
     }
 }
 
-void CdTrackChooser::FillTracks(int drive)
+void CdTrackChooser::ClearTracks()
 {
     tracks_.clear();
     titles_ = false;
     selectedTrack_ = -1;
-    if (!IsDriveNumber(drive))
+}
+
+void CdTrackChooser::FillTracks(const std::string& drive)
+{
+    ClearTracks();
+    if (drive.empty())
         return;
     std::optional<std::vector<CdTrackLength>> lengths = source_.TrackLengths(drive);
     if (!lengths || lengths->empty()) {
@@ -158,10 +148,10 @@ int CdTrackChooser::FindBestDrive()
     return best;
 }
 
-int CdTrackChooser::EntryOfDrive(int drive) const
+int CdTrackChooser::EntryOfDrive(const std::string& drive) const
 {
     for (size_t entry = 0; entry < drives_.size(); ++entry)
-        if (drives_[entry].drive == drive)
+        if (!drive.empty() && drives_[entry].drive == drive)
             return static_cast<int>(entry);
     return -1;
 }
@@ -171,11 +161,8 @@ void CdTrackChooser::SelectDrive(int entry)
     selectedDrive_ = entry >= 0 && entry < static_cast<int>(drives_.size()) ? entry : -1;
     if (selectedDrive_ >= 0)
         FillTracks(drives_[selectedDrive_].drive);
-    else {
-        tracks_.clear();
-        titles_ = false;
-        selectedTrack_ = -1;
-    }
+    else
+        ClearTracks();
 }
 
 void CdTrackChooser::SelectTrack(int row)
@@ -183,37 +170,25 @@ void CdTrackChooser::SelectTrack(int row)
     selectedTrack_ = row >= 0 && row < static_cast<int>(tracks_.size()) ? row : -1;
 }
 
-void CdTrackChooser::OnMediaRemoved(char letter)
+void CdTrackChooser::OnMediaRemoved(const std::string& drive)
 {
-    int entry = EntryOfDrive(DriveOfLetter(letter));
+    int entry = EntryOfDrive(drive);
     if (entry < 0)
         return;
     bool wasSelected = selectedDrive_ < 0 || selectedDrive_ == entry;
-    if (wasSelected) {
-        tracks_.clear();
-        titles_ = false;
-        selectedTrack_ = -1;
-    }
-    drives_[entry].text = "Drive " + std::string(1, letter) + ":\\ (NO CD)";
+    if (wasSelected)
+        ClearTracks();
+    drives_[entry].text = DriveEntryText(drive, std::string());
     if (wasSelected)
         selectedDrive_ = entry;
 }
 
-void CdTrackChooser::OnMediaArrived(char letter)
+void CdTrackChooser::OnMediaArrived(const std::string& drive)
 {
-    int drive = DriveOfLetter(letter);
     int entry = EntryOfDrive(drive);
     if (entry < 0)
         return;
-    std::string text = "Drive " + DriveRoot(drive) + " ";
-    std::optional<std::string> label = source_.VolumeLabel(drive);
-    if (!label)
-        text += " ";
-    else if (label->empty())
-        text += " (NO CD)";
-    else
-        text += " " + *label;
-    drives_[entry].text = std::move(text);
+    drives_[entry].text = DriveEntryText(drive, source_.VolumeLabel(drive));
     int remembered = selectedDrive_;
     int best = FindBestDrive();
     if (best >= 0 && best != selectedDrive_)
@@ -246,7 +221,8 @@ CdTrackChooser::OkOutcome CdTrackChooser::Ok()
     return outcome;
 }
 
-int CdTrackChooser::ResultDrive() const
+std::string CdTrackChooser::ResultDrive() const
 {
-    return resultDrive_ >= 0 && resultDrive_ < static_cast<int>(drives_.size()) ? drives_[resultDrive_].drive : 0;
+    return resultDrive_ >= 0 && resultDrive_ < static_cast<int>(drives_.size()) ? drives_[resultDrive_].drive
+                                                                                 : std::string();
 }

@@ -15,20 +15,23 @@ struct CdTrackLength {
     int frames = 0;
 };
 
-// What the dialog needs of the CD drives (the player selector's drives).
+// What the dialog needs of the CD drives (the player selector's drives). A
+// drive is named by its device or disc-image path, as the player selector's
+// CD players are, and listed in the selector's order, so that an entry of the
+// dialog's list is also the selector's drive index.
 class CdDriveSource {
 public:
     virtual ~CdDriveSource() = default;
-    // Numbers (1 for A to 26 for Z) of the CD drives, ascending.
-    virtual std::vector<int> CdDrives() = 0;
+    // The CD drives' names in the player selector's order.
+    virtual std::vector<std::string> CdDrives() = 0;
     // The volume label ("" for a disc without one); nothing when the volume
     // cannot be read.
-    virtual std::optional<std::string> VolumeLabel(int drive) = 0;
+    virtual std::optional<std::string> VolumeLabel(const std::string& drive) = 0;
     // The lengths of the disc's tracks; nothing when the drive or its disc
     // cannot be read.
-    virtual std::optional<std::vector<CdTrackLength>> TrackLengths(int drive) = 0;
+    virtual std::optional<std::vector<CdTrackLength>> TrackLengths(const std::string& drive) = 0;
     // The disc's media identity, 0 when unknown.
-    virtual uint32_t MediaIdentity(int drive) = 0;
+    virtual uint32_t MediaIdentity(const std::string& drive) = 0;
     // Titles of the disc known by `identity` (key "1" must be non-empty), by
     // track from 1; empty when none are known.
     virtual std::vector<std::string> TrackTitles(uint32_t identity, int tracks) = 0;
@@ -49,13 +52,15 @@ struct NearestTrack {
 NearestTrack FindNearestTrack(const std::vector<CdTrackLength>& lengths, uint32_t wanted);
 // "Current Song Play Time: ~03:25" for a length in 40 ms units.
 std::string SongPlayTimeText(uint32_t wantedUnits);
-// "D:\" for drive 4.
-std::string DriveRoot(int drive);
+// A drive's entry in the list: "Drive /dev/sr0 Etudes", "Drive /dev/sr0
+// (NO CD)" for a disc without a label, "Drive /dev/sr0 " when the volume
+// cannot be read.
+std::string DriveEntryText(const std::string& drive, const std::optional<std::string>& label);
 
 class CdTrackChooser {
 public:
     struct DriveEntry {
-        int drive = 0;
+        std::string drive;
         std::string text;
     };
     struct TrackRow {
@@ -90,9 +95,9 @@ public:
     // Where the focus starts: the track list (true) or the drive box.
     bool FocusOnTracks() const { return !tracks_.empty() || drives_.size() == 1; }
 
-    // Disc notices for a drive letter; other characters are ignored.
-    void OnMediaArrived(char letter);
-    void OnMediaRemoved(char letter);
+    // Disc notices for a drive; names not in the list are ignored.
+    void OnMediaArrived(const std::string& drive);
+    void OnMediaRemoved(const std::string& drive);
 
     // The entry (or -1) of the last drive in list order whose nearest track
     // is near enough.
@@ -101,14 +106,16 @@ public:
     // OK: sets the results, or shows the "select a track" message.
     OkOutcome Ok();
     int ResultDriveEntry() const { return resultDrive_; }
-    int ResultDrive() const;
+    // The chosen entry's drive; empty without one.
+    std::string ResultDrive() const;
     int ResultTrack() const { return resultTrack_; }
     int ResultPerformance() const { return resultPerformance_; }
 
 private:
     void FillDrives();
-    void FillTracks(int drive);
-    int EntryOfDrive(int drive) const;
+    void FillTracks(const std::string& drive);
+    void ClearTracks();
+    int EntryOfDrive(const std::string& drive) const;
 
     CdDriveSource& source_;
     uint32_t wantedLength_;

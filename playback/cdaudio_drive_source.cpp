@@ -1,6 +1,8 @@
 // The CD track dialog's drives over platform/cdaudio.
 #include "playback/cdaudio_drive_source.h"
 
+#include "common/data_folders.h"
+#include "common/file_names.h"
 #include "platform/cdaudio/cd_drive.h"
 #include "platform/cdaudio/disc_toc.h"
 #include "platform/profile.h"
@@ -9,38 +11,25 @@
 
 namespace cd = platform::cdaudio;
 
-CdAudioDriveSource::CdAudioDriveSource(std::filesystem::path titleFile) : titleFile_(std::move(titleFile))
+std::filesystem::path CdTitleFile()
 {
-    names_ = cd::ListDrives();
+    std::filesystem::path folder;
+    if (!GetCommonDataFolder(folder, false))
+        return {};
+    return folder / file_names::kCdPlayerIni;
 }
 
-std::string CdAudioDriveSource::DriveName(int drive) const
+CdAudioDriveSource::CdAudioDriveSource(std::filesystem::path titleFile) : titleFile_(std::move(titleFile)) {}
+
+std::vector<std::string> CdAudioDriveSource::CdDrives()
 {
-    size_t index = static_cast<size_t>(drive - kFirstCdDriveNumber);
-    return drive >= kFirstCdDriveNumber && index < names_.size() ? names_[index] : std::string();
+    return cd::ListDrives();
 }
 
-int CdAudioDriveSource::DriveOfName(const std::string& name) const
-{
-    for (size_t i = 0; i < names_.size(); ++i)
-        if (names_[i] == name && kFirstCdDriveNumber + static_cast<int>(i) <= 26)
-            return kFirstCdDriveNumber + static_cast<int>(i);
-    return 0;
-}
-
-std::vector<int> CdAudioDriveSource::CdDrives()
-{
-    names_ = cd::ListDrives();
-    std::vector<int> drives;
-    for (size_t i = 0; i < names_.size() && kFirstCdDriveNumber + static_cast<int>(i) <= 26; ++i)
-        drives.push_back(kFirstCdDriveNumber + static_cast<int>(i));
-    return drives;
-}
-
-std::optional<std::string> CdAudioDriveSource::VolumeLabel(int drive)
+std::optional<std::string> CdAudioDriveSource::VolumeLabel(const std::string& drive)
 {
     std::string error;
-    auto opened = cd::CdDrive::Open(DriveName(drive), error);
+    auto opened = cd::CdDrive::Open(drive, error);
     if (!opened)
         return std::nullopt;
     // An empty drive reads as a volume without a label: "(NO CD)".
@@ -49,10 +38,10 @@ std::optional<std::string> CdAudioDriveSource::VolumeLabel(int drive)
     return opened->AlbumTitle();
 }
 
-std::optional<std::vector<CdTrackLength>> CdAudioDriveSource::TrackLengths(int drive)
+std::optional<std::vector<CdTrackLength>> CdAudioDriveSource::TrackLengths(const std::string& drive)
 {
     std::string error;
-    auto opened = cd::CdDrive::Open(DriveName(drive), error);
+    auto opened = cd::CdDrive::Open(drive, error);
     if (!opened)
         return std::nullopt;
     std::optional<cd::DiscToc> toc = opened->ReadToc();
@@ -66,10 +55,10 @@ std::optional<std::vector<CdTrackLength>> CdAudioDriveSource::TrackLengths(int d
     return lengths;
 }
 
-uint32_t CdAudioDriveSource::MediaIdentity(int drive)
+uint32_t CdAudioDriveSource::MediaIdentity(const std::string& drive)
 {
     std::string error;
-    auto opened = cd::CdDrive::Open(DriveName(drive), error);
+    auto opened = cd::CdDrive::Open(drive, error);
     if (!opened)
         return 0;
     std::optional<cd::DiscToc> toc = opened->ReadToc();

@@ -5,6 +5,8 @@
 #include "playback/midi_stream.h"
 #include "score/scoreservices.h"
 
+#include <filesystem>
+
 PlayerSelector::PlayerSelector(CMidiStream& stream, MidiPlaybackController& controller)
     : stream_(stream), controller_(controller)
 {
@@ -185,16 +187,23 @@ void PlayerSelector::SetTransposition(int semitones)
     stream_.SetTransposition(semitones);
 }
 
-void PlayerSelector::CloseDrive(char driveLetter)
+void PlayerSelector::CloseDrive(const std::string& driveName)
 {
-    if (driveLetter == 0) {
+    if (driveName.empty()) {
         if (IsMidiOrAudioFileCurrent())
             StopCurrent();
         stream_.Reset();
         return;
     }
+    auto names = [&driveName](const std::string& name) {
+        if (name == driveName)
+            return true;
+        // /dev/cdrom for /dev/sr0, or an image reached through a link.
+        std::error_code error;
+        return !name.empty() && std::filesystem::equivalent(name, driveName, error) && !error;
+    };
     for (auto& drive : drives_) {
-        if (drive->GetName().empty() || drive->GetName()[0] != driveLetter)
+        if (!names(drive->GetName()))
             continue;
         if (current_ == drive.get())
             UseMidi();

@@ -58,10 +58,14 @@ public:
     bool SetTempoRatio(uint32_t numerator, uint32_t denominator);
     int GetTransposition() const;
     void SetTransposition(int semitones);
-    void CloseDrive(char driveLetter);
     // Opens every drive again (closing each first while watching for discs);
     // the number of drives whose disc changed.
     int RecheckDrives();
+    // Closes the CD player of `drive` (its device or image path, as listed;
+    // a path that leads to the same file names it too), after switching to
+    // the MIDI stream when it was current; an unknown drive changes nothing.
+    // Empty: stops the MIDI stream or audio file when current and resets the stream.
+    void CloseDrive(const std::string& drive);
 
     int SelectCdTrack(int drive, int track);
     bool SelectDrive(AudioCdPlayer* drive, int track);

@@ -194,18 +194,44 @@ void CInsertCDDlg::OnDrive(wxCommandEvent&)
     ShowTracks();
 }
 
-void CInsertCDDlg::OnMediaArrived(char letter)
+CInsertCDDlg::~CInsertCDDlg()
 {
-    chooser_.OnMediaArrived(letter);
+    // Joined before the window goes, so nothing is posted to a dead window.
+    watcher_.reset();
+}
+
+void CInsertCDDlg::OnMediaArrived(const std::string& drive)
+{
+    chooser_.OnMediaArrived(drive);
     ShowDrives();
     ShowTracks();
 }
 
-void CInsertCDDlg::OnMediaRemoved(char letter)
+void CInsertCDDlg::OnMediaRemoved(const std::string& drive)
 {
-    chooser_.OnMediaRemoved(letter);
+    chooser_.OnMediaRemoved(drive);
     ShowDrives();
     ShowTracks();
+}
+
+void CInsertCDDlg::PostDiscNotice(const platform::cdaudio::DiscNotice& notice)
+{
+    CallAfter([this, notice] {
+        if (notice.arrived)
+            OnMediaArrived(notice.drive);
+        else
+            OnMediaRemoved(notice.drive);
+    });
+}
+
+void CInsertCDDlg::WatchDiscs(std::chrono::milliseconds interval)
+{
+    std::vector<std::string> drives;
+    for (const CdTrackChooser::DriveEntry& entry : chooser_.Drives())
+        drives.push_back(entry.drive);
+    watcher_.reset();
+    watcher_ = std::make_unique<platform::cdaudio::DiscWatchThread>(
+        std::move(drives), interval, [this](const platform::cdaudio::DiscNotice& notice) { PostDiscNotice(notice); });
 }
 
 void CInsertCDDlg::OnOk(wxCommandEvent&)

@@ -4,9 +4,11 @@
 #pragma once
 
 #include "playback/cd_track_chooser.h"
+#include "platform/cdaudio/disc_watcher.h"
 
 #include <wx/dialog.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -62,10 +64,15 @@ private:
 class CInsertCDDlg : public wxDialog {
 public:
     CInsertCDDlg(wxWindow* parent, CdDriveSource& drives, uint32_t wantedLength, std::vector<std::string> performances);
+    ~CInsertCDDlg() override;
 
-    // Disc notices forwarded by the main frame.
-    void OnMediaArrived(char letter);
-    void OnMediaRemoved(char letter);
+    // Disc notices for a drive by its name; other names are ignored.
+    void OnMediaArrived(const std::string& drive);
+    void OnMediaRemoved(const std::string& drive);
+    // From any thread: queued onto the window's loop.
+    void PostDiscNotice(const platform::cdaudio::DiscNotice& notice);
+    // Watches the listed drives for discs coming and going while the dialog lives.
+    void WatchDiscs(std::chrono::milliseconds interval = platform::cdaudio::kDiscPollInterval);
 
     const CdTrackChooser& Chooser() const { return chooser_; }
     int DriveEntry() const { return chooser_.ResultDriveEntry(); }
@@ -87,6 +94,7 @@ private:
     wxListCtrl* tracks_ = nullptr;
     wxChoice* performanceBox_ = nullptr;
     wxStaticText* playTime_ = nullptr;
+    std::unique_ptr<platform::cdaudio::DiscWatchThread> watcher_;
 };
 
 } // namespace playback_ui

@@ -80,9 +80,9 @@ public:
         selectedDisc = 0;
     }
     void StopCurrent() override { calls.push_back("stop"); }
-    void CloseDrive(char letter) override
+    void CloseDrive(const std::string& drive) override
     {
-        calls.push_back(std::string("close ") + letter);
+        calls.push_back("close " + drive);
         selectedDisc = 0;
     }
     void RecheckDrives() override { calls.push_back("recheck"); }
@@ -185,9 +185,8 @@ TEST_F(RecordingSourceTest, DiscInsertedWhileWatchingIsFound)
     selector.foundDrive = 0;
     selector.foundSource = 0;
     selector.foundTrack = 3;
-    // Bit 4 of the unit mask is drive E.
-    EXPECT_EQ(source.OnMediaChange(1u << 4, true), 'E');
-    EXPECT_EQ(selector.calls.front(), "close E");
+    EXPECT_TRUE(source.OnMediaChange("/dev/sr1", true));
+    EXPECT_EQ(selector.calls.front(), "close /dev/sr1");
     EXPECT_EQ(host.cdTrack, 3);
     EXPECT_EQ(host.playSource, app::kPlaySourceFirstRecording);
 
@@ -195,15 +194,17 @@ TEST_F(RecordingSourceTest, DiscInsertedWhileWatchingIsFound)
     source.ToggleWatch();
     EXPECT_EQ(source.WatchMode(), app::kWatchOff);
     selector.calls.clear();
-    source.OnMediaChange(1u << 3, true);
-    EXPECT_EQ(selector.calls, std::vector<std::string>{"close D"});
-    EXPECT_EQ(source.OnMediaChange(0, true), 0);
+    source.OnMediaChange("/dev/sr0", true);
+    EXPECT_EQ(selector.calls, std::vector<std::string>{"close /dev/sr0"});
+    selector.calls.clear();
+    EXPECT_FALSE(source.OnMediaChange("", true));
+    EXPECT_TRUE(selector.calls.empty());
 }
 
 TEST_F(RecordingSourceTest, RemovedDiscReturnsToMidi)
 {
     selector.selectedDisc = 0x1234;
-    source.OnMediaChange(1u << 4, false);
+    source.OnMediaChange("/dev/sr1", false);
     EXPECT_EQ(selector.GetSelectedDiscId(), 0u);
     // A later watch finds nothing and keeps MIDI current.
     selector.selectedDisc = 0x1234;

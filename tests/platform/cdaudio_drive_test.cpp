@@ -1,13 +1,18 @@
-// CD drives and disc images: table of contents, identity, CD-TEXT, reading.
+// CD drives and disc images: table of contents, identity, CD-TEXT, reading,
+// and disc changes found by polling.
 #include "platform/cdaudio/cd_drive.h"
 #include "platform/cdaudio/disc_toc.h"
+#include "platform/cdaudio/disc_watcher.h"
 
 #include "support/cd_image.h"
 #include "support/temp_environment.h"
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
+#include <mutex>
 #include <fstream>
 
 using namespace platform::cdaudio;
@@ -141,6 +146,63 @@ TEST_F(CdImageTest, ImagesFromTheVariableJoinTheDriveList)
     ASSERT_GE(drives.size(), 2u);
     EXPECT_EQ(drives[drives.size() - 2], a);
     EXPECT_EQ(drives.back(), b);
+}
+
+std::vector<std::pair<std::string, bool>> Changes(DiscWatcher& watcher)
+{
+    std::vector<std::pair<std::string, bool>> changes;
+    for (const DiscNotice& notice : watcher.Poll())
+        changes.emplace_back(notice.drive, notice.arrived);
+    return changes;
+}
+
+TEST(DiscWatcher, ReportsDiscsTakenOutPutInAndSwapped)
+{
+    testing_support::TempEnvironment env;
+    const auto a = MakeCdImage(env.Root(), "a", {{440, 75}, {660, 75}, {880, 75}});
+    const auto b = MakeCdImage(env.Root(), "b", {{440, 150}});
+    const std::string never = (env.Root() / "never.cue").string();
+    using Changed = std::vector<std::pair<std::string, bool>>;
+
+    DiscWatcher watcher({a.string(), b.string(), never});
+    EXPECT_EQ(Changes(watcher), Changed{}) << "the first look only learns";
+    EXPECT_EQ(Changes(watcher), Changed{});
+
+    const auto aHeld = env.Root() / "a.held";
+    std::filesystem::rename(a, aHeld);
+    EXPECT_EQ(Changes(watcher), (Changed{{a.string(), false}}));
+    EXPECT_EQ(Changes(watcher), Changed{});
+    std::filesystem::rename(aHeld, a);
+    EXPECT_EQ(Changes(watcher), (Changed{{a.string(), true}}));
+
+    // Another disc in the drive between two looks.
+    MakeCdImage(env.Root(), "b", {{440, 75}, {660, 300}});
+    EXPECT_EQ(Changes(watcher), (Changed{{b.string(), false}, {b.string(), true}}));
+
+    // A file that is no disc is an empty drive.
+    std::ofstream(b) << "not a cue sheet\n";
+    EXPECT_EQ(Changes(watcher), (Changed{{b.string(), false}}));
+}
+
+TEST(DiscWatchThread, HandsOnAChangeMadeAfterItStarted)
+{
+    testing_support::TempEnvironment env;
+    const auto disc = MakeCdImage(env.Root(), "disc", {{440, 75}});
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::pair<std::string, bool>> heard;
+    {
+        DiscWatchThread thread({disc.string()}, std::chrono::milliseconds(5), [&](const DiscNotice& notice) {
+            std::lock_guard lock(mutex);
+            heard.emplace_back(notice.drive, notice.arrived);
+            changed.notify_all();
+        });
+        std::filesystem::remove(disc);
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return !heard.empty(); }));
+    }
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0], std::make_pair(disc.string(), false));
 }
 
 } // namespace

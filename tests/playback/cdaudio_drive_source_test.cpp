@@ -1,5 +1,6 @@
 // The CD track dialog's model over real drives: disc images stand in for
 // the CD drives, with titles from a title file of ours.
+#include "common/file_names.h"
 #include "platform/cdaudio/cd_drive.h"
 #include "playback/cd_track_chooser.h"
 #include "playback/cdaudio_drive_source.h"
@@ -24,11 +25,12 @@ TEST_F(CdAudioDriveSourceTest, ProposesTheTrackOfTheImageNearestToTheRecording)
     const auto cue = testing_support::MakeCdImage(env_.Root(), "sonatas", {{440, 75 * 4}, {660, 75 * 9}, {880, 75 * 2}},
                                                   "Sonatas");
     setenv(platform::cdaudio::kImagesVariable, cue.c_str(), 1);
-    const auto titles = env_.Root() / kCdTitleFileName;
+    const auto titles = env_.Root() / file_names::kCdPlayerIni;
     CdAudioDriveSource drives(titles);
-    int drive = drives.DriveOfName(cue.string());
-    ASSERT_GE(drive, kFirstCdDriveNumber);
-    EXPECT_EQ(drives.DriveName(drive), cue.string());
+    // The images follow whatever drives the machine has, by path.
+    ASSERT_FALSE(drives.CdDrives().empty());
+    EXPECT_EQ(drives.CdDrives().back(), cue.string());
+    const std::string drive = cue.string();
     EXPECT_EQ(drives.VolumeLabel(drive), "Sonatas");
     auto lengths = drives.TrackLengths(drive);
     ASSERT_TRUE(lengths);
@@ -57,15 +59,13 @@ TEST_F(CdAudioDriveSourceTest, AnUnreadableImageHasNoTracksAndNoLabel)
     const auto junk = env_.Root() / "junk.cue";
     std::ofstream(junk) << "not a cue sheet\n";
     setenv(platform::cdaudio::kImagesVariable, junk.c_str(), 1);
-    CdAudioDriveSource drives(env_.Root() / kCdTitleFileName);
-    int drive = drives.DriveOfName(junk.string());
-    if (drive == 0)
-        GTEST_SKIP() << "the drive list leaves unreadable images out";
+    CdAudioDriveSource drives(env_.Root() / file_names::kCdPlayerIni);
+    const std::string drive = junk.string();
     EXPECT_EQ(drives.VolumeLabel(drive), std::nullopt);
     EXPECT_EQ(drives.TrackLengths(drive), std::nullopt);
     EXPECT_EQ(drives.MediaIdentity(drive), 0u);
     EXPECT_TRUE(drives.TrackTitles(0x1234, 3).empty());
-    EXPECT_EQ(drives.DriveName(99), "");
+    EXPECT_EQ(drives.VolumeLabel((env_.Root() / "missing.cue").string()), std::nullopt);
 }
 
 } // namespace

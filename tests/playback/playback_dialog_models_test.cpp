@@ -239,8 +239,8 @@ protected:
     FakeCdDrives drives;
     void SetUp() override
     {
-        drives.drives[4] = {"MUSIC", std::vector<CdTrackLength>{{3, 33, 0}, {1, 10, 0}}, 0};
-        drives.drives[5] = {"SONGS", std::vector<CdTrackLength>{{2, 0, 0}, {3, 22, 10}, {4, 0, 0}}, 0x2A0B1C03};
+        drives.drives["/dev/sr0"] = {"MUSIC", std::vector<CdTrackLength>{{3, 33, 0}, {1, 10, 0}}, 0};
+        drives.drives["/dev/sr1"] = {"SONGS", std::vector<CdTrackLength>{{2, 0, 0}, {3, 22, 10}, {4, 0, 0}}, 0x2A0B1C03};
         drives.titles[0x2A0B1C03] = {"One", "Two", "Three"};
     }
 };
@@ -250,7 +250,7 @@ TEST_F(CdTrackChooserTest, OpensOnTheDriveWithTheNearestTrack)
     CdTrackChooser chooser(drives, 5135, {"    Solo (Track 1)"});
     chooser.Open();
     ASSERT_EQ(chooser.Drives().size(), 2u);
-    EXPECT_EQ(chooser.Drives()[0].text, "Drive D:\\MUSIC");
+    EXPECT_EQ(chooser.Drives()[0].text, "Drive /dev/sr0 MUSIC");
     EXPECT_EQ(chooser.SelectedDrive(), 1);
     EXPECT_EQ(chooser.SelectedTrack(), 1);
     EXPECT_TRUE(chooser.HasTitles());
@@ -261,7 +261,7 @@ TEST_F(CdTrackChooserTest, OpensOnTheDriveWithTheNearestTrack)
     EXPECT_EQ(chooser.PlayTimeText(), "Current Song Play Time: ~03:25");
     EXPECT_EQ(chooser.Ok(), CdTrackChooser::OkOutcome::Accepted);
     EXPECT_EQ(chooser.ResultDriveEntry(), 1);
-    EXPECT_EQ(chooser.ResultDrive(), 5);
+    EXPECT_EQ(chooser.ResultDrive(), "/dev/sr1");
     EXPECT_EQ(chooser.ResultTrack(), 2);
     EXPECT_EQ(chooser.ResultPerformance(), 1);
 
@@ -272,13 +272,13 @@ TEST_F(CdTrackChooserTest, OpensOnTheDriveWithTheNearestTrack)
 
 TEST_F(CdTrackChooserTest, DrivesWithoutDiscOrLabel)
 {
-    drives.drives[4].label = "";
-    drives.drives[5].label = std::nullopt;
-    drives.drives[5].tracks = std::nullopt;
+    drives.drives["/dev/sr0"].label = "";
+    drives.drives["/dev/sr1"].label = std::nullopt;
+    drives.drives["/dev/sr1"].tracks = std::nullopt;
     CdTrackChooser chooser(drives, 0, {});
     chooser.Open();
-    EXPECT_EQ(chooser.Drives()[0].text, "Drive D:\\ (NO CD)");
-    EXPECT_EQ(chooser.Drives()[1].text, "Drive E:\\ ");
+    EXPECT_EQ(chooser.Drives()[0].text, "Drive /dev/sr0 (NO CD)");
+    EXPECT_EQ(chooser.Drives()[1].text, "Drive /dev/sr1 ");
     EXPECT_EQ(chooser.PlayTimeText(), "");
     chooser.SelectDrive(1);
     ASSERT_EQ(chooser.Tracks().size(), 1u);
@@ -309,15 +309,18 @@ TEST_F(CdTrackChooserTest, DiscRemovedAndArrived)
     CdTrackChooser chooser(drives, 5135, {});
     chooser.Open();
     ASSERT_EQ(chooser.SelectedDrive(), 1);
-    chooser.OnMediaRemoved('E');
+    chooser.OnMediaRemoved("/dev/sr1");
     EXPECT_TRUE(chooser.Tracks().empty());
-    EXPECT_EQ(chooser.Drives()[1].text, "Drive E:\\ (NO CD)");
+    EXPECT_EQ(chooser.Drives()[1].text, "Drive /dev/sr1 (NO CD)");
     EXPECT_EQ(chooser.SelectedDrive(), 1);
-    chooser.OnMediaRemoved('e');   // not a drive letter
-    chooser.OnMediaRemoved('Q');   // no such drive
+    for (const char* other : {"", "/dev/sr", "/dev/sr9", "E"}) {   // no such drive
+        chooser.OnMediaRemoved(other);
+        chooser.OnMediaArrived(other);
+    }
+    EXPECT_EQ(chooser.Drives()[0].text, "Drive /dev/sr0 MUSIC");
 
-    chooser.OnMediaArrived('E');
-    EXPECT_EQ(chooser.Drives()[1].text, "Drive E:\\  SONGS");
+    chooser.OnMediaArrived("/dev/sr1");
+    EXPECT_EQ(chooser.Drives()[1].text, "Drive /dev/sr1 SONGS");
     EXPECT_EQ(chooser.SelectedDrive(), 1);
     EXPECT_EQ(chooser.SelectedTrack(), 1);
 }

@@ -92,7 +92,7 @@ public:
     {
         std::vector<std::string> names;
         for (size_t i = 0; i < discs_.size(); ++i)
-            names.push_back(std::string(1, static_cast<char>('D' + i)) + ":");
+            names.push_back("/dev/sr" + std::to_string(i));
         return names;
     }
     std::unique_ptr<AudioCdPlayer> CreateCdPlayer(const std::string&, bool) override
@@ -168,7 +168,7 @@ TEST_F(SelectorTest, PausedCdStaysPausedWhenMidiTakesOver)
 {
     FakeRecordings recordings({0x1111, 0x2222});
     ASSERT_EQ(selector.Init(&owner, true, &recordings), 2);
-    EXPECT_EQ(recordings.cds[1]->GetName(), "E:");
+    EXPECT_EQ(recordings.cds[1]->GetName(), "/dev/sr1");
     EXPECT_EQ(selector.SelectCdTrack(1, 3), 9);
     EXPECT_TRUE(selector.IsCdCurrent());
     EXPECT_EQ(selector.GetSelectedDiscId(), 0x2222u);
@@ -187,8 +187,9 @@ TEST_F(SelectorTest, PausedCdStaysPausedWhenMidiTakesOver)
     EXPECT_EQ(recordings.cds[1]->GetState(), kPlayPaused);
     EXPECT_EQ(selector.GetSelectedDiscId(), 0u);
     EXPECT_FALSE(selector.UseSelectedCd());
-    // A drive letter that names no drive changes nothing.
-    selector.CloseDrive('Q');
+    // A name that is no drive's changes nothing, a part of one's name neither.
+    for (const char* name : {"/dev/sr9", "/dev/sr", "/dev", "sr0", "D"})
+        selector.CloseDrive(name);
     EXPECT_EQ(recordings.cds[0]->closes + recordings.cds[1]->closes, 0);
     EXPECT_EQ(selector.SelectCdTrack(2, 0), 0);
     EXPECT_EQ(selector.SelectCdTrack(0, 12), 0);
@@ -199,7 +200,7 @@ TEST_F(SelectorTest, ClosingTheCurrentDriveFallsBackToMidi)
     FakeRecordings recordings({0x1111});
     selector.Init(&owner, false, &recordings);
     ASSERT_EQ(selector.SelectCdTrack(0, 0), 9);
-    selector.CloseDrive('D');
+    selector.CloseDrive("/dev/sr0");
     EXPECT_TRUE(selector.IsMidiCurrent());
     EXPECT_EQ(recordings.cds[0]->closes, 1);
 }

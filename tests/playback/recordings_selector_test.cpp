@@ -109,8 +109,13 @@ TEST_F(RecordingsSelectorTest, FindsAndPlaysTheDiscImage)
     ASSERT_TRUE(owner.WaitForEnds(1));
     EXPECT_EQ(selector.GetPosition(), 176u);
     EXPECT_FALSE(selector.SetTempoRatio(3, 2));   // a CD plays at its own speed
-    selector.UseMidi();
+
+    // A drive is closed by its path, also through a link to it.
+    const fs::path link = environment.Root() / "disc-link.cue";
+    fs::create_symlink(piece, link);
+    selector.CloseDrive(link.string());
     EXPECT_TRUE(selector.IsMidiCurrent());
+    EXPECT_EQ(selector.GetSelectedDiscId(), 0u);
 }
 
 TEST_F(RecordingsSelectorTest, OpensAndPlaysAnAudioFileAtTheTempoRatio)

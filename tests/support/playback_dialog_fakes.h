@@ -59,7 +59,8 @@ private:
     int current_ = 0;
 };
 
-// Drives as data: a drive with no disc has no tracks and an empty label.
+// Drives as data, listed in the order of their names: a drive with no disc
+// has no tracks and an empty label.
 class FakeCdDrives : public CdDriveSource {
 public:
     struct Drive {
@@ -67,19 +68,22 @@ public:
         std::optional<std::vector<CdTrackLength>> tracks;
         uint32_t identity = 0;
     };
-    std::map<int, Drive> drives;
+    std::map<std::string, Drive> drives;
     std::map<uint32_t, std::vector<std::string>> titles;
 
-    std::vector<int> CdDrives() override
+    std::vector<std::string> CdDrives() override
     {
-        std::vector<int> numbers;
-        for (const auto& [number, drive] : drives)
-            numbers.push_back(number);
-        return numbers;
+        std::vector<std::string> names;
+        for (const auto& [name, drive] : drives)
+            names.push_back(name);
+        return names;
     }
-    std::optional<std::string> VolumeLabel(int drive) override { return drives.at(drive).label; }
-    std::optional<std::vector<CdTrackLength>> TrackLengths(int drive) override { return drives.at(drive).tracks; }
-    uint32_t MediaIdentity(int drive) override { return drives.at(drive).identity; }
+    std::optional<std::string> VolumeLabel(const std::string& drive) override { return drives.at(drive).label; }
+    std::optional<std::vector<CdTrackLength>> TrackLengths(const std::string& drive) override
+    {
+        return drives.at(drive).tracks;
+    }
+    uint32_t MediaIdentity(const std::string& drive) override { return drives.at(drive).identity; }
     std::vector<std::string> TrackTitles(uint32_t identity, int) override
     {
         auto found = titles.find(identity);

@@ -1,5 +1,6 @@
 // The playback dialogs on a display, each with a recording fake behind it:
 // they open, answer their controls and close with their results.
+#include "common/file_names.h"
 #include "playback/alsa_system_volume.h"
 #include "platform/cdaudio/cd_drive.h"
 #include "playback/cdaudio_drive_source.h"
@@ -23,6 +24,7 @@
 #include <wx/listctrl.h>
 #include <wx/slider.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -120,8 +122,8 @@ protected:
     void SetUp() override
     {
         PlaybackDialogs::SetUp();
-        drives_.drives[4] = {"MUSIC", std::vector<CdTrackLength>{{3, 33, 0}, {1, 10, 0}}, 0};
-        drives_.drives[5] = {"SONGS", std::vector<CdTrackLength>{{2, 0, 0}, {3, 22, 10}, {4, 0, 0}}, 77};
+        drives_.drives["/dev/sr0"] = {"MUSIC", std::vector<CdTrackLength>{{3, 33, 0}, {1, 10, 0}}, 0};
+        drives_.drives["/dev/sr1"] = {"SONGS", std::vector<CdTrackLength>{{2, 0, 0}, {3, 22, 10}, {4, 0, 0}}, 77};
         drives_.titles[77] = {"One", "Two", "Three"};
     }
 
@@ -160,15 +162,15 @@ TEST_F(CdTrackDialog, RemovedDiscEmptiesTheListAndOkThenCancels)
 {
     CInsertCDDlg dialog(nullptr, drives_, 5135, {"    Solo (Track 1)"});
     EXPECT_FALSE(dialog.PerformanceBox()->IsShown());
-    dialog.OnMediaRemoved('E');
+    dialog.OnMediaRemoved("/dev/sr1");
     EXPECT_EQ(dialog.TrackList()->GetItemCount(), 0);
-    EXPECT_EQ(dialog.DriveBox()->GetString(1), "Drive E:\\ (NO CD)");
+    EXPECT_EQ(dialog.DriveBox()->GetString(1), "Drive /dev/sr1 (NO CD)");
     ScriptedPrompt prompt;
     prompt.Expect("Please select a CD track or click Cancel to exit.", common::kIdOk);
     EXPECT_EQ(RunAndPressOk(dialog), wxID_CANCEL);
     EXPECT_EQ(dialog.Track(), -1);
 
-    dialog.OnMediaArrived('E');
+    dialog.OnMediaArrived("/dev/sr1");
     EXPECT_EQ(dialog.TrackList()->GetItemCount(), 3);
 }
 
@@ -349,15 +351,27 @@ TEST_F(PlaybackDialogs, CdTrackDialogOverADiscImage)
 {
     const auto cue = testing_support::MakeCdImage(world_.Root(), "etudes", {{440, 75 * 3}, {660, 75 * 6}}, "Etudes");
     setenv(platform::cdaudio::kImagesVariable, cue.c_str(), 1);
-    CdAudioDriveSource drives(world_.Root() / kCdTitleFileName);
+    CdAudioDriveSource drives(world_.Root() / file_names::kCdPlayerIni);
     CInsertCDDlg dialog(nullptr, drives, 6 * 25, {});
     unsetenv(platform::cdaudio::kImagesVariable);
-    int entry = dialog.DriveBox()->FindString("Drive " + DriveRoot(drives.DriveOfName(cue.string())) + "Etudes");
+    int entry = dialog.DriveBox()->FindString("Drive " + cue.string() + " Etudes");
     ASSERT_NE(entry, wxNOT_FOUND);
     EXPECT_EQ(dialog.DriveBox()->GetSelection(), entry);
     EXPECT_EQ(dialog.TrackList()->GetItemCount(), 2);
     EXPECT_EQ(dialog.TrackList()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 1);
     EXPECT_EQ(dialog.FindWindow(kIdPlayTime)->GetLabel(), "Current Song Play Time: ~00:06");
+
+    // The disc taken out and put back while the dialog is open, as its
+    // watcher finds them: the notices arrive through the window's loop.
+    dialog.WatchDiscs(std::chrono::milliseconds(5));
+    const auto held = world_.Root() / "etudes.held";
+    std::filesystem::rename(cue, held);
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return dialog.TrackList()->GetItemCount() == 0; }));
+    EXPECT_EQ(dialog.DriveBox()->GetString(unsigned(entry)), "Drive " + cue.string() + " (NO CD)");
+    std::filesystem::rename(held, cue);
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return dialog.TrackList()->GetItemCount() == 2; }));
+    EXPECT_EQ(dialog.DriveBox()->GetString(unsigned(entry)), "Drive " + cue.string() + " Etudes");
+    EXPECT_EQ(dialog.TrackList()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 1);
 }
 
 TEST_F(PlaybackDialogs, TunerWindowIsMadeOnceAndClosedByTheControllerQuietly)

@@ -74,7 +74,7 @@ CAdjAudioDlg::CAdjAudioDlg(wxWindow* mainFrame, VolumeMixer& mixer, SystemVolume
         return column;
     };
     makeColumn(kIdFirstLabel, kIdPlayerSlider, firstLabel_, player_);
-    makeColumn(kIdSecondLabel, kIdSystemSlider, secondLabel_, system_);
+    systemColumn_ = makeColumn(kIdSecondLabel, kIdSystemSlider, secondLabel_, system_);
     top->Add(columns, 1, wxEXPAND);
     mute_ = new wxCheckBox(this, kIdMuteBox, "M&ute", wxDefaultPosition, wxDefaultSize, wxCHK_3STATE);
     top->Add(mute_, 0, wxLEFT | wxRIGHT, 8);
@@ -131,6 +131,8 @@ void CAdjAudioDlg::ShowModel()
     };
     showSlider(player_, model_.SliderAt(VolumeModel::kPlayerSlider));
     showSlider(system_, model_.SliderAt(VolumeModel::kSystemSlider));
+    // The column's "Max" and "Min" go with its slider.
+    systemColumn_->ShowItems(model_.SliderAt(VolumeModel::kSystemSlider).visible);
     firstLabel_->SetLabel(model_.FirstLabel());
     secondLabel_->SetLabel(model_.SecondLabel());
     secondLabel_->Show(model_.Expanded());

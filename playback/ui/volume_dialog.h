@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class wxBoxSizer;
 class wxButton;
 class wxCheckBox;
 class wxSlider;
@@ -72,6 +73,7 @@ private:
     platform::MasterVolume* watched_ = nullptr;
     wxSlider* player_ = nullptr;
     wxSlider* system_ = nullptr;
+    wxBoxSizer* systemColumn_ = nullptr;
     wxStaticText* firstLabel_ = nullptr;
     wxStaticText* secondLabel_ = nullptr;
     wxCheckBox* mute_ = nullptr;

@@ -1,0 +1,76 @@
+// What the main frame calls to open the playback subsystem's dialogs: each
+// entry point gathers what its dialog needs from the program (the machine's
+// CD drives, the system volume, the program's volume lines).
+#pragma once
+
+#include "common/rect.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class AlsaSystemVolume;
+class AudioFileChooser;
+class SoftwareGains;
+class wxMoveEvent;
+class wxWindow;
+namespace platform {
+class MasterVolume;
+}
+
+namespace playback_ui {
+
+class CAdjAudioDlg;
+
+struct CdTrackChoice {
+    int driveEntry = -1;    // the drive's entry in the list: the player selector's drive index
+    std::string drive;      // its device or image path
+    int track = -1;         // 1-based
+    int performance = 1;    // 1-based
+};
+
+// Runs "Choose Track & Performance" over the machine's CD drives (and the
+// disc images of VELMORA_CD_IMAGES), with titles from the program's
+// "cdplayer.ini"; discs put in or taken out while it is open show at once.
+// True with `choice` set when the user chose a track.
+bool ChooseCdTrack(wxWindow* parent, uint32_t wantedLength, std::vector<std::string> performances,
+                   CdTrackChoice* choice);
+
+// The volume window of a main frame (command 32851 toggles it). It opens at
+// the frame's top-left plus the remembered offset, fitted to the screen,
+// follows the frame when the frame moves, and reports every new offset, so
+// that the frame keeps it (the options' "VolumePosition") and saves it at exit.
+class VolumeWindow {
+public:
+    VolumeWindow(wxWindow* frame, SoftwareGains& gains, common::Point offset,
+                 std::function<void(common::Point)> offsetChanged);
+    // Closes an open dialog, reporting where it stood.
+    ~VolumeWindow();
+    VolumeWindow(const VolumeWindow&) = delete;
+    VolumeWindow& operator=(const VolumeWindow&) = delete;
+
+    // Opens the dialog, or closes it when it is open.
+    void Toggle();
+    bool IsOpen() const { return dialog_ != nullptr; }
+    CAdjAudioDlg* Dialog() const { return dialog_; }
+    common::Point Offset() const { return offset_; }
+    // Keeps the dialog at its offset from the frame.
+    void FollowFrame();
+
+private:
+    void OnFrameMoved(wxMoveEvent& event);
+    void Place();
+    void OffsetMoved(common::Point offset);
+
+    wxWindow* frame_;
+    SoftwareGains& gains_;
+    common::Point offset_;
+    std::function<void(common::Point)> offsetChanged_;
+    std::unique_ptr<platform::MasterVolume> master_;
+    std::unique_ptr<AlsaSystemVolume> system_;
+    CAdjAudioDlg* dialog_ = nullptr;
+};
+
+} // namespace playback_ui

@@ -210,7 +210,7 @@ TEST_F(PlaybackSessionTest, TheSynthesizerFollowsTheSessionsVolumeLine)
         {
             PlaybackSession session(&queue, options);
             session.Gains().SetMute(VolumeLine::Synthesizer, muted);
-            ASSERT_TRUE(session.Play(&view, PageRect{0, 0, 12240, 15840}, 0));
+            ASSERT_TRUE(session.Play(&view, ::PageRect{0, 0, 12240, 15840}, 0));
             for (const MessageQueue::Message& m : queue.WaitForEnd())
                 session.OnPlayerMessage(m.message, m.lParam);
         }

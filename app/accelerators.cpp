@@ -70,6 +70,11 @@ constexpr Accelerator kAccelerators[] = {
     {kKeyLeft, kModCtrl, kCmdScrollPageLeft},
     {kKeySpace, kNone, kCmdPlay},
     {kKeySpace, kModCtrl, kCmdPlayNow},
+    {'+', kNone, kCmdFaster},
+    {'+', kModShift, kCmdFaster},
+    {'-', kNone, kCmdSlower},
+    {'=', kNone, kCmdATempo},
+    {'T', kNone, kCmdEditTempo},
     {kKeyEnter, kNone, kCmdZoomOnBoxAndSelect},
     {kKeyEnter, kModCtrl, kCmdClearSelectionKey},
 };

@@ -57,6 +57,7 @@ inline constexpr int kCmdClearSelectionKey = 32937;
 inline constexpr int kCmdFaster = 32941;
 inline constexpr int kCmdSlower = 32942;
 inline constexpr int kCmdATempo = 32943;
+inline constexpr int kCmdEditTempo = 750;    // the tempo control's edit box takes the keys
 inline constexpr int kCmdDigitKeyFirst = 32946; // keys 1 to 9, then 0
 inline constexpr int kCmdDigitKeyLast = 32955;
 inline constexpr int kCmdChangeInstruments = 32996;

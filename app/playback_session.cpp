@@ -42,6 +42,8 @@ bool PlaybackSession::Play(PerformanceView* view, const ::PageRect& pageArea, in
     controller_.Instruments().SetInstruments(score->model->programs);
     if (!selector_.PrepareMidi(kPlayChosenInstrument, score))
         return false;
+    selector_.SetTransposition(transposition_);
+    selector_.SetTempoRatio(tempoNumerator_, tempoDenominator_);
 
     CPerformance& performance = ThePerformance();
     performance.SetPlayer(&player_);
@@ -99,6 +101,16 @@ void PlaybackSession::Stop()
     selector_.StopCurrent();
     if (ThePerformance().IsPlaying())
         ThePerformance().Stop();
+}
+
+bool PlaybackSession::SetTempoRatio(uint32_t numerator, uint32_t denominator)
+{
+    if (numerator == 0 || denominator == 0)
+        return false;
+    tempoNumerator_ = numerator;
+    tempoDenominator_ = denominator;
+    // Between plays the ratio waits for the next one.
+    return state_ == kShowStopped || selector_.SetTempoRatio(numerator, denominator);
 }
 
 bool PlaybackSession::OnPlayerMessage(unsigned message, intptr_t lParam)

@@ -46,6 +46,15 @@ public:
     // A player message, on the window thread. True when playback ended.
     bool OnPlayerMessage(unsigned message, intptr_t lParam);
 
+    // The speed (numerator / denominator times the piece's tempo) of the
+    // running play at once, and of every later one. False when the player
+    // refuses it.
+    bool SetTempoRatio(uint32_t numerator, uint32_t denominator);
+    // Half steps added to the notes of every later play.
+    void SetTransposition(int halfSteps) { transposition_ = halfSteps; }
+    // What the player plays with now.
+    int PlayerTransposition() const { return selector_.GetTransposition(); }
+
     int State() const { return state_; }
     // The program's own volume lines, which the volume window sets.
     SoftwareGains& Gains() { return gains_; }
@@ -72,6 +81,9 @@ private:
     PlayerSelector selector_;
     SelectorPerformancePlayer player_;
     int state_ = kShowStopped;
+    uint32_t tempoNumerator_ = 1;
+    uint32_t tempoDenominator_ = 1;
+    int transposition_ = 0;
 };
 
 } // namespace app

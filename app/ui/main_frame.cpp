@@ -14,6 +14,7 @@
 #include "sysinfo/ui/sysinfo_dialog.h"
 #include "common/prompt.h"
 #include "common/ui/window_placement_ui.h"
+#include "playback/midi_score_walk.h"
 #include "playback/midi_settings.h"
 #include "platform/cp1252.h"
 #include "platform/resources.h"
@@ -119,6 +120,15 @@ int KeyOf(const wxKeyEvent& event)
     const int code = event.GetKeyCode();
     if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9'))
         return code;
+    // The tempo keys, as typed (Shift and "=" give "+" on most layouts).
+    switch (event.GetUnicodeKey()) {
+    case '+': case '-': case '=': return static_cast<int>(event.GetUnicodeKey());
+    default: break;
+    }
+    if (code == WXK_NUMPAD_ADD)
+        return '+';
+    if (code == WXK_NUMPAD_SUBTRACT)
+        return '-';
     return 0;
 }
 
@@ -148,10 +158,16 @@ CMainFrame::CMainFrame(AppOptions& options, CPellumDoc& document)
         event.Skip();
     });
     RestorePlacement();
+    // The piece's tempo (message 8022) becomes the tempo control's base.
+    SetTempoDisplayHandler([this](uint16_t tempo, uint16_t) {
+        if (tempoControl_)
+            tempoControl_->SetBaseTempo(tempo);
+    });
 }
 
 CMainFrame::~CMainFrame()
 {
+    SetTempoDisplayHandler(nullptr);
     if (session_)
         session_->Stop();
     session_.reset();
@@ -198,6 +214,10 @@ void CMainFrame::CreateMenus()
     play->Append(ToWindowId(kCmdPlay), "&Play");
     play->Append(ToWindowId(kCmdPause), "P&ause");
     play->Append(ToWindowId(kCmdStop), "&Stop");
+    play->AppendSeparator();
+    play->Append(ToWindowId(kCmdFaster), "&Faster");
+    play->Append(ToWindowId(kCmdSlower), "&Slower");
+    play->Append(ToWindowId(kCmdATempo), "'a &Tempo'");
 
     auto* help = new wxMenu;
     help->Append(ToWindowId(kCmdAboutPiece), "&About This Piece");
@@ -225,6 +245,7 @@ void CMainFrame::CreateToolBarWithControls()
                                      CNumericEdit::kShowSpin | CNumericEdit::kShowDropButton |
                                          CNumericEdit::kShowBar | CNumericEdit::kNotifyWhileTracking);
     tempoControl_->SetRange(0, 6144);
+    tempoControl_->SetPositionHandler([this](int position) { OnTempoPosition(position); });
     toolBar_->AddControl(tempoControl_);
     toolBar_->AddSeparator();
     toolBar_->AddTool(ToWindowId(kCmdPreviousPage), "Previous Page", MakeToolIcon(Icon::kPrevious), "Previous Page");
@@ -258,6 +279,11 @@ bool CMainFrame::OpenDocument(const std::filesystem::path& path)
     }
     instrumentBox_->SetSelection(0);
     view_->OnInitialUpdate();
+    if (document_.Model()) {
+        // The piece's own tempo is the control's base, at normal speed.
+        ComputeStartTempo(CurrentScoreContext(), nullptr, nullptr);
+        RunCommand(kCmdATempo);
+    }
     const std::string title = document_.HasPages() ? document_.Title() + " - " + Resource(kIdAppTitle)
                                                    : Resource(kIdAppTitle);
     SetTitle(wxString::FromUTF8(title));
@@ -347,6 +373,31 @@ void CMainFrame::OnMenu(wxCommandEvent& event)
         break;
     case kCmdStop:
         StopPlayback();
+        break;
+    case kCmdPlayNow:
+        if (playState_ == kShowStopped)
+            StartPlayback();
+        else
+            PausePlayback();
+        break;
+    case kCmdFaster:
+    case kCmdSlower:
+        if (tempoControl_) {
+            TempoScale scale = tempoControl_->Scale();
+            const int position =
+                tempoChanger_.StepPosition(scale, tempoControl_->GetValue(), id == kCmdFaster ? 1 : -1);
+            tempoControl_->SetPos(position);
+            OnTempoPosition(position);
+        }
+        break;
+    case kCmdATempo:
+        if (tempoControl_)
+            tempoControl_->SetPos(kTempoPositionNormal);
+        OnTempoPosition(kTempoPositionNormal);
+        break;
+    case kCmdEditTempo:
+        if (tempoControl_)
+            tempoControl_->EditBox()->SetFocus();
         break;
     default:
         event.Skip();
@@ -498,8 +549,7 @@ bool CMainFrame::StartPlayback()
         PausePlayback();
         return playState_ == kShowPlaying;
     }
-    if (!session_)
-        session_ = std::make_unique<PlaybackSession>(&playerMessages_);
+    EnsureSession().SetTransposition(document_.Transposition());
     view_->BeginPlayback();
     const ViewGeometry& geometry = view_->Geometry();
     const PageRect& area = geometry.PageArea();
@@ -510,6 +560,19 @@ bool CMainFrame::StartPlayback()
     }
     playState_ = session_->State();
     return true;
+}
+
+PlaybackSession& CMainFrame::EnsureSession()
+{
+    if (!session_)
+        session_ = std::make_unique<PlaybackSession>(&playerMessages_);
+    return *session_;
+}
+
+void CMainFrame::OnTempoPosition(int position)
+{
+    if (tempoChanger_.Change(position) == TempoChangeResult::kRefused)
+        SetMessageText(wxString::FromUTF8(Resource(kIdTempoError)));
 }
 
 void CMainFrame::PausePlayback()

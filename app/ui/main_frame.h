@@ -7,6 +7,7 @@
 #include "app/app_options.h"
 #include "app/draw_backend_choice.h"
 #include "app/pellum_doc.h"
+#include "app/play_controls.h"
 #include "app/playback_session.h"
 #include "playback/music_player.h"
 
@@ -70,6 +71,7 @@ public:
     void PausePlayback();
     void StopPlayback();
     PlaybackSession* Session() { return session_.get(); }
+    CNumericEdit* TempoControl() const { return tempoControl_; }
 
     bool Destroy() override;
     // The status bar's panes follow the view.
@@ -90,6 +92,21 @@ private:
     void RestorePlacement();
     void SavePlacement();
     void OnPlayerMessage(wxThreadEvent& event);
+    // The tempo control's position, passed on to the players.
+    void OnTempoPosition(int position);
+    PlaybackSession& EnsureSession();
+    // The speed goes to the session, made when first needed.
+    class SessionTempo : public TempoTarget {
+    public:
+        explicit SessionTempo(CMainFrame& frame) : frame_(frame) {}
+        bool SetTempoRatio(uint32_t numerator, uint32_t denominator) override
+        {
+            return frame_.EnsureSession().SetTempoRatio(numerator, denominator);
+        }
+
+    private:
+        CMainFrame& frame_;
+    };
 
     // Posts player messages from the engine's thread to the window thread.
     class PlayerMessages : public PlayerEventSink {
@@ -115,6 +132,8 @@ private:
     std::unique_ptr<PlaybackSession> session_;
     PropPageMIDI midiSettings_;
     CAboutPieceDialog* pieceInfo_ = nullptr;
+    SessionTempo sessionTempo_{*this};
+    TempoChanger tempoChanger_{sessionTempo_};
 };
 
 } // namespace app

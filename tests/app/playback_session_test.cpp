@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 namespace {
@@ -43,9 +44,24 @@ public:
     {
         std::lock_guard lock(mutex_);
         messages_.push_back({message, lParam});
-        if (message == kMciNotifyMessage)
+        if (message == kMciNotifyMessage) {
+            endTime_ = clock ? clock() : 0;
             changed_.notify_all();
+        }
     }
+    // Forgets what was posted.
+    void Clear()
+    {
+        std::lock_guard lock(mutex_);
+        messages_.clear();
+    }
+    // The clock's time when the end notice came.
+    int64_t EndTime()
+    {
+        std::lock_guard lock(mutex_);
+        return endTime_;
+    }
+    std::function<int64_t()> clock;
     struct Message {
         unsigned message;
         intptr_t lParam;
@@ -67,6 +83,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<Message> messages_;
+    int64_t endTime_ = 0;
 };
 
 class RecordingView : public PerformanceView {
@@ -141,6 +158,36 @@ TEST_F(PlaybackSessionTest, PlayLightsEveryNoteSetsTheMeasuresAndEnds)
     ASSERT_FALSE(view.measures.empty());
     EXPECT_EQ(view.measures.front(), 1);
     EXPECT_EQ(view.measures.back(), 3);
+}
+
+// The tempo control's speed and the document's transposition reach the
+// player: at twice the speed the piece ends in half the (virtual) time.
+TEST_F(PlaybackSessionTest, PlayTakesTheTempoRatioAndTheTransposition)
+{
+    CPellumDoc document(host_);
+    ASSERT_TRUE(document.OnOpenDocument(app_test::WriteScore(env_.Root() / "piece.mtd", 3)));
+    RecordingView view;
+    PlaybackSession session(&queue_, options_);
+    queue_.clock = [this] { return now_.load(); };
+    const auto playToTheEnd = [&] {
+        queue_.Clear();
+        const int64_t start = now_.load();
+        EXPECT_TRUE(session.Play(&view, ::PageRect{0, 0, 12240, 15840}, 0));
+        for (const MessageQueue::Message& m : queue_.WaitForEnd())
+            session.OnPlayerMessage(m.message, m.lParam);
+        EXPECT_EQ(session.State(), kShowStopped);
+        return queue_.EndTime() - start;
+    };
+    const int64_t normal = playToTheEnd();
+    ASSERT_GT(normal, 0);
+    EXPECT_EQ(session.PlayerTransposition(), 0);
+
+    EXPECT_TRUE(session.SetTempoRatio(2048, 1024)) << "between plays the ratio waits for the next one";
+    EXPECT_FALSE(session.SetTempoRatio(0, 1));
+    session.SetTransposition(-3);
+    const int64_t twice = playToTheEnd();
+    EXPECT_NEAR(static_cast<double>(twice), normal / 2.0, normal * 0.1);
+    EXPECT_EQ(session.PlayerTransposition(), -3);
 }
 
 TEST_F(PlaybackSessionTest, StopAndPauseWhilePlayingAndNothingToPlay)

@@ -4,6 +4,7 @@
 #include "app/frame_ids.h"
 #include "app/pellum_doc.h"
 #include "app/ui/main_frame.h"
+#include "app/ui/numeric_edit.h"
 #include "app/ui/pellum_view.h"
 #include "fonts/program_fonts.h"
 #include "playback/performance.h"
@@ -205,6 +206,37 @@ TEST_F(BrevilonWindowTest, PlayLightsNotesAndStopEndsPlayback)
     wxUpdateUIEvent update(ToWindowId(kCmdPlay));
     frame_->ProcessWindowEvent(update);
     EXPECT_TRUE(update.GetEnabled()) << "Play is enabled again";
+}
+
+// The tempo control shows the piece's tempo; Faster, Slower and 'a Tempo'
+// move it and hand each new speed to the players, also while they play.
+TEST_F(BrevilonWindowTest, TheTempoControlShowsThePiecesTempoAndSetsTheSpeed)
+{
+    CNumericEdit& tempo = *frame_->TempoControl();
+    EXPECT_EQ(tempo.GetValue(), 100) << "the test score's tempo";
+    EXPECT_EQ(tempo.GetPos(), kTempoPositionNormal);
+    Run(kCmdFaster);
+    EXPECT_EQ(tempo.GetValue(), 101);
+    EXPECT_EQ(TempoChanger::LastPosition(), tempo.GetPos());
+    EXPECT_GT(tempo.GetPos(), kTempoPositionNormal);
+    ASSERT_TRUE(frame_->StartPlayback());
+    Run(kCmdSlower);
+    Run(kCmdSlower);
+    EXPECT_EQ(tempo.GetValue(), 99);
+    EXPECT_EQ(TempoChanger::LastPosition(), tempo.GetPos());
+    EXPECT_TRUE(frame_->GetStatusBar()->GetStatusText(0).empty()) << "the playing MIDI stream took the speed";
+    Run(kCmdATempo);
+    EXPECT_EQ(tempo.GetValue(), 100);
+    EXPECT_EQ(TempoChanger::LastPosition(), kTempoPositionNormal);
+    // Play Now pauses a playing piece and resumes it.
+    Run(kCmdPlayNow);
+    EXPECT_EQ(frame_->GetPlayState(), kShowPaused);
+    Run(kCmdPlayNow);
+    EXPECT_EQ(frame_->GetPlayState(), kShowPlaying);
+    Run(kCmdStop);
+    Run(kCmdPlayNow);
+    EXPECT_EQ(frame_->GetPlayState(), kShowPlaying) << "stopped, Play Now starts at once";
+    Run(kCmdStop);
 }
 
 // Closing the window while the music plays stops the engine first.

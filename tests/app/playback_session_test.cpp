@@ -49,11 +49,13 @@ public:
             changed_.notify_all();
         }
     }
-    // Forgets what was posted.
-    void Clear()
+    // Waits for an end notice and hands over everything posted so far.
+    auto TakeUntilEnd()
     {
+        auto taken = WaitForEnd();
         std::lock_guard lock(mutex_);
-        messages_.clear();
+        messages_.erase(messages_.begin(), messages_.begin() + static_cast<std::ptrdiff_t>(taken.size()));
+        return taken;
     }
     // The clock's time when the end notice came.
     int64_t EndTime()
@@ -170,12 +172,12 @@ TEST_F(PlaybackSessionTest, PlayTakesTheTempoRatioAndTheTransposition)
     PlaybackSession session(&queue_, options_);
     queue_.clock = [this] { return now_.load(); };
     const auto playToTheEnd = [&] {
-        queue_.Clear();
         const int64_t start = now_.load();
         EXPECT_TRUE(session.Play(&view, ::PageRect{0, 0, 12240, 15840}, 0));
-        for (const MessageQueue::Message& m : queue_.WaitForEnd())
-            session.OnPlayerMessage(m.message, m.lParam);
-        EXPECT_EQ(session.State(), kShowStopped);
+        // A late notice of the last play is stale: the session waits on.
+        while (session.State() != kShowStopped)
+            for (const MessageQueue::Message& m : queue_.TakeUntilEnd())
+                session.OnPlayerMessage(m.message, m.lParam);
         return queue_.EndTime() - start;
     };
     const int64_t normal = playToTheEnd();

@@ -43,11 +43,9 @@ public:
     void PostPlayerMessage(unsigned message, uintptr_t, intptr_t lParam) override
     {
         std::lock_guard lock(mutex_);
-        messages_.push_back({message, lParam});
-        if (message == kMciNotifyMessage) {
-            endTime_ = clock ? clock() : 0;
+        messages_.push_back({message, lParam, clock ? clock() : 0});
+        if (message == kMciNotifyMessage)
             changed_.notify_all();
-        }
     }
     // Waits for an end notice and hands over everything posted so far.
     auto TakeUntilEnd()
@@ -57,16 +55,12 @@ public:
         messages_.erase(messages_.begin(), messages_.begin() + static_cast<std::ptrdiff_t>(taken.size()));
         return taken;
     }
-    // The clock's time when the end notice came.
-    int64_t EndTime()
-    {
-        std::lock_guard lock(mutex_);
-        return endTime_;
-    }
+    // Stamps each message with its time when set.
     std::function<int64_t()> clock;
     struct Message {
         unsigned message;
         intptr_t lParam;
+        int64_t at;
     };
     // Waits for the stream's end notice and returns everything posted.
     std::vector<Message> WaitForEnd()
@@ -85,7 +79,6 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<Message> messages_;
-    int64_t endTime_ = 0;
 };
 
 class RecordingView : public PerformanceView {
@@ -171,14 +164,20 @@ TEST_F(PlaybackSessionTest, PlayTakesTheTempoRatioAndTheTransposition)
     RecordingView view;
     PlaybackSession session(&queue_, options_);
     queue_.clock = [this] { return now_.load(); };
+    // From the first position report to the end notice, on the sink's clock.
     const auto playToTheEnd = [&] {
-        const int64_t start = now_.load();
         EXPECT_TRUE(session.Play(&view, ::PageRect{0, 0, 12240, 15840}, 0));
+        int64_t first = -1, end = -1;
         // A late notice of the last play is stale: the session waits on.
         while (session.State() != kShowStopped)
-            for (const MessageQueue::Message& m : queue_.TakeUntilEnd())
-                session.OnPlayerMessage(m.message, m.lParam);
-        return queue_.EndTime() - start;
+            for (const MessageQueue::Message& m : queue_.TakeUntilEnd()) {
+                if (m.message == kPlayPositionMessage && first < 0)
+                    first = m.at;
+                if (session.OnPlayerMessage(m.message, m.lParam))
+                    end = m.at;
+            }
+        EXPECT_GE(first, 0);
+        return end - first;
     };
     const int64_t normal = playToTheEnd();
     ASSERT_GT(normal, 0);

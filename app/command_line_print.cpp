@@ -44,11 +44,9 @@ int RunCommandLinePrint(const CommandLinePrintRequest& request, std::ostream& er
         MakeViewPrintJob(document.File(), document.Title(), first, last, options, options.IsEnhancedMode());
 
     if (PrintsToPdfFile(request)) {
-        PdfPrintSurface pdf(request.printerName);
-        const int result = RunPrintJob(document.File(), pdf, job, platform::ResourceString);
-        if (result != kPrintDone) {
-            host.Report(pdf.Error().empty() ? request.printerName + ": printing failed (" + std::to_string(result) + ")"
-                                            : pdf.Error());
+        std::string error;
+        if (PrintJobToPdfFile(document.File(), job, request.printerName, &error) != kPrintDone) {
+            host.Report(error);
             return 1;
         }
         return 0;

@@ -65,8 +65,10 @@ inline constexpr int kCmdSystemInfo = 32927;
 
 // The class library's commands the program uses.
 inline constexpr int kCmdFileOpen = 57601;
+inline constexpr int kCmdPrintSetup = 57606;
 inline constexpr int kCmdPrint = 57607;
 inline constexpr int kCmdPrintDirect = 57608;
+inline constexpr int kCmdPrintPreview = 57609;
 inline constexpr int kCmdCopy = 57634;
 inline constexpr int kCmdCancelSelections = 57642;
 inline constexpr int kCmdAppExit = 57665;

@@ -1,6 +1,8 @@
 // Printing to a PDF file.
 #include "app/pdf_print_surface.h"
 
+#include "platform/resources.h"
+
 #include <cairo-pdf.h>
 
 #include <fcntl.h>
@@ -13,6 +15,16 @@
 namespace app {
 
 namespace gfx = platform::gfx;
+
+int PrintJobToPdfFile(const MtdFile& document, const PrintJob& job, const std::filesystem::path& file,
+                      std::string* error)
+{
+    PdfPrintSurface pdf(file);
+    const int result = RunPrintJob(document, pdf, job, platform::ResourceString);
+    if (result != kPrintDone && error)
+        *error = pdf.Error().empty() ? file.string() + ": printing failed (" + std::to_string(result) + ")" : pdf.Error();
+    return result;
+}
 
 bool IsPdfPrinterName(const std::string& printer)
 {

@@ -3,6 +3,7 @@
 // document leaves nothing behind.
 #pragma once
 
+#include "app/print_engine.h"
 #include "app/print_surface.h"
 
 #include <cstdio>
@@ -37,6 +38,11 @@ private:
     bool pageOpen_ = false;
     std::string error_;
 };
+
+// Prints `job` to the PDF file `file`: kPrintDone or the failing step's
+// code, with the reason in `error` (when given) on failure.
+int PrintJobToPdfFile(const MtdFile& document, const PrintJob& job, const std::filesystem::path& file,
+                      std::string* error = nullptr);
 
 // A printer name that names a PDF file: a path ending in ".pdf" (any case).
 bool IsPdfPrinterName(const std::string& printer);

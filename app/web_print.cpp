@@ -1,7 +1,6 @@
 // The program's own print job for pieces from the library.
 #include "app/web_print.h"
 
-#include "app/pdf_print_surface.h"
 #include "common/prompt.h"
 #include "platform/resources.h"
 
@@ -160,12 +159,6 @@ int WebPrint::Print()
     }
     settings_.Save(result, profile_);
     return result;
-}
-
-int PrintJobToPdfFile(const MtdFile& document, const PrintJob& job, const std::string& printer)
-{
-    PdfPrintSurface pdf(printer);
-    return RunPrintJob(document, pdf, job, platform::ResourceString);
 }
 
 } // namespace app

@@ -4,6 +4,7 @@
 // by the program. One job runs at a time.
 #pragma once
 
+#include "app/pdf_print_surface.h"
 #include "app/print_settings.h"
 #include "score/mtdfile.h"
 
@@ -66,9 +67,5 @@ private:
     PrintSettings settings_;
     bool loaded_ = false;
 };
-
-// Prints `job` to a PDF file named `printer` (a path ending in ".pdf"):
-// kPrintDone or the failing step's code.
-int PrintJobToPdfFile(const MtdFile& document, const PrintJob& job, const std::string& printer);
 
 } // namespace app

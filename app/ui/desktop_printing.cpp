@@ -1,11 +1,14 @@
 // Printing through the toolkit's printers and preview.
 #include "app/ui/desktop_printing.h"
 
+#include "app/pdf_print_surface.h"
 #include "platform/gfx/surface.h"
 #include "platform/resources.h"
 #include "score/drawcode.h"
 
+#include <wx/bitmap.h>
 #include <wx/dc.h>
+#include <wx/image.h>
 #include <wx/init.h>
 
 #include <cairo.h>
@@ -26,7 +29,7 @@ int32_t PixelsToTwipsOn(int pixels, int ppi)
 } // namespace
 
 PellumPrintout::PellumPrintout(const MtdFile& document, PrintJob job)
-    : wxPrintout(wxString::FromUTF8(job.title)), document_(document), job_(std::move(job))
+    : wxPrintout(wxString::FromUTF8(job.title)), document_(document), job_(std::move(job)), sheets_(PlanSheets(job_))
 {
 }
 
@@ -51,9 +54,9 @@ PaperMetrics PellumPrintout::MeasurePaper() const
 
 void PellumPrintout::OnPreparePrinting()
 {
-    sheets_ = PlanSheets(job_);
     paper_ = MeasurePaper();
     turned_ = JobTurnsPaper(document_, paper_);
+    prepared_ = true;
 }
 
 bool PellumPrintout::HasPage(int page)
@@ -77,14 +80,59 @@ const PrintedSheet* PellumPrintout::SheetOfPage(int page) const
     return &sheets_[static_cast<size_t>(page - 1)];
 }
 
+void PellumPrintout::ShowOnPreview(wxDC& dc, gfx::Surface& sheetDrawing, const PaperMetrics& sheet)
+{
+    // The preview's paper in its own pixels: the sheet is rasterised at
+    // that size and laid on it unscaled.
+    const wxSize logicalPaper(paper_.width, paper_.height); // twips
+    FitThisSizeToPaper(logicalPaper);
+    const int left = dc.LogicalToDeviceX(0), top = dc.LogicalToDeviceY(0);
+    const int width = dc.LogicalToDeviceXRel(logicalPaper.x), height = dc.LogicalToDeviceYRel(logicalPaper.y);
+    std::unique_ptr<gfx::Surface> image = gfx::Surface::CreateImage(width, height);
+    if (!image)
+        return;
+    cairo_t* cr = cairo_create(image->Native());
+    if (turned_) {
+        cairo_translate(cr, width, 0);
+        cairo_rotate(cr, M_PI / 2);
+        cairo_scale(cr, height / (sheet.width / kTwipsPerPoint), width / (sheet.height / kTwipsPerPoint));
+    } else {
+        cairo_scale(cr, width / (sheet.width / kTwipsPerPoint), height / (sheet.height / kTwipsPerPoint));
+    }
+    cairo_set_source_surface(cr, sheetDrawing.Native(), 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(image->Native());
+
+    wxImage picture(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const gfx::Argb pixel = image->Pixel(x, y);
+            picture.SetRGB(x, y, (pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+        }
+    }
+    double scaleX = 1, scaleY = 1;
+    dc.GetUserScale(&scaleX, &scaleY);
+    const wxPoint logicalOrigin = dc.GetLogicalOrigin(), deviceOrigin = dc.GetDeviceOrigin();
+    dc.SetUserScale(1, 1);
+    dc.SetLogicalOrigin(0, 0);
+    dc.SetDeviceOrigin(0, 0);
+    dc.DrawBitmap(wxBitmap(picture), left, top);
+    dc.SetUserScale(scaleX, scaleY);
+    dc.SetLogicalOrigin(logicalOrigin.x, logicalOrigin.y);
+    dc.SetDeviceOrigin(deviceOrigin.x, deviceOrigin.y);
+}
+
 bool PellumPrintout::OnPrintPage(int page)
 {
     const PrintedSheet* sheetToPrint = SheetOfPage(page);
     wxDC* dc = GetDC();
     if (!sheetToPrint || !dc || !dc->GetImpl())
         return false;
+    if (!prepared_)
+        OnPreparePrinting();
     auto* cr = static_cast<cairo_t*>(dc->GetImpl()->GetCairoContext());
-    if (!cr)
+    if (!cr && !IsPreview())
         return false;
     // The sheet is drawn as the engine lays it out (turned when the page
     // needs it) into a recording, then laid onto the printer's paper.
@@ -100,28 +148,45 @@ bool PellumPrintout::OnPrintPage(int page)
         ++damagedPages_;
     cairo_surface_flush(target->Native());
 
-    cairo_save(cr);
     if (IsPreview()) {
-        // The preview's context maps the printer's pixels from the
-        // printable area's corner.
-        int ppiX = 0, ppiY = 0;
-        GetPPIPrinter(&ppiX, &ppiY);
-        const wxRect paper = GetPaperRectPixels();
-        cairo_translate(cr, paper.x, paper.y);
-        cairo_scale(cr, ppiX / 72.0, ppiY / 72.0);
+        ShowOnPreview(*dc, *target, sheet);
     } else {
         // The printer's own surface counts points from the paper's corner.
+        cairo_save(cr);
         cairo_identity_matrix(cr);
+        if (turned_) {
+            // A landscape sheet onto portrait paper: a quarter turn.
+            cairo_translate(cr, paper_.width / kTwipsPerPoint, 0);
+            cairo_rotate(cr, M_PI / 2);
+        }
+        cairo_set_source_surface(cr, target->Native(), 0, 0);
+        cairo_paint(cr);
+        cairo_restore(cr);
     }
-    if (turned_) {
-        // A landscape sheet onto portrait paper: a quarter turn.
-        cairo_translate(cr, paper_.width / kTwipsPerPoint, 0);
-        cairo_rotate(cr, M_PI / 2);
-    }
-    cairo_set_source_surface(cr, target->Native(), 0, 0);
-    cairo_paint(cr);
-    cairo_restore(cr);
+    ++drawnPages_;
     return true;
+}
+
+int PrintOnToolkitPrinter(const MtdFile& document, const PrintJob& job, const std::string& printer,
+                          std::ostream& errors, wxWindow* parent)
+{
+    if (IsPdfPrinterName(printer)) {
+        std::string error;
+        const int result = PrintJobToPdfFile(document, job, printer, &error);
+        errors << error;
+        return result;
+    }
+    wxPrintData data;
+    if (!printer.empty())
+        data.SetPrinterName(wxString::FromUTF8(printer));
+    wxPrintDialogData dialogData(data);
+    wxPrinter desktopPrinter(&dialogData);
+    PellumPrintout printout(document, job);
+    if (!desktopPrinter.Print(parent, &printout, false)) {
+        errors << (wxPrinter::GetLastError() == wxPRINTER_CANCELLED ? "printing was cancelled" : "printing failed");
+        return wxPrinter::GetLastError() == wxPRINTER_CANCELLED ? kPrintBusyOrCancelled : kPrintFailed;
+    }
+    return kPrintDone;
 }
 
 int PrintOnDesktopPrinter(const MtdFile& document, const PrintJob& job, const std::string& printer,
@@ -132,17 +197,7 @@ int PrintOnDesktopPrinter(const MtdFile& document, const PrintJob& job, const st
         errors << "no display: only printing to a PDF file works without one";
         return kPrintNoPrinter;
     }
-    wxPrintData data;
-    if (!printer.empty())
-        data.SetPrinterName(wxString::FromUTF8(printer));
-    wxPrintDialogData dialogData(data);
-    wxPrinter desktopPrinter(&dialogData);
-    PellumPrintout printout(document, job);
-    if (!desktopPrinter.Print(nullptr, &printout, false)) {
-        errors << (wxPrinter::GetLastError() == wxPRINTER_CANCELLED ? "printing was cancelled" : "printing failed");
-        return wxPrinter::GetLastError() == wxPRINTER_CANCELLED ? kPrintBusyOrCancelled : kPrintFailed;
-    }
-    return kPrintDone;
+    return PrintOnToolkitPrinter(document, job, printer, errors);
 }
 
 } // namespace app

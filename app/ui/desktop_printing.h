@@ -26,22 +26,32 @@ public:
     const PrintedSheet* SheetOfPage(int page) const;
     // Pages whose drawing code failed.
     int DamagedPages() const { return damagedPages_; }
+    // Pages drawn so far (on a printer or a preview).
+    int DrawnPages() const { return drawnPages_; }
     bool Turned() const { return turned_; }
 
 private:
     // The printer's paper, from the printout's device measures.
     PaperMetrics MeasurePaper() const;
+    void ShowOnPreview(wxDC& dc, platform::gfx::Surface& sheetDrawing, const PaperMetrics& sheet);
 
     const MtdFile& document_;
     PrintJob job_;
     std::vector<PrintedSheet> sheets_;
     PaperMetrics paper_;
     bool turned_ = false;
+    bool prepared_ = false;
     int damagedPages_ = 0;
+    int drawnPages_ = 0;
 };
 
-// Prints `job` on `printer` (empty: the default printer) without a dialog;
-// the toolkit is started here. Returns kPrintDone or a failure code.
+// Prints `job` on `printer` (empty: the default printer; a path ending in
+// ".pdf": that file) without a dialog, the toolkit running. Returns
+// kPrintDone or a failure code, with a message in `errors`.
+int PrintOnToolkitPrinter(const MtdFile& document, const PrintJob& job, const std::string& printer,
+                          std::ostream& errors, wxWindow* parent = nullptr);
+
+// The same for the command line: the toolkit is started here.
 int PrintOnDesktopPrinter(const MtdFile& document, const PrintJob& job, const std::string& printer,
                           std::ostream& errors);
 

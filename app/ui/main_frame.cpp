@@ -22,6 +22,7 @@
 
 #include <wx/aboutdlg.h>
 #include <wx/choice.h>
+#include <wx/cmndata.h>
 #include <wx/dcmemory.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
@@ -179,6 +180,7 @@ void CMainFrame::CreateMenus()
     file->Append(ToWindowId(kCmdFileOpen), "&Open...");
     file->Append(ToWindowId(kCmdSaveAsMidi), "Save as &MIDI...");
     file->AppendSeparator();
+    AppendPrintCommands(file);
     file->Append(ToWindowId(kCmdAppExit), "E&xit");
 
     auto* edit = new wxMenu;
@@ -340,6 +342,8 @@ void CMainFrame::OnMenu(wxCommandEvent& event)
             view_->OnInstrumentSelected();
         return;
     }
+    if (RunPrintCommand(id))
+        return;
     switch (id) {
     case kCmdFileOpen:
         OnOpen();
@@ -417,6 +421,8 @@ void CMainFrame::OnUpdateUi(wxUpdateUIEvent& event)
             return;
         }
     }
+    if (UpdatePrintCommand(id, event))
+        return;
     switch (id) {
     case kCmdSaveAsMidi:
         event.Enable(CurrentScoreContext() != nullptr && document_.Model() != nullptr);

@@ -18,6 +18,8 @@
 #include <memory>
 
 class wxChoice;
+class wxMenu;
+class wxPrintData;
 class wxToolBar;
 
 namespace app {
@@ -77,8 +79,14 @@ public:
     // The status bar's panes follow the view.
     void UpdatePanes();
 
+    // Print, Print Preview, Print Setup and the print without a dialog
+    // (main_frame_print.cpp); false for another command.
+    bool RunPrintCommand(int id);
+    bool UpdatePrintCommand(int id, wxUpdateUIEvent& event);
+
 private:
     void CreateMenus();
+    void AppendPrintCommands(wxMenu* file);
     void CreateToolBarWithControls();
     void OnMenu(wxCommandEvent& event);
     void OnUpdateUi(wxUpdateUIEvent& event);
@@ -134,6 +142,7 @@ private:
     CAboutPieceDialog* pieceInfo_ = nullptr;
     SessionTempo sessionTempo_{*this};
     TempoChanger tempoChanger_{sessionTempo_};
+    std::unique_ptr<wxPrintData> printData_; // the printer and paper of the last job or set-up
 };
 
 } // namespace app

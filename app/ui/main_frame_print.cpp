@@ -1,0 +1,78 @@
+// The main frame's printing: Print (the desktop's print dialog), the print
+// without a dialog, Print Preview and Print Setup, all printing the open
+// document through the print engine's printout.
+#include "app/frame_ids.h"
+#include "app/ui/desktop_printing.h"
+#include "app/ui/main_frame.h"
+#include "app/view_print_job.h"
+#include "common/prompt.h"
+
+#include <wx/cmndata.h>
+#include <wx/menu.h>
+#include <wx/printdlg.h>
+
+namespace app {
+
+void CMainFrame::AppendPrintCommands(wxMenu* file)
+{
+    file->Append(ToWindowId(kCmdPrint), "&Print...\tCtrl+P");
+    file->Append(ToWindowId(kCmdPrintPreview), "Print Pre&view");
+    file->Append(ToWindowId(kCmdPrintSetup), "P&rint Setup...");
+    file->AppendSeparator();
+}
+
+bool CMainFrame::UpdatePrintCommand(int id, wxUpdateUIEvent& event)
+{
+    if (id != kCmdPrint && id != kCmdPrintDirect && id != kCmdPrintPreview && id != kCmdPrintSetup)
+        return false;
+    event.Enable(id == kCmdPrintSetup || document_.HasPages());
+    return true;
+}
+
+bool CMainFrame::RunPrintCommand(int id)
+{
+    if (id != kCmdPrint && id != kCmdPrintDirect && id != kCmdPrintPreview && id != kCmdPrintSetup)
+        return false;
+    if (!printData_)
+        printData_ = std::make_unique<wxPrintData>();
+    if (id == kCmdPrintSetup) {
+        wxPageSetupDialogData setupData(*printData_);
+        wxPageSetupDialog dialog(this, &setupData);
+        if (dialog.ShowModal() == wxID_OK)
+            *printData_ = dialog.GetPageSetupDialogData().GetPrintData();
+        return true;
+    }
+    // A document without pages cannot be printed.
+    int first = 0, last = 0;
+    if (!ViewPrintRange(0, 0, document_.PageCount(), &first, &last))
+        return true;
+    const PrintJob job = MakeViewPrintJob(document_.File(), document_.Title(), first, last, options_,
+                                          backEnds_.Choose(kBackEndFollowOption) == DrawBackEnd::kAntiAliased);
+    wxPrintDialogData dialogData(*printData_);
+    if (id == kCmdPrintPreview) {
+        // App-modal: the document stays as it is while the preview shows it.
+        auto* preview = new wxPrintPreview(new PellumPrintout(document_.File(), job),
+                                           new PellumPrintout(document_.File(), job), &dialogData);
+        if (!preview->IsOk()) {
+            delete preview;
+            common::ShowMessage("The print preview could not be made: no printer is set up.", "Print Preview",
+                                common::kMbOk | common::kMbIconWarning, this);
+            return true;
+        }
+        auto* frame = new wxPreviewFrame(preview, this, "Print Preview", wxDefaultPosition, FromDIP(wxSize(900, 900)));
+        frame->InitializeWithModality(wxPreviewFrame_AppModal);
+        frame->Show();
+        return true;
+    }
+    wxPrinter printer(&dialogData);
+    PellumPrintout printout(document_.File(), job);
+    if (printer.Print(this, &printout, id == kCmdPrint)) {
+        *printData_ = printer.GetPrintDialogData().GetPrintData();
+    } else if (wxPrinter::GetLastError() == wxPRINTER_ERROR) {
+        common::ShowMessage("The document could not be printed.", "Print", common::kMbOk | common::kMbIconWarning,
+                            this);
+    }
+    return true;
+}
+
+} // namespace app

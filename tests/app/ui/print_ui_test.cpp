@@ -1,0 +1,189 @@
+// Printing's windows: the program's print dialog opens over the print
+// settings and returns the choices, a library piece prints through it to a
+// PDF file, and a print preview of the engine's sheets builds.
+#include "app/ui/desktop_printing.h"
+#include "app/ui/print_options_dialog.h"
+
+#include "fonts/program_fonts.h"
+#include "platform/environment.h"
+#include "score/fontfiles.h"
+#include "support/gui_test.h"
+#include "support/pdf_tools.h"
+#include "support/temp_environment.h"
+#include "tools/writer/demo_page.h"
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/radiobut.h>
+#include <wx/spinctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using namespace app;
+
+class PrintWindows : public testing_support::GuiTest {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        if (IsSkipped())
+            return;
+        // The program's fonts, made usable as the program does at start-up.
+        static FontInstaller fonts;
+        fonts.Install(fonts::ProgramFontResource, platform::Environment::Current().ProgramDir(), true);
+    }
+    std::filesystem::path Score(int pages, const char* name = "piece.mtd")
+    {
+        mtdwriter::ScoreSpec spec = mtdwriter::MakeDemoScore(pages, false);
+        spec.info = {{"INAM", "Caf\xe9 Waltz"}};
+        const std::filesystem::path path = env.Root() / name;
+        mtdwriter::WriteFileBytes(path.string(), mtdwriter::WriteScoreFile(spec));
+        return path;
+    }
+    // Runs the dialog; `choose` acts on it once it shows, then OK (or
+    // Cancel) is pressed.
+    PrintDialogOutcome RunDialog(PrintSettings& settings, const std::function<void(CPrintOptionsDlg&)>& choose,
+                                 int button = wxID_OK)
+    {
+        CPrintOptionsDlg dialog(nullptr, settings);
+        dialog.CallAfter([&dialog, &choose, button] {
+            choose(dialog);
+            wxCommandEvent press(wxEVT_BUTTON, button);
+            press.SetEventObject(dialog.FindWindow(button));
+            dialog.FindWindow(button)->ProcessWindowEvent(press);
+            if (dialog.IsModal())
+                dialog.EndModal(wxID_ABORT);
+        });
+        return dialog.Run();
+    }
+    static void Check(CPrintOptionsDlg& dialog, int id, bool on)
+    {
+        wxCheckBox* box = dialog.Option(id);
+        box->SetValue(on);
+        wxCommandEvent click(wxEVT_CHECKBOX, id);
+        click.SetEventObject(box);
+        click.SetInt(on);
+        box->ProcessWindowEvent(click);
+    }
+    testing_support::TempEnvironment env;
+};
+
+class NoWindowHost : public WebPrintHost {
+public:
+    PrintDialogOutcome RunPrintDialog(PrintSettings&) override { return {}; }
+    int PrintOnPrinter(const MtdFile&, const PrintJob&, const PrintSettings&) override { return kPrintFailed; }
+};
+
+TEST_F(PrintWindows, TheDialogShowsTheSettingsAndReturnsTheChoices)
+{
+    NoWindowHost none;
+    WebPrint print(none);
+    ASSERT_TRUE(print.Load(Score(3)));
+    PrintSettings& settings = print.Settings();
+    settings.hasPreferredPrinter = true;
+    settings.preferredPrinter = "Office Laser";
+    wxString caption, horizontalEntry;
+    bool titleOptionEnabled = false;
+    const PrintDialogOutcome outcome = RunDialog(settings, [&](CPrintOptionsDlg& dialog) {
+        caption = dialog.GetTitle();
+        horizontalEntry = dialog.HorizontalList()->GetString(3);
+        titleOptionEnabled = dialog.Option(kIdTitleAboveEveryPage)->IsEnabled();
+        EXPECT_EQ(dialog.PrinterList()->GetValue(), "Office Laser") << "the preferred printer is preselected";
+        EXPECT_TRUE(dialog.Option(kIdEnhancedGraphics)->GetValue());
+        testing_support::SaveScreenshot(dialog, "print_options_dialog");
+        dialog.PrinterList()->SetValue("Studio Inkjet");
+        Check(dialog, kIdIgnoreBorders, true);
+        Check(dialog, kIdEnhancedGraphics, false);
+        dialog.HorizontalList()->SetSelection(kPlacePagewiseRightLeft);
+        dialog.VerticalList()->SetSelection(kPlaceTop);
+        dialog.Copies()->SetValue(2);
+        dialog.PagesRange()->SetValue(true);
+        dialog.FromPage()->SetValue(2);
+        dialog.ToPage()->SetValue(3);
+    });
+    EXPECT_EQ(caption, wxString::FromUTF8("Caf\u00e9 Waltz"));
+    EXPECT_EQ(horizontalEntry, "Pagewise Right-Left");
+    EXPECT_TRUE(titleOptionEnabled);
+    EXPECT_EQ(outcome.kind, PrintDialogOutcome::kOk);
+    EXPECT_TRUE(outcome.hasPrinter);
+    EXPECT_EQ(outcome.copies, 2);
+    EXPECT_EQ(outcome.fromPage, 2);
+    EXPECT_EQ(outcome.toPage, 3);
+    EXPECT_TRUE(settings.ignoreBorders);
+    EXPECT_FALSE(settings.enhancedGraphics);
+    EXPECT_EQ(settings.horizontal, kPlacePagewiseRightLeft);
+    EXPECT_EQ(settings.vertical, kPlaceTop);
+    EXPECT_FALSE(settings.noPrinterChosen);
+    EXPECT_EQ(settings.chosenPrinter, "Studio Inkjet");
+
+    // Cancelled, and a one-page piece cannot ask for its title above pages.
+    WebPrint single(none);
+    ASSERT_TRUE(single.Load(Score(1, "single.mtd")));
+    const PrintDialogOutcome cancelled = RunDialog(single.Settings(), [&](CPrintOptionsDlg& dialog) {
+        titleOptionEnabled = dialog.Option(kIdTitleAboveEveryPage)->IsEnabled();
+    }, wxID_CANCEL);
+    EXPECT_EQ(cancelled.kind, PrintDialogOutcome::kCancelled);
+    EXPECT_FALSE(titleOptionEnabled);
+}
+
+TEST_F(PrintWindows, ALibraryPiecePrintsThroughTheDialogToAPdfFile)
+{
+    const std::filesystem::path pdf = env.Root() / "library.pdf";
+    DesktopWebPrintHost host(nullptr);
+    WebPrint print(host);
+    ASSERT_TRUE(print.Load(Score(2)));
+    CPrintOptionsDlg* shown = nullptr;
+    // The dialog the host makes is found among the windows once it shows.
+    wxTheApp->CallAfter([&] {
+        for (wxWindow* window : wxTopLevelWindows) {
+            if (auto* dialog = dynamic_cast<CPrintOptionsDlg*>(window)) {
+                shown = dialog;
+                dialog->PrinterList()->SetValue(wxString::FromUTF8(pdf.string()));
+                dialog->Copies()->SetValue(2);
+                dialog->EndModal(wxID_OK);
+            }
+        }
+    });
+    EXPECT_EQ(print.Print(), kPrintDone);
+    EXPECT_NE(shown, nullptr);
+    EXPECT_EQ(testing_support::PdfPageCount(pdf), 1 + 2 * 2) << "the cover, then two passes";
+    EXPECT_EQ(OptionsProfile().GetString(kPreferredPrinterEntry), pdf.string());
+}
+
+TEST_F(PrintWindows, APrintPreviewOfTheSheetsBuilds)
+{
+    mtdwriter::ScoreSpec spec = mtdwriter::MakeDemoScore(2, false);
+    spec.info = {{"INAM", "Preview Piece"}};
+    const std::vector<uint8_t> bytes = mtdwriter::WriteScoreFile(spec);
+    MemorySource source{bytes.data(), bytes.size()};
+    MtdFile score;
+    ASSERT_EQ(score.Read(ReadFromMemorySource, &source), kMtdOk);
+    PrintJob job;
+    job.firstPage = 0;
+    job.lastPage = 1;
+    auto* shown = new PellumPrintout(score, job);
+    wxPrintDialogData data;
+    auto* preview = new wxPrintPreview(shown, new PellumPrintout(score, job), &data);
+    ASSERT_TRUE(preview->IsOk());
+    auto* frame = new wxPreviewFrame(preview, nullptr, "Print Preview", wxDefaultPosition, wxSize(700, 800));
+    frame->Initialize();
+    ASSERT_TRUE(testing_support::ShowAndWait(*frame));
+    EXPECT_EQ(preview->GetMaxPage(), 3) << "cover and two pages";
+    testing_support::PumpUntil([&] { return shown->DrawnPages() > 0; });
+    EXPECT_GT(shown->DrawnPages(), 0);
+    EXPECT_EQ(shown->DamagedPages(), 0);
+    EXPECT_TRUE(preview->SetCurrentPage(2));
+    testing_support::PumpEvents();
+    testing_support::SaveScreenshot(*frame, "print_preview");
+    frame->Close(true);
+    testing_support::PumpEvents();
+}
+
+} // namespace

@@ -4,8 +4,9 @@
 #include "platform/environment.h"
 #include "platform/resources.h"
 
-#include <wx/filectrl.h>
 #include <wx/filedlg.h>
+
+#include <dlfcn.h>
 
 #include <system_error>
 
@@ -19,6 +20,26 @@ std::string Resource(unsigned id)
 {
     const char* text = platform::ResourceString(id);
     return text ? text : "";
+}
+
+// GTK's file chooser tells the folder it shows only through its own
+// interface; the toolkit has loaded it, so its functions are found by name.
+struct FileChooserCalls {
+    using GetFolder = char* (*)(void* chooser);
+    using Free = void (*)(void* memory);
+    using Callback = void (*)();
+    using Connect = unsigned long (*)(void* instance, const char* signal, Callback handler, void* data,
+                                      void* destroyData, int flags);
+    GetFolder getFolder = reinterpret_cast<GetFolder>(dlsym(RTLD_DEFAULT, "gtk_file_chooser_get_current_folder"));
+    Free free = reinterpret_cast<Free>(dlsym(RTLD_DEFAULT, "g_free"));
+    Connect connect = reinterpret_cast<Connect>(dlsym(RTLD_DEFAULT, "g_signal_connect_data"));
+    bool Usable() const { return getFolder && free && connect; }
+};
+
+const FileChooserCalls& Chooser()
+{
+    static const FileChooserCalls calls;
+    return calls;
 }
 
 } // namespace
@@ -40,12 +61,12 @@ bool OpenMusicDialog::DoModal(fs::path& path)
         dialog.SetDirectory(wxString::FromUTF8(start.string()));
     shownFolder_ = start;
     dialog.SetCustomizeHook(*this);
-    dialog.Bind(wxEVT_FILECTRL_FOLDERCHANGED, [this](wxFileCtrlEvent& event) {
-        shownFolder_ = fs::path(event.GetDirectory().utf8_string());
-        ShowChecks();
-        event.Skip();
-    });
     dialog_ = &dialog;
+    if (Chooser().Usable() && dialog.GetHandle()) {
+        auto changed = +[](void*, void* self) { static_cast<OpenMusicDialog*>(self)->FolderChanged(); };
+        Chooser().connect(dialog.GetHandle(), "current-folder-changed",
+                          reinterpret_cast<FileChooserCalls::Callback>(changed), this, nullptr, 0);
+    }
     if (shown_)
         dialog.CallAfter([this, &dialog] { shown_(dialog, *this); });
     const bool chosen = dialog.ShowModal() == wxID_OK;
@@ -55,6 +76,18 @@ bool OpenMusicDialog::DoModal(fs::path& path)
     path = fs::path(dialog.GetPath().utf8_string());
     model_.FileChosen(path);
     return true;
+}
+
+void OpenMusicDialog::FolderChanged()
+{
+    if (!dialog_ || !Chooser().Usable() || !dialog_->GetHandle())
+        return;
+    // No file-system folder (a search, the recent list): an empty folder.
+    char* folder = Chooser().getFolder(dialog_->GetHandle());
+    shownFolder_ = folder ? fs::path(folder) : fs::path();
+    if (folder)
+        Chooser().free(folder);
+    ShowChecks();
 }
 
 void OpenMusicDialog::AddCustomControls(wxFileDialogCustomize& customizer)

@@ -39,6 +39,8 @@ public:
     void ClickCheckBox(int id, bool marked);
     // The folder on screen.
     std::filesystem::path ShownFolder() const;
+    // The dialog moved to another folder.
+    void FolderChanged();
 
     // wxFileDialogCustomizeHook
     void AddCustomControls(wxFileDialogCustomize& customizer) override;

@@ -273,15 +273,30 @@ TEST_F(FrameDialogsWindowTest, OpenDialogStartsAmongScoresAndRemembersTheFolder)
     OpenMusicModel::ResetFirstUse();
     OpenMusicDialog dialog(frame_, env_.Root() / "program");
     bool ownEnabled = true;
+    fs::path shownAfterMove;
+    bool checksOnDesktop = true;
     dialog.SetShownHandler([&](wxFileDialog& files, OpenMusicDialog& open) {
         testing_support::PumpEvents();
         ownEnabled = open.Button(kOpenOwnFolderButton) != nullptr && open.Model().ButtonEnabled(kOpenOwnFolderButton);
+        // The user walks to the desktop: the check boxes cannot make it a default.
+        fs::create_directories(env_.Env().Desktop());
+        files.SetDirectory(wxString::FromUTF8(env_.Env().Desktop().string()));
+        testing_support::PumpUntil([&] { return open.ShownFolder() == env_.Env().Desktop(); }, 50);
+        shownAfterMove = open.ShownFolder();
+        checksOnDesktop = open.Model().ShownFolder(open.ShownFolder()).enabled;
+        files.SetDirectory(wxString::FromUTF8(scores.string()));
+        testing_support::PumpUntil([&] { return open.ShownFolder() == scores; }, 50);
+        // The desktop's own dialog: what the screen shows over the main window.
+        testing_support::SaveScreenshot(*frame_, "open_sheet_music");
         files.SetPath(wxString::FromUTF8(piece.string()));
+        testing_support::PumpEvents();
         files.EndModal(wxID_OK);
     });
     fs::path path = piece;
     ASSERT_TRUE(dialog.DoModal(path));
     EXPECT_FALSE(ownEnabled) << "no own sheet music folder yet";
+    EXPECT_EQ(shownAfterMove, env_.Env().Desktop()) << "the dialog reports the folder it shows";
+    EXPECT_FALSE(checksOnDesktop);
     EXPECT_EQ(path, piece);
     EXPECT_EQ(OptionsProfile().GetString(kMtdPathEntry), scores.string());
     OpenMusicModel::ResetFirstUse();

@@ -105,6 +105,13 @@ void StoreMidiPage(PropPageMIDI& midi, OptionsSheetEffects& effects)
     effects.MidiSettingsChanged();
 }
 
+void DiscardMidiEdits(PropPageMIDI& midi)
+{
+    const int crescendo = midi.Edited().crescendo;
+    midi.Edited() = midi.Applied();
+    midi.Edited().crescendo = crescendo;
+}
+
 uint32_t InvertColor(uint32_t color)
 {
     return (255 - (color & 0xFF)) | (255 - (color >> 8 & 0xFF)) << 8 | (255 - (color >> 16 & 0xFF)) << 16;

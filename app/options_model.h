@@ -74,6 +74,10 @@ void StoreOptionPages(const OptionPageValues& pages, AppOptions& options, Option
 // OK, for the MIDI generation page: applied (and saved) when it changed.
 void StoreMidiPage(PropPageMIDI& midi, OptionsSheetEffects& effects);
 
+// Cancel: the MIDI page's edited values return to the applied ones
+// ("Crescendo", never edited, stays).
+void DiscardMidiEdits(PropPageMIDI& midi);
+
 // The colour buttons edit the note colour as its inverse.
 uint32_t InvertColor(uint32_t color);
 

@@ -68,9 +68,7 @@ void CMainFrame::OnOptions()
     OptionsSheet sheet(this, options_, midiSettings_, ProgramPath(), IsAntiAliasedUsable());
     if (sheet.ShowModal() != wxID_OK) {
         // Nothing the sheet showed counts, the MIDI page's edits included.
-        const int crescendo = midiSettings_.Edited().crescendo;
-        midiSettings_.Edited() = midiSettings_.Applied();
-        midiSettings_.Edited().crescendo = crescendo;
+        DiscardMidiEdits(midiSettings_);
         return;
     }
     FrameOptionEffects effects(*this, [this] {

@@ -284,6 +284,24 @@ void MidiGenerationPage::SaveControls()
     edited.strumLoudness = std::clamp(loudness_->GetValue(), 1, 127);
 }
 
+bool MidiGenerationPageDialog::RunModal(PropPageMIDI& settings)
+{
+    wxDialog dialog(parent_, wxID_ANY, "MIDI Generation");
+    settings.Apply(true);
+    auto* page = new MidiGenerationPage(&dialog, settings);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(page, 1, wxEXPAND | wxALL, 6);
+    top->Add(dialog.CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 6);
+    dialog.SetSizerAndFit(top);
+    if (dialog.ShowModal() != wxID_OK) {
+        // Restore D&efaults may have changed the edited values: Cancel undoes it.
+        DiscardMidiEdits(settings);
+        return false;
+    }
+    page->SaveControls();
+    return true;
+}
+
 // ---- the sheet ----------------------------------------------------------------
 
 OptionsSheet::OptionsSheet(wxWindow* parent, const AppOptions& options, PropPageMIDI& midi,

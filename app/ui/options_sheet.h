@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/options_model.h"
+#include "playback/midi_generation_config.h"
 
 #include <wx/panel.h>
 #include <wx/propdlg.h>
@@ -36,6 +37,16 @@ public:
 private:
     PropPageMIDI& settings_;
     wxSpinCtrl* loudness_ = nullptr;
+};
+
+// "Configure MIDI generation strategies": the MIDI page on its own, modal.
+class MidiGenerationPageDialog : public MidiGenerationDialog {
+public:
+    explicit MidiGenerationPageDialog(wxWindow* parent) : parent_(parent) {}
+    bool RunModal(PropPageMIDI& settings) override;
+
+private:
+    wxWindow* parent_;
 };
 
 class OptionsSheet : public wxPropertySheetDialog {

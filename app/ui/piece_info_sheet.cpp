@@ -267,8 +267,9 @@ wxWindow* CAboutPieceDialog::BuildPage(int slot)
             auto* button = new wxButton(page, row.id, row.label);
             button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
                 // The copyright dialog takes over from the sheet.
-                if (command_)
-                    CallAfter([command = command_] { command(kCmdAboutCopyright); });
+                // Queued on the owner: the sheet itself is gone by then.
+                if (command_ && GetParent())
+                    GetParent()->CallAfter([command = command_] { command(kCmdAboutCopyright); });
                 Close();
             });
             top->Add(button, 0, wxALIGN_RIGHT | wxALL, 6);

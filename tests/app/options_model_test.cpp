@@ -107,6 +107,20 @@ TEST(OptionsModelTest, TheMidiPageIsAppliedOnlyWhenItChanged)
     EXPECT_EQ(effects.events.size(), 1u);
 }
 
+TEST(OptionsModelTest, CancelDiscardsTheMidiPagesEdits)
+{
+    testing_support::TempEnvironment env;
+    PropPageMIDI midi;
+    midi.Edited().crescendo = 0;
+    midi.RestoreDefaults();
+    midi.Edited().grace = 7;
+    midi.Edited().crescendo = 0;
+    DiscardMidiEdits(midi);
+    EXPECT_EQ(midi.Edited().grace, 1);
+    EXPECT_EQ(midi.Edited().crescendo, 0) << "kept: it has no applied copy";
+    EXPECT_FALSE(midi.HasChanged());
+}
+
 TEST(OptionsModelTest, NoteColourIsEditedAsItsInverse)
 {
     EXPECT_EQ(InvertColor(MakeColorRef(0, 255, 255)), MakeColorRef(255, 0, 0));

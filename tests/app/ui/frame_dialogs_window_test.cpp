@@ -192,6 +192,29 @@ TEST_F(FrameDialogsWindowTest, OptionsSheetWritesOnlyWhatChanged)
     EXPECT_EQ(PropPageMIDI().Edited().guitarChords, kGuitarChordsNever) << "saved for the next start";
 }
 
+TEST_F(FrameDialogsWindowTest, MidiPageOnItsOwnTakesTheControlsOnOk)
+{
+    Open(DemoScore("song.mtd"));
+    PropPageMIDI settings;
+    MidiGenerationPageDialog dialog(frame_);
+    frame_->CallAfter([&] {
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* modal = dynamic_cast<wxDialog*>(window);
+            auto* page = modal ? dynamic_cast<MidiGenerationPage*>(modal->FindWindow(kMidiPageTemplate)) : nullptr;
+            if (page && modal->IsModal()) {
+                page->Slider(kMidiGraceSlider)->SetValue(6);
+                testing_support::SaveScreenshot(*modal, "midi_generation_dialog");
+                modal->EndModal(wxID_OK);
+            }
+        }
+    });
+    bool dropped = false;
+    EXPECT_TRUE(ConfigureMidiGeneration(settings, dialog, [&] { dropped = true; }));
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(settings.Applied().grace, 6);
+    EXPECT_EQ(PropPageMIDI().Edited().grace, 6) << "saved";
+}
+
 TEST_F(FrameDialogsWindowTest, OptionsCommandOpensTheSheet)
 {
     Open(DemoScore("song.mtd"));
@@ -250,6 +273,37 @@ TEST_F(FrameDialogsWindowTest, PieceInformationShowsTheDemoScoresFields)
     sheet->ProcessWindowEvent(escape);
     testing_support::PumpEvents();
     EXPECT_EQ(frame_->PieceInfo(), nullptr) << "Escape closes the sheet and the frame forgets it";
+}
+
+TEST_F(FrameDialogsWindowTest, SheetAndCopyrightDialogLeadToEachOther)
+{
+    Open(DemoScore("song.mtd"));
+    frame_->ShowPieceInfo(kPieceInfoCopyrightPage);
+    CAboutPieceDialog* sheet = frame_->PieceInfo();
+    ASSERT_NE(sheet, nullptr);
+    testing_support::PumpEvents();
+    wxWindow* more = sheet->Book()->GetCurrentPage()->FindWindow(kMoreAboutCopyrightButton);
+    ASSERT_NE(more, nullptr);
+    wxCommandEvent press(wxEVT_BUTTON, kMoreAboutCopyrightButton);
+    press.SetEventObject(more);
+    more->ProcessWindowEvent(press);
+    bool sawCopyright = false;
+    frame_->CallAfter([&] {
+        for (wxWindow* window : wxTopLevelWindows) {
+            if (auto* copyright = dynamic_cast<CAboutCopyright*>(window); copyright && copyright->IsModal()) {
+                sawCopyright = true;
+                EXPECT_EQ(frame_->PieceInfo(), nullptr) << "the sheet closed first";
+                wxWindow* back = copyright->FindWindow(kMoreAboutCopyrightButton);
+                wxCommandEvent again(wxEVT_BUTTON, kMoreAboutCopyrightButton);
+                again.SetEventObject(back);
+                back->ProcessWindowEvent(again);
+            }
+        }
+    });
+    testing_support::PumpUntil([&] { return sawCopyright && frame_->PieceInfo() != nullptr; });
+    EXPECT_TRUE(sawCopyright);
+    ASSERT_NE(frame_->PieceInfo(), nullptr) << "the copyright dialog opens the sheet again";
+    EXPECT_EQ(frame_->PieceInfo()->Book()->GetSelection(), kPieceInfoCopyrightPage);
 }
 
 TEST_F(FrameDialogsWindowTest, CopyrightDialogShowsTheNoticeAndLeadsToTheSheet)

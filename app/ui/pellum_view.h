@@ -58,7 +58,8 @@ public:
     int CurrentPage() const { return currentPage_; }
     const ViewGeometry& Geometry() const { return geometry_; }
     int ZoomCommand() const { return zoomCommand_; }
-    void SetPageNumbering(bool on) { pageNumbering_ = on; }
+    // An open go-to-page dialog follows the numbering.
+    void SetPageNumbering(bool on);
     // The document chose another instrument: the selection tint follows.
     void OnInstrumentSelected() { RefreshSelectionRegion(); }
 

@@ -59,6 +59,13 @@ void CPellumView::ApplyViewMode(int mode)
     }
 }
 
+void CPellumView::SetPageNumbering(bool on)
+{
+    pageNumbering_ = on;
+    if (auto* dialog = dynamic_cast<ChoosePageDialog*>(pageDialog_))
+        dialog->SetNumbering(on);
+}
+
 void CPellumView::CloseGoToDialogs()
 {
     for (GoToDialogBase* dialog : {measureDialog_, pageDialog_}) {

@@ -128,6 +128,10 @@ TEST_F(FrameDialogsWindowTest, GoToPageMovesTheViewAndFollowsIt)
 
     Run(kCmdFirstPage);
     EXPECT_EQ(dialog->NumberBox()->GetValue(), "1") << "the dialog follows the view";
+    View().SetPageNumbering(true);
+    EXPECT_TRUE(dialog->AsPrintedRadio()->GetValue()) << "and its numbering";
+    View().SetPageNumbering(false);
+    EXPECT_TRUE(dialog->InOrderRadio()->GetValue());
     Run(kCmdGoToPage);
     EXPECT_EQ(View().PageDialog(), dialog) << "one dialog at most";
 

@@ -339,11 +339,11 @@ TEST_F(FrameDialogsWindowTest, OpenDialogStartsAmongScoresAndRemembersTheFolder)
         // The user walks to the desktop: the check boxes cannot make it a default.
         fs::create_directories(env_.Env().Desktop());
         files.SetDirectory(wxString::FromUTF8(env_.Env().Desktop().string()));
-        testing_support::PumpUntil([&] { return open.ShownFolder() == env_.Env().Desktop(); }, 50);
+        testing_support::PumpUntil([&] { return open.ShownFolder() == env_.Env().Desktop(); });
         shownAfterMove = open.ShownFolder();
         checksOnDesktop = open.Model().ShownFolder(open.ShownFolder()).enabled;
         files.SetDirectory(wxString::FromUTF8(scores.string()));
-        testing_support::PumpUntil([&] { return open.ShownFolder() == scores; }, 50);
+        testing_support::PumpUntil([&] { return open.ShownFolder() == scores; });
         // The desktop's own dialog: what the screen shows over the main window.
         testing_support::SaveScreenshot(*frame_, "open_sheet_music");
         files.SetPath(wxString::FromUTF8(piece.string()));

@@ -5,6 +5,7 @@
 // sample folder, and the last folder a file was opened from ("MTDPath").
 #pragma once
 
+#include "common/sheet_music_folders.h"
 #include "playback/options_profile.h"
 
 #include <filesystem>
@@ -14,9 +15,9 @@
 namespace app {
 
 inline constexpr const char* kMtdPathEntry = "MTDPath";
-// Folder names below the documents folder that hold the default folders.
-inline constexpr const char* kOwnMusicFolder = "Velmora";
-inline constexpr const char* kSampleMusicFolder = "Samples";
+using common::FolderHasScoreFiles;
+using common::kOwnMusicFolder;
+using common::kSampleMusicFolder;
 
 // Control ids of the dialog's own controls.
 inline constexpr int kOpenProgramFolderButton = 1013;
@@ -32,9 +33,6 @@ inline constexpr unsigned kIdAllFilesFilter = 61442;
 
 // The file-type list: GTK's patterns are case-sensitive, so both cases.
 std::string OpenMusicWildcard();
-
-// True when the folder holds a file ending ".mtd" (either case).
-bool FolderHasScoreFiles(const std::filesystem::path& folder);
 
 // What the two check boxes show for the folder on screen.
 struct FolderChecks {

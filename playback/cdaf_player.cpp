@@ -282,8 +282,10 @@ int CDAFPlayer::ChooseAndOpen(int mode, const std::string& path)
     std::string chosen = path;
     if (mode == 0 || mode == 1) {
         OptionsProfile profile;
-        std::string filter = BuildFilter();
-        if (!chooser_ || !chooser_->Choose(kOpenTitle, filter, profile.GetString(kAudioFolderEntry), chosen))
+        if (folders_.favourites.empty())
+            InitChooserFolders(folders_);
+        AudioFileRequest request{kOpenTitle, BuildFilter(), profile.GetString(kAudioFolderEntry), path, folders_};
+        if (!chooser_ || !chooser_->Choose(request, chosen))
             return 1;
         const std::size_t slash = chosen.find_last_of('/');
         if (slash != std::string::npos)

@@ -3,6 +3,7 @@
 // drives it. Every failure leaves an error number whose text callers show.
 #pragma once
 
+#include "playback/chooser_folders.h"
 #include "playback/codec_plugin.h"
 
 #include <array>
@@ -10,14 +11,21 @@
 #include <filesystem>
 #include <string>
 
+// What the audio-file chooser is asked with.
+struct AudioFileRequest {
+    std::string title;
+    std::string filter;          // "description|patterns|...||"; empty: all files
+    std::string initialFolder;   // "DAFPath"; empty: the toolkit's choice
+    std::string initialFile;
+    ChooserFolders folders;      // the shortcut buttons' folders
+};
+
 // Asks the user for an audio file (a window in the program; scripted in tests).
 class AudioFileChooser {
 public:
     virtual ~AudioFileChooser() = default;
-    // `filter` is "description|patterns|..." (empty: all files). True with
-    // `path` set when a file was chosen.
-    virtual bool Choose(const std::string& title, const std::string& filter, const std::string& initialFolder,
-                        std::string& path) = 0;
+    // True with `path` set when a file was chosen.
+    virtual bool Choose(const AudioFileRequest& request, std::string& path) = 0;
 };
 
 class CDAFPlayer {
@@ -65,6 +73,8 @@ public:
     // empty without types.
     std::string BuildFilter() const;
     void SetChooser(AudioFileChooser* chooser) { chooser_ = chooser; }
+    // The chooser's shortcut folders, found the first time they are needed.
+    const ChooserFolders& Folders() const { return folders_; }
     // The sink plug-ins that take one play into; it must outlive the host or
     // be replaced first. Null: none.
     void SetPcmSink(const CodecPcmSink* sink);
@@ -105,5 +115,6 @@ private:
     int error_ = 0;
     Bindings bound_;
     AudioFileChooser* chooser_ = nullptr;
+    ChooserFolders folders_;
     const CodecPcmSink* sink_ = nullptr;
 };

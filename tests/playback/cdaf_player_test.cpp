@@ -1,7 +1,9 @@
 // The codec plug-in host, driven through scripted plug-ins built with the tests.
 #include "playback/cdaf_player.h"
 
+#include "common/registry_key.h"
 #include "platform/app_profile.h"
+#include "platform/environment.h"
 #include "support/temp_environment.h"
 
 #include <gtest/gtest.h>
@@ -22,20 +24,22 @@ fs::path TestCodecDir()
 
 class ScriptedChooser : public AudioFileChooser {
 public:
-    bool Choose(const std::string& title, const std::string& filter, const std::string& initialFolder,
-                std::string& path) override
+    bool Choose(const AudioFileRequest& request, std::string& path) override
     {
         ++asked;
-        lastTitle = title;
-        lastFilter = filter;
-        lastFolder = initialFolder;
+        lastTitle = request.title;
+        lastFilter = request.filter;
+        lastFolder = request.initialFolder;
+        lastFile = request.initialFile;
+        lastFolders = request.folders;
         if (answer.empty())
             return false;
         path = answer;
         return true;
     }
     int asked = 0;
-    std::string answer, lastTitle, lastFilter, lastFolder;
+    std::string answer, lastTitle, lastFilter, lastFolder, lastFile;
+    ChooserFolders lastFolders;
 };
 
 class CodecHostTest : public ::testing::Test {
@@ -293,6 +297,7 @@ TEST_F(CodecHostTest, TheChooserAsksByModeAndRemembersTheFolder)
     EXPECT_EQ(chooser.asked, 1);
     EXPECT_EQ(chooser.lastTitle, "Select an audio file...");
     EXPECT_EQ(chooser.lastFilter, host.BuildFilter());
+    EXPECT_EQ(chooser.lastFile, given);
 
     EXPECT_EQ(host.ChooseAndOpen(0, given), 0);   // mode 0 asks only when the path fails
     EXPECT_EQ(chooser.asked, 1);
@@ -307,6 +312,64 @@ TEST_F(CodecHostTest, TheChooserAsksByModeAndRemembersTheFolder)
     chooser.answer.clear();
     host.ChooseAndOpen(1, "");
     EXPECT_EQ(chooser.lastFolder, (program / "music").string());
+}
+
+TEST_F(CodecHostTest, TheChoosersShortcutFoldersAreFoundWhenFirstNeeded)
+{
+    Install({"vlcmp_wav"});
+    platform::Environment environment = platform::Environment::Current();
+    environment.SetProgramDir(program);
+    platform::Environment::SetCurrent(environment);
+    const fs::path documents = environment.Documents();
+    // Score files in the default own folder, none in its samples folder.
+    fs::create_directories(documents / "Velmora" / "Samples");
+    std::ofstream(documents / "Velmora" / "Prelude.MTD") << "score";
+    std::ofstream(documents / "Velmora" / "Samples" / "notes.txt") << "no score";
+    CDAFPlayer host;
+    host.Init(nullptr, program);
+    ScriptedChooser chooser;
+    host.SetChooser(&chooser);
+    EXPECT_TRUE(host.Folders().favourites.empty()) << "nothing is looked for before the chooser is needed";
+    EXPECT_EQ(host.ChooseAndOpen(1, ""), 1);
+    EXPECT_EQ(chooser.lastFolders.program, program);
+    EXPECT_EQ(chooser.lastFolders.desktop, environment.Desktop());
+    EXPECT_EQ(chooser.lastFolders.favourites, documents / "Velmora");
+    EXPECT_TRUE(chooser.lastFolders.samples.empty());
+    EXPECT_FALSE(chooser.lastFolders.ButtonEnabled(kChooserSampleButton));
+    EXPECT_TRUE(chooser.lastFolders.ButtonEnabled(kChooserOwnButton));
+    EXPECT_EQ(chooser.lastFolders.ButtonTarget(kChooserProgramButton), program);
+    EXPECT_TRUE(chooser.lastFolders.ButtonTarget(999).empty());
+
+    // The settings store's folders win, as stored.
+    {
+        CWriteableSettingsKey key;
+        ASSERT_TRUE(key.Open());
+        ASSERT_TRUE(key.SetString(settings_keys::kFavourites, "/music/mine"));
+        ASSERT_TRUE(key.SetString(settings_keys::kSamples, "/music/samples"));
+    }
+    ChooserFolders folders;
+    InitChooserFolders(folders);
+    EXPECT_EQ(folders.favourites, "/music/mine");
+    EXPECT_EQ(folders.samples, "/music/samples");
+}
+
+TEST(ChooserWildcard, TheHostsFilterInTheToolkitsForm)
+{
+    struct Case {
+        std::string filter;
+        std::string wildcard;
+    };
+    const Case cases[] = {
+        {"All Supported Types (*.wav;*.ogg)|*.wav;*.ogg|Windows Audio File (*.wav)|*.wav|Ogg/Vorbis File (*.ogg)|*.ogg||",
+         "All Supported Types (*.wav;*.ogg)|*.wav;*.ogg;*.WAV;*.OGG|Windows Audio File (*.wav)|*.wav;*.WAV|"
+         "Ogg/Vorbis File (*.ogg)|*.ogg;*.OGG"},
+        {"", "All Files (*.*)|*"},
+        {"||", "All Files (*.*)|*"},
+        {"Odd|*", "Odd|*"},
+        {"Dangling description only", "All Files (*.*)|*"},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(ChooserWildcard(test.filter), test.wildcard) << test.filter;
 }
 
 } // namespace

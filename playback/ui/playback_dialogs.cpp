@@ -5,6 +5,7 @@
 #include "playback/alsa_system_volume.h"
 #include "playback/cdaudio_drive_source.h"
 #include "playback/software_gains.h"
+#include "playback/ui/audio_file_dialog.h"
 #include "playback/ui/cd_dialogs.h"
 #include "playback/ui/volume_dialog.h"
 #include "platform/audio/master_volume.h"
@@ -102,6 +103,11 @@ void VolumeWindow::OffsetMoved(common::Point offset)
     offset_ = offset;
     if (offsetChanged_)
         offsetChanged_(offset_);
+}
+
+std::unique_ptr<AudioFileChooser> MakeAudioFileChooser(wxWindow* owner)
+{
+    return std::make_unique<WxAudioFileChooser>(owner);
 }
 
 } // namespace playback_ui

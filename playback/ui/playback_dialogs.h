@@ -73,4 +73,9 @@ private:
     CAdjAudioDlg* dialog_ = nullptr;
 };
 
+// The codec host's audio-file chooser for the player selector's recordings
+// (Recordings::Options::chooser): the audio-file Open dialog over `owner`,
+// the application's top window when null.
+std::unique_ptr<AudioFileChooser> MakeAudioFileChooser(wxWindow* owner);
+
 } // namespace playback_ui

@@ -1,7 +1,9 @@
 // The main frame's ways into the playback dialogs, on a display: the CD
-// track dialog over a disc image, and the volume window kept at its offset
-// from the frame.
+// track dialog over a disc image, the volume window kept at its offset from
+// the frame, and the audio-file Open dialog with its shortcut buttons.
+#include "playback/cdaf_player.h"
 #include "playback/software_gains.h"
+#include "playback/ui/audio_file_dialog.h"
 #include "playback/ui/cd_dialogs.h"
 #include "playback/ui/playback_dialogs.h"
 #include "playback/ui/volume_dialog.h"
@@ -11,10 +13,13 @@
 #include "support/temp_environment.h"
 
 #include <wx/app.h>
+#include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 using namespace playback_ui;
 
@@ -104,6 +109,54 @@ TEST_F(PlaybackEntry, TheVolumeWindowKeepsItsOffsetFromTheFrame)
     EXPECT_EQ(reported[0].y, 70);
     frame->Destroy();
     testing_support::PumpEvents();
+}
+
+TEST_F(PlaybackEntry, TheAudioFileDialogGoesToItsShortcutFoldersAndReturnsTheFile)
+{
+    namespace fs = std::filesystem;
+    const fs::path program = world_.Root() / "program";
+    const fs::path own = world_.Root() / "own";
+    fs::create_directories(program);
+    fs::create_directories(own);
+    std::ofstream(own / "take.wav") << "audio";
+    AudioFileRequest request;
+    request.title = "Select an audio file...";
+    request.filter = "All Supported Types (*.wav)|*.wav|Windows Audio File (*.wav)|*.wav||";
+    request.initialFolder = program.string();
+    request.folders.program = program;
+    request.folders.favourites = own;
+    AudioFileDialog dialog(nullptr, request);
+    bool programEnabled = false, ownEnabled = false, sampleEnabled = true;
+    wxString title, shownAfterPress;
+    dialog.SetShownHandler([&](wxFileDialog& files, AudioFileDialog& open) {
+        testing_support::PumpEvents();
+        title = files.GetMessage();
+        programEnabled = open.ButtonEnabled(kChooserProgramButton);
+        ownEnabled = open.ButtonEnabled(kChooserOwnButton);
+        sampleEnabled = open.ButtonEnabled(kChooserSampleButton);
+        open.PressButton(kChooserOwnButton);
+        testing_support::PumpEvents();
+        shownAfterPress = files.GetDirectory();
+        const wxString take = wxString::FromUTF8((own / "take.wav").string());
+        files.SetPath(take);
+        testing_support::PumpUntil([&] { return files.GetPath() == take; });
+        files.EndModal(wxID_OK);
+    });
+    std::string path;
+    ASSERT_TRUE(dialog.DoModal(path));
+    EXPECT_EQ(title, "Select an audio file...");
+    EXPECT_TRUE(programEnabled);
+    EXPECT_TRUE(ownEnabled);
+    EXPECT_FALSE(sampleEnabled) << "no sample folder";
+    EXPECT_EQ(shownAfterPress.utf8_string(), own.string());
+    EXPECT_EQ(path, (own / "take.wav").string());
+
+    // Cancelled: nothing chosen.
+    AudioFileDialog cancelled(nullptr, request);
+    cancelled.SetShownHandler([](wxFileDialog& files, AudioFileDialog&) { files.EndModal(wxID_CANCEL); });
+    std::string untouched = "kept";
+    EXPECT_FALSE(cancelled.DoModal(untouched));
+    EXPECT_EQ(untouched, "kept");
 }
 
 } // namespace

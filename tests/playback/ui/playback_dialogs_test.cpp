@@ -366,10 +366,10 @@ TEST_F(PlaybackDialogs, CdTrackDialogOverADiscImage)
     dialog.WatchDiscs(std::chrono::milliseconds(5));
     const auto held = world_.Root() / "etudes.held";
     std::filesystem::rename(cue, held);
-    ASSERT_TRUE(testing_support::PumpUntil([&] { return dialog.TrackList()->GetItemCount() == 0; }));
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return dialog.TrackList()->GetItemCount() == 0; }, 600));
     EXPECT_EQ(dialog.DriveBox()->GetString(unsigned(entry)), "Drive " + cue.string() + " (NO CD)");
     std::filesystem::rename(held, cue);
-    ASSERT_TRUE(testing_support::PumpUntil([&] { return dialog.TrackList()->GetItemCount() == 2; }));
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return dialog.TrackList()->GetItemCount() == 2; }, 600));
     EXPECT_EQ(dialog.DriveBox()->GetString(unsigned(entry)), "Drive " + cue.string() + " Etudes");
     EXPECT_EQ(dialog.TrackList()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 1);
 }

@@ -59,6 +59,7 @@ public:
     // The class library's DeleteContents.
     void DeleteContents() { ResetScore(); }
 
+    DocumentHost& Host() const { return host_; }
     const MtdFile& File() const { return file_; }
     MtdFile& File() { return file_; }
     ScoreModel* Model() const { return model_; }

@@ -18,11 +18,12 @@ platform::BuiltinSynthOptions WithSynthesizerLine(platform::BuiltinSynthOptions 
 
 } // namespace
 
-PlaybackSession::PlaybackSession(PlayerEventSink* owner, platform::BuiltinSynthOptions options)
-    : devices_(WithSynthesizerLine(std::move(options), gains_)), stream_(&devices_), controller_(stream_, timers_, settings_),
-      selector_(stream_, controller_), player_(selector_)
+PlaybackSession::PlaybackSession(PlayerEventSink* owner, platform::BuiltinSynthOptions options,
+                                 RecordingPlayers* recordings, TimerService* timers)
+    : devices_(WithSynthesizerLine(std::move(options), gains_)), timers_(timers ? *timers : noTimers_),
+      stream_(&devices_), controller_(stream_, timers_, settings_), selector_(stream_, controller_), player_(selector_)
 {
-    selector_.Init(owner, false);
+    selector_.Init(owner, false, recordings);
     stream_.SetDevice(platform::kMidiBuiltinDevice);
 }
 
@@ -40,15 +41,24 @@ bool PlaybackSession::Play(PerformanceView* view, const ::PageRect& pageArea, in
     if (!score || !score->model || !view)
         return false;
     controller_.Instruments().SetInstruments(score->model->programs);
-    if (!selector_.PrepareMidi(kPlayChosenInstrument, score))
+    const bool recording = playSource_ >= kPlayNoMidi;
+    if (!selector_.PrepareMidi(recording ? kPlayChosenInstrument : playSource_, score))
         return false;
     selector_.SetTransposition(transposition_);
     selector_.SetTempoRatio(tempoNumerator_, tempoDenominator_);
+    // A recording plays in place of the MIDI performance and times the
+    // performance by its timing source.
+    const bool followRecording = recording && selector_.UseSelectedCd();
+    if (followRecording) {
+        const int source = playSource_ - kPlayNoMidi;
+        if (source >= 0 && static_cast<size_t>(source) < score->model->timingSources.size())
+            score->timingSource = source;
+    }
 
     CPerformance& performance = ThePerformance();
     performance.SetPlayer(&player_);
     PrepareArguments arguments;
-    arguments.midiTiming = true;
+    arguments.midiTiming = !followRecording;
     int width = 0;
     int height = 0;
     view->ClientSizeInScoreUnits(&width, &height);

@@ -29,8 +29,10 @@ inline constexpr int kShowPlaying = 2;
 
 class PlaybackSession {
 public:
-    // `owner` receives every player message, from the engine's thread.
-    explicit PlaybackSession(PlayerEventSink* owner, platform::BuiltinSynthOptions options = {});
+    // `owner` receives every player message, from the engine's thread;
+    // `recordings` (may be null) gives the CD and audio-file players.
+    explicit PlaybackSession(PlayerEventSink* owner, platform::BuiltinSynthOptions options = {},
+                             RecordingPlayers* recordings = nullptr, TimerService* timers = nullptr);
     // Stops the player and lets the engine drain its sink.
     ~PlaybackSession();
     PlaybackSession(const PlaybackSession&) = delete;
@@ -64,6 +66,16 @@ public:
     // The codec plug-ins' copyright texts; false when there are none.
     bool GetCodecCopyrights(std::string* text) { return selector_.GetCodecCopyrights(text); }
 
+    // The view's play-source choice: 0 to 2 the MIDI play modes, 3 + n the
+    // recording of timing source n (the selected CD or the open audio file).
+    void SetPlaySource(int choice) { playSource_ = choice; }
+    int PlaySource() const { return playSource_; }
+
+    PlayerSelector& Selector() { return selector_; }
+    CMidiStream& Stream() { return stream_; }
+    MidiPlaybackController& Controller() { return controller_; }
+    platform::SystemMidiOutDevices& Devices() { return devices_; }
+
 private:
     class NoTimers : public TimerService {
     public:
@@ -75,7 +87,8 @@ private:
     SoftwareGains gains_;   // before the synthesizer, which reads it
     platform::SystemMidiOutDevices devices_;
     PropPageMIDI settings_;
-    NoTimers timers_;
+    NoTimers noTimers_;
+    TimerService& timers_;
     CMidiStream stream_;
     MidiPlaybackController controller_;
     PlayerSelector selector_;
@@ -84,6 +97,7 @@ private:
     uint32_t tempoNumerator_ = 1;
     uint32_t tempoDenominator_ = 1;
     int transposition_ = 0;
+    int playSource_ = kPlayChosenInstrument;
 };
 
 } // namespace app

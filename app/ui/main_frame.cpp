@@ -8,6 +8,8 @@
 #include "app/options_model.h"
 #include "app/piece_info_model.h"
 #include "app/status_texts.h"
+#include "app/document_menus.h"
+#include "app/ui/frame_playback.h"
 #include "app/ui/numeric_edit.h"
 #include "app/ui/page_number_edit.h"
 #include "app/ui/pellum_view.h"
@@ -16,6 +18,7 @@
 #include "common/ui/window_placement_ui.h"
 #include "playback/midi_score_walk.h"
 #include "playback/midi_settings.h"
+#include "playback/recordings.h"
 #include "platform/cp1252.h"
 #include "platform/resources.h"
 #include "score/scorecontext.h"
@@ -47,7 +50,7 @@ std::string Resource(unsigned id)
     return text ? text : "";
 }
 
-enum class Icon { kPlay, kStop, kPrevious, kNext, kCancel, kZoomBox, kFitWindow, kFitWidth };
+enum class Icon { kPlay, kStop, kPrevious, kNext, kCancel, kZoomBox, kFitWindow, kFitWidth, kPause, kVolume, kManage, kOnline };
 
 // Toolbar pictures of our own, drawn at start-up.
 wxBitmap MakeToolIcon(Icon icon)
@@ -97,6 +100,30 @@ wxBitmap MakeToolIcon(Icon icon)
         dc.SetBrush(*wxTRANSPARENT_BRUSH);
         dc.DrawRectangle(3, 7, 18, 10);
         break;
+    case Icon::kPause:
+        dc.DrawRectangle(6, 5, 4, 14);
+        dc.DrawRectangle(14, 5, 4, 14);
+        break;
+    case Icon::kVolume: {
+        wxPoint points[] = {{4, 9}, {8, 9}, {13, 4}, {13, 20}, {8, 15}, {4, 15}};
+        dc.DrawPolygon(6, points);
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        dc.DrawArc(16, 16, 16, 8, 14, 12);
+        break;
+    }
+    case Icon::kManage:
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        dc.DrawRectangle(5, 4, 14, 17);
+        dc.DrawLine(8, 9, 16, 9);
+        dc.DrawLine(8, 13, 16, 13);
+        dc.DrawLine(8, 17, 13, 17);
+        break;
+    case Icon::kOnline:
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        dc.DrawCircle(12, 12, 8);
+        dc.DrawLine(4, 12, 20, 12);
+        dc.DrawEllipse(9, 4, 6, 16);
+        break;
     }
     dc.SelectObject(wxNullBitmap);
     return bitmap;
@@ -140,6 +167,7 @@ CMainFrame::CMainFrame(AppOptions& options, CPellumDoc& document)
       options_(options), document_(document), backEnds_(options)
 {
     SetMinSize(wxSize(kMinimumWidth, kMinimumHeight));
+    playback_ = std::make_unique<FramePlayback>(*this, options_, document_);
     CreateMenus();
     CreateToolBarWithControls();
     wxStatusBar* status = CreateStatusBar(4);
@@ -148,6 +176,7 @@ CMainFrame::CMainFrame(AppOptions& options, CPellumDoc& document)
     status->SetStatusWidths(4, widths);
     view_ = new CPellumView(this, *this, document_, options_, backEnds_);
     view_->SetFocus();
+    playback_->Init();
 
     Bind(wxEVT_MENU, &CMainFrame::OnMenu, this);
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUi, this);
@@ -227,6 +256,10 @@ void CMainFrame::CreateMenus()
     help->Append(ToWindowId(kCmdSystemInfo), "System &Info...");
     help->Append(ToWindowId(kCmdAbout), "&About Velmora Player...");
 
+    playback_->FillPlayMenu(play);
+    playback_->FillSelectMenu(select);
+    playback_->FillHelpMenu(help);
+
     auto* bar = new wxMenuBar;
     bar->Append(file, "&File");
     bar->Append(edit, "&Edit");
@@ -241,7 +274,11 @@ void CMainFrame::CreateToolBarWithControls()
 {
     toolBar_ = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT);
     toolBar_->SetToolBitmapSize(wxSize(kToolIconSize, kToolIconSize));
-    toolBar_->AddTool(ToWindowId(kCmdPlay), "Play", MakeToolIcon(Icon::kPlay), "Play");
+    toolBar_->AddTool(ToWindowId(kCmdManageMusic), "Manage Music Files", MakeToolIcon(Icon::kManage),
+                      "Manage Music Files");
+    toolBar_->AddSeparator();
+    // The drop-down arrow chooses the start delay.
+    toolBar_->AddTool(ToWindowId(kCmdPlay), "Play", MakeToolIcon(Icon::kPlay), "Play", wxITEM_DROPDOWN);
     toolBar_->AddTool(ToWindowId(kCmdStop), "Stop", MakeToolIcon(Icon::kStop), "Stop");
     tempoControl_ = new CNumericEdit(toolBar_, kIdTempoControl,
                                      CNumericEdit::kShowSpin | CNumericEdit::kShowDropButton |
@@ -249,6 +286,8 @@ void CMainFrame::CreateToolBarWithControls()
     tempoControl_->SetRange(0, 6144);
     tempoControl_->SetPositionHandler([this](int position) { OnTempoPosition(position); });
     toolBar_->AddControl(tempoControl_);
+    toolBar_->AddTool(ToWindowId(kCmdAdjustVolume), "Adjust Volume", MakeToolIcon(Icon::kVolume), "Adjust Volume",
+                      wxITEM_CHECK);
     toolBar_->AddSeparator();
     toolBar_->AddTool(ToWindowId(kCmdPreviousPage), "Previous Page", MakeToolIcon(Icon::kPrevious), "Previous Page");
     pageBox_ = new CPageNumberEdit(toolBar_, *this, kIdPageNumberBox);
@@ -267,6 +306,8 @@ void CMainFrame::CreateToolBarWithControls()
     toolBar_->AddTool(ToWindowId(kCmdFitIntoWindow), "Fit Into Window", MakeToolIcon(Icon::kFitWindow), "Fit Into Window",
                       wxITEM_CHECK);
     toolBar_->AddTool(ToWindowId(kCmdFitWidth), "Fit Width", MakeToolIcon(Icon::kFitWidth), "Fit Width", wxITEM_CHECK);
+    toolBar_->AddSeparator();
+    toolBar_->AddTool(ToWindowId(kCmdGoOnline), "Go Online", MakeToolIcon(Icon::kOnline), "Go Online");
     toolBar_->Realize();
 }
 
@@ -274,11 +315,8 @@ bool CMainFrame::OpenDocument(const std::filesystem::path& path)
 {
     const bool opened = document_.OnOpenDocument(path);
     instrumentBox_->Clear();
-    instrumentBox_->Append("All Instruments");
-    if (document_.Model()) {
-        for (const MenuEntry& entry : document_.Model()->partMenu)
-            instrumentBox_->Append(wxString::FromUTF8(platform::Cp1252ToUtf8(entry.name)));
-    }
+    for (const std::string& text : InstrumentBoxTexts(document_.Model()))
+        instrumentBox_->Append(wxString::FromUTF8(text));
     instrumentBox_->SetSelection(0);
     view_->OnInitialUpdate();
     if (document_.Model()) {
@@ -290,6 +328,9 @@ bool CMainFrame::OpenDocument(const std::filesystem::path& path)
                                                    : Resource(kIdAppTitle);
     SetTitle(wxString::FromUTF8(title));
     SetAboutPieceItem(document_.HasInfo("INAM") ? document_.InfoText("INAM") : std::string());
+    playback_->AfterDocumentOpened();
+    if (opened)
+        CallAfter([this] { playback_->OnMissingFonts(); });
     return opened;
 }
 
@@ -333,6 +374,8 @@ void CMainFrame::OnMenu(wxCommandEvent& event)
 {
     const int id = FromWindowId(event.GetId());
     if (view_ && view_->OnCommand(id))
+        return;
+    if (playback_ && playback_->OnCommand(id))
         return;
     if (id >= kCmdInstrumentFirst && id <= kCmdInstrumentLast) {
         document_.SelectInstrument(id - kCmdInstrumentFirst);
@@ -422,6 +465,8 @@ void CMainFrame::OnUpdateUi(wxUpdateUIEvent& event)
         }
     }
     if (UpdatePrintCommand(id, event))
+        return;
+    if (playback_ && playback_->OnUpdate(event, id))
         return;
     switch (id) {
     case kCmdSaveAsMidi:
@@ -568,13 +613,6 @@ bool CMainFrame::StartPlayback()
     return true;
 }
 
-PlaybackSession& CMainFrame::EnsureSession()
-{
-    if (!session_)
-        session_ = std::make_unique<PlaybackSession>(&playerMessages_);
-    return *session_;
-}
-
 void CMainFrame::OnTempoPosition(int position)
 {
     if (tempoChanger_.Change(position) == TempoChangeResult::kRefused)
@@ -609,10 +647,25 @@ void CMainFrame::OnPlayerMessage(wxThreadEvent& event)
         StopPlayback();
 }
 
+PlaybackSession& CMainFrame::EnsureSession()
+{
+    if (!session_)
+        session_ = std::make_unique<PlaybackSession>(&playerMessages_, platform::BuiltinSynthOptions{},
+                                                     playback_->RecordingPlayers(), playback_->Timers());
+    return *session_;
+}
+
+wxBitmap CMainFrame::PlayButtonBitmap(bool showsPlay) const
+{
+    return MakeToolIcon(showsPlay ? Icon::kPlay : Icon::kPause);
+}
+
 bool CMainFrame::Destroy()
 {
     // The engine stops and drains its sink before the windows go.
     StopPlayback();
+    if (playback_)
+        playback_->Shutdown();
     session_.reset();
     view_ = nullptr;
     return wxFrame::Destroy();

@@ -11,6 +11,7 @@
 #include "app/playback_session.h"
 #include "playback/music_player.h"
 
+#include <wx/bitmap.h>
 #include <wx/event.h>
 #include <wx/frame.h>
 
@@ -32,6 +33,7 @@ class CAboutPieceDialog;
 class CPellumView;
 class CPageNumberEdit;
 class CNumericEdit;
+class FramePlayback;
 
 class CMainFrame : public wxFrame {
 public:
@@ -73,7 +75,13 @@ public:
     void PausePlayback();
     void StopPlayback();
     PlaybackSession* Session() { return session_.get(); }
+    // The players, made on first use with the recordings' players.
+    PlaybackSession& EnsureSession();
+    FramePlayback& Playback() { return *playback_; }
     CNumericEdit* TempoControl() const { return tempoControl_; }
+    CPageNumberEdit* PageBox() const { return pageBox_; }
+    // The Play button's picture: play, or pause while playing.
+    wxBitmap PlayButtonBitmap(bool showsPlay) const;
 
     bool Destroy() override;
     // The status bar's panes follow the view.
@@ -102,7 +110,6 @@ private:
     void OnPlayerMessage(wxThreadEvent& event);
     // The tempo control's position, passed on to the players.
     void OnTempoPosition(int position);
-    PlaybackSession& EnsureSession();
     // The speed goes to the session, made when first needed.
     class SessionTempo : public TempoTarget {
     public:
@@ -143,6 +150,7 @@ private:
     SessionTempo sessionTempo_{*this};
     TempoChanger tempoChanger_{sessionTempo_};
     std::unique_ptr<wxPrintData> printData_; // the printer and paper of the last job or set-up
+    std::unique_ptr<FramePlayback> playback_;
 };
 
 } // namespace app

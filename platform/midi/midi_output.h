@@ -147,6 +147,8 @@ public:
     int Open(int device, MidiStreamClient* client, std::unique_ptr<MidiOutPort>* port) override;
 
     BuiltinSynthOptions& Options() { return options_; }
+    // The ports are listed again at the next count (devices came or went).
+    void Refresh() { listed_ = false; }
 
 private:
     struct SequencerPort {

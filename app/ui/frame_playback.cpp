@@ -1,0 +1,794 @@
+// The main frame's playback side: commands, menus, dialogs, balloons, help.
+#include "app/ui/frame_playback.h"
+
+#include "app/app_options.h"
+#include "app/frame_ids.h"
+#include "app/pellum_doc.h"
+#include "app/playback_session.h"
+#include "app/ui/main_frame.h"
+#include "app/ui/numeric_edit.h"
+#include "app/ui/page_number_edit.h"
+#include "app/ui/pellum_view.h"
+#include "app/web_links.h"
+#include "common/data_folders.h"
+#include "common/file_names.h"
+#include "common/prompt.h"
+#include "platform/audio/master_volume.h"
+#include "platform/cp1252.h"
+#include "platform/environment.h"
+#include "platform/midi/device_watcher.h"
+#include "platform/resources.h"
+#include "playback/alsa_system_volume.h"
+#include "playback/cdaf_player.h"
+#include "playback/cdaudio_drive_source.h"
+#include "playback/controller_dialog_links.h"
+#include "playback/recordings.h"
+#include "playback/ui/instruments_dialog.h"
+#include "playback/ui/tuner_window.h"
+#include "playback/ui/volume_dialog.h"
+#include "score/scoremodel.h"
+
+#include <wx/colordlg.h>
+#include <wx/cshelp.h>
+#include <wx/display.h>
+#include <wx/filedlg.h>
+#include <wx/html/helpctrl.h>
+#include <wx/menu.h>
+#include <wx/richtooltip.h>
+#include <wx/toolbar.h>
+#include <wx/utils.h>
+
+#include <array>
+
+namespace app {
+
+namespace {
+
+std::string Resource(unsigned id)
+{
+    const char* text = platform::ResourceString(id);
+    return text ? text : "";
+}
+
+// The one custom-colour set of the two colour commands, for the run.
+std::array<wxColour, 16>& CustomColours()
+{
+    static std::array<wxColour, 16> colours{};
+    return colours;
+}
+
+wxColour FromColorRef(uint32_t value)
+{
+    return wxColour(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
+uint32_t ToColorRef(const wxColour& colour)
+{
+    return MakeColorRef(colour.Red(), colour.Green(), colour.Blue());
+}
+
+// The audio-file player's file choice, on the toolkit's file dialog.
+class WxAudioFileChooser : public AudioFileChooser {
+public:
+    explicit WxAudioFileChooser(wxWindow* owner) : owner_(owner) {}
+    bool Choose(const std::string& title, const std::string& filter, const std::string& initialFolder,
+                std::string& path) override
+    {
+        wxFileDialog dialog(owner_, wxString::FromUTF8(title), wxString::FromUTF8(initialFolder), wxEmptyString,
+                            filter.empty() ? wxString("All Files (*.*)|*") : wxString::FromUTF8(filter),
+                            wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+        path = dialog.GetPath().utf8_string();
+        return true;
+    }
+
+private:
+    wxWindow* owner_;
+};
+
+} // namespace
+
+void ApplyMenuModel(const MenuModel& model, wxMenu* menu)
+{
+    if (!menu)
+        return;
+    while (menu->GetMenuItemCount() > 0)
+        menu->Destroy(menu->FindItemByPosition(0));
+    for (const MenuItemModel& item : model.Items()) {
+        if (item.IsSeparator()) {
+            menu->AppendSeparator();
+            continue;
+        }
+        wxMenuItem* added = item.checkable
+                                ? menu->AppendCheckItem(ToWindowId(item.id), wxString::FromUTF8(item.label),
+                                                        wxString::FromUTF8(item.prompt))
+                                : menu->Append(ToWindowId(item.id), wxString::FromUTF8(item.label),
+                                               wxString::FromUTF8(item.prompt));
+        if (item.checkable && item.checked)
+            added->Check(true);
+        if (!item.enabled)
+            added->Enable(false);
+    }
+}
+
+FramePlayback::FramePlayback(CMainFrame& frame, AppOptions& options, CPellumDoc& document)
+    : frame_(frame), options_(options), document_(document)
+{
+    chooser_ = std::make_unique<WxAudioFileChooser>(&frame_);
+    ::Recordings::Options recordingOptions;
+    recordingOptions.timers = &timers_;
+    recordingOptions.playerTick = [this] {
+        // The recording's clock drives the performance as MIDI positions do.
+        auto* event = new wxThreadEvent(kPlayerMessageEvent);
+        event->SetInt(static_cast<int>(kPlayPositionMessage));
+        wxQueueEvent(&frame_, event);
+    };
+    recordingOptions.ownerWindow = &frame_;
+    recordingOptions.chooser = chooser_.get();
+    players_ = std::make_unique<::Recordings>(std::move(recordingOptions));
+    startTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { frame_.StartPlayback(); });
+    deviceTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (deviceWatch_)
+            deviceWatch_->OnTimer(kTimerDeviceChange);
+    });
+}
+
+FramePlayback::~FramePlayback()
+{
+    Shutdown();
+}
+
+void FramePlayback::Shutdown()
+{
+    if (shutDown_)
+        return;
+    shutDown_ = true;
+    startTimer_.Stop();
+    deviceTimer_.Stop();
+    deviceWatcher_.reset();
+    if (volumeDialog_)
+        volumeDialog_->Destroy();
+    if (seekDialog_)
+        seekDialog_->Destroy();
+}
+
+PlaybackSession& FramePlayback::Session()
+{
+    return frame_.EnsureSession();
+}
+
+void FramePlayback::FillPlayMenu(wxMenu* play)
+{
+    play->AppendSeparator();
+    play->AppendCheckItem(ToWindowId(kCmdAdjustVolume), "Adjust &Volume...\tCtrl+V", "Show or hide the volume controls");
+    play->Append(ToWindowId(kCmdChangeInstruments), "Change MIDI &Instruments...", "Give the parts other instruments");
+    playUsingMenu_ = new wxMenu;
+    ApplyMenuModel(BuildPlayUsingMenu(nullptr), playUsingMenu_);
+    play->AppendSubMenu(playUsingMenu_, "Play &using");
+    deviceMenu_ = new wxMenu;
+    play->AppendSubMenu(deviceMenu_, "&Set MIDI playback device");
+}
+
+void FramePlayback::FillSelectMenu(wxMenu* select)
+{
+    instrumentMenu_ = new wxMenu;
+    instrumentMenu_->Append(ToWindowId(kCmdPlaceholderInstrument), "trk")->Enable(false);
+    select->AppendSubMenu(instrumentMenu_, "&Instrument");
+    presetMenu_ = new wxMenu;
+    ApplyMenuModel(BuildPresetMenu(nullptr), presetMenu_);
+    select->AppendSubMenu(presetMenu_, "&Preset Selections");
+    savedMenu_ = new wxMenu;
+    ApplyMenuModel(saved_.Menu(), savedMenu_);
+    select->AppendSubMenu(savedMenu_, "&Saved Selections");
+    select->Append(ToWindowId(kCmdSaveSelection), "Save &Current Selection", "Keep the selection in this menu");
+}
+
+void FramePlayback::FillHelpMenu(wxMenu* help)
+{
+    help->Insert(0, ToWindowId(kCmdHelpTopics), "&Help Topics", "Show the help's contents");
+    help->Insert(1, ToWindowId(kCmdHelpIndex), "Help &Index", "Show the help's index");
+    help->Insert(2, ToWindowId(kCmdContextHelp), "What's &This?\tShift+F1", "Click a part of the window for its help");
+    help->Insert(3, ToWindowId(kCmdSearchOnlineHelp), "&Search Online Help", "Search the help on the web site");
+    help->InsertSeparator(4);
+    help->Insert(5, ToWindowId(kCmdGoOnline), "&Go Online", "Visit the sheet music web site");
+    help->Insert(6, ToWindowId(kCmdCheckUpdates), "Check for Player &Updates", "Look for a newer player");
+    help->InsertSeparator(7);
+}
+
+void FramePlayback::Init()
+{
+    PlaybackSession& session = Session();
+    tuner_ = std::make_unique<ControllerTuner>(session.Controller());
+    session.Controller().SetTunerWindowFactory([this]() -> std::unique_ptr<TunerWindow> {
+        return std::make_unique<playback_ui::WxTunerWindow>(*tuner_, &frame_);
+    });
+    deviceWatch_ = std::make_unique<MidiDeviceCountWatch>(*this, CountMidiOutDevices());
+    RebuildMidiDeviceMenu();
+    deviceWatcher_ = std::make_unique<platform::MidiDeviceWatcher>([this] {
+        frame_.CallAfter([this] {
+            if (deviceWatch_ && !shutDown_)
+                deviceWatch_->OnDevicesChanged();
+        });
+    });
+    selector_ = std::make_unique<PlayerSelectorRecordings>(session.Selector());
+    recordings_ = std::make_unique<RecordingSource>(*selector_, *this);
+
+
+    help_ = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE, &frame_);
+    help_->SetTempDir(wxString::FromUTF8(platform::Environment::Current().Temp().string()));
+    const std::filesystem::path book = HelpBookPath();
+    if (std::filesystem::exists(book))
+        help_->AddBook(wxFileName(wxString::FromUTF8(book.string())));
+
+    frame_.Bind(wxEVT_MENU_HIGHLIGHT, &FramePlayback::OnMenuHighlight, this);
+    frame_.Bind(wxEVT_HELP, &FramePlayback::OnHelpEvent, this);
+    if (wxToolBar* bar = frame_.GetToolBar()) {
+        bar->Bind(wxEVT_TOOL_DROPDOWN, [this](wxCommandEvent& event) {
+            if (FromWindowId(event.GetId()) != kCmdPlay) {
+                event.Skip();
+                return;
+            }
+            ShowStartDelayMenu(wxGetMousePosition());
+        });
+    }
+    frame_.CallAfter([this] { OnStartupRequest(); });
+}
+
+std::filesystem::path FramePlayback::HelpBookPath() const
+{
+    return platform::Environment::Current().ProgramDir() / kHelpBookFolder / kHelpBookFile;
+}
+
+int FramePlayback::MidiOutCount() const
+{
+    return deviceWatch_ ? deviceWatch_->Count() : 0;
+}
+
+int FramePlayback::CountMidiOutDevices()
+{
+    platform::SystemMidiOutDevices& devices = Session().Devices();
+    devices.Refresh();
+    // The built-in synthesizer is always there besides the system's ports.
+    return devices.Count() + 1;
+}
+
+void FramePlayback::RebuildMidiDeviceMenu()
+{
+    CMidiStream& stream = Session().Stream();
+    const MidiDeviceMenu rebuilt = BuildMidiDeviceMenu(stream.GetMidiOutDeviceNames(), options_.midiDeviceIndex,
+                                                       stream.GetDevice());
+    options_.midiDeviceIndex = rebuilt.deviceIndex;
+    if (rebuilt.changeDevice)
+        stream.SetDevice(rebuilt.device);
+    MenuModel menu = rebuilt.menu;
+    for (MenuItemModel& item : menu.Items())
+        item.checkable = true;
+    ApplyMenuModel(menu, deviceMenu_);
+}
+
+void FramePlayback::ChooseMidiDevice(int command)
+{
+    CMidiStream& stream = Session().Stream();
+    const int device =
+        DeviceForCommand(command, static_cast<int>(stream.GetMidiOutDeviceNames().size()));
+    stream.SetDevice(device);
+    options_.midiDeviceIndex = device + 1;
+}
+
+void FramePlayback::CloseMidiStream()
+{
+    Session().Stream().Close();
+}
+
+void FramePlayback::ReportNoMidiDevices()
+{
+    common::ShowMessage(Resource(kIdNoMidiDevices), Resource(kIdAppTitle), common::kMbOk | common::kMbIconWarning,
+                        &frame_);
+}
+
+void FramePlayback::StartTimer(int id, int milliseconds)
+{
+    if (id == kTimerDeviceChange)
+        deviceTimer_.Start(milliseconds, wxTIMER_CONTINUOUS);
+}
+
+void FramePlayback::KillTimer(int id)
+{
+    if (id == kTimerDeviceChange)
+        deviceTimer_.Stop();
+}
+
+void FramePlayback::OnPlayStateChanged(int state)
+{
+    if (!playButton_.SetPlayState(state))
+        return;
+    if (wxToolBar* bar = frame_.GetToolBar())
+        bar->SetToolNormalBitmap(ToWindowId(kCmdPlay), frame_.PlayButtonBitmap(playButton_.ShowsPlay()));
+}
+
+void FramePlayback::ShowStartDelayMenu(const wxPoint& screenPoint)
+{
+    wxMenu menu;
+    ApplyMenuModel(StartDelayMenu(startDelay_), &menu);
+    const int chosen = frame_.GetPopupMenuSelectionFromUser(menu, frame_.ScreenToClient(screenPoint));
+    startDelay_ = StartDelayForChoice(chosen == wxID_NONE ? 0 : FromWindowId(chosen));
+}
+
+bool FramePlayback::PlayWithDelay()
+{
+    if (startDelay_ <= 0 || frame_.GetPlayState() != kShowStopped)
+        return frame_.StartPlayback();
+    startTimer_.StartOnce(startDelay_);
+    return true;
+}
+
+void FramePlayback::ToggleVolumeDialog()
+{
+    if (volumeDialog_) {
+        volumeDialog_->Destroy();
+        return;
+    }
+    if (!master_) {
+        master_ = std::make_unique<platform::MasterVolume>();
+        systemVolume_ = std::make_unique<AlsaSystemVolume>(*master_);
+    }
+    wxString path;
+    wxGetEnv("PATH", &path);
+    auto* dialog = new playback_ui::CAdjAudioDlg(
+        &frame_, Session().Gains(), *systemVolume_,
+        [this](wxPoint offset) {
+            options_.volumePosition = OptionPoint{offset.x, offset.y};
+        },
+        &volumeDialog_, playback_ui::FindMixerProgram(path.utf8_string()), master_.get());
+    volumeDialog_ = dialog;
+    wxRect rect = dialog->GetRect();
+    const wxPoint frameCorner = frame_.GetPosition();
+    rect.SetPosition(frameCorner + wxPoint(options_.volumePosition.x, options_.volumePosition.y));
+    const int display = wxDisplay::GetFromWindow(&frame_);
+    const wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0 : static_cast<unsigned>(display)).GetClientArea();
+    rect.x = std::clamp(rect.x, screen.x, std::max(screen.x, screen.GetRight() - rect.width));
+    rect.y = std::clamp(rect.y, screen.y, std::max(screen.y, screen.GetBottom() - rect.height));
+    dialog->Move(rect.GetPosition());
+    dialog->Show();
+    dialog->SetFocus();
+}
+
+void FramePlayback::OpenInstrumentsDialog()
+{
+    ScoreModel* model = document_.Model();
+    if (!model)
+        return;
+    PlaybackSession& session = Session();
+    frame_.StopPlayback();
+    std::vector<std::string> names;
+    for (size_t i = 1; i < model->partMenu.size(); ++i)
+        names.push_back(platform::Cp1252ToUtf8(model->partMenu[i].name));
+    session.Controller().Instruments().SetInstruments(model->programs);
+    ControllerInstruments instruments(session.Controller());
+    playback_ui::CInstrListDlg dialog(&frame_, instruments, names);
+    dialog.Document().transposition = document_.Transposition();
+    dialog.Document().showSaveOption = document_.IsWriteable();
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    document_.SetTransposition(dialog.Document().transposition);
+    session.Selector().SetTransposition(dialog.Document().transposition);
+    if (dialog.Document().saveChanges)
+        document_.SaveUserSettings();
+}
+
+void FramePlayback::RunCdTrackDialog()
+{
+    frame_.StopPlayback();
+    if (trackDialog_) {
+        // A dialog already runs: the search simply carries on.
+        return;
+    }
+    std::filesystem::path titles;
+    GetDataFolderPath(false, titles, nullptr, false);
+    CdAudioDriveSource drives(titles / file_names::kCdPlayerIni);
+    playback_ui::CInsertCDDlg dialog(&frame_, drives, recordings_->WantedLength(), recordings_->PerformanceEntries());
+    trackDialog_ = &dialog;
+    const int answer = dialog.ShowModal();
+    trackDialog_ = nullptr;
+    if (answer == wxID_OK && dialog.Chooser().ResultDrive() >= kFirstCdDriveNumber)
+        recordings_->OnTrackChosen(dialog.Chooser().ResultDrive() - kFirstCdDriveNumber, dialog.Track(),
+                                   dialog.Performance());
+    recordings_->SetSyncSourceDialogUp(false);
+}
+
+bool FramePlayback::IsHidden() const
+{
+    return document_.Host().IsMainWindowHidden();
+}
+
+void FramePlayback::CloseCdDialogs()
+{
+    if (seekDialog_)
+        seekDialog_->Destroy();
+    seekDialog_ = nullptr;
+    if (trackDialog_)
+        trackDialog_->EndModal(wxID_CANCEL);
+}
+
+void FramePlayback::ShowSyncSourceDialog(const std::string& discTitle, unsigned promptId)
+{
+    if (seekDialog_) {
+        seekDialog_->SetTexts(discTitle, promptId);
+        seekDialog_->SetFocus();
+        return;
+    }
+    seekDialog_ = new playback_ui::CSeekCDDialog(discTitle, promptId, nullptr, *this, &seekDialog_);
+    seekDialog_->Show();
+}
+
+void FramePlayback::RecordCd(uint32_t discId, int track)
+{
+    document_.SetCd(discId, static_cast<uint16_t>(track));
+}
+
+void FramePlayback::SetPlaySource(int choice, int cdTrack)
+{
+    playSource_ = choice;
+    cdTrack_ = cdTrack;
+    Session().SetPlaySource(choice);
+}
+
+std::string FramePlayback::LinkedRecording() const
+{
+    return document_.LinkedRecording().string();
+}
+
+void FramePlayback::SetLinkedRecording(const std::string& path)
+{
+    if (document_.LinkedRecording().string() != path)
+        document_.SetLinkedRecording(path);
+}
+
+void FramePlayback::StopViewPlayback()
+{
+    frame_.StopPlayback();
+}
+
+void FramePlayback::SelectDrive(int drive)
+{
+    frame_.RunCommand(kCmdSelectDriveFirst + drive);
+}
+
+void FramePlayback::SyncSourceChosen(int message)
+{
+    switch (message) {
+    case kMsgSyncUseMidi:
+        recordings_->OnUseMidiChosen();
+        SetPlaySource(0, -1);
+        break;
+    case kMsgSyncChooseTrack:
+        RunCdTrackDialog();
+        break;
+    case kMsgSyncDiscInserted: {
+        recordings_->OnDiscInserted();
+        uint32_t remembered = document_.CdIdentity();
+        bool ignore = false;
+        recordings_->FindPieceCd(document_.Model(), &remembered, document_.Title(), std::string(), &ignore);
+        break;
+    }
+    case kMsgSyncAudioFile:
+        recordings_->OpenAudioFile(false);
+        break;
+    default:
+        break;
+    }
+}
+
+bool FramePlayback::IsDigitalAudioAvailable()
+{
+    return selector_ && selector_->HasAudioCodecs();
+}
+
+void FramePlayback::AfterDocumentOpened()
+{
+    ApplyDocumentMenus();
+    if (!recordings_)
+        return;
+    recordings_->EndCdWait();
+    recordings_->ResetSourceSearch();
+    SetPlaySource(0, -1);
+    ScoreModel* model = document_.Model();
+    if (!model || model->timingSources.empty())
+        return;
+    uint32_t remembered = document_.CdIdentity();
+    bool ignore = false;
+    recordings_->LoadLinkedRecording(model, &remembered, document_.Title(), std::string(), &ignore);
+}
+
+void FramePlayback::ApplyDocumentMenus()
+{
+    const ScoreModel* model = document_.Model();
+    const MenuModel instruments = BuildInstrumentMenu(model);
+    if (!instruments.Empty())
+        ApplyMenuModel(instruments, instrumentMenu_);
+    const MenuModel presets = BuildPresetMenu(model);
+    ApplyMenuModel(presets, presetMenu_);
+    saved_.Reset();
+    ApplyMenuModel(saved_.Menu(), savedMenu_);
+    ApplyMenuModel(BuildPlayUsingMenu(model), playUsingMenu_);
+    if (wxMenuBar* bar = frame_.GetMenuBar()) {
+        auto enable = [bar](wxMenu* submenu, bool enabled) {
+            for (size_t top = 0; top < bar->GetMenuCount(); ++top) {
+                for (wxMenuItem* item : bar->GetMenu(top)->GetMenuItems()) {
+                    if (item->GetSubMenu() == submenu)
+                        item->Enable(enabled);
+                }
+            }
+        };
+        enable(instrumentMenu_, instruments.enabled);
+        enable(presetMenu_, presets.enabled);
+        enable(savedMenu_, saved_.Menu().enabled);
+        enable(playUsingMenu_, model != nullptr);
+    }
+}
+
+void FramePlayback::ShowBalloon(const BalloonRequest& request)
+{
+    wxToolBar* bar = frame_.GetToolBar();
+    if (!bar || bar->GetToolsCount() == 0)
+        return;
+    // The first button sits at the bar's start.
+    const wxRect rect(wxPoint(0, 0), bar->GetToolSize());
+    wxRichToolTip tip(wxString::FromUTF8(request.title), wxString::FromUTF8(request.text));
+    tip.SetIcon(wxICON_INFORMATION);
+    tip.SetTimeout(static_cast<unsigned>(request.timeoutSeconds) * 1000u);
+    tip.ShowFor(bar, &rect);
+    lastBalloonTimeout_ = request.timeoutSeconds;
+    ++balloonsShown_;
+}
+
+void FramePlayback::OnStartupRequest()
+{
+    if (shutDown_)
+        return;
+    ManagerStartup startup(noManager_, options_, true);
+    if (const auto balloon = startup.OnStartupRequest())
+        ShowBalloon(*balloon);
+}
+
+bool FramePlayback::OnInfoBalloon(const std::string& text, long timeoutSeconds)
+{
+    const auto balloon = InfoBalloon(text, timeoutSeconds);
+    if (!balloon)
+        return false;
+    ShowBalloon(*balloon);
+    return true;
+}
+
+bool FramePlayback::ShowHelpTopic(int topic)
+{
+    if (!help_)
+        return false;
+    if (topic == kHelpTopicContents || topic == 0)
+        return help_->DisplayContents();
+    return help_->Display(topic) || help_->DisplayContents();
+}
+
+int FramePlayback::TopicForWindow(wxWindow* window) const
+{
+    for (; window; window = window->GetParent()) {
+        if (window == frame_.View())
+            return kHelpTopicPlaying;
+        if (window == frame_.GetToolBar())
+            return kHelpTopicToolbar;
+        if (window == &frame_)
+            break;
+    }
+    return 0;
+}
+
+void FramePlayback::OnHelpEvent(wxHelpEvent& event)
+{
+    if (wxGetKeyState(WXK_CONTROL) || (wxGetKeyState(WXK_SHIFT) && event.GetOrigin() != wxHelpEvent::Origin_HelpButton &&
+                                       event.GetOrigin() == wxHelpEvent::Origin_Keyboard)) {
+        return;
+    }
+    wxWindow* target = wxDynamicCast(event.GetEventObject(), wxWindow);
+    const int topic = TopicForWindow(target);
+    if (topic != 0)
+        ShowHelpTopic(topic);
+    else
+        OnCommand(kCmdDefaultHelp);
+}
+
+void FramePlayback::OnMenuHighlight(wxMenuEvent& event)
+{
+    const int id = FromWindowId(event.GetMenuId());
+    // These items keep the status bar's text as it is.
+    if (id >= 32945 && id <= 33071 && !IsMidiDeviceCommand(id))
+        return;
+    event.Skip();
+}
+
+void FramePlayback::OnMissingFonts()
+{
+    std::vector<std::string> fonts;
+    std::string face;
+    for (int index = document_.File().NextMissingFont(&face, -1); index >= 0;
+         index = document_.File().NextMissingFont(&face, index)) {
+        fonts.push_back(platform::Cp1252ToUtf8(face));
+    }
+    const std::string question = MissingFontsQuestion(fonts);
+    if (question.empty())
+        return;
+    if (common::ShowMessage(question, document_.Title(), common::kMbYesNo | common::kMbIconQuestion, &frame_) !=
+        common::kIdYes)
+        return;
+    const std::string extra = MissingFontsLinkText(fonts);
+    WebLinkRequest request;
+    OpenWebLink(request, kIdPageGetFont, &extra, -1);
+}
+
+void FramePlayback::PickColor(bool noteColor)
+{
+    const uint32_t initial = noteColor ? InvertColor(static_cast<uint32_t>(options_.foreColorOption))
+                                       : static_cast<uint32_t>(options_.backColorOption);
+    wxColourData data;
+    data.SetChooseFull(true);
+    data.SetColour(FromColorRef(initial));
+    for (int i = 0; i < 16; ++i)
+        data.SetCustomColour(i, CustomColours()[static_cast<size_t>(i)]);
+    wxColourDialog dialog(&frame_, &data);
+    uint32_t chosen = initial;
+    if (dialog.ShowModal() == wxID_OK) {
+        chosen = ToColorRef(dialog.GetColourData().GetColour());
+        for (int i = 0; i < 16; ++i)
+            CustomColours()[static_cast<size_t>(i)] = dialog.GetColourData().GetCustomColour(i);
+    }
+    if (noteColor)
+        options_.SetForeColor(InvertColor(chosen));
+    else
+        options_.SetBackColor(chosen);
+    if (frame_.View())
+        frame_.View()->Refresh();
+}
+
+bool FramePlayback::OnCommand(int id)
+{
+    if (IsMidiDeviceCommand(id)) {
+        ChooseMidiDevice(id);
+        return true;
+    }
+    if (id >= kCmdSelectDriveFirst && id <= kCmdSelectDriveLast) {
+        Session().Selector().SelectCdTrack(id - kCmdSelectDriveFirst, 0);
+        return true;
+    }
+    if (id >= kCmdPlaySourceFirst && id <= kCmdPlaySourceLast) {
+        SetPlaySource(id - kCmdPlaySourceFirst, cdTrack_);
+        return true;
+    }
+    WebLinkRequest link;
+    link.discId = [this] { return selector_ ? selector_->GetSelectedDiscId() : 0u; };
+    switch (id) {
+    case kCmdPlay:
+        if (frame_.GetPlayState() == kShowPlaying) {
+            frame_.PausePlayback();
+            return true;
+        }
+        PlayWithDelay();
+        return true;
+    case kCmdStop:
+        startTimer_.Stop();
+        return false;
+    case kCmdFocusPageBox:
+        if (frame_.PageBox())
+            frame_.PageBox()->SetFocus();
+        return true;
+    case kCmdAdjustVolume:
+        ToggleVolumeDialog();
+        return true;
+    case kCmdChangeInstruments:
+        OpenInstrumentsDialog();
+        return true;
+    case kCmdWatchForCds:
+        recordings_->ToggleWatch();
+        return true;
+    case kCmdAudioCd:
+        RunCdTrackDialog();
+        return true;
+    case kCmdDigitalAudioFile:
+        recordings_->OpenAudioFile(true);
+        return true;
+    case kCmdSaveSelection: {
+        std::string label;
+        const int region = AddUserRegion(document_.Model(), CurrentScoreContext(), &label);
+        if (region < 0)
+            return true;
+        saved_.Add(platform::Cp1252ToUtf8(label), region);
+        ApplyMenuModel(saved_.Menu(), savedMenu_);
+        ApplyDocumentMenus();
+        return true;
+    }
+    case kCmdHelpTopics:
+    case kCmdDefaultHelp:
+    case kCmdHelpContents:
+        ShowHelpTopic(kHelpTopicContents);
+        return true;
+    case kCmdHelp:
+        return true;
+    case kCmdHelpIndex:
+        if (help_)
+            help_->DisplayIndex();
+        return true;
+    case kCmdContextHelp: {
+        wxContextHelp contextHelp(&frame_);
+        return true;
+    }
+    case kCmdSearchOnlineHelp:
+        OpenWebLink(link, kIdPageOnlineHelp, nullptr, -1);
+        return true;
+    case kCmdGoOnline:
+        OpenWebLink(link, kIdPageGoOnline, nullptr, -1);
+        return true;
+    case kCmdCheckUpdates:
+        OpenWebLink(link, kIdPageUpgradePlayer, nullptr, -1);
+        return true;
+    case kCmdManageMusic:
+        // The manager window comes later; until then nothing opens.
+        return true;
+    case kCmdNoteColor:
+        PickColor(true);
+        return true;
+    case kCmdPlayBoxColor:
+        PickColor(false);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool FramePlayback::OnUpdate(wxUpdateUIEvent& event, int id)
+{
+    const bool playing = frame_.GetPlayState() == kShowPlaying;
+    if (IsMidiDeviceCommand(id)) {
+        const int device = frame_.Session() ? frame_.Session()->Stream().GetDevice() : kMidiDefaultDevice;
+        event.Enable(!playing && MidiOutCount() > 0);
+        event.Check(CommandForDevice(device) == id);
+        return true;
+    }
+    if (id >= kCmdPlaySourceFirst && id <= kCmdPlaySourceLast) {
+        event.Check(id - kCmdPlaySourceFirst == playSource_);
+        event.Enable(!playing);
+        return true;
+    }
+    switch (id) {
+    case kCmdPlay:
+        OnPlayStateChanged(frame_.GetPlayState());
+        event.Enable(document_.HasPages() && CurrentScoreContext() != nullptr);
+        return true;
+    case kCmdAdjustVolume:
+        event.Enable(MidiOutCount() > 0);
+        event.Check(volumeDialog_ != nullptr);
+        return true;
+    case kCmdChangeInstruments:
+        event.Enable(document_.Model() != nullptr && !playing);
+        return true;
+    case kCmdWatchForCds:
+        event.Enable(selector_ && selector_->DriveCount() > 0);
+        event.Check(recordings_ && recordings_->WatchMode() == kWatchOn);
+        return true;
+    case kCmdAudioCd:
+        event.Enable(selector_ && selector_->DriveCount() > 0 && !playing);
+        return true;
+    case kCmdDigitalAudioFile:
+        event.Enable(selector_ && selector_->HasAudioCodecs() && !playing);
+        return true;
+    case kCmdSaveSelection:
+        event.Enable(document_.Model() != nullptr && CurrentScoreContext() != nullptr);
+        return true;
+    case kCmdManageMusic:
+        event.Enable(true);
+        event.Check(false);
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace app

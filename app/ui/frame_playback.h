@@ -1,0 +1,202 @@
+// The main frame's playback side: the Play button with its start-delay menu,
+// the MIDI device menu and its device watch, the volume,
+// instruments and CD dialogs, the recordings the score follows, the menus
+// that follow the score, the dealer links, balloons and help.
+#pragma once
+
+#include "app/device_menu.h"
+#include "app/menu_model.h"
+#include "app/music_manager.h"
+#include "app/document_menus.h"
+#include "app/play_controls.h"
+#include "app/recording_source.h"
+#include "app/ui/wx_timer_service.h"
+#include "playback/ui/cd_dialogs.h"
+
+#include <wx/timer.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+class Recordings;
+class wxHtmlHelpController;
+class wxMenu;
+class wxToolBar;
+namespace platform {
+class MasterVolume;
+class MidiDeviceWatcher;
+}
+namespace playback_ui {
+class CAdjAudioDlg;
+}
+class AudioFileChooser;
+class AlsaSystemVolume;
+class ControllerTuner;
+
+namespace app {
+
+class AppOptions;
+class CMainFrame;
+class CPellumDoc;
+class PlaybackSession;
+
+inline constexpr int kCmdHelpTopics = 57667;
+inline constexpr int kCmdHelpIndex = 57666;
+inline constexpr int kCmdDefaultHelp = 57671;
+inline constexpr int kCmdHelp = 57670;
+inline constexpr int kCmdContextHelp = 57669;
+inline constexpr int kCmdHelpContents = 32840;
+inline constexpr int kCmdSearchOnlineHelp = 32841;
+inline constexpr int kCmdCheckUpdates = 32838;
+// Help topics of our help book.
+inline constexpr int kHelpTopicContents = 1;
+inline constexpr int kHelpTopicPlaying = 2000;
+inline constexpr int kHelpTopicToolbar = 2001;
+inline constexpr int kHelpTopicRecordings = 2002;
+inline constexpr int kHelpTopicSelections = 2003;
+inline constexpr int kHelpTopicHelpMarks = 2046;
+inline constexpr const char* kHelpBookFolder = "help";
+inline constexpr const char* kHelpBookFile = "brevilon.hhp";
+
+class FramePlayback : public DeviceWatchHost,
+                      public RecordingSourceHost,
+                      public playback_ui::SyncSourceOwner {
+public:
+    FramePlayback(CMainFrame& frame, AppOptions& options, CPellumDoc& document);
+    ~FramePlayback() override;
+
+    // Menus of the frame, filled while it makes its menu bar.
+    void FillPlayMenu(wxMenu* play);
+    void FillSelectMenu(wxMenu* select);
+    void FillHelpMenu(wxMenu* help);
+    // Once the frame's bars and view exist.
+    void Init();
+    // Before the frame's windows go: the engine and the watcher stop.
+    void Shutdown();
+
+    // A command or its update; false when not the playback side's.
+    bool OnCommand(int id);
+    bool OnUpdate(wxUpdateUIEvent& event, int id);
+    // The frame opened a score: the menus follow it and its recording is sought.
+    void AfterDocumentOpened();
+    // The play state changed: the Play button's picture follows.
+    void OnPlayStateChanged(int state);
+
+    // Start delay and its popup.
+    int StartDelay() const { return startDelay_; }
+    void SetStartDelay(int milliseconds) { startDelay_ = milliseconds; }
+    void ShowStartDelayMenu(const wxPoint& screenPoint);
+    // Play after the start delay; true when playing or waiting.
+    bool PlayWithDelay();
+    bool WaitingToStart() const { return startTimer_.IsRunning(); }
+
+    // Balloons at the Manage Music Files button.
+    void ShowBalloon(const BalloonRequest& request);
+    void OnStartupRequest();
+    bool OnInfoBalloon(const std::string& text, long timeoutSeconds);
+    int LastBalloonTimeout() const { return lastBalloonTimeout_; }
+    int BalloonsShown() const { return balloonsShown_; }
+
+    // Help: the book's topic, contents and index.
+    bool ShowHelpTopic(int topic);
+    wxHtmlHelpController* Help() { return help_.get(); }
+    std::filesystem::path HelpBookPath() const;
+    // The topic for a window under the pointer (context help).
+    int TopicForWindow(wxWindow* window) const;
+
+    // The fonts the score lacks: the question and the link.
+    void OnMissingFonts();
+
+    // Dialogs.
+    void ToggleVolumeDialog();
+    playback_ui::CAdjAudioDlg* VolumeDialog() const { return volumeDialog_; }
+    playback_ui::CSeekCDDialog* SeekCdDialog() const { return seekDialog_; }
+    void RunCdTrackDialog();
+    void OpenInstrumentsDialog();
+
+    // The device menu and the watch.
+    void RebuildMidiDeviceMenu() override;
+    void ChooseMidiDevice(int command);
+    MidiDeviceCountWatch& DeviceWatch() { return *deviceWatch_; }
+    wxMenu* DeviceMenu() const { return deviceMenu_; }
+    wxMenu* InstrumentMenu() const { return instrumentMenu_; }
+    wxMenu* PresetMenu() const { return presetMenu_; }
+    wxMenu* SavedMenu() const { return savedMenu_; }
+    wxMenu* PlayUsingMenu() const { return playUsingMenu_; }
+    RecordingSource& Recordings() { return *recordings_; }
+    ::Recordings* RecordingPlayers() { return players_.get(); }
+    TimerService* Timers() { return &timers_; }
+    int MidiOutCount() const;
+
+    // DeviceWatchHost
+    int CountMidiOutDevices() override;
+    void CloseMidiStream() override;
+    void ReportNoMidiDevices() override;
+    void StartTimer(int id, int milliseconds) override;
+    void KillTimer(int id) override;
+
+    // RecordingSourceHost
+    bool IsHidden() const override;
+    void CloseCdDialogs() override;
+    void ShowSyncSourceDialog(const std::string& discTitle, unsigned promptId) override;
+    void RecordCd(uint32_t discId, int track) override;
+    void SetPlaySource(int choice, int cdTrack) override;
+    std::string LinkedRecording() const override;
+    void SetLinkedRecording(const std::string& path) override;
+    void StopViewPlayback() override;
+    void SelectDrive(int drive) override;
+
+    // SyncSourceOwner
+    void SyncSourceChosen(int message) override;
+    bool IsDigitalAudioAvailable() override;
+
+    int PlaySource() const { return playSource_; }
+    int CdTrack() const { return cdTrack_; }
+
+private:
+    PlaybackSession& Session();
+    void OnMenuHighlight(wxMenuEvent& event);
+    void OnHelpEvent(wxHelpEvent& event);
+    void ApplyDocumentMenus();
+    void PickColor(bool noteColor);
+
+    CMainFrame& frame_;
+    AppOptions& options_;
+    CPellumDoc& document_;
+    WxTimerService timers_;
+    std::unique_ptr<AudioFileChooser> chooser_;
+    std::unique_ptr<ControllerTuner> tuner_;
+    std::unique_ptr<::Recordings> players_;
+    std::unique_ptr<RecordingSelector> selector_;
+    std::unique_ptr<RecordingSource> recordings_;
+    std::unique_ptr<MidiDeviceCountWatch> deviceWatch_;
+    std::unique_ptr<platform::MidiDeviceWatcher> deviceWatcher_;
+    std::unique_ptr<wxHtmlHelpController> help_;
+    NoMusicManager noManager_;
+    std::unique_ptr<platform::MasterVolume> master_;
+    std::unique_ptr<AlsaSystemVolume> systemVolume_;
+    PlayButtonState playButton_;
+    SavedSelectionsMenu saved_;
+    wxTimer startTimer_;
+    wxTimer deviceTimer_;
+    wxMenu* playUsingMenu_ = nullptr;
+    wxMenu* deviceMenu_ = nullptr;
+    wxMenu* instrumentMenu_ = nullptr;
+    wxMenu* presetMenu_ = nullptr;
+    wxMenu* savedMenu_ = nullptr;
+    playback_ui::CAdjAudioDlg* volumeDialog_ = nullptr;
+    playback_ui::CSeekCDDialog* seekDialog_ = nullptr;
+    playback_ui::CInsertCDDlg* trackDialog_ = nullptr;
+    int startDelay_ = 0;
+    int playSource_ = 0;
+    int cdTrack_ = -1;
+    int lastBalloonTimeout_ = -1;
+    int balloonsShown_ = 0;
+    bool shutDown_ = false;
+};
+
+// Puts a menu model into `menu`, replacing what it held.
+void ApplyMenuModel(const MenuModel& model, wxMenu* menu);
+
+} // namespace app

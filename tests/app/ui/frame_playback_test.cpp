@@ -1,0 +1,246 @@
+// The main frame's playback controls as a user meets them: Play, pause and
+// stop from the toolbar into the null sink with the Play button's picture
+// following, the start delay, the tempo commands, the MIDI device menu, a
+// balloon that times out, and the help book opened at a topic.
+#include "app/device_menu.h"
+#include "app/frame_ids.h"
+#include "app/pellum_doc.h"
+#include "app/play_controls.h"
+#include "app/playback_session.h"
+#include "app/ui/frame_playback.h"
+#include "app/ui/main_frame.h"
+#include "app/ui/numeric_edit.h"
+#include "app/ui/pellum_view.h"
+#include "fonts/program_fonts.h"
+#include "playback/performance.h"
+#include "platform/environment.h"
+#include "score/fontfiles.h"
+#include "../app_test_scores.h"
+#include "support/gui_test.h"
+#include "support/temp_environment.h"
+
+#include <wx/app.h>
+#include <wx/html/helpctrl.h>
+#include <wx/html/helpwnd.h>
+#include <wx/image.h>
+#include <wx/menu.h>
+#include <wx/popupwin.h>
+#include <wx/toolbar.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace app;
+
+class ShownHost : public DocumentHost {
+public:
+    bool IsQuiet() const override { return false; }
+    void SetQuietFailure() override {}
+    bool IsMainWindowHidden() const override { return false; }
+    void StopActivePlayer() override {}
+    void ClearBackWindow() override {}
+    void AddToRecentFiles(const std::filesystem::path&) override {}
+};
+
+bool HasShownPopup(wxWindow* window)
+{
+    for (wxWindow* child : window->GetChildren()) {
+        if (dynamic_cast<wxPopupWindow*>(child) && child->IsShown())
+            return true;
+        if (HasShownPopup(child))
+            return true;
+    }
+    return false;
+}
+
+class FramePlaybackTest : public testing_support::GuiTest {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        if (IsSkipped())
+            return;
+        wxInitAllImageHandlers();
+        static FontInstaller fonts;
+        fonts.Install(fonts::ProgramFontResource, platform::Environment::Current().ProgramDir(), true);
+        // The help book is copied beside the program in the build folder.
+        if (const char* binary = std::getenv("VELMORA_TEST_BINARY_DIR")) {
+            platform::Environment environment = platform::Environment::Current();
+            environment.SetProgramDir(binary);
+            platform::Environment::SetCurrent(environment);
+        }
+        options_.Load();
+        // Not a first start: no download balloon.
+        options_.firstLogin = 0;
+        document_ = std::make_unique<CPellumDoc>(host_);
+        frame_ = new CMainFrame(options_, *document_);
+        frame_->SetSize(1000, 700);
+        ASSERT_TRUE(frame_->OpenDocument(app_test::WriteScore(env_.Root() / "piece.mtd", 24, "Toolbar Piece")));
+        ASSERT_TRUE(testing_support::ShowAndWait(*frame_));
+        ASSERT_TRUE(testing_support::PumpUntil([&] { return frame_->View()->HasPaintedPage(); }));
+    }
+    void TearDown() override
+    {
+        if (frame_)
+            frame_->Destroy();
+        testing_support::PumpEvents();
+        GuiTest::TearDown();
+        document_.reset();
+    }
+    // A click on a toolbar button.
+    void Click(int command)
+    {
+        wxCommandEvent event(wxEVT_TOOL, ToWindowId(command));
+        event.SetEventObject(frame_->GetToolBar());
+        frame_->GetToolBar()->GetEventHandler()->ProcessEvent(event);
+        testing_support::PumpEvents();
+    }
+    bool Enabled(int command)
+    {
+        wxUpdateUIEvent update(ToWindowId(command));
+        frame_->ProcessWindowEvent(update);
+        return update.GetEnabled();
+    }
+    bool Checked(int command)
+    {
+        wxUpdateUIEvent update(ToWindowId(command));
+        frame_->ProcessWindowEvent(update);
+        return update.GetChecked();
+    }
+
+    testing_support::TempEnvironment env_;
+    ShownHost host_;
+    AppOptions options_;
+    std::unique_ptr<CPellumDoc> document_;
+    CMainFrame* frame_ = nullptr;
+};
+
+TEST_F(FramePlaybackTest, PlayPauseAndStopFromTheToolbar)
+{
+    FramePlayback& playback = frame_->Playback();
+    const wxBitmap playPicture = frame_->GetToolBar()->FindById(ToWindowId(kCmdPlay))->GetNormalBitmap();
+    Click(kCmdPlay);
+    ASSERT_EQ(frame_->GetPlayState(), kShowPlaying);
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return !frame_->View()->LitNotes().empty(); }));
+    // The button now shows the pause picture.
+    Enabled(kCmdPlay);
+    const wxBitmap pausePicture = frame_->GetToolBar()->FindById(ToWindowId(kCmdPlay))->GetNormalBitmap();
+    EXPECT_FALSE(pausePicture.ConvertToImage().GetData() == nullptr);
+    EXPECT_NE(0, memcmp(playPicture.ConvertToImage().GetData(), pausePicture.ConvertToImage().GetData(),
+                        static_cast<size_t>(playPicture.GetWidth() * playPicture.GetHeight() * 3)));
+    testing_support::SaveScreenshot(*frame_, "frame_playback_playing");
+
+    // Play while playing pauses; again resumes.
+    Click(kCmdPlay);
+    EXPECT_EQ(frame_->GetPlayState(), kShowPaused);
+    Click(kCmdPlay);
+    EXPECT_EQ(frame_->GetPlayState(), kShowPlaying);
+    // A device cannot change while the music plays.
+    EXPECT_FALSE(Enabled(kCmdMidiDeviceDefault));
+
+    Click(kCmdStop);
+    EXPECT_EQ(frame_->GetPlayState(), kShowStopped);
+    EXPECT_FALSE(ThePerformance().IsPlaying());
+    EXPECT_TRUE(Enabled(kCmdPlay));
+    EXPECT_FALSE(playback.WaitingToStart());
+}
+
+TEST_F(FramePlaybackTest, StartDelayWaitsAndStopCancels)
+{
+    FramePlayback& playback = frame_->Playback();
+    playback.SetStartDelay(10000);
+    Click(kCmdPlay);
+    EXPECT_TRUE(playback.WaitingToStart());
+    EXPECT_EQ(frame_->GetPlayState(), kShowStopped);
+    Click(kCmdStop);
+    EXPECT_FALSE(playback.WaitingToStart());
+    EXPECT_EQ(frame_->GetPlayState(), kShowStopped);
+}
+
+TEST_F(FramePlaybackTest, TempoCommandsMoveTheControl)
+{
+    CNumericEdit* tempo = frame_->TempoControl();
+    ASSERT_NE(tempo, nullptr);
+    const int before = tempo->GetPos();
+    frame_->RunCommand(kCmdFaster);
+    EXPECT_GT(tempo->GetPos(), before);
+    EXPECT_EQ(TempoChanger::LastPosition(), tempo->GetPos());
+    frame_->RunCommand(kCmdATempo);
+    EXPECT_EQ(tempo->GetPos(), kTempoPositionNormal);
+    frame_->RunCommand(kCmdSlower);
+    EXPECT_LT(tempo->GetPos(), kTempoPositionNormal);
+}
+
+TEST_F(FramePlaybackTest, DeviceMenuListsTheDevicesWithTheDefaultChecked)
+{
+    wxMenu* menu = frame_->Playback().DeviceMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_GE(menu->GetMenuItemCount(), 1u);
+    EXPECT_EQ(FromWindowId(menu->FindItemByPosition(0)->GetId()), kCmdMidiDeviceDefault);
+    EXPECT_EQ(menu->FindItemByPosition(0)->GetItemLabelText(), "System Default");
+    EXPECT_TRUE(Enabled(kCmdMidiDeviceDefault));
+    EXPECT_TRUE(Checked(kCmdMidiDeviceDefault));
+    // A device that is not there chooses the default.
+    frame_->RunCommand(kCmdMidiDeviceLast);
+    EXPECT_EQ(frame_->Session()->Stream().GetDevice(), kMidiDefaultDevice);
+    EXPECT_EQ(options_.midiDeviceIndex, 0);
+    // The watch counts again after its timer and rebuilds nothing when the count holds.
+    const int count = frame_->Playback().MidiOutCount();
+    EXPECT_TRUE(frame_->Playback().DeviceWatch().OnTimer(kTimerDeviceChange));
+    EXPECT_EQ(frame_->Playback().MidiOutCount(), count);
+}
+
+TEST_F(FramePlaybackTest, BalloonShownAndTimedOut)
+{
+    FramePlayback& playback = frame_->Playback();
+    EXPECT_FALSE(playback.OnInfoBalloon("", 10));
+    EXPECT_EQ(playback.BalloonsShown(), 0);
+    EXPECT_TRUE(playback.OnInfoBalloon("Your music is ready.", 1));
+    EXPECT_EQ(playback.LastBalloonTimeout(), 1);
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return HasShownPopup(frame_->GetToolBar()); }));
+    testing_support::SaveScreenshot(*frame_, "frame_playback_balloon");
+    EXPECT_TRUE(testing_support::PumpUntil([&] { return !HasShownPopup(frame_->GetToolBar()); }, 400));
+    // A time-out of 1000 seconds or more stays until dismissed.
+    EXPECT_TRUE(playback.OnInfoBalloon("Stays", 1000));
+    EXPECT_EQ(playback.LastBalloonTimeout(), 0);
+    EXPECT_EQ(playback.BalloonsShown(), 2);
+}
+
+TEST_F(FramePlaybackTest, HelpOpensAtATopic)
+{
+    FramePlayback& playback = frame_->Playback();
+    ASSERT_TRUE(std::filesystem::exists(playback.HelpBookPath())) << playback.HelpBookPath();
+    ASSERT_TRUE(playback.ShowHelpTopic(kHelpTopicPlaying));
+    testing_support::PumpEvents();
+    wxHtmlHelpWindow* window = playback.Help()->GetHelpWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->GetHtmlWindow()->GetOpenedPage().EndsWith("playing.htm"))
+        << window->GetHtmlWindow()->GetOpenedPage();
+    EXPECT_EQ(playback.TopicForWindow(frame_->View()), kHelpTopicPlaying);
+    EXPECT_EQ(playback.TopicForWindow(frame_->GetToolBar()), kHelpTopicToolbar);
+    if (wxFrame* helpFrame = playback.Help()->GetFrame())
+        helpFrame->Close(true);
+    testing_support::PumpEvents();
+}
+
+TEST_F(FramePlaybackTest, MenusFollowTheScore)
+{
+    wxMenu* instruments = frame_->Playback().InstrumentMenu();
+    ASSERT_NE(instruments, nullptr);
+    EXPECT_EQ(FromWindowId(instruments->FindItemByPosition(0)->GetId()), kCmdInstrumentFirst);
+    wxMenu* presets = frame_->Playback().PresetMenu();
+    EXPECT_EQ(presets->FindItemByPosition(0)->GetItemLabelText(), "Opening");
+    wxMenu* saved = frame_->Playback().SavedMenu();
+    ASSERT_EQ(saved->GetMenuItemCount(), 1u);
+    EXPECT_FALSE(saved->FindItemByPosition(0)->IsEnabled());
+    // Each device item carries its prompt for the status bar.
+    wxMenu* devices = frame_->Playback().DeviceMenu();
+    for (size_t i = 1; i < devices->GetMenuItemCount(); ++i)
+        EXPECT_EQ(devices->FindItemByPosition(i)->GetHelp(), "Select this MIDI playback device");
+}
+
+} // namespace

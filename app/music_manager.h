@@ -16,7 +16,6 @@ inline constexpr int kMsgStartupRequest = 4234;
 inline constexpr int kMsgOpenManagerRequest = 8026;
 inline constexpr int kMsgInfoBalloon = 8027;
 inline constexpr int kMsgMissingFonts = 8021;
-inline constexpr int kCmdAboutCopyright = 32909;
 inline constexpr int kCmdNoteColor = 32925;
 inline constexpr int kCmdPlayBoxColor = 32924;
 inline constexpr int kCmdFocusPageBox = 711;

@@ -10,27 +10,23 @@
 #include "app/ui/page_number_edit.h"
 #include "app/ui/pellum_view.h"
 #include "app/web_links.h"
-#include "common/data_folders.h"
-#include "common/file_names.h"
 #include "common/prompt.h"
-#include "platform/audio/master_volume.h"
 #include "platform/cp1252.h"
 #include "platform/environment.h"
 #include "platform/midi/device_watcher.h"
 #include "platform/resources.h"
-#include "playback/alsa_system_volume.h"
 #include "playback/cdaf_player.h"
-#include "playback/cdaudio_drive_source.h"
 #include "playback/controller_dialog_links.h"
 #include "playback/recordings.h"
 #include "playback/ui/instruments_dialog.h"
+#include "playback/ui/playback_dialogs.h"
+#include "platform/cdaudio/disc_watcher.h"
 #include "playback/ui/tuner_window.h"
 #include "playback/ui/volume_dialog.h"
 #include "score/scoremodel.h"
 
 #include <wx/colordlg.h>
 #include <wx/cshelp.h>
-#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/html/helpctrl.h>
 #include <wx/menu.h>
@@ -147,8 +143,8 @@ void FramePlayback::Shutdown()
     startTimer_.Stop();
     deviceTimer_.Stop();
     deviceWatcher_.reset();
-    if (volumeDialog_)
-        volumeDialog_->Destroy();
+    discWatch_.reset();
+    volume_.reset();
     if (seekDialog_)
         seekDialog_->Destroy();
 }
@@ -213,6 +209,16 @@ void FramePlayback::Init()
     });
     selector_ = std::make_unique<PlayerSelectorRecordings>(session.Selector());
     recordings_ = std::make_unique<RecordingSource>(*selector_, *this);
+    // Discs put in or taken out: the piece's disc is looked for while watching.
+    if (std::vector<std::string> drives = players_->ListCdDrives(); !drives.empty()) {
+        discWatch_ = std::make_unique<platform::cdaudio::DiscWatchThread>(
+            std::move(drives), platform::cdaudio::kDiscPollInterval, [this](const platform::cdaudio::DiscNotice& notice) {
+                frame_.CallAfter([this, notice] {
+                    if (recordings_ && !shutDown_)
+                        recordings_->OnMediaChange(notice.drive, notice.arrived);
+                });
+            });
+    }
 
 
     help_ = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE, &frame_);
@@ -325,33 +331,17 @@ bool FramePlayback::PlayWithDelay()
 
 void FramePlayback::ToggleVolumeDialog()
 {
-    if (volumeDialog_) {
-        volumeDialog_->Destroy();
-        return;
+    if (!volume_) {
+        volume_ = std::make_unique<playback_ui::VolumeWindow>(
+            &frame_, Session().Gains(), common::Point{options_.volumePosition.x, options_.volumePosition.y},
+            [this](common::Point offset) { options_.volumePosition = OptionPoint{offset.x, offset.y}; });
     }
-    if (!master_) {
-        master_ = std::make_unique<platform::MasterVolume>();
-        systemVolume_ = std::make_unique<AlsaSystemVolume>(*master_);
-    }
-    wxString path;
-    wxGetEnv("PATH", &path);
-    auto* dialog = new playback_ui::CAdjAudioDlg(
-        &frame_, Session().Gains(), *systemVolume_,
-        [this](wxPoint offset) {
-            options_.volumePosition = OptionPoint{offset.x, offset.y};
-        },
-        &volumeDialog_, playback_ui::FindMixerProgram(path.utf8_string()), master_.get());
-    volumeDialog_ = dialog;
-    wxRect rect = dialog->GetRect();
-    const wxPoint frameCorner = frame_.GetPosition();
-    rect.SetPosition(frameCorner + wxPoint(options_.volumePosition.x, options_.volumePosition.y));
-    const int display = wxDisplay::GetFromWindow(&frame_);
-    const wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0 : static_cast<unsigned>(display)).GetClientArea();
-    rect.x = std::clamp(rect.x, screen.x, std::max(screen.x, screen.GetRight() - rect.width));
-    rect.y = std::clamp(rect.y, screen.y, std::max(screen.y, screen.GetBottom() - rect.height));
-    dialog->Move(rect.GetPosition());
-    dialog->Show();
-    dialog->SetFocus();
+    volume_->Toggle();
+}
+
+playback_ui::CAdjAudioDlg* FramePlayback::VolumeDialog() const
+{
+    return volume_ ? volume_->Dialog() : nullptr;
 }
 
 void FramePlayback::OpenInstrumentsDialog()
@@ -380,20 +370,17 @@ void FramePlayback::OpenInstrumentsDialog()
 void FramePlayback::RunCdTrackDialog()
 {
     frame_.StopPlayback();
-    if (trackDialog_) {
+    if (trackDialogRunning_) {
         // A dialog already runs: the search simply carries on.
         return;
     }
-    std::filesystem::path titles;
-    GetDataFolderPath(false, titles, nullptr, false);
-    CdAudioDriveSource drives(titles / file_names::kCdPlayerIni);
-    playback_ui::CInsertCDDlg dialog(&frame_, drives, recordings_->WantedLength(), recordings_->PerformanceEntries());
-    trackDialog_ = &dialog;
-    const int answer = dialog.ShowModal();
-    trackDialog_ = nullptr;
-    if (answer == wxID_OK && dialog.Chooser().ResultDrive() >= kFirstCdDriveNumber)
-        recordings_->OnTrackChosen(dialog.Chooser().ResultDrive() - kFirstCdDriveNumber, dialog.Track(),
-                                   dialog.Performance());
+    trackDialogRunning_ = true;
+    playback_ui::CdTrackChoice choice;
+    const bool chosen =
+        playback_ui::ChooseCdTrack(&frame_, recordings_->WantedLength(), recordings_->PerformanceEntries(), &choice);
+    trackDialogRunning_ = false;
+    if (chosen && choice.driveEntry >= 0)
+        recordings_->OnTrackChosen(choice.driveEntry, choice.track, choice.performance);
     recordings_->SetSyncSourceDialogUp(false);
 }
 
@@ -407,8 +394,6 @@ void FramePlayback::CloseCdDialogs()
     if (seekDialog_)
         seekDialog_->Destroy();
     seekDialog_ = nullptr;
-    if (trackDialog_)
-        trackDialog_->EndModal(wxID_CANCEL);
 }
 
 void FramePlayback::ShowSyncSourceDialog(const std::string& discTitle, unsigned promptId)
@@ -764,7 +749,7 @@ bool FramePlayback::OnUpdate(wxUpdateUIEvent& event, int id)
         return true;
     case kCmdAdjustVolume:
         event.Enable(MidiOutCount() > 0);
-        event.Check(volumeDialog_ != nullptr);
+        event.Check(VolumeDialog() != nullptr);
         return true;
     case kCmdChangeInstruments:
         event.Enable(document_.Model() != nullptr && !playing);

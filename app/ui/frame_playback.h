@@ -24,14 +24,16 @@ class wxHtmlHelpController;
 class wxMenu;
 class wxToolBar;
 namespace platform {
-class MasterVolume;
 class MidiDeviceWatcher;
+namespace cdaudio {
+class DiscWatchThread;
+}
 }
 namespace playback_ui {
 class CAdjAudioDlg;
+class VolumeWindow;
 }
 class AudioFileChooser;
-class AlsaSystemVolume;
 class ControllerTuner;
 
 namespace app {
@@ -110,7 +112,7 @@ public:
 
     // Dialogs.
     void ToggleVolumeDialog();
-    playback_ui::CAdjAudioDlg* VolumeDialog() const { return volumeDialog_; }
+    playback_ui::CAdjAudioDlg* VolumeDialog() const;
     playback_ui::CSeekCDDialog* SeekCdDialog() const { return seekDialog_; }
     void RunCdTrackDialog();
     void OpenInstrumentsDialog();
@@ -174,8 +176,8 @@ private:
     std::unique_ptr<platform::MidiDeviceWatcher> deviceWatcher_;
     std::unique_ptr<wxHtmlHelpController> help_;
     NoMusicManager noManager_;
-    std::unique_ptr<platform::MasterVolume> master_;
-    std::unique_ptr<AlsaSystemVolume> systemVolume_;
+    std::unique_ptr<playback_ui::VolumeWindow> volume_;
+    std::unique_ptr<platform::cdaudio::DiscWatchThread> discWatch_;
     PlayButtonState playButton_;
     SavedSelectionsMenu saved_;
     wxTimer startTimer_;
@@ -185,9 +187,8 @@ private:
     wxMenu* instrumentMenu_ = nullptr;
     wxMenu* presetMenu_ = nullptr;
     wxMenu* savedMenu_ = nullptr;
-    playback_ui::CAdjAudioDlg* volumeDialog_ = nullptr;
     playback_ui::CSeekCDDialog* seekDialog_ = nullptr;
-    playback_ui::CInsertCDDlg* trackDialog_ = nullptr;
+    bool trackDialogRunning_ = false;
     int startDelay_ = 0;
     int playSource_ = 0;
     int cdTrack_ = -1;

@@ -244,3 +244,19 @@ TEST_F(FramePlaybackTest, MenusFollowTheScore)
 }
 
 } // namespace
+
+namespace {
+
+// Adjust Volume opens the volume window; a second time closes it.
+TEST_F(FramePlaybackTest, AdjustVolumeToggles)
+{
+    frame_->RunCommand(kCmdAdjustVolume);
+    testing_support::PumpEvents();
+    ASSERT_NE(frame_->Playback().VolumeDialog(), nullptr);
+    EXPECT_TRUE(Checked(kCmdAdjustVolume));
+    frame_->RunCommand(kCmdAdjustVolume);
+    testing_support::PumpEvents();
+    EXPECT_EQ(frame_->Playback().VolumeDialog(), nullptr);
+}
+
+} // namespace

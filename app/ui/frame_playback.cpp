@@ -27,7 +27,6 @@
 
 #include <wx/colordlg.h>
 #include <wx/cshelp.h>
-#include <wx/filedlg.h>
 #include <wx/html/helpctrl.h>
 #include <wx/menu.h>
 #include <wx/richtooltip.h>
@@ -63,26 +62,6 @@ uint32_t ToColorRef(const wxColour& colour)
     return MakeColorRef(colour.Red(), colour.Green(), colour.Blue());
 }
 
-// The audio-file player's file choice, on the toolkit's file dialog.
-class WxAudioFileChooser : public AudioFileChooser {
-public:
-    explicit WxAudioFileChooser(wxWindow* owner) : owner_(owner) {}
-    bool Choose(const std::string& title, const std::string& filter, const std::string& initialFolder,
-                std::string& path) override
-    {
-        wxFileDialog dialog(owner_, wxString::FromUTF8(title), wxString::FromUTF8(initialFolder), wxEmptyString,
-                            filter.empty() ? wxString("All Files (*.*)|*") : wxString::FromUTF8(filter),
-                            wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-        if (dialog.ShowModal() != wxID_OK)
-            return false;
-        path = dialog.GetPath().utf8_string();
-        return true;
-    }
-
-private:
-    wxWindow* owner_;
-};
-
 } // namespace
 
 void ApplyMenuModel(const MenuModel& model, wxMenu* menu)
@@ -111,7 +90,7 @@ void ApplyMenuModel(const MenuModel& model, wxMenu* menu)
 FramePlayback::FramePlayback(CMainFrame& frame, AppOptions& options, CPellumDoc& document)
     : frame_(frame), options_(options), document_(document)
 {
-    chooser_ = std::make_unique<WxAudioFileChooser>(&frame_);
+    chooser_ = playback_ui::MakeAudioFileChooser(&frame_);
     ::Recordings::Options recordingOptions;
     recordingOptions.timers = &timers_;
     recordingOptions.playerTick = [this] {

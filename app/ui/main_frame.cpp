@@ -13,6 +13,7 @@
 #include "app/ui/numeric_edit.h"
 #include "app/ui/page_number_edit.h"
 #include "app/ui/pellum_view.h"
+#include "app/ui/piece_info_sheet.h"
 #include "sysinfo/ui/sysinfo_dialog.h"
 #include "common/prompt.h"
 #include "common/ui/window_placement_ui.h"
@@ -667,6 +668,9 @@ bool CMainFrame::Destroy()
     if (playback_)
         playback_->Shutdown();
     session_.reset();
+    // The sheet forgets the frame's pointer to it while the frame is whole.
+    if (pieceInfo_)
+        pieceInfo_->Close(true);
     view_ = nullptr;
     return wxFrame::Destroy();
 }

@@ -3,11 +3,13 @@
 
 #include "playback/midi_settings.h"
 
+#include <wx/artprov.h>
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/colordlg.h>
+#include <wx/imaglist.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
@@ -50,6 +52,7 @@ constexpr int kAutoStopBackCheck = 1705;
 constexpr int kMinimizeOnBackCheck = 1706;
 
 constexpr int kTreeWidth = 160;
+constexpr int kTreeImageSize = 16;
 
 // One set of custom colours for every colour dialog while the program runs.
 wxColourData& CustomColours()
@@ -314,13 +317,18 @@ OptionsSheet::OptionsSheet(wxWindow* parent, const AppOptions& options, PropPage
     auto* book = dynamic_cast<wxTreebook*>(GetBookCtrl());
     if (book && GetContentScaleFactor() * 96 > 100)
         book->GetTreeCtrl()->SetMinSize(wxSize(kTreeWidth, -1));
-    GetBookCtrl()->AddPage(BuildStartup(GetBookCtrl()), "Startup", true);
-    GetBookCtrl()->AddPage(BuildDisplay(GetBookCtrl(), antiAliasedUsable), "Display");
-    GetBookCtrl()->AddPage(BuildNavigation(GetBookCtrl()), "Navigation");
+    // The tree's pictures: 1 the program's pages, 2 music, 3 display.
+    auto* images = new wxImageList(kTreeImageSize, kTreeImageSize);
+    for (const char* art : {wxART_FOLDER, wxART_EXECUTABLE_FILE, wxART_NORMAL_FILE, wxART_REPORT_VIEW})
+        images->Add(wxArtProvider::GetBitmap(art, wxART_OTHER, wxSize(kTreeImageSize, kTreeImageSize)));
+    GetBookCtrl()->AssignImageList(images);
+    GetBookCtrl()->AddPage(BuildStartup(GetBookCtrl()), "Startup", true, 1);
+    GetBookCtrl()->AddPage(BuildDisplay(GetBookCtrl(), antiAliasedUsable), "Display", false, 3);
+    GetBookCtrl()->AddPage(BuildNavigation(GetBookCtrl()), "Navigation", false, 1);
     // The MIDI page starts from the settings as they are now.
     midi_.Apply(true);
     midiPage_ = new MidiGenerationPage(GetBookCtrl(), midi_);
-    GetBookCtrl()->AddPage(midiPage_, "MIDI Generation");
+    GetBookCtrl()->AddPage(midiPage_, "MIDI Generation", false, 2);
     LayoutDialog();
 }
 

@@ -10,6 +10,7 @@
 
 #include <wx/artprov.h>
 #include <wx/button.h>
+#include <wx/imaglist.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -28,6 +29,8 @@ namespace {
 constexpr int kCharsWide = 48;
 constexpr int kMultiLineRows = 3;
 constexpr int kTabPadding = 36;
+constexpr int kTabImageSize = 16;
+constexpr int kFilePageTemplate = 801;
 constexpr int kMaxTabsWidth = 760;
 
 // One line of a page's layout.
@@ -147,8 +150,15 @@ CAboutPieceDialog::CAboutPieceDialog(wxWindow* parent, const wxString& caption, 
         *slot_ = this;
     book_ = new wxNotebook(this, wxID_ANY);
     slots_ = ShownPieceInfoPages(Lookup());
-    for (int slot : slots_)
-        book_->AddPage(BuildPage(slot), kPieceInfoPages[static_cast<size_t>(slot)].title);
+    // The File tab carries the program's picture; the others none.
+    auto* images = new wxImageList(kTabImageSize, kTabImageSize);
+    const wxBitmap fileIcon = wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_OTHER, wxSize(kTabImageSize, kTabImageSize));
+    const bool withIcon = fileIcon.IsOk() && images->Add(fileIcon) == 0;
+    book_->AssignImageList(images);
+    for (int slot : slots_) {
+        const PieceInfoPage& page = kPieceInfoPages[static_cast<size_t>(slot)];
+        book_->AddPage(BuildPage(slot), page.title, false, withIcon && page.templateId == kFilePageTemplate ? 0 : -1);
+    }
     FillFields();
     // Wide enough for every tab of a piece without albums.
     int tabsWidth = 0;

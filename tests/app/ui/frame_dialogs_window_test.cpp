@@ -279,6 +279,21 @@ TEST_F(FrameDialogsWindowTest, PieceInformationShowsTheDemoScoresFields)
     EXPECT_EQ(frame_->PieceInfo(), nullptr) << "Escape closes the sheet and the frame forgets it";
 }
 
+TEST_F(FrameDialogsWindowTest, ClosingTheMainWindowTakesItsDialogsAlong)
+{
+    Open(app_test::WriteScore(env_.Root() / "long.mtd", 60, "Long Piece"));
+    Run(kCmdAboutPiece);
+    Run(kCmdGoToPage);
+    Run(kCmdJumpToMeasure);
+    ASSERT_NE(frame_->PieceInfo(), nullptr);
+    ASSERT_NE(View().PageDialog(), nullptr);
+    frame_->Destroy();
+    frame_ = nullptr;
+    testing_support::PumpEvents();
+    for (wxWindow* window : wxTopLevelWindows)
+        EXPECT_EQ(dynamic_cast<wxDialog*>(window), nullptr) << "no dialog outlives the main window";
+}
+
 TEST_F(FrameDialogsWindowTest, SheetAndCopyrightDialogLeadToEachOther)
 {
     Open(DemoScore("song.mtd"));

@@ -361,8 +361,9 @@ TEST_F(FrameDialogsWindowTest, OpenDialogStartsAmongScoresAndRemembersTheFolder)
         testing_support::PumpUntil([&] { return open.ShownFolder() == scores; });
         // The desktop's own dialog: what the screen shows over the main window.
         testing_support::SaveScreenshot(*frame_, "open_sheet_music");
+        // The chooser selects the file once it has read the folder.
         files.SetPath(wxString::FromUTF8(piece.string()));
-        testing_support::PumpEvents();
+        testing_support::PumpUntil([&] { return files.GetPath() == wxString::FromUTF8(piece.string()); });
         files.EndModal(wxID_OK);
     });
     fs::path path = piece;

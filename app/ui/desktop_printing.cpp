@@ -5,6 +5,7 @@
 #include "platform/gfx/surface.h"
 #include "platform/resources.h"
 #include "score/drawcode.h"
+#include "sysinfo/fact_source.h"
 
 #include <wx/bitmap.h>
 #include <wx/dc.h>
@@ -13,6 +14,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace app {
@@ -167,6 +169,45 @@ bool PellumPrintout::OnPrintPage(int page)
     return true;
 }
 
+DesktopPrinters ListDesktopPrinters()
+{
+    DesktopPrinters printers;
+    const std::optional<std::vector<sysinfo::PrinterEntry>> entries = sysinfo::SystemFactSource().QueryPrinters();
+    if (!entries)
+        return printers;
+    printers.known = true;
+    for (const sysinfo::PrinterEntry& entry : *entries) {
+        printers.names.push_back(entry.name);
+        if (entry.isDefault)
+            printers.defaultName = entry.name;
+    }
+    return printers;
+}
+
+namespace {
+
+// Printing without a dialog waits for its printer to appear: one the print
+// service does not know is refused before.
+bool CheckDesktopPrinter(const std::string& printer, std::ostream& errors)
+{
+    const DesktopPrinters printers = ListDesktopPrinters();
+    if (!printers.known) {
+        errors << "the print service cannot be reached";
+        return false;
+    }
+    if (printer.empty() && printers.defaultName.empty()) {
+        errors << "no default printer is set up";
+        return false;
+    }
+    if (!printer.empty() && std::find(printers.names.begin(), printers.names.end(), printer) == printers.names.end()) {
+        errors << "no printer is named " << printer;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 int PrintOnToolkitPrinter(const MtdFile& document, const PrintJob& job, const std::string& printer,
                           std::ostream& errors, wxWindow* parent)
 {
@@ -176,6 +217,8 @@ int PrintOnToolkitPrinter(const MtdFile& document, const PrintJob& job, const st
         errors << error;
         return result;
     }
+    if (!CheckDesktopPrinter(printer, errors))
+        return kPrintNoPrinter;
     wxPrintData data;
     if (!printer.empty())
         data.SetPrinterName(wxString::FromUTF8(printer));
@@ -192,6 +235,8 @@ int PrintOnToolkitPrinter(const MtdFile& document, const PrintJob& job, const st
 int PrintOnDesktopPrinter(const MtdFile& document, const PrintJob& job, const std::string& printer,
                           std::ostream& errors)
 {
+    if (!IsPdfPrinterName(printer) && !CheckDesktopPrinter(printer, errors))
+        return kPrintNoPrinter;
     wxInitializer toolkit;
     if (!toolkit.IsOk()) {
         errors << "no display: only printing to a PDF file works without one";

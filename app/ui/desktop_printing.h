@@ -45,6 +45,14 @@ private:
     int drawnPages_ = 0;
 };
 
+// The desktop's printers as the print service lists them.
+struct DesktopPrinters {
+    bool known = false; // the service answered
+    std::vector<std::string> names;
+    std::string defaultName; // empty: no default printer
+};
+DesktopPrinters ListDesktopPrinters();
+
 // Prints `job` on `printer` (empty: the default printer; a path ending in
 // ".pdf": that file) without a dialog, the toolkit running. Returns
 // kPrintDone or a failure code, with a message in `errors`.

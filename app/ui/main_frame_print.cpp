@@ -11,6 +11,8 @@
 #include <wx/menu.h>
 #include <wx/printdlg.h>
 
+#include <sstream>
+
 namespace app {
 
 void CMainFrame::AppendPrintCommands(wxMenu* file)
@@ -64,9 +66,16 @@ bool CMainFrame::RunPrintCommand(int id)
         frame->Show();
         return true;
     }
+    if (id == kCmdPrintDirect) {
+        std::ostringstream errors;
+        if (PrintOnToolkitPrinter(document_.File(), job, printData_->GetPrinterName().utf8_string(), errors, this)
+            != kPrintDone && !errors.str().empty())
+            common::ShowMessage(errors.str(), "Print", common::kMbOk | common::kMbIconWarning, this);
+        return true;
+    }
     wxPrinter printer(&dialogData);
     PellumPrintout printout(document_.File(), job);
-    if (printer.Print(this, &printout, id == kCmdPrint)) {
+    if (printer.Print(this, &printout, true)) {
         *printData_ = printer.GetPrintDialogData().GetPrintData();
     } else if (wxPrinter::GetLastError() == wxPRINTER_ERROR) {
         common::ShowMessage("The document could not be printed.", "Print", common::kMbOk | common::kMbIconWarning,

@@ -60,7 +60,7 @@ const OptionBox kOptionBoxes[] = {
 
 } // namespace
 
-CPrintOptionsDlg::CPrintOptionsDlg(wxWindow* parent, PrintSettings& settings)
+CPrintOptionsDlg::CPrintOptionsDlg(wxWindow* parent, PrintSettings& settings, const std::vector<std::string>& printers)
     : wxDialog(parent, wxID_ANY, "Print"), settings_(settings)
 {
     if (settings.hasTitle && !settings.title.empty())
@@ -77,10 +77,14 @@ CPrintOptionsDlg::CPrintOptionsDlg(wxWindow* parent, PrintSettings& settings)
     nameRow->Add(new wxButton(printerBox->GetStaticBox(), kIdPrinterProperties, "&Properties"), 0, wxLEFT, 6);
     printerBox->Add(nameRow, 0, wxEXPAND | wxALL, 4);
     top->Add(printerBox, 0, wxEXPAND | wxALL, 8);
+    for (const std::string& name : printers)
+        printers_->Append(wxString::FromUTF8(name));
+    // The printer of the last job, when the list holds exactly that name.
     if (settings.hasPreferredPrinter) {
-        printers_->Append(wxString::FromUTF8(settings.preferredPrinter));
-        // The list holds exactly that name: it is the one chosen.
-        printers_->SetSelection(0);
+        for (size_t i = 0; i < printers.size(); ++i) {
+            if (printers[i] == settings.preferredPrinter)
+                printers_->SetSelection(static_cast<int>(i));
+        }
     }
 
     // Print range and copies.
@@ -255,7 +259,7 @@ PrintDialogOutcome CPrintOptionsDlg::Run()
 
 PrintDialogOutcome DesktopWebPrintHost::RunPrintDialog(PrintSettings& settings)
 {
-    CPrintOptionsDlg dialog(owner_, settings);
+    CPrintOptionsDlg dialog(owner_, settings, ListDesktopPrinters().names);
     return dialog.Run();
 }
 

@@ -9,6 +9,9 @@
 
 #include <wx/dialog.h>
 
+#include <string>
+#include <vector>
+
 class wxButton;
 class wxCheckBox;
 class wxChoice;
@@ -42,7 +45,8 @@ inline constexpr unsigned kIdVerticalPlacementFirst = 4605;   // to 4607
 
 class CPrintOptionsDlg : public wxDialog {
 public:
-    CPrintOptionsDlg(wxWindow* parent, PrintSettings& settings);
+    // `printers`: the desktop's printers, listed for choosing.
+    CPrintOptionsDlg(wxWindow* parent, PrintSettings& settings, const std::vector<std::string>& printers);
 
     // What the dialog answered; the settings hold the choices from then on.
     PrintDialogOutcome Run();

@@ -52,7 +52,7 @@ protected:
     PrintDialogOutcome RunDialog(PrintSettings& settings, const std::function<void(CPrintOptionsDlg&)>& choose,
                                  int button = wxID_OK)
     {
-        CPrintOptionsDlg dialog(nullptr, settings);
+        CPrintOptionsDlg dialog(nullptr, settings, {"Studio Inkjet", "Office Laser"});
         dialog.CallAfter([&dialog, &choose, button] {
             choose(dialog);
             wxCommandEvent press(wxEVT_BUTTON, button);

@@ -1,7 +1,9 @@
 // Printing's windows: the program's print dialog opens over the print
 // settings and returns the choices, a library piece prints through it to a
 // PDF file, and a print preview of the engine's sheets builds.
+#include "app/frame_ids.h"
 #include "app/ui/desktop_printing.h"
+#include "app/ui/main_frame.h"
 #include "app/ui/print_options_dialog.h"
 
 #include "fonts/program_fonts.h"
@@ -183,6 +185,45 @@ TEST_F(PrintWindows, APrintPreviewOfTheSheetsBuilds)
     testing_support::PumpEvents();
     testing_support::SaveScreenshot(*frame, "print_preview");
     frame->Close(true);
+    testing_support::PumpEvents();
+}
+
+class QuietHost : public DocumentHost {
+public:
+    bool IsQuiet() const override { return false; }
+    void SetQuietFailure() override {}
+    bool IsMainWindowHidden() const override { return false; }
+    void StopActivePlayer() override {}
+    void ClearBackWindow() override {}
+    void AddToRecentFiles(const std::filesystem::path&) override {}
+};
+
+TEST_F(PrintWindows, TheFramesPrintPreviewShowsTheOpenDocument)
+{
+    QuietHost host;
+    AppOptions options;
+    options.Load();
+    CPellumDoc document(host);
+    auto* frame = new CMainFrame(options, document);
+    ASSERT_TRUE(frame->OpenDocument(Score(2)));
+    ASSERT_TRUE(testing_support::ShowAndWait(*frame));
+    frame->RunCommand(kCmdPrintPreview);
+    wxPreviewFrame* preview = nullptr;
+    testing_support::PumpUntil([&] {
+        for (wxWindow* window : wxTopLevelWindows) {
+            if (auto* found = dynamic_cast<wxPreviewFrame*>(window))
+                preview = found;
+        }
+        return preview != nullptr;
+    });
+    ASSERT_NE(preview, nullptr);
+    EXPECT_FALSE(frame->IsEnabled()) << "the document waits while the preview shows it";
+    testing_support::PumpEvents();
+    testing_support::SaveScreenshot(*preview, "frame_print_preview");
+    preview->Close(true);
+    testing_support::PumpEvents();
+    EXPECT_TRUE(frame->IsEnabled());
+    frame->Destroy();
     testing_support::PumpEvents();
 }
 

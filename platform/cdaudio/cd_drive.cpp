@@ -18,6 +18,15 @@ namespace {
 // libcdio writes its warnings to stderr; callers report failures themselves.
 void QuietLog(cdio_log_level_t, const char*) {}
 
+// libcdio's cue-sheet and table-of-contents code is not safe to run on two
+// threads at once (the disc watcher polls while the window thread reads the
+// same image): opening and the disc's facts are taken one at a time.
+std::mutex& LibraryMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 void InitLibrary()
 {
     static std::once_flag once;
@@ -85,13 +94,16 @@ CdDrive::CdDrive(std::string name, CdIo_t* cdio, bool image) : name_(std::move(n
 CdDrive::~CdDrive()
 {
     CloseParanoia();
-    if (cdio_)
+    if (cdio_) {
+        std::lock_guard lock(LibraryMutex());
         cdio_destroy(cdio_);
+    }
 }
 
 std::unique_ptr<CdDrive> CdDrive::Open(const std::string& name, std::string& error)
 {
     InitLibrary();
+    std::lock_guard lock(LibraryMutex());
     const bool image = IsImageName(name);
     CdIo_t* cdio = nullptr;
     if (image) {
@@ -113,6 +125,7 @@ std::unique_ptr<CdDrive> CdDrive::Open(const std::string& name, std::string& err
 
 std::optional<DiscToc> CdDrive::ReadToc()
 {
+    std::lock_guard lock(LibraryMutex());
     const track_t first = cdio_get_first_track_num(cdio_);
     const track_t count = cdio_get_num_tracks(cdio_);
     if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0 || first == 0)
@@ -143,6 +156,7 @@ std::optional<DiscToc> CdDrive::ReadToc()
 
 std::string CdDrive::AlbumTitle()
 {
+    std::lock_guard lock(LibraryMutex());
     cdtext_t* text = cdio_get_cdtext(cdio_);
     if (!text)
         return {};

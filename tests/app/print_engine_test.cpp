@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -435,6 +436,48 @@ TEST_F(CommandLinePrint, OtherPrintersGoToTheDesktopsPrinting)
     };
     EXPECT_EQ(Run({"-p", Score(2)}, failing), 1);
     EXPECT_NE(errors.str().find("printer jammed"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// Runs the program itself with no display; its exit code.
+int RunBrevilonWithoutDisplay(const std::vector<std::string>& words)
+{
+    const char* build = std::getenv("VELMORA_TEST_BINARY_DIR");
+    const std::string program = (std::filesystem::path(build ? build : ".") / "Brevilon").string();
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& word : words)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> variables;
+    for (char** variable = environ; *variable; ++variable) {
+        if (std::string_view(*variable).substr(0, 8) != "DISPLAY=" && std::string_view(*variable).substr(0, 16) != "WAYLAND_DISPLAY=")
+            variables.emplace_back(*variable);
+    }
+    std::vector<char*> envp;
+    for (std::string& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(BrevilonPrint, PrintsToAPdfFileWithoutADisplay)
+{
+    testing_support::TempEnvironment env;
+    const std::filesystem::path score = env.Root() / "song.mtd";
+    mtdwriter::WriteFileBytes(score.string(), mtdwriter::WriteScoreFile(DemoSpec(2)));
+    const std::filesystem::path out = env.Root() / "song.pdf";
+    ASSERT_EQ(RunBrevilonWithoutDisplay({"-pt", score.string(), out.string()}), 0);
+    EXPECT_EQ(PdfPageCount(out), 3);
+    EXPECT_NE(PdfText(out, 1).find("Sunrise Waltz"), std::string::npos);
+    EXPECT_EQ(RunBrevilonWithoutDisplay({"-pt", (env.Root() / "none.mtd").string(), out.string()}), 1);
 }
 
 } // namespace

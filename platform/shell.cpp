@@ -55,14 +55,13 @@ XdgUrlOpener::XdgUrlOpener(std::string program, bool waitForExit)
 {
 }
 
-int XdgUrlOpener::OpenUrl(const std::string& address)
+int SpawnProgram(const std::vector<std::string>& arguments, bool waitForExit, int* exitStatus)
 {
-    if (!IsAcceptableAddress(address))
-        return kShellNoAssociation;
-
+    if (arguments.empty())
+        return EINVAL;
     posix_spawnattr_t attributes;
     if (posix_spawnattr_init(&attributes) != 0)
-        return kShellOutOfResources;
+        return ENOMEM;
     // The child starts with default signal handling and nothing blocked,
     // whatever the toolkit set up in this process.
     sigset_t none;
@@ -75,20 +74,34 @@ int XdgUrlOpener::OpenUrl(const std::string& address)
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-    std::string program = program_;
-    std::string argument = address;
-    char* argv[] = {program.data(), argument.data(), nullptr};
+    std::vector<std::string> copies = arguments;
+    std::vector<char*> argv;
+    for (std::string& argument : copies)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
     pid_t child = 0;
-    int error = posix_spawnp(&child, program.c_str(), nullptr, &attributes, argv, environ);
+    const int error = posix_spawnp(&child, copies[0].c_str(), nullptr, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     if (error != 0)
-        return ResultForSpawnError(error);
-
-    if (waitForExit_)
-        WaitFor(child);
-    else
+        return error;
+    if (waitForExit) {
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (exitStatus)
+            *exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    } else {
         std::thread(WaitFor, child).detach();
-    return kShellOpened;
+    }
+    return 0;
+}
+
+int XdgUrlOpener::OpenUrl(const std::string& address)
+{
+    if (!IsAcceptableAddress(address))
+        return kShellNoAssociation;
+    const int error = SpawnProgram({program_, address}, waitForExit_);
+    return error == 0 ? kShellOpened : ResultForSpawnError(error);
 }
 
 UrlOpener& SystemUrlOpener()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -39,6 +40,12 @@ private:
     std::string program_;
     bool waitForExit_;   // tests: return only after the opener has ended
 };
+
+// Starts `arguments[0]` (looked up on PATH) with the rest as its arguments,
+// no shell in between. Waits for it and gives its exit status (-1 when it
+// did not exit normally) when asked; else a background thread collects it.
+// 0 when it started, else the system's error number.
+int SpawnProgram(const std::vector<std::string>& arguments, bool waitForExit, int* exitStatus = nullptr);
 
 // The process's opener: xdg-open.
 UrlOpener& SystemUrlOpener();

@@ -1,0 +1,268 @@
+// The score type's registration with the settings store and the desktop.
+#include "app/registration.h"
+
+#include "platform/environment.h"
+#include "platform/registry.h"
+#include "platform/shell.h"
+
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SpawningRunner : public ProgramRunner {
+public:
+    bool Run(const std::vector<std::string>& arguments) override
+    {
+        return platform::SpawnProgram(arguments, true) == 0;
+    }
+};
+
+std::string EscapeDesktopString(std::string_view text)
+{
+    std::string escaped;
+    for (char c : text) {
+        if (c == '\\')
+            escaped += "\\\\";
+        else if (c == '\n')
+            escaped += "\\n";
+        else if (c == '\t')
+            escaped += "\\t";
+        else if (c == '\r')
+            escaped += "\\r";
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+void SetDefault(platform::RegKey& key, const std::string& text)
+{
+    key.SetString("", text);
+}
+
+// Adds our default for the score type to mimeapps.list unless the user's
+// file already names one (the user's choice stays).
+bool AddMimeDefault(const fs::path& file, InstallManifest* manifest)
+{
+    const std::string entry = std::string(kScoreMimeType) + "=" + kDesktopEntryFile;
+    std::string text;
+    {
+        std::ifstream in(file);
+        std::ostringstream content;
+        content << in.rdbuf();
+        text = content.str();
+    }
+    std::istringstream lines(text);
+    std::string line;
+    bool inDefaults = false;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line[0] == '[')
+            inDefaults = line == kDefaultApplicationsGroup;
+        else if (inDefaults && line.rfind(std::string(kScoreMimeType) + "=", 0) == 0)
+            return true;
+    }
+    const size_t group = text.find(std::string(kDefaultApplicationsGroup) + "\n");
+    if (group == std::string::npos) {
+        if (!text.empty() && text.back() != '\n')
+            text += '\n';
+        text += std::string(kDefaultApplicationsGroup) + "\n" + entry + "\n";
+    } else {
+        text.insert(group + std::string(kDefaultApplicationsGroup).size() + 1, entry + "\n");
+    }
+    bool changed = false;
+    if (!WriteFileIfChanged(file, text, &changed))
+        return false;
+    manifest->Add(InstallManifest::Kind::kMimeDefault, entry);
+    return true;
+}
+
+} // namespace
+
+ProgramRunner& SystemProgramRunner()
+{
+    static SpawningRunner runner;
+    return runner;
+}
+
+std::string DesktopExecArgument(std::string_view argument)
+{
+    std::string quoted = "\"";
+    for (char c : argument) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            quoted += '\\';
+        if (c == '%')
+            quoted += '%';
+        quoted += c;
+    }
+    quoted += '"';
+    return EscapeDesktopString(quoted);
+}
+
+std::string MimePackageText()
+{
+    return std::string(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+               "  <mime-type type=\"") +
+           kScoreMimeType +
+           "\">\n"
+           "    <comment>Digital Sheet Music</comment>\n"
+           "    <icon name=\"" +
+           kIconName +
+           "\"/>\n"
+           "    <glob pattern=\"*.mtd\"/>\n"
+           "    <magic priority=\"60\">\n"
+           "      <match type=\"string\" value=\"RIFF\" offset=\"0\">\n"
+           "        <match type=\"string\" value=\"MTDF\" offset=\"8\"/>\n"
+           "      </match>\n"
+           "      <match type=\"string\" value=\"RIFX\" offset=\"0\">\n"
+           "        <match type=\"string\" value=\"MTDF\" offset=\"8\"/>\n"
+           "      </match>\n"
+           "    </magic>\n"
+           "  </mime-type>\n"
+           "</mime-info>\n";
+}
+
+std::string DesktopEntryText(const fs::path& program, bool noDisplay)
+{
+    const std::string exec = DesktopExecArgument(program.string());
+    std::string text = "[Desktop Entry]\n"
+                       "Type=Application\n"
+                       "Name=Velmora Player\n"
+                       "GenericName=Sheet Music Player\n"
+                       "Comment=Show, play and print digital sheet music\n"
+                       "Exec=" + exec + " %f\n"
+                       "Icon=" + std::string(kIconName) + "\n"
+                       "Terminal=false\n"
+                       "Categories=AudioVideo;Audio;Music;\n"
+                       "MimeType=" + std::string(kScoreMimeType) + ";\n";
+    if (noDisplay)
+        text += "NoDisplay=true\n";
+    text += "Actions=Play;\n"
+            "\n"
+            "[Desktop Action Play]\n"
+            "Name=Play\n"
+            "Exec=" + exec + " /play %f\n";
+    return text;
+}
+
+std::string IconText()
+{
+    // A note on a rounded square: the program's own emblem.
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\" viewBox=\"0 0 64 64\">\n"
+           "  <rect x=\"4\" y=\"4\" width=\"56\" height=\"56\" rx=\"12\" fill=\"#28467a\"/>\n"
+           "  <path d=\"M26 46V18l20-5v28\" fill=\"none\" stroke=\"#ffffff\" stroke-width=\"4\"/>\n"
+           "  <ellipse cx=\"20\" cy=\"46\" rx=\"7\" ry=\"5\" fill=\"#ffffff\"/>\n"
+           "  <ellipse cx=\"40\" cy=\"41\" rx=\"7\" ry=\"5\" fill=\"#ffffff\"/>\n"
+           "</svg>\n";
+}
+
+bool WriteFileIfChanged(const fs::path& file, std::string_view text, bool* changed)
+{
+    *changed = false;
+    {
+        std::ifstream in(file, std::ios::binary);
+        if (in) {
+            std::ostringstream content;
+            content << in.rdbuf();
+            if (content.str() == text)
+                return true;
+        }
+    }
+    std::error_code error;
+    fs::create_directories(file.parent_path(), error);
+    const fs::path partial = file.string() + ".new";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.flush();
+        if (!out)
+            return false;
+    }
+    fs::rename(partial, file, error);
+    if (error) {
+        fs::remove(partial, error);
+        return false;
+    }
+    *changed = true;
+    return true;
+}
+
+void RegisterUserDocumentType(const fs::path& program, InstallManifest* manifest)
+{
+    const std::string type = std::string(kUserClassesKey) + "\\" + kDocumentTypeName;
+    if (platform::KeyExists(platform::Hive::CurrentUser, type + "\\Shell"))
+        return;
+    const std::string path = program.string();
+    const struct {
+        std::string key;
+        std::string value;
+    } entries[] = {
+        {type + "\\Shell\\open\\command", "\"" + path + "\" \"%1\""},
+        {type + "\\Shell\\play\\command", "\"" + path + "\" /play \"%1\""},
+        {std::string(kUserClassesKey) + "\\" + kScoreExtension, kDocumentTypeName},
+        {type + "\\DefaultIcon", "\"" + path + "\",1"},
+    };
+    for (const auto& entry : entries) {
+        platform::RegKey key;
+        if (platform::RegKey::Create(platform::Hive::CurrentUser, entry.key, key) != platform::kRegSuccess)
+            continue;
+        SetDefault(key, entry.value);
+    }
+    manifest->Add(InstallManifest::Kind::kRegistryKey, type);
+    manifest->Add(InstallManifest::Kind::kRegistryKey, std::string(kUserClassesKey) + "\\" + kScoreExtension);
+}
+
+bool RegisterWithDesktop(const platform::Environment& environment, const fs::path& program, InstallManifest* manifest,
+                         ProgramRunner& runner)
+{
+    const fs::path data = environment.DataHome();
+    const struct {
+        fs::path file;
+        std::string text;
+    } files[] = {
+        {data / "mime" / "packages" / kMimePackageFile, MimePackageText()},
+        {data / "applications" / kDesktopEntryFile, DesktopEntryText(program, true)},
+        {data / "icons" / "hicolor" / "scalable" / "apps" / (std::string(kIconName) + ".svg"), IconText()},
+    };
+    bool ok = true;
+    bool anyChanged = false;
+    for (const auto& file : files) {
+        bool changed = false;
+        if (!WriteFileIfChanged(file.file, file.text, &changed)) {
+            ok = false;
+            continue;
+        }
+        anyChanged = anyChanged || changed;
+        manifest->Add(InstallManifest::Kind::kFile, file.file.string());
+    }
+    ok = AddMimeDefault(environment.ConfigHome() / kMimeAppsFile, manifest) && ok;
+    if (anyChanged)
+        RefreshDesktopDatabases(environment, runner);
+    return ok;
+}
+
+void RefreshDesktopDatabases(const platform::Environment& environment, ProgramRunner& runner)
+{
+    const fs::path data = environment.DataHome();
+    std::error_code error;
+    fs::create_directories(data / "mime" / "packages", error);
+    fs::create_directories(data / "applications", error);
+    runner.Run({kUpdateMimeDatabase, (data / "mime").string()});
+    runner.Run({kUpdateDesktopDatabase, (data / "applications").string()});
+}
+
+fs::path RunningProgramPath()
+{
+    std::error_code error;
+    fs::path self = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::path() : self;
+}
+
+} // namespace app

@@ -1,0 +1,39 @@
+// Removing what the program set up for the user: the files, folders,
+// mimeapps.list default and settings keys listed in the install manifest,
+// and the program's settings. Nothing is removed by a guessed path and
+// nothing is run but the desktop's cache tools; the package manager removes
+// the program itself.
+#pragma once
+
+#include "app/install_manifest.h"
+#include "app/registration.h"
+
+namespace platform {
+class Environment;
+}
+
+namespace app {
+
+// The uninstall's own state on the application: set by a confirmed request,
+// acted on by the exit routine.
+struct UninstallState {
+    bool marked = false;
+    bool removeViewer = false;
+    bool fromUninstaller = false;
+};
+
+// The question of "/u uninstaller" when the dealer key holds a customer id.
+inline constexpr const char* kUninstallViewerQuestion =
+    "Do you want to uninstall the Velmora Viewer browser plug-in too?\r\n"
+    "(Warning: You will lose access to your downloaded Velmora files if you click yes.)";
+inline constexpr const char* kUninstallTitle = "Uninstall Velmora Player";
+
+// True when the per-user dealer key "velmora" holds a non-empty "CID".
+bool HasDealerSignIn();
+
+// Removes what the manifest lists, then the program's settings (and the
+// viewer's, with `removeViewer`), and the manifest itself. Entries outside the
+// user's data, configuration, desktop and fonts folders are left alone.
+void UninstallProduct(const platform::Environment& environment, const UninstallState& state, ProgramRunner& runner);
+
+} // namespace app

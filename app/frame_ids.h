@@ -62,6 +62,7 @@ inline constexpr int kCmdDigitKeyFirst = 32946; // keys 1 to 9, then 0
 inline constexpr int kCmdDigitKeyLast = 32955;
 inline constexpr int kCmdChangeInstruments = 32996;
 inline constexpr int kCmdSystemInfo = 32927;
+inline constexpr int kCmdUninstall = 32967;
 
 // The class library's commands the program uses.
 inline constexpr int kCmdFileOpen = 57601;

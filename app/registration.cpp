@@ -19,7 +19,7 @@ class SpawningRunner : public ProgramRunner {
 public:
     bool Run(const std::vector<std::string>& arguments) override
     {
-        return platform::SpawnProgram(arguments, true) == 0;
+        return platform::SpawnProgram(arguments, true, nullptr, true) == 0;
     }
 };
 

@@ -2,6 +2,7 @@
 #include "app/uninstall.h"
 
 #include "common/file_names.h"
+#include "common/prompt.h"
 #include "common/registry_key.h"
 #include "platform/app_profile.h"
 #include "platform/environment.h"
@@ -67,6 +68,44 @@ void RemoveMimeDefault(const fs::path& file, const std::string& entry)
 }
 
 } // namespace
+
+bool ConfirmUninstall(UninstallState* state)
+{
+    std::string text = kUninstallConfirmation;
+    if (HasDealerSignIn())
+        text += std::string("\n\n") + kUninstallWarning;
+    const int answer = common::ShowMessage(text, kUninstallTitle,
+                                           common::kMbYesNoCancel | common::kMbIconQuestion | common::kMbDefaultButton3);
+    if (answer != common::kIdYes && answer != common::kIdNo)
+        return false;
+    state->marked = true;
+    state->removeViewer = answer == common::kIdYes;
+    return true;
+}
+
+bool RequestUninstall(UninstallRequest request, UninstallState* state)
+{
+    switch (request) {
+    case UninstallRequest::kNone:
+        return false;
+    case UninstallRequest::kAll:
+        *state = UninstallState{true, true, false};
+        return true;
+    case UninstallRequest::kOnly:
+        *state = UninstallState{true, false, false};
+        return true;
+    case UninstallRequest::kUninstaller:
+        *state = UninstallState{true, true, true};
+        if (HasDealerSignIn())
+            state->removeViewer = common::ShowMessage(kUninstallViewerQuestion, kUninstallTitle,
+                                                      common::kMbYesNo | common::kMbIconQuestion |
+                                                          common::kMbDefaultButton2) == common::kIdYes;
+        return true;
+    case UninstallRequest::kConfirm:
+        return ConfirmUninstall(state);
+    }
+    return false;
+}
 
 bool HasDealerSignIn()
 {

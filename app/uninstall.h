@@ -7,6 +7,7 @@
 
 #include "app/install_manifest.h"
 #include "app/registration.h"
+#include "app/startup_mode.h"
 
 namespace platform {
 class Environment;
@@ -27,6 +28,23 @@ inline constexpr const char* kUninstallViewerQuestion =
     "Do you want to uninstall the Velmora Viewer browser plug-in too?\r\n"
     "(Warning: You will lose access to your downloaded Velmora files if you click yes.)";
 inline constexpr const char* kUninstallTitle = "Uninstall Velmora Player";
+
+// The confirmation of Help > Uninstall and of "/u" alone: Yes removes both,
+// No the player only, Cancel nothing.
+inline constexpr const char* kUninstallConfirmation =
+    "Uninstall Velmora Player?\n\n"
+    "Yes: uninstall both Velmora Player and Viewer.\n"
+    "No: uninstall the Player only.\n"
+    "Cancel: do not uninstall.";
+inline constexpr const char* kUninstallWarning =
+    "WARNING: If you remove the viewer you will lose access to your downloaded music files!";
+
+// Asks the confirmation; on Yes or No marks `state` and returns true.
+bool ConfirmUninstall(UninstallState* state);
+
+// Marks `state` for a "/u" request, asking what that form asks; false when
+// the user cancelled.
+bool RequestUninstall(UninstallRequest request, UninstallState* state);
 
 // True when the per-user dealer key "velmora" holds a non-empty "CID".
 bool HasDealerSignIn();

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -55,7 +56,7 @@ XdgUrlOpener::XdgUrlOpener(std::string program, bool waitForExit)
 {
 }
 
-int SpawnProgram(const std::vector<std::string>& arguments, bool waitForExit, int* exitStatus)
+int SpawnProgram(const std::vector<std::string>& arguments, bool waitForExit, int* exitStatus, bool quiet)
 {
     if (arguments.empty())
         return EINVAL;
@@ -79,8 +80,15 @@ int SpawnProgram(const std::vector<std::string>& arguments, bool waitForExit, in
     for (std::string& argument : copies)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (quiet) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    }
     pid_t child = 0;
-    const int error = posix_spawnp(&child, copies[0].c_str(), nullptr, &attributes, argv.data(), environ);
+    const int error = posix_spawnp(&child, copies[0].c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (error != 0)
         return error;

@@ -44,8 +44,10 @@ private:
 // Starts `arguments[0]` (looked up on PATH) with the rest as its arguments,
 // no shell in between. Waits for it and gives its exit status (-1 when it
 // did not exit normally) when asked; else a background thread collects it.
-// 0 when it started, else the system's error number.
-int SpawnProgram(const std::vector<std::string>& arguments, bool waitForExit, int* exitStatus = nullptr);
+// 0 when it started, else the system's error number. `quiet` sends its
+// output to /dev/null.
+int SpawnProgram(const std::vector<std::string>& arguments, bool waitForExit, int* exitStatus = nullptr,
+                 bool quiet = false);
 
 // The process's opener: xdg-open.
 UrlOpener& SystemUrlOpener();

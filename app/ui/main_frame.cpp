@@ -10,8 +10,11 @@
 #include "app/status_texts.h"
 #include "app/document_menus.h"
 #include "app/ui/frame_playback.h"
+#include "app/web_links.h"
+#include "app/ui/about_dialog.h"
 #include "app/ui/numeric_edit.h"
 #include "app/ui/page_number_edit.h"
+#include "app/ui/pellum_app.h"
 #include "app/ui/pellum_view.h"
 #include "app/ui/piece_info_sheet.h"
 #include "sysinfo/ui/sysinfo_dialog.h"
@@ -24,7 +27,6 @@
 #include "platform/resources.h"
 #include "score/scorecontext.h"
 
-#include <wx/aboutdlg.h>
 #include <wx/choice.h>
 #include <wx/cmndata.h>
 #include <wx/dcmemory.h>
@@ -255,6 +257,7 @@ void CMainFrame::CreateMenus()
     help->Append(ToWindowId(kCmdAboutPiece), "&About This Piece");
     help->Append(ToWindowId(kCmdAboutCopyright), "About &Copyright...");
     help->Append(ToWindowId(kCmdSystemInfo), "System &Info...");
+    help->Append(ToWindowId(kCmdUninstall), "&Uninstall...");
     help->Append(ToWindowId(kCmdAbout), "&About Velmora Player...");
 
     playback_->FillPlayMenu(play);
@@ -410,6 +413,11 @@ void CMainFrame::OnMenu(wxCommandEvent& event)
     case kCmdAbout:
         OnAbout();
         break;
+    case kCmdUninstall:
+        // Confirmed, the program ends and removes itself on the way out.
+        if (auto* application = dynamic_cast<CPellumApp*>(wxTheApp); application && application->ConfirmUninstall())
+            Close();
+        break;
     case kCmdSystemInfo:
         OnSystemInfo();
         break;
@@ -560,11 +568,7 @@ void CMainFrame::OnSystemInfo()
 
 void CMainFrame::OnAbout()
 {
-    wxAboutDialogInfo info;
-    info.SetName(wxString::FromUTF8(Resource(kIdAppTitle)));
-    info.SetVersion(kOptionsProfileSection);
-    info.SetDescription("Sheet music player");
-    wxAboutBox(info, this);
+    ShowAboutBox(this, ProgramVersionText());
 }
 
 void CMainFrame::RestorePlacement()

@@ -1,10 +1,17 @@
 // The application object: start-up, main loop and exit.
 #include "app/ui/pellum_app.h"
 
+#include "app/first_run.h"
 #include "app/frame_ids.h"
-#include "app/web_links.h"
+#include "app/install_manifest.h"
+#include "app/registration.h"
+#include "app/ui/licence_dialog.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/pellum_view.h"
+#include "app/ui/splash_window.h"
+#include "app/ui/welcome_dialog.h"
+#include "app/uninstall.h"
+#include "app/web_links.h"
 #include "common/ui/message_prompt.h"
 #include "fonts/program_fonts.h"
 #include "platform/environment.h"
@@ -84,6 +91,12 @@ bool CPellumApp::StartUp()
     commandLine_ = PellumCommandLineInfo(request.install);
     ParseCommandLine(count, pointers.data(), &commandLine_);
 
+    if (request.uninstall != UninstallRequest::kNone) {
+        // Every "/u" form ends start-up; the exit routine removes what was confirmed.
+        RequestUninstall(request.uninstall, &uninstall_);
+        return false;
+    }
+
     const platform::AppProfile& profile = options_.Profile().Profile();
     mode_ = request.install ? StartupMode::kInstall
                             : DecideStartupMode(profile.GetProfileString(kOptionsProfileSection, kVersionEntry),
@@ -94,7 +107,13 @@ bool CPellumApp::StartUp()
     if (!firstInstance_ && HandOverToRunningInstance())
         return false;
 
+    const char* screenshot = std::getenv(kScreenshotVariable);
+    const bool unattended = screenshot && *screenshot;
     options_.Load();
+    plan_ = PlanStartup(mode_, commandLine_, firstInstance_, options_.autoStartOption != 0);
+    if (!PrepareUser(unattended))
+        return false;
+
     wxInitAllImageHandlers();
     static FontInstaller fonts;
     fonts.Install(fonts::ProgramFontResource, platform::Environment::Current().ProgramDir(), true);
@@ -108,8 +127,11 @@ bool CPellumApp::StartUp()
     });
     SetTopWindow(frame_);
 
-    const char* screenshot = std::getenv(kScreenshotVariable);
-    if (screenshot && *screenshot) {
+    frame_->Bind(kStartupRequestEvent, [this](wxCommandEvent& event) {
+        ++startupRequests_;
+        event.Skip();
+    });
+    if (unattended) {
         const std::string target = screenshot;
         frame_->View()->SetFirstPaintHandler([this, target] {
             // Let the toolbar and status bar finish painting first.
@@ -127,8 +149,11 @@ bool CPellumApp::StartUp()
     }
     frame_->Show();
 
+    if (plan_.showSplash && !unattended)
+        ShowStartupSplash(ProgramVersionText());
+
     std::filesystem::path file = commandLine_.fileName;
-    if (file.empty() && options_.autoStartOption) {
+    if (file.empty() && plan_.openWelcomeDocument) {
         file = WelcomeDocument();
         document_->SetTransientMarker(kDocumentArmed);
     }
@@ -144,6 +169,52 @@ bool CPellumApp::StartUp()
     if (firstInstance_ && !instanceFolder.empty())
         StartInstanceServer();
     return true;
+}
+
+bool CPellumApp::PrepareUser(bool unattended)
+{
+    const platform::Environment& environment = platform::Environment::Current();
+    // An unattended run (the screenshot of scripts/run) asks nothing and
+    // leaves the user's first run for later.
+    if (unattended)
+        return true;
+    if (plan_.showLicence) {
+        mode_ = StartupMode::kFirstRunAgreed;
+        CLicense licence(true, nullptr);
+        if (licence.ShowModal() != kIdAgree)
+            return false;
+    }
+    InstallManifest manifest(InstallManifest::UserManifestPath());
+    manifest.Load();
+    if (plan_.installFonts) {
+        for (int index = 0; InstallFontToWindows(fonts::ProgramFontResource, index); ++index)
+            manifest.Add(InstallManifest::Kind::kFile, (environment.Fonts() / kProgramFonts[index].fileName).string());
+    }
+    if (plan_.writeVersion)
+        options_.Profile().WriteString(kVersionEntry, ProgramVersionText());
+    const std::filesystem::path program = RunningProgramPath();
+    if (!program.empty()) {
+        RegisterUserDocumentType(program, &manifest);
+        RegisterWithDesktop(environment, program, &manifest, SystemProgramRunner());
+        if (plan_.firstRunSteps) {
+            WelcomeDialogUi welcome;
+            RunFirstRunSteps(environment, mode_, commandLine_, program, welcome, &manifest);
+        }
+    }
+    manifest.Save();
+    return true;
+}
+
+bool CPellumApp::ConfirmUninstall()
+{
+    return app::ConfirmUninstall(&uninstall_);
+}
+
+int CPellumApp::FilterEvent(wxEvent& event)
+{
+    if (CSplashWnd::SplashPreTranslate(event))
+        return Event_Processed;
+    return wxApp::FilterEvent(event);
 }
 
 bool CPellumApp::HandOverToRunningInstance()
@@ -211,9 +282,14 @@ int CPellumApp::OnRun()
     if (StartUp())
         exitCode_ = std::max(exitCode_, wxApp::OnRun());
     instanceServer_.Stop();
+    if (!uninstall_.marked)
+        options_.SaveLastViewMode();
+    const int code = ExitCode(exitCode_, commandLine_.quiet, quietExitCode_);
+    // After the windows are gone, as the last thing the program does.
+    if (uninstall_.marked)
+        UninstallProduct(platform::Environment::Current(), uninstall_, SystemProgramRunner());
     common::SetCurrentPrompt(previous);
-    options_.SaveLastViewMode();
-    return ExitCode(exitCode_, commandLine_.quiet, quietExitCode_);
+    return code;
 }
 
 int CPellumApp::OnExit()

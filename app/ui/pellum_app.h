@@ -10,6 +10,7 @@
 #include "app/instance_channel.h"
 #include "app/pellum_doc.h"
 #include "app/startup_mode.h"
+#include "app/uninstall.h"
 
 #include <wx/app.h>
 
@@ -41,6 +42,13 @@ public:
     // An execute string from another program or a later start (OnDDECommand);
     // true when it was acted on.
     bool OnExecuteCommand(const std::string& text);
+    // Help > Uninstall's confirmation; the removal runs at exit.
+    bool ConfirmUninstall();
+    const UninstallState& Uninstall() const { return uninstall_; }
+    // Start-up requests (4234) the main window received.
+    int StartupRequests() const { return startupRequests_; }
+    // The splash's key-and-click hook sees every event first.
+    int FilterEvent(wxEvent& event) override;
     const PellumCommandLineInfo& CommandLine() const { return commandLine_; }
     int QuietExitCode() const { return quietExitCode_; }
     // The document's folder for Open, the program folder otherwise.
@@ -58,6 +66,9 @@ private:
     // The command-line MIDI export, without a window; the exit code.
     int RunMidiExport();
     bool StartUp();
+    // The licence on a first run, the program fonts, "Version", the
+    // registration and the first-run steps; false when the licence was refused.
+    bool PrepareUser(bool unattended);
     // A later start: hands the command line to the running instance. True
     // when that instance took it (this one then ends with 0).
     bool HandOverToRunningInstance();
@@ -77,6 +88,9 @@ private:
     InstanceLock instanceLock_;
     InstanceServer instanceServer_;
     ExecuteQueue executeQueue_;
+    StartupPlan plan_;
+    UninstallState uninstall_;
+    int startupRequests_ = 0;
 };
 
 } // namespace app

@@ -75,6 +75,12 @@ constexpr Accelerator kAccelerators[] = {
     {'-', kNone, kCmdSlower},
     {'=', kNone, kCmdATempo},
     {'T', kNone, kCmdEditTempo},
+    {'V', kModCtrl, kCmdAdjustVolume},
+    {'H', kModCtrl, 33012},       // guitar chords on or off
+    {'G', kModCtrl, 711},         // into the page-number box
+    {'S', kModCtrl, kCmdManageMusic},
+    {'K', kModCtrl, 32925},       // note colour
+    {'K', kCtrlShift, 32924},     // play-box colour
     {kKeyEnter, kNone, kCmdZoomOnBoxAndSelect},
     {kKeyEnter, kModCtrl, kCmdClearSelectionKey},
 };

@@ -613,6 +613,17 @@ void FramePlayback::PickColor(bool noteColor)
         frame_.View()->Refresh();
 }
 
+void FramePlayback::ToggleGuitarChords()
+{
+    // In memory only: the options keep the stored choice.
+    PropPageMIDI& settings = frame_.MidiSettings();
+    settings.Edited().guitarChords =
+        settings.Applied().guitarChords == kGuitarChordsAlways ? kGuitarChordsIfGuitarOrLeadsheet : kGuitarChordsAlways;
+    settings.Apply(true);
+    frame_.StopPlayback();
+    Session().OnMidiSettingsChanged(settings);
+}
+
 bool FramePlayback::OnCommand(int id)
 {
     if (IsMidiDeviceCommand(id)) {
@@ -696,6 +707,9 @@ bool FramePlayback::OnCommand(int id)
     case kCmdManageMusic:
         // The manager window comes later; until then nothing opens.
         return true;
+    case kCmdGuitarChords:
+        ToggleGuitarChords();
+        return true;
     case kCmdNoteColor:
         PickColor(true);
         return true;
@@ -745,6 +759,9 @@ bool FramePlayback::OnUpdate(wxUpdateUIEvent& event, int id)
         return true;
     case kCmdSaveSelection:
         event.Enable(document_.Model() != nullptr && CurrentScoreContext() != nullptr);
+        return true;
+    case kCmdGuitarChords:
+        event.Enable(true);
         return true;
     case kCmdManageMusic:
         event.Enable(true);

@@ -116,6 +116,8 @@ public:
     playback_ui::CSeekCDDialog* SeekCdDialog() const { return seekDialog_; }
     void RunCdTrackDialog();
     void OpenInstrumentsDialog();
+    // Ctrl+H: guitar chords always, or as the piece has them.
+    void ToggleGuitarChords();
 
     // The device menu and the watch.
     void RebuildMidiDeviceMenu() override;

@@ -260,3 +260,23 @@ TEST_F(FramePlaybackTest, AdjustVolumeToggles)
 }
 
 } // namespace
+
+namespace {
+
+// Ctrl+H twice gives back the piece's own guitar-chord choice.
+TEST_F(FramePlaybackTest, GuitarChordsToggleTwiceRestores)
+{
+    const int before = frame_->MidiSettings().Applied().guitarChords;
+    frame_->RunCommand(kCmdGuitarChords);
+    EXPECT_EQ(frame_->MidiSettings().Applied().guitarChords,
+              before == kGuitarChordsAlways ? kGuitarChordsIfGuitarOrLeadsheet : kGuitarChordsAlways);
+    frame_->RunCommand(kCmdGuitarChords);
+    EXPECT_EQ(frame_->MidiSettings().Applied().guitarChords,
+              before == kGuitarChordsIfGuitarOrLeadsheet || before == kGuitarChordsAlways ? before
+                                                                                          : kGuitarChordsAlways);
+    // Still plays with the new choice.
+    EXPECT_TRUE(frame_->StartPlayback());
+    frame_->StopPlayback();
+}
+
+} // namespace

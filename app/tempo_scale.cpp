@@ -35,4 +35,25 @@ int TempoScale::ValueToPos(int value)
     return static_cast<int>(position);
 }
 
+std::string TempoPopupLabel(int position, int minimum, int maximum)
+{
+    const int64_t middle = minimum + (static_cast<int64_t>(maximum) - minimum) / 2;
+    const int64_t p = position;
+    if (p >= minimum && p < middle)
+        return " -" + std::to_string((middle - p + 1024) * 100 / 1024) + "% ";
+    if (p > middle && p <= maximum)
+        return " +" + std::to_string((p - middle + 1024) * 100 / 1024) + "% ";
+    return "Default Tempo";
+}
+
+int TempoPopupPositionAt(int x, int clientWidth, int minimum, int maximum)
+{
+    const int track = clientWidth - 6;
+    if (track <= 0 || maximum <= minimum)
+        return minimum;
+    const double pixelsPerPosition = static_cast<double>(track) / (static_cast<int64_t>(maximum) - minimum);
+    const int held = std::clamp(x, 0, track);
+    return std::min(maximum, static_cast<int>(held / pixelsPerPosition) + minimum);
+}
+
 } // namespace app

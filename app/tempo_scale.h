@@ -3,6 +3,8 @@
 // the piece's base tempo.
 #pragma once
 
+#include <string>
+
 namespace app {
 
 inline constexpr int kTempoPositionMinimum = 0;
@@ -31,5 +33,12 @@ private:
     int minimum_ = kTempoPositionMinimum;
     int maximum_ = kTempoPositionMaximum;
 };
+
+// The popup slider's label for a position: " -N% " below the middle of the
+// range, " +N% " above it, "Default Tempo" at the middle itself.
+std::string TempoPopupLabel(int position, int minimum, int maximum);
+// The position under x pixels of a popup whose client is `clientWidth` wide
+// (6 pixels of it the thumb): x held to the scale, then scaled.
+int TempoPopupPositionAt(int x, int clientWidth, int minimum, int maximum);
 
 } // namespace app

@@ -5,6 +5,8 @@
 
 #include <wx/button.h>
 #include <wx/dcclient.h>
+#include <wx/popupwin.h>
+#include <wx/renderer.h>
 #include <wx/settings.h>
 #include <wx/spinbutt.h>
 #include <wx/textctrl.h>
@@ -31,6 +33,131 @@ wxColour BarColour(int position, int middle, bool below, bool enabled)
 
 } // namespace
 
+// The drop button's slider: a borderless strip under the button whose thumb
+// follows the pointer while the button is held; it ends on release or when
+// it loses the pointer, and deletes itself.
+class CMyTrackPopup : public wxPopupWindow {
+public:
+    static constexpr int kWidth = 250;
+
+    CMyTrackPopup(CNumericEdit& owner, wxPoint at)
+        : wxPopupWindow(owner.GetParent(), wxBORDER_RAISED), owner_(owner), minimum_(owner.Scale().Minimum()),
+          maximum_(owner.Scale().Maximum()), position_(owner.GetPos())
+    {
+        SetBackgroundStyle(wxBG_STYLE_PAINT);
+        const int height = 2 * std::max(wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, this), 12) + 14;
+        SetClientSize(kWidth, height);
+        // The thumb under the pointer.
+        const int frame = (GetSize().x - GetClientSize().x) / 2;
+        SetPosition(wxPoint(at.x - static_cast<int>((position_ - minimum_) * PixelsPerPosition() + 0.5) - frame, at.y));
+        Bind(wxEVT_PAINT, &CMyTrackPopup::OnPaint, this);
+        Bind(wxEVT_MOTION, &CMyTrackPopup::OnMotion, this);
+        Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { End(false); });
+        Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { End(true); });
+    }
+
+    void Start()
+    {
+        Show();
+        owner_.OnPopupOpened();
+        CaptureMouse();
+    }
+
+    void End(bool keepFocus)
+    {
+        if (ended_)
+            return;
+        ended_ = true;
+        if (HasCapture())
+            ReleaseMouse();
+        owner_.OnPopupEnded(keepFocus);
+        Hide();
+        Destroy();
+    }
+
+private:
+    double PixelsPerPosition() const
+    {
+        return maximum_ > minimum_ ? double(GetClientSize().x - 6) / (maximum_ - minimum_) : 1.0;
+    }
+
+    void OnMotion(wxMouseEvent& event)
+    {
+        const int position = TempoPopupPositionAt(event.GetX(), GetClientSize().x, minimum_, maximum_);
+        if (position == position_)
+            return;
+        position_ = position;
+        Refresh(false);
+        Update();
+        owner_.SetPos(position);
+    }
+
+    void OnPaint(wxPaintEvent&)
+    {
+        wxPaintDC dc(this);
+        const wxSize size = GetClientSize();
+        const int half = size.y / 2;
+        const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(face));
+        dc.DrawRectangle(0, 0, size.x, half);
+        dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT)));
+        for (int i = 0; i <= 10; ++i) {
+            const int x = (size.x - 5) * i / 10 + 3;
+            dc.DrawLine(x, 2, x, i == 5 ? size.y : half - 2);
+            if (i == 5)
+                dc.DrawLine(x - 1, 2, x - 1, size.y);
+        }
+        // The label the pointer's position gives, over the scale.
+        dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Smaller());
+        const wxString label = TempoPopupLabel(position_, minimum_, maximum_);
+        const wxSize text = dc.GetTextExtent(label);
+        dc.SetTextBackground(face);
+        dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
+        dc.DrawText(label, size.x / 4 - text.x / 2, std::max(0, (half - text.y) / 2));
+        const int middle = (maximum_ - minimum_) / 2;
+        const int filled = static_cast<int>((position_ - minimum_) * PixelsPerPosition());
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(BarColour(position_, middle, true, true)));
+        dc.DrawRectangle(0, half, filled, size.y - half);
+        dc.SetBrush(wxBrush(BarColour(position_, middle, false, true)));
+        dc.DrawRectangle(filled + 1, half, size.x - filled - 1, size.y - half);
+        wxRendererNative::Get().DrawPushButton(this, dc, wxRect(filled, half, 6, size.y - half));
+    }
+
+    CNumericEdit& owner_;
+    int minimum_;
+    int maximum_;
+    int position_;
+    bool ended_ = false;
+};
+
+void CNumericEdit::OpenPopup()
+{
+    if (popup_ || !dropButton_)
+        return;
+    const wxPoint pointer = wxGetMousePosition();
+    const wxRect button = dropButton_->GetScreenRect();
+    auto* popup = new CMyTrackPopup(*this, wxPoint(pointer.x, button.GetBottom() + 4));
+    popup_ = popup;
+    popup->Start();
+}
+
+void CNumericEdit::OnPopupOpened()
+{
+    tracking_ = true;
+}
+
+void CNumericEdit::OnPopupEnded(bool keepFocus)
+{
+    popup_ = nullptr;
+    tracking_ = false;
+    if (onPosition_)
+        onPosition_(position_);
+    if (!keepFocus)
+        edit_->SetFocus();
+}
+
 CNumericEdit::CNumericEdit(wxWindow* parent, int id, int style)
     : wxControl(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxTAB_TRAVERSAL | wxFULL_REPAINT_ON_RESIZE),
       style_(style)
@@ -45,9 +172,14 @@ CNumericEdit::CNumericEdit(wxWindow* parent, int id, int style)
         spin_->Bind(wxEVT_SPIN, &CNumericEdit::OnSpin, this);
     }
     if (style_ & kShowDropButton) {
-        normalButton_ = new wxButton(this, 1, "=", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-        normalButton_->SetToolTip("Back to the piece's tempo");
-        normalButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SetNormal(); });
+        dropButton_ = new wxButton(this, 1, "v", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+        dropButton_->SetToolTip("Show Tempo Slider/Right-Click to Set Default Tempo");
+        dropButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenPopup(); });
+        dropButton_->Bind(wxEVT_RIGHT_UP, [this](wxMouseEvent& event) {
+            if (wxRect(dropButton_->GetClientSize()).Contains(event.GetPosition()))
+                SetNormal();
+            event.Skip();
+        });
     }
     edit_->Bind(wxEVT_KEY_DOWN, &CNumericEdit::OnEditKey, this);
     edit_->Bind(wxEVT_CHAR, &CNumericEdit::OnEditChar, this);
@@ -64,8 +196,8 @@ CNumericEdit::CNumericEdit(wxWindow* parent, int id, int style)
     int width = edit_->GetTextExtent("0000").x + 24;
     if (spin_)
         width += spin_->GetBestSize().x;
-    if (normalButton_)
-        width += normalButton_->GetBestSize().x;
+    if (dropButton_)
+        width += dropButton_->GetBestSize().x;
     SetMinSize(wxSize(width, height));
     SetSize(GetMinSize());
     LayoutChildren();
@@ -82,9 +214,9 @@ void CNumericEdit::LayoutChildren()
     wxSize size = GetClientSize();
     int width = size.x;
     const int height = (style_ & kShowBar) ? size.y - kBarHeight - 1 : size.y;
-    if (normalButton_) {
-        const int buttonWidth = normalButton_->GetBestSize().x;
-        normalButton_->SetSize(width - buttonWidth, 0, buttonWidth, height);
+    if (dropButton_) {
+        const int buttonWidth = dropButton_->GetBestSize().x;
+        dropButton_->SetSize(width - buttonWidth, 0, buttonWidth, height);
         width -= buttonWidth;
     }
     if (spin_) {

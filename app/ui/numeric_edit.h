@@ -43,6 +43,15 @@ public:
     void ApplyTypedValue();
     wxTextCtrl* EditBox() const { return edit_; }
 
+    // The drop button's slider: opens it under the pointer; while it is open
+    // each position it reaches takes effect.
+    void OpenPopup();
+    wxWindow* Popup() const { return popup_; }
+    // From the popup: it opened, or it ended (the focus then returns to the
+    // edit box unless `keepFocus`).
+    void OnPopupOpened();
+    void OnPopupEnded(bool keepFocus);
+
 protected:
     wxSize DoGetBestSize() const override { return GetMinSize(); }
 
@@ -67,7 +76,8 @@ private:
     bool settingValue_ = false;
     wxTextCtrl* edit_ = nullptr;
     wxSpinButton* spin_ = nullptr;
-    wxButton* normalButton_ = nullptr;
+    wxButton* dropButton_ = nullptr;
+    wxWindow* popup_ = nullptr;
     std::function<void(int)> onPosition_;
 };
 

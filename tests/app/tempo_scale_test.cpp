@@ -38,4 +38,23 @@ TEST(TempoScaleTest, EveryValueReturnsToItsPosition)
         EXPECT_EQ(scale.PosToValue(scale.ValueToPos(value)), value) << value;
 }
 
+TEST(TempoScaleTest, PopupLabelsAndPositions)
+{
+    struct Label {
+        int position;
+        const char* text;
+    };
+    const Label labels[] = {{3072, "Default Tempo"}, {3073, " +100% "}, {6144, " +400% "},
+                            {0, " -400% "},          {3071, " -100% "}, {-1, "Default Tempo"}};
+    for (const Label& l : labels)
+        EXPECT_EQ(TempoPopupLabel(l.position, 0, 6144), l.text) << l.position;
+
+    // A 250-pixel popup: 244 pixels of scale, the ends held.
+    EXPECT_EQ(TempoPopupPositionAt(-20, 250, 0, 6144), 0);
+    EXPECT_EQ(TempoPopupPositionAt(122, 250, 0, 6144), 3072);
+    EXPECT_EQ(TempoPopupPositionAt(244, 250, 0, 6144), 6144);
+    EXPECT_EQ(TempoPopupPositionAt(900, 250, 0, 6144), 6144);
+    EXPECT_EQ(TempoPopupPositionAt(10, 4, 0, 6144), 0) << "no room for a scale";
+}
+
 } // namespace

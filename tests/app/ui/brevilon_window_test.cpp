@@ -239,6 +239,36 @@ TEST_F(BrevilonWindowTest, TheTempoControlShowsThePiecesTempoAndSetsTheSpeed)
     Run(kCmdStop);
 }
 
+// The drop button's slider follows the pointer and sets the speed as it
+// moves; releasing the button closes it.
+TEST_F(BrevilonWindowTest, ThePopupTempoSliderSetsTheSpeedWhileItIsDragged)
+{
+    CNumericEdit& tempo = *frame_->TempoControl();
+    tempo.OpenPopup();
+    wxWindow* popup = tempo.Popup();
+    ASSERT_NE(popup, nullptr);
+    testing_support::PumpEvents();
+    const int width = popup->GetClientSize().x;
+    const auto send = [&](wxEventType type, int x) {
+        wxMouseEvent event(type);
+        event.SetPosition(wxPoint(x, 5));
+        event.m_leftDown = type != wxEVT_LEFT_UP;
+        event.SetEventObject(popup);
+        popup->GetEventHandler()->ProcessEvent(event);
+    };
+    send(wxEVT_MOTION, (width - 6) * 3 / 4);
+    const int expected = TempoPopupPositionAt((width - 6) * 3 / 4, width, 0, 6144);
+    EXPECT_EQ(tempo.GetPos(), expected);
+    EXPECT_EQ(TempoChanger::LastPosition(), expected) << "the speed follows while the slider moves";
+    EXPECT_EQ(tempo.GetValue(), tempo.Scale().PosToValue(expected));
+    testing_support::SaveScreenshot(*frame_, "brevilon_tempo_slider");
+    send(wxEVT_LEFT_UP, (width - 6) * 3 / 4);
+    testing_support::PumpEvents();
+    EXPECT_EQ(tempo.Popup(), nullptr);
+    Run(kCmdATempo);
+    EXPECT_EQ(tempo.GetValue(), 100);
+}
+
 // Closing the window while the music plays stops the engine first.
 TEST_F(BrevilonWindowTest, ClosingWhilePlayingStopsTheEngine)
 {

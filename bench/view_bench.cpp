@@ -1,0 +1,182 @@
+// The score view in its window, in process on a private display server: from
+// opening a 200-page score to its first page painted, and the repaint after
+// a page turn and after a zoom change.
+#include <benchmark/benchmark.h>
+
+#include "app/app_options.h"
+#include "app/frame_ids.h"
+#include "app/pellum_doc.h"
+#include "app/ui/main_frame.h"
+#include "app/ui/pellum_view.h"
+#include "fonts/program_fonts.h"
+#include "platform/environment.h"
+#include "score/fontfiles.h"
+#include "support/gui_test.h"
+#include "support/temp_environment.h"
+#include "tools/scoregen/score_description.h"
+#include "tools/writer/container_writer.h"
+
+#include <wx/app.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using namespace app;
+
+class QuietHost : public DocumentHost {
+public:
+    bool IsQuiet() const override { return true; }
+    void SetQuietFailure() override {}
+    bool IsMainWindowHidden() const override { return false; }
+    void StopActivePlayer() override {}
+    void ClearBackWindow() override {}
+    void AddToRecentFiles(const std::filesystem::path&) override {}
+};
+
+// A score of `pages` pages: four staves, a system of two measures a page
+// (a file holds at most 255 systems; 200 pages take 400 measures).
+std::filesystem::path WriteLongScore(const std::filesystem::path& path, int pages)
+{
+    std::string text = "title Long Piece\ncomposer A. Composer\nkey 2\ntime 4/4\ntempo 100\nperline 2\n"
+                       "part Voice | program 52 | clef treble\npart Right | program 0 | clef treble\n"
+                       "part Left | program 32 | clef bass\npart Bass | program 33 | clef bass\n";
+    const char* notes[] = {"c5/8 d5/8 e5/8 f5/8 g5/4 a5/4", "<g4 b4 d5>/2 <a4 c5 e5>/2", "e5/4 c5/4 d5/4 b4/4",
+                           "c5/1"};
+    for (int i = 0; i < pages * 2; ++i) {
+        text += "measure\nVoice: ";
+        text += notes[(i + 2) % 4];
+        text += "\nRight: ";
+        text += notes[i % 4];
+        text += "\nLeft: c3/4 g2/4 e3/4 g2/4\nBass: c2/2 g2/2\n";
+    }
+    scoregen::ScoreDescription description;
+    std::string error;
+    if (!scoregen::ParseScoreDescription(text, &description, &error)) {
+        std::fprintf(stderr, "view_bench: %s\n", error.c_str());
+        return {};
+    }
+    mtdwriter::WriteFileBytes(path.string(), mtdwriter::WriteScoreFile(scoregen::MakeScore(description)));
+    return path;
+}
+
+struct Fixture {
+    testing_support::TempEnvironment environment;
+    FontInstaller fonts;
+    std::filesystem::path score;
+    bool ready = false;
+
+    Fixture()
+    {
+        testing_support::kGuiEnvironment->SetUp();
+        if (!testing_support::GuiAvailable())
+            return;
+        fonts.Install(fonts::ProgramFontResource, platform::Environment::Current().ProgramDir(), true);
+        score = WriteLongScore(environment.Root() / "long.mtd", 200);
+        ready = !score.empty();
+    }
+};
+
+Fixture& Shared()
+{
+    static Fixture* fixture = new Fixture;
+    return *fixture;
+}
+
+// One open window on the long score.
+struct Window {
+    QuietHost host;
+    AppOptions options;
+    std::unique_ptr<CPellumDoc> document;
+    CMainFrame* frame = nullptr;
+
+    bool Open(const std::filesystem::path& score)
+    {
+        options.Load();
+        document = std::make_unique<CPellumDoc>(host);
+        frame = new CMainFrame(options, *document);
+        frame->SetSize(1000, 800);
+        if (!frame->OpenDocument(score) || !testing_support::ShowAndWait(*frame))
+            return false;
+        return testing_support::PumpUntil([&] { return frame->View()->HasPaintedPage(); });
+    }
+    ~Window()
+    {
+        if (frame)
+            frame->Destroy();
+        testing_support::PumpEvents();
+    }
+};
+
+void BM_StartToFirstPage(benchmark::State& state)
+{
+    Fixture& fixture = Shared();
+    if (!fixture.ready) {
+        state.SkipWithError("no display server");
+        return;
+    }
+    int pages = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto window = std::make_unique<Window>();
+        if (!window->Open(fixture.score)) {
+            state.SkipWithError("the first page was not painted");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        pages = window->document->PageCount();
+        window.reset();
+    }
+    state.counters["pages"] = pages;
+}
+BENCHMARK(BM_StartToFirstPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Repaint after a command: the page image is rebuilt and the view painted.
+void RepaintAfter(benchmark::State& state, int (*command)(int iteration))
+{
+    Fixture& fixture = Shared();
+    if (!fixture.ready) {
+        state.SkipWithError("no display server");
+        return;
+    }
+    Window window;
+    if (!window.Open(fixture.score)) {
+        state.SkipWithError("the first page was not painted");
+        return;
+    }
+    CPellumView& view = *window.frame->View();
+    int iteration = 0;
+    for (auto _ : state) {
+        window.frame->RunCommand(command(iteration++));
+        testing_support::PaintNow(view);
+    }
+    state.counters["page"] = view.CurrentPage() + 1;
+}
+
+void BM_NextPageRepaint(benchmark::State& state)
+{
+    // Forward to the last page, then back to the first.
+    RepaintAfter(state, [](int iteration) { return (iteration / 199) % 2 == 0 ? kCmdNextPage : kCmdPreviousPage; });
+}
+BENCHMARK(BM_NextPageRepaint)->Unit(benchmark::kMillisecond);
+
+void BM_ZoomChangeRepaint(benchmark::State& state)
+{
+    // Full size, twice, four times and half size in turn.
+    static constexpr int kLevels[] = {621, 622, 620, 624};
+    RepaintAfter(state, [](int iteration) { return kLevels[iteration % 4]; });
+}
+BENCHMARK(BM_ZoomChangeRepaint)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    testing_support::kGuiEnvironment->TearDown();
+    return 0;
+}

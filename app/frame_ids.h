@@ -67,6 +67,7 @@ inline constexpr int kCmdUninstall = 32967;
 // The class library's commands the program uses.
 inline constexpr int kCmdFileOpen = 57601;
 inline constexpr int kCmdPrintSetup = 57606;
+inline constexpr int kCmdRecentFileFirst = 57616; // to 57619: the File menu's recent files
 inline constexpr int kCmdPrint = 57607;
 inline constexpr int kCmdPrintDirect = 57608;
 inline constexpr int kCmdPrintPreview = 57609;

@@ -191,6 +191,8 @@ CMainFrame::CMainFrame(AppOptions& options, CPellumDoc& document)
         event.Skip();
     });
     RestorePlacement();
+    recent_.Load(options_.Profile().Profile());
+    RebuildRecentFilesMenu();
     // The piece's tempo (message 8022) becomes the tempo control's base.
     SetTempoDisplayHandler([this](uint16_t tempo, uint16_t) {
         if (tempoControl_)
@@ -208,7 +210,7 @@ CMainFrame::~CMainFrame()
 
 void CMainFrame::CreateMenus()
 {
-    auto* file = new wxMenu;
+    auto* file = fileMenu_ = new wxMenu;
     file->Append(ToWindowId(kCmdFileOpen), "&Open...");
     file->Append(ToWindowId(kCmdSaveAsMidi), "Save as &MIDI...");
     file->AppendSeparator();
@@ -430,6 +432,12 @@ void CMainFrame::OnMenu(wxCommandEvent& event)
     case kCmdStop:
         StopPlayback();
         break;
+    case kCmdRecentFileFirst:
+    case kCmdRecentFileFirst + 1:
+    case kCmdRecentFileFirst + 2:
+    case kCmdRecentFileFirst + 3:
+        OpenRecentFile(id - kCmdRecentFileFirst);
+        break;
     case kCmdPlayNow:
         if (playState_ == kShowStopped)
             StartPlayback();
@@ -583,9 +591,53 @@ void CMainFrame::SavePlacement()
                                 true);
 }
 
+void CMainFrame::AddToRecentFiles(const std::filesystem::path& path)
+{
+    recent_.Add(std::filesystem::absolute(path));
+    RebuildRecentFilesMenu();
+}
+
+void CMainFrame::RebuildRecentFilesMenu()
+{
+    if (!fileMenu_)
+        return;
+    for (int i = 0; i < kMaxRecentFiles; ++i)
+        if (wxMenuItem* item = fileMenu_->FindItem(ToWindowId(kCmdRecentFileFirst + i)))
+            fileMenu_->Destroy(item);
+    if (recentSeparator_) {
+        fileMenu_->Destroy(recentSeparator_);
+        recentSeparator_ = nullptr;
+    }
+    if (recent_.Items().empty())
+        return;
+    // Above Exit, numbered as the class library numbers them, with a separator of their own.
+    size_t at = fileMenu_->GetMenuItemCount() - 1;
+    for (size_t i = 0; i < recent_.Items().size(); ++i) {
+        const wxString label =
+            wxString::Format("&%zu %s", i + 1, wxString::FromUTF8(recent_.Items()[i].filename().string()));
+        fileMenu_->Insert(at++, ToWindowId(kCmdRecentFileFirst + static_cast<int>(i)), label,
+                          wxString::FromUTF8(recent_.Items()[i].string()));
+    }
+    recentSeparator_ = fileMenu_->InsertSeparator(at);
+}
+
+void CMainFrame::OpenRecentFile(int index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= recent_.Items().size())
+        return;
+    const std::filesystem::path path = recent_.Items()[static_cast<size_t>(index)];
+    StopPlayback();
+    // A file that is gone leaves the list, as it does not open.
+    if (!OpenDocument(path)) {
+        recent_.Remove(path);
+        RebuildRecentFilesMenu();
+    }
+}
+
 void CMainFrame::OnClose(wxCloseEvent& event)
 {
     SavePlacement();
+    recent_.Save(options_.Profile().Profile());
     event.Skip();
 }
 

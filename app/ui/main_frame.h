@@ -9,6 +9,7 @@
 #include "app/pellum_doc.h"
 #include "app/play_controls.h"
 #include "app/playback_session.h"
+#include "app/recent_files.h"
 #include "playback/music_player.h"
 
 #include <wx/bitmap.h>
@@ -21,6 +22,7 @@
 class wxChoice;
 class wxMenu;
 class wxPrintData;
+class wxMenuItem;
 class wxToolBar;
 
 namespace app {
@@ -82,6 +84,9 @@ public:
     CPageNumberEdit* PageBox() const { return pageBox_; }
     // The Play button's picture: play, or pause while playing.
     wxBitmap PlayButtonBitmap(bool showsPlay) const;
+    // A score opened: first in the File menu's recent files.
+    void AddToRecentFiles(const std::filesystem::path& path);
+    const RecentFiles& Recent() const { return recent_; }
 
     bool Destroy() override;
     // The status bar's panes follow the view.
@@ -110,6 +115,8 @@ private:
     void OnPlayerMessage(wxThreadEvent& event);
     // The tempo control's position, passed on to the players.
     void OnTempoPosition(int position);
+    void RebuildRecentFilesMenu();
+    void OpenRecentFile(int index);
     // The speed goes to the session, made when first needed.
     class SessionTempo : public TempoTarget {
     public:
@@ -148,6 +155,9 @@ private:
     PropPageMIDI midiSettings_;
     CAboutPieceDialog* pieceInfo_ = nullptr;
     SessionTempo sessionTempo_{*this};
+    RecentFiles recent_;
+    wxMenu* fileMenu_ = nullptr;
+    wxMenuItem* recentSeparator_ = nullptr;
     TempoChanger tempoChanger_{sessionTempo_};
     std::unique_ptr<wxPrintData> printData_; // the printer and paper of the last job or set-up
     std::unique_ptr<FramePlayback> playback_;

@@ -298,4 +298,10 @@ int CPellumApp::OnExit()
     return wxApp::OnExit();
 }
 
+void CPellumApp::AddToRecentFiles(const std::filesystem::path& path)
+{
+    if (frame_)
+        frame_->AddToRecentFiles(path);
+}
+
 } // namespace app

@@ -60,7 +60,7 @@ public:
     bool IsMainWindowHidden() const override { return hidden_; }
     void StopActivePlayer() override {}
     void ClearBackWindow() override {}
-    void AddToRecentFiles(const std::filesystem::path&) override {}
+    void AddToRecentFiles(const std::filesystem::path& path) override;
 
 private:
     // The command-line MIDI export, without a window; the exit code.

@@ -18,6 +18,7 @@
 
 #include <wx/image.h>
 #include <wx/app.h>
+#include <wx/menu.h>
 #include <wx/statusbr.h>
 
 #include <functional>
@@ -267,6 +268,28 @@ TEST_F(BrevilonWindowTest, ThePopupTempoSliderSetsTheSpeedWhileItIsDragged)
     EXPECT_EQ(tempo.Popup(), nullptr);
     Run(kCmdATempo);
     EXPECT_EQ(tempo.GetValue(), 100);
+}
+
+// A score opened goes first into the File menu; choosing it there opens it
+// again, and one that is gone leaves the list.
+TEST_F(BrevilonWindowTest, RecentFilesInTheFileMenuOpenTheirScores)
+{
+    const auto other = app_test::WriteScore(env_.Root() / "other.mtd", 4, "Other Piece");
+    frame_->AddToRecentFiles(score_);
+    frame_->AddToRecentFiles(other);
+    ASSERT_EQ(frame_->Recent().Items().size(), 2u);
+    wxMenuItem* first = frame_->GetMenuBar()->FindItem(ToWindowId(kCmdRecentFileFirst));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetItemLabelText(), "1 other.mtd");
+    Run(kCmdRecentFileFirst + 1);
+    EXPECT_TRUE(frame_->GetTitle().StartsWith("Long Piece"));
+    Run(kCmdRecentFileFirst);
+    EXPECT_TRUE(frame_->GetTitle().StartsWith("Other Piece"));
+
+    std::filesystem::remove(score_);
+    Run(kCmdRecentFileFirst + 1);
+    EXPECT_EQ(frame_->Recent().Items().size(), 1u) << "the missing score left the list";
+    EXPECT_EQ(frame_->GetMenuBar()->FindItem(ToWindowId(kCmdRecentFileFirst + 1)), nullptr);
 }
 
 // Closing the window while the music plays stops the engine first.

@@ -1,0 +1,59 @@
+#include "app/recent_files.h"
+
+#include "platform/app_profile.h"
+
+#include <algorithm>
+#include <string>
+
+namespace app {
+
+namespace {
+
+std::string Entry(int index)
+{
+    return "File" + std::to_string(index + 1);
+}
+
+} // namespace
+
+void RecentFiles::Add(const std::filesystem::path& path)
+{
+    if (path.empty())
+        return;
+    const std::filesystem::path full = path.lexically_normal();
+    Remove(full);
+    items_.insert(items_.begin(), full);
+    if (items_.size() > static_cast<size_t>(kMaxRecentFiles))
+        items_.resize(kMaxRecentFiles);
+}
+
+void RecentFiles::Remove(const std::filesystem::path& path)
+{
+    const std::filesystem::path full = path.lexically_normal();
+    items_.erase(std::remove(items_.begin(), items_.end(), full), items_.end());
+}
+
+void RecentFiles::Load(const platform::AppProfile& profile)
+{
+    items_.clear();
+    for (int i = 0; i < kMaxRecentFiles; ++i) {
+        const std::string value = profile.GetProfileString(kRecentFileSection, Entry(i));
+        if (value.empty())
+            break;
+        const std::filesystem::path path = std::filesystem::path(value).lexically_normal();
+        if (std::find(items_.begin(), items_.end(), path) == items_.end())
+            items_.push_back(path);
+    }
+}
+
+void RecentFiles::Save(const platform::AppProfile& profile) const
+{
+    for (int i = 0; i < kMaxRecentFiles; ++i) {
+        if (static_cast<size_t>(i) < items_.size())
+            profile.WriteProfileString(kRecentFileSection, Entry(i), items_[static_cast<size_t>(i)].string());
+        else
+            profile.DeleteProfileEntry(kRecentFileSection, Entry(i));
+    }
+}
+
+} // namespace app

@@ -1,0 +1,32 @@
+// The recent-file list of the File menu: the last four scores opened, the
+// newest first, kept in the program's profile as the class library keeps it.
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+namespace platform {
+class AppProfile;
+}
+
+namespace app {
+
+inline constexpr const char* kRecentFileSection = "Recent File List";
+inline constexpr int kMaxRecentFiles = 4;
+
+class RecentFiles {
+public:
+    // Puts `path` first; an entry for the same file moves up instead of repeating.
+    void Add(const std::filesystem::path& path);
+    void Remove(const std::filesystem::path& path);
+    const std::vector<std::filesystem::path>& Items() const { return items_; }
+
+    // Entries "File1" to "File4"; empty entries end the list.
+    void Load(const platform::AppProfile& profile);
+    void Save(const platform::AppProfile& profile) const;
+
+private:
+    std::vector<std::filesystem::path> items_;
+};
+
+} // namespace app

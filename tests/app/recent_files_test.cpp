@@ -1,0 +1,51 @@
+// The File menu's recent files: newest first, four at most, one entry per
+// file, kept in the profile across runs.
+#include "app/recent_files.h"
+
+#include "playback/options_profile.h"
+#include "platform/app_profile.h"
+#include "support/temp_environment.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using app::RecentFiles;
+using Paths = std::vector<std::filesystem::path>;
+
+TEST(RecentFilesTest, NewestFirstFourAtMostAndNoRepeats)
+{
+    RecentFiles recent;
+    for (const char* name : {"/m/a.mtd", "/m/b.mtd", "/m/c.mtd", "/m/./a.mtd", "/m/d.mtd", "/m/e.mtd"})
+        recent.Add(name);
+    EXPECT_EQ(recent.Items(), (Paths{"/m/e.mtd", "/m/d.mtd", "/m/a.mtd", "/m/c.mtd"}));
+    recent.Remove("/m/d.mtd");
+    recent.Add("");
+    EXPECT_EQ(recent.Items(), (Paths{"/m/e.mtd", "/m/a.mtd", "/m/c.mtd"}));
+}
+
+TEST(RecentFilesTest, SurviveInTheProfileAndAShorterListForgetsTheRest)
+{
+    testing_support::TempEnvironment env;
+    OptionsProfile options;
+    const platform::AppProfile& profile = options.Profile();
+    RecentFiles written;
+    for (const char* name : {"/m/a.mtd", "/m/b.mtd", "/m/c.mtd", "/m/d.mtd"})
+        written.Add(name);
+    written.Save(profile);
+    EXPECT_EQ(profile.GetProfileString(app::kRecentFileSection, "File1"), "/m/d.mtd");
+
+    RecentFiles read;
+    read.Load(profile);
+    EXPECT_EQ(read.Items(), written.Items());
+
+    read.Remove("/m/d.mtd");
+    read.Remove("/m/c.mtd");
+    read.Save(profile);
+    EXPECT_EQ(profile.GetProfileString(app::kRecentFileSection, "File3", "gone"), "gone");
+    RecentFiles again;
+    again.Load(profile);
+    EXPECT_EQ(again.Items(), (Paths{"/m/b.mtd", "/m/a.mtd"}));
+}
+
+} // namespace

@@ -14,6 +14,18 @@
 
 wxIMPLEMENT_APP_NO_MAIN(app::CPellumApp);
 
+namespace {
+
+// A toolkit assertion is a bug of ours: say so on stderr instead of showing a
+// dialog that waits for someone to dismiss it.
+void ReportToolkitAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg)
+{
+    std::cerr << "Brevilon: toolkit check failed: " << cond.utf8_string() << " in " << func.utf8_string() << " ("
+              << file.utf8_string() << ':' << line << ") " << msg.utf8_string() << '\n';
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     const app::StartupRequest request = app::ParseStartupRequest(argc, argv);
@@ -24,5 +36,6 @@ int main(int argc, char** argv)
     app::CommandLinePrintRequest print;
     if (app::GetPrintRequest(commandLine, &print))
         return app::RunCommandLinePrint(print, std::cerr, app::PrintOnDesktopPrinter);
+    wxSetAssertHandler(ReportToolkitAssert);
     return wxEntry(argc, argv);
 }

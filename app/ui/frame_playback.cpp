@@ -201,7 +201,6 @@ void FramePlayback::Init()
 
 
     help_ = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE, &frame_);
-    help_->SetTempDir(wxString::FromUTF8(platform::Environment::Current().Temp().string()));
     const std::filesystem::path book = HelpBookPath();
     if (std::filesystem::exists(book))
         help_->AddBook(wxFileName(wxString::FromUTF8(book.string())));
@@ -217,7 +216,6 @@ void FramePlayback::Init()
             ShowStartDelayMenu(wxGetMousePosition());
         });
     }
-    frame_.CallAfter([this] { OnStartupRequest(); });
 }
 
 std::filesystem::path FramePlayback::HelpBookPath() const

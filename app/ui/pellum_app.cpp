@@ -8,6 +8,7 @@
 #include "app/ui/licence_dialog.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/pellum_view.h"
+#include "app/ui/frame_playback.h"
 #include "app/ui/splash_window.h"
 #include "app/ui/welcome_dialog.h"
 #include "app/uninstall.h"
@@ -129,6 +130,9 @@ bool CPellumApp::StartUp()
 
     frame_->Bind(kStartupRequestEvent, [this](wxCommandEvent& event) {
         ++startupRequests_;
+        // A second instance or a start for one job leaves the music manager alone.
+        if (plan_.actOnStartupRequest && frame_)
+            frame_->Playback().OnStartupRequest();
         event.Skip();
     });
     if (unattended) {
@@ -149,8 +153,14 @@ bool CPellumApp::StartUp()
     }
     frame_->Show();
 
-    if (plan_.showSplash && !unattended)
+    if (plan_.showSplash && !unattended) {
         ShowStartupSplash(ProgramVersionText());
+    } else if (!unattended) {
+        // No splash to post it when it goes: the frame asks for its start-up work itself.
+        auto* request = new wxCommandEvent(kStartupRequestEvent);
+        request->SetInt(1);
+        wxQueueEvent(frame_, request);
+    }
 
     std::filesystem::path file = commandLine_.fileName;
     if (file.empty() && plan_.openWelcomeDocument) {

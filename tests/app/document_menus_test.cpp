@@ -5,20 +5,11 @@
 #include "app_test_scores.h"
 #include "score/scoremodel.h"
 #include "support/temp_environment.h"
+#include "support/stub_document_host.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-class QuietHost : public app::DocumentHost {
-public:
-    bool IsQuiet() const override { return true; }
-    void SetQuietFailure() override {}
-    bool IsMainWindowHidden() const override { return false; }
-    void StopActivePlayer() override {}
-    void ClearBackWindow() override {}
-    void AddToRecentFiles(const std::filesystem::path&) override {}
-};
 
 std::vector<int> Ids(const app::MenuModel& menu)
 {
@@ -31,7 +22,7 @@ std::vector<int> Ids(const app::MenuModel& menu)
 TEST(DocumentMenusTest, DemoScoreGivesInstrumentsAndPresets)
 {
     testing_support::TempEnvironment env;
-    QuietHost host;
+    testing_support::StubDocumentHost host{true};
     app::CPellumDoc document(host);
     ASSERT_TRUE(document.OnOpenDocument(app_test::WriteScore(env.Root() / "demo.mtd", 4)));
     const app::MenuModel instruments = app::BuildInstrumentMenu(document.Model());

@@ -13,6 +13,7 @@
 #include "platform/audio/pcm_sink.h"
 #include "platform/gfx/dc_objects.h"
 #include "support/temp_environment.h"
+#include "support/stub_document_host.h"
 
 #include <gtest/gtest.h>
 
@@ -26,16 +27,6 @@
 namespace {
 
 using namespace app;
-
-class NoHost : public DocumentHost {
-public:
-    bool IsQuiet() const override { return true; }
-    void SetQuietFailure() override {}
-    bool IsMainWindowHidden() const override { return true; }
-    void StopActivePlayer() override {}
-    void ClearBackWindow() override {}
-    void AddToRecentFiles(const std::filesystem::path&) override {}
-};
 
 // Keeps the player messages until the test hands them on.
 class MessageQueue : public PlayerEventSink {
@@ -122,7 +113,7 @@ protected:
     }
 
     testing_support::TempEnvironment env_;
-    NoHost host_;
+    testing_support::StubDocumentHost host_{true, true};
     std::atomic<int64_t> now_{0};
     platform::BuiltinSynthOptions options_;
     MessageQueue queue_;

@@ -14,6 +14,7 @@
 #include "support/gui_test.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_environment.h"
+#include "support/stub_document_host.h"
 #include "sysinfo/ui/sysinfo_dialog.h"
 
 #include <wx/image.h>
@@ -28,16 +29,6 @@
 namespace {
 
 using namespace app;
-
-class QuietHost : public DocumentHost {
-public:
-    bool IsQuiet() const override { return false; }
-    void SetQuietFailure() override {}
-    bool IsMainWindowHidden() const override { return false; }
-    void StopActivePlayer() override {}
-    void ClearBackWindow() override {}
-    void AddToRecentFiles(const std::filesystem::path&) override {}
-};
 
 // Share of dark pixels in the view's client area.
 double InkShare(wxWindow& view)
@@ -95,7 +86,7 @@ protected:
     }
 
     testing_support::TempEnvironment env_;
-    QuietHost host_;
+    testing_support::StubDocumentHost host_;
     AppOptions options_;
     std::unique_ptr<CPellumDoc> document_;
     CMainFrame* frame_ = nullptr;

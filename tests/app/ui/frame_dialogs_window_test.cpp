@@ -19,6 +19,7 @@
 #include "../app_test_scores.h"
 #include "support/gui_test.h"
 #include "support/temp_environment.h"
+#include "support/stub_document_host.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -36,16 +37,6 @@ namespace {
 
 using namespace app;
 namespace fs = std::filesystem;
-
-class QuietHost : public DocumentHost {
-public:
-    bool IsQuiet() const override { return false; }
-    void SetQuietFailure() override {}
-    bool IsMainWindowHidden() const override { return false; }
-    void StopActivePlayer() override {}
-    void ClearBackWindow() override {}
-    void AddToRecentFiles(const fs::path&) override {}
-};
 
 struct NoEffects : OptionsSheetEffects {
     void ApplyViewMode(int mode) override { viewModes.push_back(mode); }
@@ -94,7 +85,7 @@ protected:
     CPellumView& View() { return *frame_->View(); }
 
     testing_support::TempEnvironment env_;
-    QuietHost host_;
+    testing_support::StubDocumentHost host_;
     AppOptions options_;
     std::unique_ptr<CPellumDoc> document_;
     CMainFrame* frame_ = nullptr;

@@ -18,6 +18,7 @@
 #include "../app_test_scores.h"
 #include "support/gui_test.h"
 #include "support/temp_environment.h"
+#include "support/stub_document_host.h"
 
 #include <wx/app.h>
 #include <wx/html/helpctrl.h>
@@ -35,16 +36,6 @@
 namespace {
 
 using namespace app;
-
-class ShownHost : public DocumentHost {
-public:
-    bool IsQuiet() const override { return false; }
-    void SetQuietFailure() override {}
-    bool IsMainWindowHidden() const override { return false; }
-    void StopActivePlayer() override {}
-    void ClearBackWindow() override {}
-    void AddToRecentFiles(const std::filesystem::path&) override {}
-};
 
 bool HasShownPopup(wxWindow* window)
 {
@@ -113,7 +104,7 @@ protected:
     }
 
     testing_support::TempEnvironment env_;
-    ShownHost host_;
+    testing_support::StubDocumentHost host_;
     AppOptions options_;
     std::unique_ptr<CPellumDoc> document_;
     CMainFrame* frame_ = nullptr;

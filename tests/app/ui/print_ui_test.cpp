@@ -12,6 +12,7 @@
 #include "support/gui_test.h"
 #include "support/pdf_tools.h"
 #include "support/temp_environment.h"
+#include "support/stub_document_host.h"
 #include "tools/writer/demo_page.h"
 
 #include <wx/app.h>
@@ -188,19 +189,9 @@ TEST_F(PrintWindows, APrintPreviewOfTheSheetsBuilds)
     testing_support::PumpEvents();
 }
 
-class QuietHost : public DocumentHost {
-public:
-    bool IsQuiet() const override { return false; }
-    void SetQuietFailure() override {}
-    bool IsMainWindowHidden() const override { return false; }
-    void StopActivePlayer() override {}
-    void ClearBackWindow() override {}
-    void AddToRecentFiles(const std::filesystem::path&) override {}
-};
-
 TEST_F(PrintWindows, TheFramesPrintPreviewShowsTheOpenDocument)
 {
-    QuietHost host;
+    testing_support::StubDocumentHost host;
     AppOptions options;
     options.Load();
     CPellumDoc document(host);

@@ -30,6 +30,8 @@ constexpr uint32_t kTagFor = MakeTag("Ifor");
 constexpr int32_t kFullPageHeight = 15307;
 constexpr int32_t kShortPageHeight = 12240;
 constexpr int32_t kMinLineGap = 280;
+// Height of the distributor's mark glyph, which stands above its baseline.
+constexpr int32_t kMarkSize = 941;
 constexpr const char* kPrintFace = "Times New Roman";
 constexpr const char* kJudgeFace = "Arial Bold";
 constexpr const char* kChordFace = "Zeph";
@@ -489,20 +491,28 @@ void DrawTitleBlock(const MtdFile& document, gfx::DeviceContext& dc, StringResou
         dc.SetTextAlign(gfx::TA_LEFT | gfx::TA_BOTTOM);
         if (std::unique_ptr<std::string> notice = BuildCopyrightNotice(document, resources)) {
             fonts.Select(kTitleStyleRegular, 172);
-            int32_t top = TitleBlockY(y + 600, 11000, height);
-            gfx::Rect box{1440, top, width - 1440, top + 2400};
             // The notice names the rights holder as written: an "&" in it is
             // text, not a mnemonic prefix.
-            dc.DrawText(*notice, &box,
-                        gfx::DT_WORDBREAK | gfx::DT_NOCLIP | gfx::DT_EXTERNALLEADING | gfx::DT_NOPREFIX);
-            y = top;
+            const unsigned format = gfx::DT_WORDBREAK | gfx::DT_NOCLIP | gfx::DT_EXTERNALLEADING | gfx::DT_NOPREFIX;
+            int32_t top = TitleBlockY(y + 600, 11000, height);
+            gfx::Rect measured{1440, top, width - 1440, top + 2400};
+            const int32_t noticeHeight = std::max(dc.DrawText(*notice, &measured, format | gfx::DT_CALCRECT), 0);
+            // When the rows above have pushed a long notice down onto the
+            // distributor's mark, the notice moves up into the free space.
+            const int32_t markTop = TitleBlockY(top, 12800, height) - kMarkSize;
+            if (top + noticeHeight > markTop)
+                top = std::max(y + kMinLineGap, markTop - noticeHeight);
+            gfx::Rect box{1440, top, width - 1440, top + 2400};
+            dc.DrawText(*notice, &box, format);
+            // Still no room: the distributor goes below the notice.
+            y = std::max(top, top + noticeHeight + kMarkSize - kMinLineGap);
         }
         y = TitleBlockY(y, 12800, height);
         fonts.Select(kTitleStyleRegular, 280);
         std::string distributor = GetDistributorName(document, resources);
         int32_t x = centre - dc.GetTextExtent(distributor).cx / 2;
         dc.TextOut(x + 200, y + 700, distributor);
-        DrawMarkGlyph(document, dc, x - 200, y, 941);
+        DrawMarkGlyph(document, dc, x - 200, y, kMarkSize);
     }
     dc.RestoreDC(saved);
 }

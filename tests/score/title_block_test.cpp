@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <spawn.h>
@@ -342,3 +343,56 @@ TEST_F(PrintedPdf, LyricistEqualToComposerIsNotRepeated)
 }
 
 } // namespace
+
+// Word boxes of the first page, from pdftotext -bbox: the text and its top and bottom.
+struct WordBox {
+    std::string text;
+    double top = 0;
+    double bottom = 0;
+};
+
+TEST_F(PrintedPdf, ALongNoticeStaysAboveTheDistributor)
+{
+    // Every row of the block filled, so the rows push the notice down to the distributor's line.
+    Piece piece({{"INAM", "Piece"},
+                 {"IART", "Cy Dee"},
+                 {"Ilyr", "Eve Fay"},
+                 {"Iins", "Voice and Piano"},
+                 {"Isal", "Summer Album"},
+                 {"Iops", "12"},
+                 {"ISRC", "Smith & Sons"}});
+    std::filesystem::path pdf = env.Root() / "cover.pdf";
+    std::filesystem::path html = env.Root() / "cover.html";
+    {
+        auto surface = gfx::Surface::CreatePdf(pdf, 612, 792);
+        ASSERT_TRUE(PrintTitlePage(piece.file, *surface, 600, platform::ResourceString));
+        ASSERT_TRUE(surface->Finish());
+    }
+    std::string pdfPath = pdf.string(), htmlPath = html.string();
+    char* argv[] = {const_cast<char*>("pdftotext"), const_cast<char*>("-bbox"), pdfPath.data(), htmlPath.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawnp(&pid, "pdftotext", nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::ifstream in(html);
+    std::string line;
+    std::vector<WordBox> words;
+    while (std::getline(in, line)) {
+        double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+        char text[256] = {};
+        if (std::sscanf(line.c_str(), " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%255[^<]", &xMin, &yMin,
+                        &xMax, &yMax, text) == 5)
+            words.push_back({text, yMin, yMax});
+    }
+    auto last = [&](const std::string& text) {
+        for (auto it = words.rbegin(); it != words.rend(); ++it)
+            if (it->text == text)
+                return *it;
+        ADD_FAILURE() << "no word " << text;
+        return WordBox{};
+    };
+    WordBox noticeEnd = last("penalties.");
+    WordBox distributor = last("Velmora");
+    EXPECT_GE(distributor.top, noticeEnd.bottom) << "the distributor's line runs into the notice";
+}

@@ -51,7 +51,7 @@ private:
 
 } // namespace
 
-Recordings::Recordings(Options options) : options_(std::move(options))
+Recordings::Recordings(Options options) : options_(std::move(options)), gains_(options_.gains)
 {
     shared_ = std::make_unique<LockedPcmSink>([this]() -> platform::PcmSink* {
         if (options_.sink)
@@ -66,8 +66,10 @@ Recordings::~Recordings() = default;
 
 platform::PcmSink* Recordings::LineSink(VolumeLine line)
 {
-    lineSinks_.push_back(platform::MakeGainedPcmSink(
-        shared_.get(), options_.gains ? options_.gains->LineFactor(line) : std::function<float()>()));
+    lineSinks_.push_back(platform::MakeGainedPcmSink(shared_.get(), [this, line] {
+        const SoftwareGains* gains = gains_.load(std::memory_order_relaxed);
+        return gains ? gains->Factor(line) : 1.0f;
+    }));
     return lineSinks_.back().get();
 }
 

@@ -10,6 +10,7 @@
 #include "playback/recording_players.h"
 #include "playback/volume_model.h"
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -40,12 +41,16 @@ public:
     std::vector<std::string> ListCdDrives() override;
     std::unique_ptr<AudioCdPlayer> CreateCdPlayer(const std::string& drive, bool watchDiscs) override;
     std::unique_ptr<AudioFilePlayer> CreateAudioFilePlayer() override;
+    // The lines' gains, for every player and the codec port (the owner of the
+    // gains may come into being after this object).
+    void SetGains(const SoftwareGains* gains) { gains_.store(gains); }
 
 private:
     // A sink of its own for one player, scaled by `line`'s gain.
     platform::PcmSink* LineSink(VolumeLine line);
 
     Options options_;
+    std::atomic<const SoftwareGains*> gains_;   // read by the sinks' threads
     std::unique_ptr<platform::PcmSink> ownSink_;
     std::unique_ptr<platform::PcmSink> shared_;   // the sink behind a lock, for several players' threads
     std::vector<std::unique_ptr<platform::PcmSink>> lineSinks_;

@@ -119,6 +119,7 @@ void FramePlayback::Shutdown()
     if (shutDown_)
         return;
     shutDown_ = true;
+    options_.SaveVolumePosition();
     startTimer_.Stop();
     deviceTimer_.Stop();
     deviceWatcher_.reset();
@@ -174,6 +175,7 @@ void FramePlayback::FillHelpMenu(wxMenu* help)
 void FramePlayback::Init()
 {
     PlaybackSession& session = Session();
+    players_->SetGains(&session.Gains());
     tuner_ = std::make_unique<ControllerTuner>(session.Controller());
     session.Controller().SetTunerWindowFactory([this]() -> std::unique_ptr<TunerWindow> {
         return std::make_unique<playback_ui::WxTunerWindow>(*tuner_, &frame_);

@@ -64,8 +64,10 @@ protected:
         options.playerTick = [this] { ++ticks; };
         options.sink = sink.get();
         options.codecFolder = program;
-        options.gains = &gains;
         recordings = std::make_unique<Recordings>(options);
+        // As in the program, the gains come after the players' factory: the
+        // codec port made at construction must follow them too.
+        recordings->SetGains(&gains);
         drives = selector.Init(&owner, false, recordings.get());
     }
     ~RecordingsSelectorTest() override { unsetenv(platform::cdaudio::kImagesVariable); }

@@ -1,6 +1,7 @@
 // The options sheet's rules; see options_model.h.
 #include "app/options_model.h"
 
+#include "common/html_ascii.h"
 #include "playback/midi_settings.h"
 #include "platform/registry.h"
 
@@ -42,22 +43,6 @@ constexpr const char* kVerbOpen = "open";
 constexpr const char* kVerbPlay = "play";
 // Longest default value the page reads, in bytes.
 constexpr size_t kMaxVerbBytes = 254;
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 // The per-user Shell key, else the classes one.
 bool OpenShellKey(platform::RegKey& key, bool* perUser)
@@ -127,9 +112,9 @@ DefaultVerb OpenDefaultVerb(const std::filesystem::path& program)
         std::string text;
         std::string written;
         if (key.QueryString("", text) == platform::kRegSuccess && text.size() <= kMaxVerbBytes) {
-            if (EqualsIgnoringCase(text, kVerbPlay))
+            if (common::html_ascii::EqualsNoCase(text, kVerbPlay))
                 verb.choice = kDefaultVerbPlay;
-            else if (EqualsIgnoringCase(text, kVerbOpen))
+            else if (common::html_ascii::EqualsNoCase(text, kVerbOpen))
                 verb.choice = kDefaultVerbOpen;
             written = text;
         }

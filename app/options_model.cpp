@@ -159,4 +159,14 @@ bool SaveDefaultVerb(const DefaultVerb& verb)
     return key.SetString("", verb.choice == kDefaultVerbPlay ? kVerbPlay : kVerbOpen) == platform::kRegSuccess;
 }
 
+bool DefaultVerbIsPlay()
+{
+    platform::RegKey key;
+    bool perUser = false;
+    if (!OpenShellKey(key, &perUser))
+        return false;
+    std::string text;
+    return key.QueryString("", text) == platform::kRegSuccess && common::html_ascii::EqualsNoCase(text, kVerbPlay);
+}
+
 } // namespace app

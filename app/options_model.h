@@ -94,5 +94,7 @@ DefaultVerb OpenDefaultVerb(const std::filesystem::path& program);
 // OK on the Startup page: writes "play" or "open" when the choice changed.
 // False when the write failed (the page beeps).
 bool SaveDefaultVerb(const DefaultVerb& verb);
+// The user's default verb is "play" (the desktop entry then plays on a double-click).
+bool DefaultVerbIsPlay();
 
 } // namespace app

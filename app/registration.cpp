@@ -1,6 +1,8 @@
 // The score type's registration with the settings store and the desktop.
 #include "app/registration.h"
 
+#include "app/options_model.h"
+
 #include "platform/environment.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
@@ -129,26 +131,35 @@ std::string MimePackageText()
            "</mime-info>\n";
 }
 
-std::string DesktopEntryText(const fs::path& program, bool noDisplay)
+std::string DesktopEntryText(const fs::path& program, bool noDisplay, bool playByDefault)
 {
     const std::string exec = DesktopExecArgument(program.string());
+    const std::string open = exec + " %f\n";
+    const std::string play = exec + " /play %f\n";
     std::string text = "[Desktop Entry]\n"
                        "Type=Application\n"
                        "Name=Velmora Player\n"
                        "GenericName=Sheet Music Player\n"
                        "Comment=Show, play and print digital sheet music\n"
-                       "Exec=" + exec + " %f\n"
+                       "Exec=" + (playByDefault ? play : open) +
                        "Icon=" + std::string(kIconName) + "\n"
                        "Terminal=false\n"
                        "Categories=AudioVideo;Audio;Music;\n"
                        "MimeType=" + std::string(kScoreMimeType) + ";\n";
     if (noDisplay)
         text += "NoDisplay=true\n";
-    text += "Actions=Play;\n"
-            "\n"
-            "[Desktop Action Play]\n"
-            "Name=Play\n"
-            "Exec=" + exec + " /play %f\n";
+    if (playByDefault)
+        text += "Actions=Open;\n"
+                "\n"
+                "[Desktop Action Open]\n"
+                "Name=Open\n"
+                "Exec=" + open;
+    else
+        text += "Actions=Play;\n"
+                "\n"
+                "[Desktop Action Play]\n"
+                "Name=Play\n"
+                "Exec=" + play;
     return text;
 }
 
@@ -228,7 +239,7 @@ bool RegisterWithDesktop(const platform::Environment& environment, const fs::pat
         std::string text;
     } files[] = {
         {data / "mime" / "packages" / kMimePackageFile, MimePackageText()},
-        {data / "applications" / kDesktopEntryFile, DesktopEntryText(program, true)},
+        {data / "applications" / kDesktopEntryFile, DesktopEntryText(program, true, DefaultVerbIsPlay())},
         {data / "icons" / "hicolor" / "scalable" / "apps" / (std::string(kIconName) + ".svg"), IconText()},
     };
     bool ok = true;
@@ -246,6 +257,21 @@ bool RegisterWithDesktop(const platform::Environment& environment, const fs::pat
     if (anyChanged)
         RefreshDesktopDatabases(environment, runner);
     return ok;
+}
+
+bool UpdateDesktopDefaultVerb(const platform::Environment& environment, const fs::path& program,
+                              ProgramRunner& runner)
+{
+    const fs::path entry = environment.DataHome() / "applications" / kDesktopEntryFile;
+    std::error_code error;
+    if (!fs::is_regular_file(entry, error))
+        return true;
+    bool changed = false;
+    if (!WriteFileIfChanged(entry, DesktopEntryText(program, true, DefaultVerbIsPlay()), &changed))
+        return false;
+    if (changed)
+        RefreshDesktopDatabases(environment, runner);
+    return true;
 }
 
 void RefreshDesktopDatabases(const platform::Environment& environment, ProgramRunner& runner)

@@ -50,7 +50,8 @@ std::string DesktopExecArgument(std::string_view argument);
 std::string MimePackageText();
 // `noDisplay`: the registration's entry serves file types only; the
 // shortcuts of the first run are the ones shown in menus.
-std::string DesktopEntryText(const std::filesystem::path& program, bool noDisplay);
+// `playByDefault`: the entry's own command plays, its extra action opens.
+std::string DesktopEntryText(const std::filesystem::path& program, bool noDisplay, bool playByDefault = false);
 std::string IconText();
 
 // Writes `text` to `file` unless it holds exactly that already (then false);
@@ -65,6 +66,11 @@ void RegisterUserDocumentType(const std::filesystem::path& program, InstallManif
 // when a file changed. False when a file could not be written.
 bool RegisterWithDesktop(const platform::Environment& environment, const std::filesystem::path& program,
                          InstallManifest* manifest, ProgramRunner& runner);
+
+// The registered desktop entry follows the user's default verb; nothing
+// when the program was never registered. False when it could not be written.
+bool UpdateDesktopDefaultVerb(const platform::Environment& environment, const std::filesystem::path& program,
+                              ProgramRunner& runner);
 
 // Refreshes the MIME and desktop-entry caches below the user's data folder.
 void RefreshDesktopDatabases(const platform::Environment& environment, ProgramRunner& runner);

@@ -1,7 +1,9 @@
 // The options sheet's pages and controls.
 #include "app/ui/options_sheet.h"
 
+#include "app/registration.h"
 #include "playback/midi_settings.h"
+#include "platform/environment.h"
 
 #include <wx/artprov.h>
 #include <wx/bookctrl.h>
@@ -309,7 +311,7 @@ bool MidiGenerationPageDialog::RunModal(PropPageMIDI& settings)
 
 OptionsSheet::OptionsSheet(wxWindow* parent, const AppOptions& options, PropPageMIDI& midi,
                            const std::filesystem::path& program, bool antiAliasedUsable)
-    : values_(ReadOptionPages(options)), verb_(OpenDefaultVerb(program)), midi_(midi)
+    : values_(ReadOptionPages(options)), verb_(OpenDefaultVerb(program)), program_(program), midi_(midi)
 {
     SetSheetStyle(wxPROPSHEET_TREEBOOK);
     Create(parent, wxID_ANY, "Options");
@@ -425,7 +427,11 @@ OptionPageValues OptionsSheet::Values() const
 
 void OptionsSheet::Store(AppOptions& options, OptionsSheetEffects& effects)
 {
+    const bool verbChanged = verb_.writable && verb_.choice != verb_.opening;
     if (!SaveDefaultVerb(verb_))
+        wxBell();
+    else if (verbChanged &&
+             !UpdateDesktopDefaultVerb(platform::Environment::Current(), program_, SystemProgramRunner()))
         wxBell();
     midiPage_->SaveControls();
     StoreOptionPages(Values(), options, effects);

@@ -76,6 +76,7 @@ private:
 
     OptionPageValues values_;
     DefaultVerb verb_;
+    std::filesystem::path program_;
     PropPageMIDI& midi_;
     MidiGenerationPage* midiPage_ = nullptr;
 };

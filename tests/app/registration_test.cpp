@@ -2,6 +2,7 @@
 // and the uninstaller removing exactly what was registered.
 #include "app/first_run.h"
 #include "app/install_manifest.h"
+#include "app/options_model.h"
 #include "app/registration.h"
 #include "app/uninstall.h"
 #include "common/file_names.h"
@@ -166,6 +167,35 @@ TEST_F(RegistrationTest, DesktopFilesAreWrittenOnceAndListed)
     ASSERT_TRUE(RegisterWithDesktop(Env(), "/usr/bin/Brevilon", &manifest, runner_));
     EXPECT_EQ(runner_.calls.size(), 2u);
     EXPECT_NE(Read(entry).find("Exec=\"/usr/bin/Brevilon\" %f"), std::string::npos);
+}
+
+TEST_F(RegistrationTest, TheDesktopEntryFollowsTheDefaultVerb)
+{
+    const fs::path entry = Data() / "applications" / kDesktopEntryFile;
+    // Never registered: the verb changes only the settings.
+    EXPECT_TRUE(UpdateDesktopDefaultVerb(Env(), "/b/Brevilon", runner_));
+    EXPECT_FALSE(fs::exists(entry));
+
+    InstallManifest manifest(InstallManifest::UserManifestPath());
+    ASSERT_TRUE(RegisterWithDesktop(Env(), "/b/Brevilon", &manifest, runner_));
+    EXPECT_NE(Read(entry).find("Exec=\"/b/Brevilon\" %f\n"), std::string::npos);
+    runner_.calls.clear();
+
+    DefaultVerb verb = OpenDefaultVerb("/b/Brevilon");
+    verb.choice = kDefaultVerbPlay;
+    ASSERT_TRUE(SaveDefaultVerb(verb));
+    ASSERT_TRUE(DefaultVerbIsPlay());
+    ASSERT_TRUE(UpdateDesktopDefaultVerb(Env(), "/b/Brevilon", runner_));
+    EXPECT_EQ(Read(entry), DesktopEntryText("/b/Brevilon", true, true));
+    const std::string text = Read(entry);
+    EXPECT_NE(text.find("Exec=\"/b/Brevilon\" /play %f\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[Desktop Action Open]\nName=Open\nExec=\"/b/Brevilon\" %f\n"), std::string::npos) << text;
+    EXPECT_EQ(runner_.calls.size(), 2u) << "the desktop's caches are refreshed";
+
+    // A later start keeps the user's choice.
+    runner_.calls.clear();
+    ASSERT_TRUE(RegisterWithDesktop(Env(), "/b/Brevilon", &manifest, runner_));
+    EXPECT_TRUE(runner_.calls.empty());
 }
 
 TEST_F(RegistrationTest, TheUsersOwnDefaultStays)

@@ -14,6 +14,7 @@
 #include "score/scorecontext.h"
 #include "score/scoremodel.h"
 #include "support/temp_environment.h"
+#include "support/run_mtdtool.h"
 #include "tools/mtdtool/commands.h"
 #include "tools/scoregen/grid_score.h"
 #include "tools/scoregen/score_description.h"
@@ -33,6 +34,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+using testing_support::MtdtoolOutcome;
+using testing_support::RunMtdtool;
 
 namespace {
 
@@ -686,17 +690,6 @@ TEST_F(MidiScoreExportTest, WithoutAnInstrumentTablePartsKeepTheScoresPrograms)
 
 class MtdtoolMidiTest : public ::testing::Test {
 protected:
-    struct Outcome {
-        int status;
-        std::string out, err;
-    };
-    static Outcome Run(std::vector<std::string> words)
-    {
-        std::vector<std::string_view> views(words.begin(), words.end());
-        std::ostringstream out, err;
-        const int status = mtdtool::RunCommandLine(views, out, err);
-        return {status, out.str(), err.str()};
-    }
     std::string Write(const char* name, const std::vector<uint8_t>& bytes)
     {
         const std::string path = (env_.Root() / name).string();
@@ -711,7 +704,7 @@ protected:
 TEST_F(MtdtoolMidiTest, ExportsTheWholeScoreWithTheStoredSettings)
 {
     const std::string score = Write("lead.mtd", ScoreBytes(kLeadSheet));
-    Outcome o = Run({"midi", score, Out("lead.mid")});
+    MtdtoolOutcome o = RunMtdtool({"midi", score, Out("lead.mid")});
     ASSERT_EQ(o.status, 0) << o.err;
     ParsedMidi midi = ParseMidi(ReadBytes(Out("lead.mid")));
     ASSERT_TRUE(midi.ok) << midi.error;
@@ -724,7 +717,7 @@ TEST_F(MtdtoolMidiTest, ExportsTheWholeScoreWithTheStoredSettings)
         stored.Edited().guitarChords = kGuitarChordsNever;
         stored.Save();
     }
-    o = Run({"midi", score, Out("plain.mid")});
+    o = RunMtdtool({"midi", score, Out("plain.mid")});
     ASSERT_EQ(o.status, 0) << o.err;
     midi = ParseMidi(ReadBytes(Out("plain.mid")));
     ASSERT_TRUE(midi.ok) << midi.error;
@@ -750,7 +743,7 @@ TEST_F(MtdtoolMidiTest, ClearErrors)
         {{"midi", score, Out("no-such-folder/d.mid")}, 2, "cannot create"},
     };
     for (const Case& c : cases) {
-        Outcome o = Run(c.words);
+        MtdtoolOutcome o = RunMtdtool(c.words);
         EXPECT_EQ(o.status, c.status) << c.words.back();
         EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
         EXPECT_TRUE(o.out.empty()) << o.out;
@@ -780,7 +773,7 @@ TEST_F(MtdtoolMidiTest, EverySampleScoreExportsAndSounds)
         const auto score = std::filesystem::path(binary) / "samples" / (name + ".mtd");
         ASSERT_TRUE(std::filesystem::exists(score)) << score;
         const std::string midiPath = Out((name + ".mid").c_str());
-        Outcome o = Run({"midi", score.string(), midiPath});
+        MtdtoolOutcome o = RunMtdtool({"midi", score.string(), midiPath});
         ASSERT_EQ(o.status, 0) << name << ": " << o.err;
         const ParsedMidi midi = ParseMidi(ReadBytes(midiPath));
         ASSERT_TRUE(midi.ok) << name << ": " << midi.error;

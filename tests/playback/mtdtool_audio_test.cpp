@@ -10,24 +10,15 @@
 #include <vector>
 
 #include "support/temp_environment.h"
+#include "support/run_mtdtool.h"
 #include "tools/mtdtool/commands.h"
+
+using testing_support::MtdtoolOutcome;
+using testing_support::RunMtdtool;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Outcome RunTool(std::vector<std::string> words) {
-  std::vector<std::string_view> views(words.begin(), words.end());
-  std::ostringstream out, err;
-  int status = mtdtool::RunCommandLine(views, out, err);
-  return {status, out.str(), err.str()};
-}
 
 sf_count_t WavFrames(const fs::path& file) {
   SF_INFO info{};
@@ -68,7 +59,7 @@ TEST_F(MtdtoolAudio, PlaysASpanAtARate) {
   for (const Case& c : cases) {
     std::vector<std::string> words = {"audio", input.string(), "--wav", output.string()};
     words.insert(words.end(), c.options.begin(), c.options.end());
-    const Outcome outcome = RunTool(words);
+    const MtdtoolOutcome outcome = RunMtdtool(words);
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_TRUE(outcome.out.starts_with("duration 2000 ms\ntype 5\n")) << outcome.out;
     const sf_count_t frames = WavFrames(output);
@@ -77,14 +68,14 @@ TEST_F(MtdtoolAudio, PlaysASpanAtARate) {
 }
 
 TEST_F(MtdtoolAudio, RefusesBadCommandLinesAndFiles) {
-  EXPECT_EQ(RunTool({"audio", input.string()}).status, mtdtool::kExitFailed);
-  EXPECT_EQ(RunTool({"audio", input.string(), "--wav", output.string(), "--rate", "fast"}).status,
+  EXPECT_EQ(RunMtdtool({"audio", input.string()}).status, mtdtool::kExitFailed);
+  EXPECT_EQ(RunMtdtool({"audio", input.string(), "--wav", output.string(), "--rate", "fast"}).status,
             mtdtool::kExitFailed);
-  EXPECT_EQ(RunTool({"audio", input.string(), "--wav", output.string(), "--rate", "9"}).status,
+  EXPECT_EQ(RunMtdtool({"audio", input.string(), "--wav", output.string(), "--rate", "9"}).status,
             mtdtool::kExitFailed);
-  EXPECT_EQ(RunTool({"audio", input.string(), "--wav", output.string(), "--from", "900", "--to", "100"}).status,
+  EXPECT_EQ(RunMtdtool({"audio", input.string(), "--wav", output.string(), "--from", "900", "--to", "100"}).status,
             mtdtool::kExitFailed);
-  const Outcome missing = RunTool({"audio", (env.Root() / "none.ogg").string(), "--wav", output.string()});
+  const MtdtoolOutcome missing = RunMtdtool({"audio", (env.Root() / "none.ogg").string(), "--wav", output.string()});
   EXPECT_EQ(missing.status, mtdtool::kExitFailed);
   EXPECT_NE(missing.err.find("Error encountered opening audio file."), std::string::npos);
 }

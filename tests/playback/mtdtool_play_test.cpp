@@ -2,6 +2,7 @@
 // position log in order, and its notes start where those of the fluidsynth
 // command's rendering of the same score's exported MIDI file start.
 #include "support/temp_environment.h"
+#include "support/run_mtdtool.h"
 #include "tools/mtdtool/commands.h"
 
 #include <gtest/gtest.h>
@@ -17,25 +18,13 @@
 #include <string>
 #include <vector>
 
+using testing_support::MtdtoolOutcome;
+using testing_support::RunMtdtool;
+
 namespace {
 
 constexpr int kRate = 44100;
 constexpr int kBlock = 64;
-
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Outcome RunMtdtool(std::vector<std::string> words)
-{
-    std::vector<std::string_view> views(words.begin(), words.end());
-    std::ostringstream out;
-    std::ostringstream err;
-    int status = mtdtool::RunCommandLine(views, out, err);
-    return {status, out.str(), err.str()};
-}
 
 // The left channel of a 16-bit stereo WAV file written by us or by fluidsynth.
 std::vector<int16_t> ReadLeftChannel(const std::string& path)
@@ -120,7 +109,7 @@ TEST_F(MtdtoolPlayTest, WrongCommandLinesAndFilesAreRefused)
         {{"play", score, "--wav", Out("no/such/folder/a.wav")}, 2, "cannot create"},
     };
     for (const Case& c : cases) {
-        Outcome o = RunMtdtool(c.words);
+        MtdtoolOutcome o = RunMtdtool(c.words);
         EXPECT_EQ(o.status, c.status) << c.message;
         EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
     }
@@ -142,7 +131,7 @@ TEST_F(MtdtoolPlayTest, EverySampleScoreSoundsWhereTheFluidsynthCommandPlaysIt)
         const std::string score = (std::filesystem::path(binary) / "samples" / (name + ".mtd")).string();
         const std::string wav = Out(name + ".wav");
         const std::string log = Out(name + ".tsv");
-        Outcome o = RunMtdtool({"play", score, "--wav", wav, "--positions", log});
+        MtdtoolOutcome o = RunMtdtool({"play", score, "--wav", wav, "--positions", log});
         ASSERT_EQ(o.status, 0) << name << ": " << o.err;
         std::vector<int16_t> ours = ReadLeftChannel(wav);
         EXPECT_GT(Rms(ours), 100.0) << name;

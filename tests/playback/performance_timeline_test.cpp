@@ -10,6 +10,7 @@
 #include "playback/timeline_listing.h"
 #include "score/mtdfile.h"
 #include "support/temp_environment.h"
+#include "support/run_mtdtool.h"
 #include "tools/mtdtool/commands.h"
 #include "tools/scoregen/score_description.h"
 
@@ -24,6 +25,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+using testing_support::MtdtoolOutcome;
+using testing_support::RunMtdtool;
 
 namespace {
 
@@ -410,24 +414,6 @@ TEST_F(PerformanceTimelineTest, NothingToWalkWritesNothing)
 // ---------------------------------------------------------------------------
 // `mtdtool timeline` on the demo scores the build makes.
 
-struct ToolOutcome {
-    int status = 0;
-    std::string out;
-    std::string err;
-};
-
-ToolOutcome RunTool(std::vector<std::string> words)
-{
-    std::vector<std::string_view> views(words.begin(), words.end());
-    std::ostringstream out;
-    std::ostringstream err;
-    ToolOutcome outcome;
-    outcome.status = mtdtool::RunCommandLine(views, out, err);
-    outcome.out = out.str();
-    outcome.err = err.str();
-    return outcome;
-}
-
 // The two listings of the tool's output; false when a line does not parse.
 bool ParseListing(const std::string& text, std::vector<TimelineAction>* events, std::vector<TimelineAction>* pages)
 {
@@ -488,7 +474,7 @@ TEST_F(MtdtoolTimelineTest, EveryDemoScoreHasSoundTimelines)
         for (const std::vector<std::string>& command : commands) {
             const bool midi = command.size() < 3 || command[2] != "--source";
             SCOPED_TRACE(name + " " + (command.size() > 2 ? command[2] : ""));
-            const ToolOutcome outcome = RunTool(command);
+            const MtdtoolOutcome outcome = RunMtdtool(command);
             ASSERT_EQ(outcome.status, 0) << outcome.err;
             std::vector<TimelineAction> events;
             std::vector<TimelineAction> pages;
@@ -546,17 +532,17 @@ TEST_F(MtdtoolTimelineTest, ASmallScoreWithItsTimingSource)
         std::ofstream(score, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                      static_cast<std::streamsize>(bytes.size()));
     }
-    const ToolOutcome midi = RunTool({"timeline", score});
+    const MtdtoolOutcome midi = RunMtdtool({"timeline", score});
     ASSERT_EQ(midi.status, 0) << midi.err;
     EXPECT_EQ(midi.out.rfind("# events\n0\tCNewMeas\t1\n", 0), 0u) << midi.out;
     EXPECT_NE(midi.out.find("\n12\tCNoteLite\t"), std::string::npos) << "the first note at tick 12";
     EXPECT_NE(midi.out.find("\n# pages\n"), std::string::npos);
 
-    const ToolOutcome recorded = RunTool({"timeline", score, "--source", "0"});
+    const MtdtoolOutcome recorded = RunMtdtool({"timeline", score, "--source", "0"});
     ASSERT_EQ(recorded.status, 0) << recorded.err;
     EXPECT_NE(recorded.out, midi.out) << "another unit of time";
 
-    const ToolOutcome missing = RunTool({"timeline", score, "--source", "3"});
+    const MtdtoolOutcome missing = RunMtdtool({"timeline", score, "--source", "3"});
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("there is no source 3"), std::string::npos) << missing.err;
 }
@@ -583,7 +569,7 @@ TEST_F(MtdtoolTimelineTest, WrongCommandLinesAndFiles)
         {{"timeline", garbage}, 2, "cannot read"},
     };
     for (const Case& c : cases) {
-        const ToolOutcome outcome = RunTool(c.words);
+        const MtdtoolOutcome outcome = RunMtdtool(c.words);
         EXPECT_EQ(outcome.status, c.status) << c.message;
         EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
         EXPECT_TRUE(outcome.out.empty()) << outcome.out;

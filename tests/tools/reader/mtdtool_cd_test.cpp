@@ -7,27 +7,18 @@
 
 #include "support/cd_image.h"
 #include "support/temp_environment.h"
+#include "support/run_mtdtool.h"
 #include "tools/mtdtool/commands.h"
 
+using testing_support::MtdtoolOutcome;
+using testing_support::RunMtdtool;
+
 namespace {
-
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Outcome RunTool(std::vector<std::string> words) {
-  std::vector<std::string_view> views(words.begin(), words.end());
-  std::ostringstream out, err;
-  int status = mtdtool::RunCommandLine(views, out, err);
-  return {status, out.str(), err.str()};
-}
 
 TEST(MtdtoolCd, PrintsTheDiscAsJson) {
   testing_support::TempEnvironment env;
   const auto cue = testing_support::MakeCdImage(env.Root(), "disc", {{0, 300, false}, {440, 400}, {880, 530}});
-  const Outcome outcome = RunTool({"cd", cue.string(), "--json"});
+  const MtdtoolOutcome outcome = RunMtdtool({"cd", cue.string(), "--json"});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   // 00:02:00 + 00:06:00 + 00:11:25 = 0x200 + 0x600 + 0xB19
   EXPECT_EQ(outcome.out,
@@ -45,13 +36,13 @@ TEST(MtdtoolCd, PrintsTheDiscAsJson) {
 TEST(MtdtoolCd, PrintsTextAndRefusesBadInput) {
   testing_support::TempEnvironment env;
   const auto cue = testing_support::MakeCdImage(env.Root(), "disc", {{440, 400}}, "Etudes");
-  const Outcome text = RunTool({"cd", cue.string()});
+  const MtdtoolOutcome text = RunMtdtool({"cd", cue.string()});
   ASSERT_EQ(text.status, 0);
   EXPECT_EQ(text.out, "disc 390 (audio): Etudes\n   1  audio  00:02:00  133 units\n");
 
-  EXPECT_EQ(RunTool({"cd"}).status, mtdtool::kExitFailed);
-  EXPECT_EQ(RunTool({"cd", cue.string(), "--wrong"}).status, mtdtool::kExitFailed);
-  const Outcome missing = RunTool({"cd", (env.Root() / "none.cue").string()});
+  EXPECT_EQ(RunMtdtool({"cd"}).status, mtdtool::kExitFailed);
+  EXPECT_EQ(RunMtdtool({"cd", cue.string(), "--wrong"}).status, mtdtool::kExitFailed);
+  const MtdtoolOutcome missing = RunMtdtool({"cd", (env.Root() / "none.cue").string()});
   EXPECT_EQ(missing.status, mtdtool::kExitFailed);
   EXPECT_NE(missing.err.find("cannot open"), std::string::npos);
 }

@@ -9,21 +9,19 @@
 #include <vector>
 
 #include "support/temp_environment.h"
+#include "support/run_mtdtool.h"
 #include "tools/mtdtool/commands.h"
 #include "tools/mtdtool/json.h"
 #include "tools/mtdtool/sha256.h"
 #include "tools/writer/container_writer.h"
 
+using testing_support::MtdtoolOutcome;
+using testing_support::RunMtdtool;
+
 namespace {
 
 using namespace mtdwriter;
 using Bytes = std::vector<uint8_t>;
-
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
 
 class MtdtoolInfoTest : public ::testing::Test {
  protected:
@@ -31,13 +29,6 @@ class MtdtoolInfoTest : public ::testing::Test {
     std::string path = (environment_.Root() / name).string();
     EXPECT_TRUE(WriteFileBytes(path, bytes));
     return path;
-  }
-
-  static Outcome Run(std::vector<std::string> words) {
-    std::vector<std::string_view> views(words.begin(), words.end());
-    std::ostringstream out, err;
-    int status = mtdtool::RunCommandLine(views, out, err);
-    return {status, out.str(), err.str()};
   }
 
   // The report's keys in order; later subcommand work may append more after them.
@@ -67,7 +58,7 @@ class MtdtoolInfoTest : public ::testing::Test {
 TEST_F(MtdtoolInfoTest, JsonReportHasTheKeysInOrder) {
   ScoreSpec spec = MakeExampleScore(2);
   spec.info = {{"INAM", "Caf\xE9 \x93Song\x94"}, {"IART", "Line \"one\"\\"}, {"IART", "two"}};
-  Outcome run = Run({"info", Write("a.mtd", WriteScoreFile(spec)), "--json"});
+  MtdtoolOutcome run = RunMtdtool({"info", Write("a.mtd", WriteScoreFile(spec)), "--json"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(HasReportKeys(run.out)) << run.out;
   EXPECT_NE(run.out.find("\"result\": 0,"), std::string::npos);
@@ -91,8 +82,8 @@ TEST_F(MtdtoolInfoTest, RiffAndRifxTwinsReportTheSame) {
   riff.info.push_back({"ISRC", "Velmora"});
   ScoreSpec rifx = riff;
   rifx.order = ByteOrder::kRifx;
-  Outcome little = Run({"info", "--json", Write("riff.mtd", WriteScoreFile(riff))});
-  Outcome big = Run({"info", "--json", Write("rifx.mtd", WriteScoreFile(rifx))});
+  MtdtoolOutcome little = RunMtdtool({"info", "--json", Write("riff.mtd", WriteScoreFile(riff))});
+  MtdtoolOutcome big = RunMtdtool({"info", "--json", Write("rifx.mtd", WriteScoreFile(rifx))});
   EXPECT_EQ(little.status, 0);
   EXPECT_EQ(big.status, 0);
   std::string expected = little.out;
@@ -105,12 +96,12 @@ TEST_F(MtdtoolInfoTest, RiffAndRifxTwinsReportTheSame) {
 TEST_F(MtdtoolInfoTest, ExitStatusFollowsTheResultsSign) {
   ScoreSpec damaged = MakeExampleScore(3);
   damaged.pageSlots = 2;  // a page beyond the page table: 5
-  Outcome positive = Run({"info", "--json", Write("damaged.mtd", WriteScoreFile(damaged))});
+  MtdtoolOutcome positive = RunMtdtool({"info", "--json", Write("damaged.mtd", WriteScoreFile(damaged))});
   EXPECT_EQ(positive.status, 1);
   EXPECT_NE(positive.out.find("\"result\": 5"), std::string::npos);
   EXPECT_TRUE(HasReportKeys(positive.out)) << positive.out;
 
-  Outcome negative = Run({"info", "--json", Write("text.mtd", Bytes{'h', 'e', 'l', 'l', 'o'})});
+  MtdtoolOutcome negative = RunMtdtool({"info", "--json", Write("text.mtd", Bytes{'h', 'e', 'l', 'l', 'o'})});
   EXPECT_EQ(negative.status, 2);
   EXPECT_NE(negative.out.find("\"result\": -1"), std::string::npos);
   EXPECT_NE(negative.out.find("\"byte_order\": null"), std::string::npos);
@@ -118,7 +109,7 @@ TEST_F(MtdtoolInfoTest, ExitStatusFollowsTheResultsSign) {
 }
 
 TEST_F(MtdtoolInfoTest, TextReportForAPerson) {
-  Outcome run = Run({"info", Write("a.mtd", WriteScoreFile(MakeExampleScore(2)))});
+  MtdtoolOutcome run = RunMtdtool({"info", Write("a.mtd", WriteScoreFile(MakeExampleScore(2)))});
   EXPECT_EQ(run.status, 0);
   for (const char* expected : {"Byte order:  RIFF", "Pages:       2", "INAM  Example Piece", "Times New Roman"}) {
     EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
@@ -139,12 +130,12 @@ TEST_F(MtdtoolInfoTest, CommandLineErrors) {
       {{"info", (environment_.Root() / "missing.mtd").string()}, "cannot open"},
   };
   for (const Case& c : cases) {
-    Outcome run = Run(c.words);
+    MtdtoolOutcome run = RunMtdtool(c.words);
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_TRUE(run.out.empty());
   }
-  EXPECT_EQ(Run({"--help"}).status, 0);
+  EXPECT_EQ(RunMtdtool({"--help"}).status, 0);
 }
 
 TEST_F(MtdtoolInfoTest, DamagedFilesGiveAReportNeverACrash) {
@@ -178,7 +169,7 @@ TEST_F(MtdtoolInfoTest, DamagedFilesGiveAReportNeverACrash) {
       variant([](ScoreSpec& s) { s.fonts.clear(); }),
   };
   for (size_t i = 0; i < files.size(); ++i) {
-    Outcome run = Run({"info", "--json", Write("damaged-" + std::to_string(i) + ".mtd", files[i])});
+    MtdtoolOutcome run = RunMtdtool({"info", "--json", Write("damaged-" + std::to_string(i) + ".mtd", files[i])});
     EXPECT_TRUE(HasReportKeys(run.out)) << "variant " << i;
     int result = std::stoi(run.out.substr(run.out.find("\"result\": ") + 10));
     EXPECT_EQ(run.status, result == 0 ? 0 : result > 0 ? 1 : 2) << "variant " << i;

@@ -8,23 +8,14 @@
 #include <vector>
 
 #include "support/temp_environment.h"
+#include "support/run_mtdtool.h"
 #include "tools/mtdtool/commands.h"
 #include "tools/writer/container_writer.h"
 
+using testing_support::MtdtoolOutcome;
+using testing_support::RunMtdtool;
+
 namespace {
-
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Outcome RunMtdtool(std::vector<std::string> words) {
-  std::vector<std::string_view> views(words.begin(), words.end());
-  std::ostringstream out, err;
-  int status = mtdtool::RunCommandLine(views, out, err);
-  return {status, out.str(), err.str()};
-}
 
 TEST(MtdtoolLibraryTest, FolderIntoAMusicList) {
   testing_support::TempEnvironment environment;
@@ -37,12 +28,12 @@ TEST(MtdtoolLibraryTest, FolderIntoAMusicList) {
                                         mtdwriter::WriteScoreFile(mtdwriter::MakeExampleScore(2))));
   const std::string list = (environment.Root() / "sheetmusic.xml").string();
 
-  Outcome first = RunMtdtool({"library", "--list", list, music.string()});
+  MtdtoolOutcome first = RunMtdtool({"library", "--list", list, music.string()});
   EXPECT_EQ(first.status, mtdtool::kExitOk) << first.err;
   EXPECT_EQ(first.out, "AB1234567\tFree\tExample Piece\tA. Composer\t" + (music / "piece.mtd").string() + "\n");
   EXPECT_TRUE(std::filesystem::exists(list));
 
-  Outcome second = RunMtdtool({"library", "--list", list, music.string()});
+  MtdtoolOutcome second = RunMtdtool({"library", "--list", list, music.string()});
   EXPECT_EQ(second.out, first.out);
   EXPECT_NE(second.err.find("1 records, 0 added"), std::string::npos) << second.err;
   EXPECT_FALSE(std::filesystem::exists(list + ".old")) << "an unchanged list is not saved again";

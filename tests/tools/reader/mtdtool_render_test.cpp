@@ -12,17 +12,15 @@
 #include "platform/gfx/fontsystem.h"
 #include "score/fonttable.h"
 #include "support/temp_environment.h"
+#include "support/run_mtdtool.h"
 #include "tools/mtdtool/commands.h"
 #include "tools/writer/container_writer.h"
 #include "tools/writer/demo_page.h"
 
-namespace {
+using testing_support::MtdtoolOutcome;
+using testing_support::RunMtdtool;
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
+namespace {
 
 class MtdtoolRenderTest : public ::testing::Test {
  protected:
@@ -33,12 +31,6 @@ class MtdtoolRenderTest : public ::testing::Test {
   }
   void TearDown() override { platform::gfx::ClearApplicationFonts(); }
 
-  static Outcome Run(std::vector<std::string> words) {
-    std::vector<std::string_view> views(words.begin(), words.end());
-    std::ostringstream out, err;
-    int status = mtdtool::RunCommandLine(views, out, err);
-    return {status, out.str(), err.str()};
-  }
   std::string Out(const char* name) const { return (environment_.Root() / name).string(); }
 
   testing_support::TempEnvironment environment_;
@@ -46,7 +38,7 @@ class MtdtoolRenderTest : public ::testing::Test {
 };
 
 TEST_F(MtdtoolRenderTest, OnePageAsPngAtTheAskedResolution) {
-  Outcome o = Run({"render", score_, "--page", "2", "--dpi", "72", "-o", Out("page.png")});
+  MtdtoolOutcome o = RunMtdtool({"render", score_, "--page", "2", "--dpi", "72", "-o", Out("page.png")});
   ASSERT_EQ(o.status, mtdtool::kExitOk) << o.err;
   cairo_surface_t* png = cairo_image_surface_create_from_png(Out("page.png").c_str());
   ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
@@ -65,7 +57,7 @@ TEST_F(MtdtoolRenderTest, OnePageAsPngAtTheAskedResolution) {
 }
 
 TEST_F(MtdtoolRenderTest, AllPagesAsPdf) {
-  Outcome o = Run({"render", score_, "-o", Out("all.pdf"), "--backend", "aa"});
+  MtdtoolOutcome o = RunMtdtool({"render", score_, "-o", Out("all.pdf"), "--backend", "aa"});
   ASSERT_EQ(o.status, mtdtool::kExitOk) << o.err;
   std::ifstream in(Out("all.pdf"), std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -89,7 +81,7 @@ TEST_F(MtdtoolRenderTest, CommandLineErrors) {
       {{"render", Out("missing.mtd"), "-o", Out("x.png")}, "cannot open"},
   };
   for (const Case& c : cases) {
-    Outcome o = Run(c.words);
+    MtdtoolOutcome o = RunMtdtool(c.words);
     EXPECT_EQ(o.status, mtdtool::kExitFailed) << c.message;
     EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
   }
@@ -98,7 +90,7 @@ TEST_F(MtdtoolRenderTest, CommandLineErrors) {
 TEST_F(MtdtoolRenderTest, NotAScoreFile) {
   std::string path = Out("text.mtd");
   std::ofstream(path) << "plain text, not a score";
-  Outcome o = Run({"render", path, "-o", Out("x.png")});
+  MtdtoolOutcome o = RunMtdtool({"render", path, "-o", Out("x.png")});
   EXPECT_EQ(o.status, mtdtool::kExitFailed);
   EXPECT_NE(o.err.find("not a true MTD file"), std::string::npos) << o.err;
 }

@@ -10,14 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "fonts/program_fonts.h"
+#include "bench/demo_score_fixture.h"
 #include "platform/gfx/graphics.h"
 #include "score/drawcode.h"
-#include "score/fontfiles.h"
 #include "score/gdiplus_drawops.h"
 #include "score/mtdfile.h"
-#include "support/temp_environment.h"
-#include "tools/writer/demo_page.h"
 
 extern char** environ;
 
@@ -25,26 +22,7 @@ namespace {
 
 namespace gfx = platform::gfx;
 
-struct Fixture {
-    testing_support::TempEnvironment environment;
-    FontInstaller fonts;
-    std::vector<uint8_t> bytes;
-    MtdFile file;
-
-    Fixture()
-    {
-        fonts.Install(fonts::ProgramFontResource, environment.Root(), true);
-        bytes = mtdwriter::WriteScoreFile(mtdwriter::MakeDemoScore(1, true));
-        MemorySource source{bytes.data(), bytes.size()};
-        file.Read(ReadFromMemorySource, &source);
-    }
-};
-
-Fixture& Shared()
-{
-    static Fixture* fixture = new Fixture;
-    return *fixture;
-}
+using Fixture = bench_support::DemoScore;
 
 double RenderOnce(const MtdFile& file, int dpi)
 {
@@ -60,7 +38,7 @@ double RenderOnce(const MtdFile& file, int dpi)
 
 void BM_DrawDemoPage(benchmark::State& state)
 {
-    Fixture& fixture = Shared();
+    Fixture& fixture = bench_support::SharedDemoScore();
     int dpi = static_cast<int>(state.range(0));
     for (auto _ : state)
         RenderOnce(fixture.file, dpi);
@@ -71,7 +49,7 @@ BENCHMARK(BM_DrawDemoPage)->Arg(96)->Arg(150)->Arg(300)->Unit(benchmark::kMillis
 // Every operation does nothing: what is left is reading the drawing code.
 void BM_InterpretDemoPageOnly(benchmark::State& state)
 {
-    Fixture& fixture = Shared();
+    Fixture& fixture = bench_support::SharedDemoScore();
     static DrawOps nothing = [] {
         DrawOps ops{};
         ops.SetGray = [](DrawDevice*, double) {};
@@ -110,7 +88,7 @@ BENCHMARK(BM_InterpretDemoPageOnly)->Unit(benchmark::kMicrosecond);
 // Ours and pdftoppm at the same resolution, with the ratio (pdftoppm / ours).
 void BM_OursBesidePdftoppm(benchmark::State& state)
 {
-    Fixture& fixture = Shared();
+    Fixture& fixture = bench_support::SharedDemoScore();
     int dpi = static_cast<int>(state.range(0));
     auto pdf = fixture.environment.Root() / "page.pdf";
     {

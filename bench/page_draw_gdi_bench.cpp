@@ -5,45 +5,23 @@
 
 #include <string>
 
-#include "fonts/program_fonts.h"
+#include "bench/demo_score_fixture.h"
 #include "platform/gfx/dc.h"
 #include "platform/resources.h"
 #include "score/drawcode.h"
-#include "score/fontfiles.h"
 #include "score/gdi_drawops.h"
 #include "score/mtdfile.h"
 #include "score/title_block.h"
-#include "support/temp_environment.h"
-#include "tools/writer/demo_page.h"
 
 namespace {
 
 namespace gfx = platform::gfx;
 
-struct PlainFixture {
-    testing_support::TempEnvironment environment;
-    FontInstaller fonts;
-    std::vector<uint8_t> bytes;
-    MtdFile file;
-
-    PlainFixture()
-    {
-        fonts.Install(fonts::ProgramFontResource, environment.Root(), true);
-        bytes = mtdwriter::WriteScoreFile(mtdwriter::MakeDemoScore(1, true));
-        MemorySource source{bytes.data(), bytes.size()};
-        file.Read(ReadFromMemorySource, &source);
-    }
-};
-
-PlainFixture& Plain()
-{
-    static PlainFixture* fixture = new PlainFixture;
-    return *fixture;
-}
+using Fixture = bench_support::DemoScore;
 
 void BM_DrawDemoPagePlain(benchmark::State& state)
 {
-    PlainFixture& fixture = Plain();
+    Fixture& fixture = bench_support::SharedDemoScore();
     int dpi = static_cast<int>(state.range(0));
     double scale = dpi / 1440.0;
     for (auto _ : state) {
@@ -62,7 +40,7 @@ BENCHMARK(BM_DrawDemoPagePlain)->Arg(96)->Arg(150)->Arg(300)->Unit(benchmark::kM
 // A printed page: header and page at printer resolution into a PDF file.
 void BM_PrintDemoPagePlainToPdf(benchmark::State& state)
 {
-    PlainFixture& fixture = Plain();
+    Fixture& fixture = bench_support::SharedDemoScore();
     auto pdf = fixture.environment.Root() / "plain.pdf";
     constexpr int kDpi = 1200;
     for (auto _ : state) {

@@ -4,38 +4,16 @@
 #include <benchmark/benchmark.h>
 
 #include "app/page_renderer.h"
-#include "fonts/program_fonts.h"
-#include "score/fontfiles.h"
+#include "bench/demo_score_fixture.h"
 #include "score/mtdfile.h"
-#include "support/temp_environment.h"
-#include "tools/writer/demo_page.h"
 
 namespace {
 
-struct Fixture {
-    testing_support::TempEnvironment environment;
-    FontInstaller fonts;
-    std::vector<uint8_t> bytes;
-    MtdFile file;
-
-    Fixture()
-    {
-        fonts.Install(fonts::ProgramFontResource, environment.Root(), true);
-        bytes = mtdwriter::WriteScoreFile(mtdwriter::MakeDemoScore(1, true));
-        MemorySource source{bytes.data(), bytes.size()};
-        file.Read(ReadFromMemorySource, &source);
-    }
-};
-
-Fixture& Shared()
-{
-    static Fixture* fixture = new Fixture;
-    return *fixture;
-}
+using Fixture = bench_support::DemoScore;
 
 void BM_PageImageAtZoom(benchmark::State& state)
 {
-    Fixture& fixture = Shared();
+    Fixture& fixture = bench_support::SharedDemoScore();
     const int percent = static_cast<int>(state.range(0));
     app::PageImageRequest request;
     request.pixelsPerTwip = app::kDefaultScreenDpi / (100.0 * app::kFullSizeFactor) * percent / 100.0;

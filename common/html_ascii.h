@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/ascii_text.h"
+
 namespace common::html_ascii {
 
 inline bool IsSpace(char c)
@@ -11,21 +13,8 @@ inline bool IsSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-inline char ToLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-inline bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ToLower(a[i]) != ToLower(b[i]))
-            return false;
-    }
-    return true;
-}
+using platform::ascii::ToLower;
+using platform::ascii::EqualsNoCase;
 
 inline bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 {

@@ -5,14 +5,28 @@
 #include "common/time_routines.h"
 
 #include <ctime>
+#include <iterator>
 #include <iomanip>
 #include <locale>
 #include <sstream>
 
 namespace {
 
-constexpr const char* kSyncColumns[] = {"Title", "By", "Scoring", "Key", "Type", "PPN", "Purchased", "Sync Status"};
-constexpr const char* kPrintColumns[] = {"Title", "By", "Scoring", "Key", "PPN", "Purchased"};
+enum class Column { kTitle, kBy, kScoring, kKey, kType, kProductNumber, kPurchased, kSyncStatus };
+
+struct ColumnDef {
+    const char* name;
+    Column kind;
+};
+
+// The two grids share their first columns and differ after the key.
+constexpr ColumnDef kSyncColumns[] = {
+    {"Title", Column::kTitle}, {"By", Column::kBy}, {"Scoring", Column::kScoring},
+    {"Key", Column::kKey}, {"Type", Column::kType}, {"PPN", Column::kProductNumber},
+    {"Purchased", Column::kPurchased}, {"Sync Status", Column::kSyncStatus}};
+constexpr ColumnDef kPrintColumns[] = {
+    {"Title", Column::kTitle}, {"By", Column::kBy}, {"Scoring", Column::kScoring},
+    {"Key", Column::kKey}, {"PPN", Column::kProductNumber}, {"Purchased", Column::kPurchased}};
 
 std::string BaseId(const SongEntry& song)
 {
@@ -82,6 +96,21 @@ std::string StatusText(const SongEntry& song)
     case kSyncStateFailed: return song.reason;
     default: return "?";
     }
+}
+
+std::string CellText(const SongEntry& song, Column column)
+{
+    switch (column) {
+    case Column::kTitle: return song.title;
+    case Column::kBy: return song.artist;
+    case Column::kScoring: return song.scoring;
+    case Column::kKey: return KeyText(song);
+    case Column::kType: return song.free ? "Free" : "Full";
+    case Column::kProductNumber: return song_entry::CurrentProductNumber(song);
+    case Column::kPurchased: return PurchaseDate(song);
+    case Column::kSyncStatus: return StatusText(song);
+    }
+    return {};
 }
 
 } // namespace
@@ -255,25 +284,17 @@ SongEntry* SongEntryList::Chain(int index) const
 
 const char* SongEntryList::GetColumnName(int column)
 {
-    return column >= 0 && column < GetColumnCount() ? kSyncColumns[column] : "";
+    return column >= 0 && column < GetColumnCount() ? kSyncColumns[column].name : "";
 }
+
+static_assert(std::size(kSyncColumns) == 8 && std::size(kPrintColumns) == 6);
 
 std::string SongEntryList::GetCellText(int row, int column) const
 {
     const SongEntry* song = Chain(row);
     if (!song)
         return {};
-    switch (column) {
-    case 0: return song->title;
-    case 1: return song->artist;
-    case 2: return song->scoring;
-    case 3: return KeyText(*song);
-    case 4: return song->free ? "Free" : "Full";
-    case 5: return song_entry::CurrentProductNumber(*song);
-    case 6: return PurchaseDate(*song);
-    case 7: return StatusText(*song);
-    default: return {};
-    }
+    return column >= 0 && column < GetColumnCount() ? CellText(*song, kSyncColumns[column].kind) : std::string();
 }
 
 void PrintEntryList::Append(std::unique_ptr<SongEntry> song)
@@ -309,7 +330,7 @@ SongEntry* PrintEntryList::At(int index) const
 
 const char* PrintEntryList::GetColumnName(int column)
 {
-    return column >= 0 && column < GetColumnCount() ? kPrintColumns[column] : "";
+    return column >= 0 && column < GetColumnCount() ? kPrintColumns[column].name : "";
 }
 
 std::string PrintEntryList::GetCellText(int row, int column) const
@@ -317,13 +338,5 @@ std::string PrintEntryList::GetCellText(int row, int column) const
     const SongEntry* song = At(row);
     if (!song)
         return {};
-    switch (column) {
-    case 0: return song->title;
-    case 1: return song->artist;
-    case 2: return song->scoring;
-    case 3: return KeyText(*song);
-    case 4: return song_entry::CurrentProductNumber(*song);
-    case 5: return PurchaseDate(*song);
-    default: return {};
-    }
+    return column >= 0 && column < GetColumnCount() ? CellText(*song, kPrintColumns[column].kind) : std::string();
 }

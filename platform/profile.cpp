@@ -4,6 +4,8 @@
 // other processes or threads never lose each other's entries.
 #include "platform/profile.h"
 
+#include "platform/ascii_text.h"
+
 #include <charconv>
 #include <fcntl.h>
 #include <mutex>
@@ -30,21 +32,6 @@ std::string_view Trim(std::string_view text)
     return text;
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 // One line of the file as it was read, with what it means.
 struct Line {
@@ -138,7 +125,7 @@ bool ReadFile(const fs::path& file, std::string& content)
 long FindSection(const std::vector<Line>& lines, std::string_view section)
 {
     for (std::size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].kind == Line::Section && EqualNoCase(lines[i].name, section))
+        if (lines[i].kind == Line::Section && ascii::EqualsNoCase(lines[i].name, section))
             return static_cast<long>(i);
     return -1;
 }
@@ -156,7 +143,7 @@ long FindKey(const std::vector<Line>& lines, std::size_t header, std::string_vie
 {
     std::size_t end = SectionEnd(lines, header);
     for (std::size_t i = header + 1; i < end; ++i)
-        if (lines[i].kind == Line::Entry && EqualNoCase(lines[i].name, key))
+        if (lines[i].kind == Line::Entry && ascii::EqualsNoCase(lines[i].name, key))
             return static_cast<long>(i);
     return -1;
 }

@@ -13,25 +13,19 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/ascii_text.h"
+
 namespace platform::gfx {
 namespace fs = std::filesystem;
 
 namespace {
 
 
-bool EqualNoCase(const std::string& a, const std::string& b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        return lower(x) == lower(y);
-    });
-}
 
 std::string LowerAscii(std::string s)
 {
     for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
+        c = ascii::ToLower(c);
     return s;
 }
 
@@ -200,7 +194,7 @@ bool MatchFamily(const std::string& family, int style, std::tuple<std::string, i
     bool same = false;
     FcChar8* name = nullptr;
     for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i)
-        if (EqualNoCase(reinterpret_cast<const char*>(name), family))
+        if (ascii::EqualsNoCase(reinterpret_cast<const char*>(name), family))
             same = true;
     FcChar8* file = nullptr;
     int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;

@@ -1,0 +1,26 @@
+// Locale-free ASCII letter-case helpers: names in settings files, font
+// families and markup compare the same on every locale.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace platform::ascii {
+
+inline char ToLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+inline bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (ToLower(a[i]) != ToLower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace platform::ascii

@@ -114,6 +114,37 @@ def bounds_of(glyph_set, name, transform):
     return bp.bounds
 
 
+MARK_SIZE = 1600  # the mark's width and height in Cantrel units
+
+
+def draw_mark(glyph_set, note_name, bottom):
+    import math
+    glyph_pen = TTGlyphPen(None)
+    pen = TransformPen(glyph_pen, (1, 0, 0, 1, 0, bottom))
+    centre = MARK_SIZE / 2
+    steps = 72
+    # Outer contour clockwise, inner counter-clockwise: TrueType fills the ring.
+    for radius, sign in ((centre, -1), (centre - 130, 1)):
+        for i in range(steps):
+            angle = sign * 2 * math.pi * i / steps + math.pi / 2
+            point = (round(centre + radius * math.cos(angle)), round(centre + radius * math.sin(angle)))
+            if i == 0:
+                pen.moveTo(point)
+            else:
+                pen.lineTo(point)
+        pen.closePath()
+    recording = DecomposingRecordingPen(glyph_set)
+    glyph_set[note_name].draw(recording)
+    bp = BoundsPen(None)
+    recording.replay(bp)
+    x0, y0, x1, y1 = bp.bounds
+    scale = (MARK_SIZE * 0.6) / (y1 - y0)
+    dx = centre - (x0 + x1) / 2 * scale
+    dy = centre - (y0 + y1) / 2 * scale
+    recording.replay(TransformPen(pen, (scale, 0, 0, scale, dx, dy)))
+    return glyph_pen.glyph()
+
+
 def build_cantrel(path):
     euterpe = TTFont(EUTERPE)
     e_set = euterpe.getGlyphSet()
@@ -127,12 +158,15 @@ def build_cantrel(path):
     metrics = {".notdef": (EM // 2, 0), "space": (EM // 4, 0)}
     by_code = {0x20: "space"}
 
+    lowest = [0]
+
     def add(code, source_set, source_name, transform, mirrored):
         name = "c%02X" % code
         glyph = draw_glyph(source_set, source_name, transform, mirrored)
         b = bounds_of(source_set, source_name, transform)
         if b is None:
             return
+        lowest[0] = min(lowest[0], b[1])
         advance = int(round(max(b[2], 0) + SIDE_BEARING))
         order.append(name)
         glyphs[name] = glyph
@@ -155,6 +189,14 @@ def build_cantrel(path):
         name = d_cmap[ord(ch)]
         transform = (scale, 0, 0, scale, 0, -height / 2 * scale)
         add(ord(ch), d_set, name, transform, False)
+
+    # Code 0x81: the distributor's mark printed beside its name on a title
+    # page and in page footers, a ring round an eighth note. It is drawn
+    # bottom-aligned, so it stands on the cell's bottom: the font's descent.
+    order.append("c81")
+    glyphs["c81"] = draw_mark(e_set, e_cmap[0x1D160], int(round(lowest[0])))
+    metrics["c81"] = (MARK_SIZE + SIDE_BEARING, 0)
+    by_code[0x81] = "c81"
 
     fb = FontBuilder(EM, isTTF=True)
     fb.setupGlyphOrder(order)

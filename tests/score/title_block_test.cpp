@@ -3,7 +3,9 @@
 // with pdftotext.
 #include "score/title_block.h"
 
+#include "fonts/program_fonts.h"
 #include "platform/resources.h"
+#include "score/fontfiles.h"
 #include "score/mtdfile.h"
 #include "support/temp_environment.h"
 #include "tools/writer/demo_page.h"
@@ -247,6 +249,34 @@ TEST(TitleBlock, HeaderInAPrintersDownwardMappingStaysOnThePage)
     EXPECT_TRUE(inkIn(650, 1050, 850, 1090)) << "the copy label, above the bottom on the right";
     EXPECT_TRUE(inkIn(0, 1060, 300, 1100)) << "the footer";
     EXPECT_EQ(printer->GetMapMode(), gfx::MM_ANISOTROPIC) << "the caller's mapping stays";
+}
+
+// The distributor's mark is a glyph of the notation font: without it in the
+// font the footer and the cover show the name with nothing beside it.
+TEST(TitleBlock, TheDistributorsMarkInksBesideTheFootersSiteText)
+{
+    testing_support::TempEnvironment environment;
+    FontInstaller fonts;
+    ASSERT_TRUE(fonts.Install(fonts::ProgramFontResource, environment.Root() / "bin", true));
+    Piece piece(Info{{"INAM", "MARKED"}});
+    auto inkIn = [](gfx::Surface& surface, int x0, int y0, int x1, int y1) {
+        int dark = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                dark += ((surface.Pixel(x, y) >> 16) & 0xFF) < 128;
+        return dark;
+    };
+
+    auto page = gfx::Surface::CreateImage(850, 1100);
+    auto printer = Printer(*page, 850, 1100, 0);
+    printer->SetMapMode(gfx::MM_TWIPS);
+    printer->SetMapMode(gfx::MM_ANISOTROPIC);
+    gfx::Size window = printer->GetWindowExt();
+    printer->SetWindowExt(window.cx, -window.cy);
+    DrawPageHeader(piece.file, *printer, platform::ResourceString, printer.get(), PageHeaderInfo{});
+    // The site text starts 250 twips (17 px) right of the margin; the mark fills that gap.
+    const int margin = LeftPrintMargin(*printer) * 100 / 1440;
+    EXPECT_GT(inkIn(*page, margin, 1030, margin + 16, 1100), 20) << "no mark left of the footer's site text";
 }
 
 class PrintedPdf : public ::testing::Test {

@@ -140,6 +140,26 @@ std::unique_ptr<gfx::DeviceContext> Printer(gfx::Surface& surface, int physicalW
     return gfx::DeviceContext::ForSurface(surface, info);
 }
 
+// Letter paper at 100 dpi in twips with y growing downward, as the print engine maps it.
+std::unique_ptr<gfx::DeviceContext> DownwardPrinter(gfx::Surface& surface)
+{
+    auto printer = Printer(surface, 850, 1100, 0);
+    printer->SetMapMode(gfx::MM_TWIPS);
+    printer->SetMapMode(gfx::MM_ANISOTROPIC);
+    gfx::Size window = printer->GetWindowExt();
+    printer->SetWindowExt(window.cx, -window.cy);
+    return printer;
+}
+
+int DarkPixels(gfx::Surface& surface, int x0, int y0, int x1, int y1)
+{
+    int dark = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            dark += ((surface.Pixel(x, y) >> 16) & 0xFF) < 128;
+    return dark;
+}
+
 TEST(TitleBlock, PrintScaleFitsThePageAndItsMargins)
 {
     Piece piece(Info{{"INAM", "T"}}); // letter page, half-inch margins
@@ -226,11 +246,7 @@ TEST(TitleBlock, HeaderInAPrintersDownwardMappingStaysOnThePage)
 {
     Piece piece(Info{{"INAM", "HEADER TITLE"}, {"Iclt", "Jo Player"}});
     auto surface = gfx::Surface::CreateImage(850, 1100);
-    auto printer = Printer(*surface, 850, 1100, 0);
-    printer->SetMapMode(gfx::MM_TWIPS);
-    printer->SetMapMode(gfx::MM_ANISOTROPIC);
-    gfx::Size window = printer->GetWindowExt();
-    printer->SetWindowExt(window.cx, -window.cy);
+    auto printer = DownwardPrinter(*surface);
     PageHeaderInfo header;
     header.kind = 2;
     header.copyNumber = 2;
@@ -238,13 +254,7 @@ TEST(TitleBlock, HeaderInAPrintersDownwardMappingStaysOnThePage)
     header.titleLine = 1;
     header.titleLineOffset = 300;
     DrawPageHeader(piece.file, *printer, platform::ResourceString, printer.get(), header);
-    auto inkIn = [&](int x0, int y0, int x1, int y1) {
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                if (((surface->Pixel(x, y) >> 16) & 0xFF) < 128)
-                    return true;
-        return false;
-    };
+    auto inkIn = [&](int x0, int y0, int x1, int y1) { return DarkPixels(*surface, x0, y0, x1, y1) > 0; };
     EXPECT_TRUE(inkIn(250, 15, 600, 40)) << "the title line, 300 twips below the top";
     EXPECT_TRUE(inkIn(650, 1050, 850, 1090)) << "the copy label, above the bottom on the right";
     EXPECT_TRUE(inkIn(0, 1060, 300, 1100)) << "the footer";
@@ -259,24 +269,12 @@ TEST(TitleBlock, TheDistributorsMarkInksBesideTheFootersSiteText)
     FontInstaller fonts;
     ASSERT_TRUE(fonts.Install(fonts::ProgramFontResource, environment.Root() / "bin", true));
     Piece piece(Info{{"INAM", "MARKED"}});
-    auto inkIn = [](gfx::Surface& surface, int x0, int y0, int x1, int y1) {
-        int dark = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                dark += ((surface.Pixel(x, y) >> 16) & 0xFF) < 128;
-        return dark;
-    };
-
     auto page = gfx::Surface::CreateImage(850, 1100);
-    auto printer = Printer(*page, 850, 1100, 0);
-    printer->SetMapMode(gfx::MM_TWIPS);
-    printer->SetMapMode(gfx::MM_ANISOTROPIC);
-    gfx::Size window = printer->GetWindowExt();
-    printer->SetWindowExt(window.cx, -window.cy);
+    auto printer = DownwardPrinter(*page);
     DrawPageHeader(piece.file, *printer, platform::ResourceString, printer.get(), PageHeaderInfo{});
     // The site text starts 250 twips (17 px) right of the margin; the mark fills that gap.
     const int margin = LeftPrintMargin(*printer) * 100 / 1440;
-    EXPECT_GT(inkIn(*page, margin, 1030, margin + 16, 1100), 20) << "no mark left of the footer's site text";
+    EXPECT_GT(DarkPixels(*page, margin, 1030, margin + 16, 1100), 20) << "no mark left of the footer's site text";
 }
 
 class PrintedPdf : public ::testing::Test {

@@ -4,6 +4,7 @@
 #include "app/registration.h"
 #include "common/prompt.h"
 #include "common/registry_key.h"
+#include "platform/ascii_text.h"
 #include "platform/environment.h"
 #include "platform/app_profile.h"
 #include "platform/gfx/fontsystem.h"
@@ -17,19 +18,6 @@ namespace app {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool SameIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
-}
-
-bool EndsWithIgnoringCase(std::string_view text, std::string_view end)
-{
-    return text.size() >= end.size() && SameIgnoringCase(text.substr(text.size() - end.size()), end);
-}
 
 bool IsFolder(const fs::path& path)
 {
@@ -82,7 +70,7 @@ std::vector<fs::path> FontFilesToInstall(const fs::path& source, const fs::path&
     std::error_code error;
     for (fs::directory_iterator it(source, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
-        if (!EndsWithIgnoringCase(name, ".ttf") || SameIgnoringCase(name, kMusicFontFile))
+        if (!platform::ascii::EndsWithNoCase(name, ".ttf") || platform::ascii::EqualsNoCase(name, kMusicFontFile))
             continue;
         std::error_code status;
         if (!it->is_regular_file(status) || fs::exists(fontsFolder / name, status))

@@ -16,10 +16,7 @@ inline bool IsSpace(char c)
 using platform::ascii::ToLower;
 using platform::ascii::EqualsNoCase;
 
-inline bool StartsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
-}
+using platform::ascii::StartsWithNoCase;
 
 inline std::string_view Trim(std::string_view text)
 {

@@ -6,6 +6,7 @@
 #include "common/system_message.h"
 #include "common/text_routines.h"
 #include "library/secret_text.h"
+#include "platform/ascii_text.h"
 #include "platform/http/http_post.h"
 
 #include <cerrno>
@@ -45,16 +46,6 @@ constexpr std::size_t kMaxParseErrorText = 255;
 bool IsReplySpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-bool StartsWithNoCase(const char* bytes, std::size_t count, std::string_view word)
-{
-    if (count < word.size())
-        return false;
-    for (std::size_t i = 0; i < word.size(); ++i)
-        if (AsciiUpper(bytes[i]) != AsciiUpper(word[i]))
-            return false;
-    return true;
 }
 
 // The "(##)" texts: the code's own message where the system or the internet
@@ -106,9 +97,9 @@ int ClassifyReply(const char* bytes, std::size_t count)
         bytes += 3;
         count -= 3;
     }
-    if (count > 6 && StartsWithNoCase(bytes, count, "<html>"))
+    if (count > 6 && platform::ascii::StartsWithNoCase({bytes, count}, "<html>"))
         return -1;
-    if (count > 5 && StartsWithNoCase(bytes, count, "<?xml"))
+    if (count > 5 && platform::ascii::StartsWithNoCase({bytes, count}, "<?xml"))
         return 2;
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "library/download_file_name.h"
 
 #include "common/text_routines.h"
+#include "platform/ascii_text.h"
 #include "score/mtdfile.h"
 
 #include <cstring>
@@ -78,16 +79,6 @@ std::optional<std::string> Info(const MtdFile& score, const char* tag)
     return Windows1252ToUtf8(text);
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (AsciiUpper(a[i]) != AsciiUpper(b[i]))
-            return false;
-    return true;
-}
-
 // Adds the words of `text` one after the other while they fit.
 void AppendWords(std::string& name, std::string_view text, std::size_t limit)
 {
@@ -146,9 +137,9 @@ std::string KeyWord(const std::string& key, const std::optional<std::string>& pr
     if (blank != std::string::npos) {
         std::size_t rest = key.find_first_not_of(' ', blank);
         const std::string_view mode = rest == std::string::npos ? std::string_view() : std::string_view(key).substr(rest);
-        if (EqualsNoCase(mode, "Major"))
+        if (platform::ascii::EqualsNoCase(mode, "Major"))
             word += 'M';
-        else if (EqualsNoCase(mode, "Minor"))
+        else if (platform::ascii::EqualsNoCase(mode, "Minor"))
             word += 'm';
     }
     if (productNumber) {

@@ -1,5 +1,6 @@
 #include "playback/cdaf_player.h"
 
+#include "platform/ascii_text.h"
 #include "platform/environment.h"
 #include "playback/options_profile.h"
 
@@ -15,22 +16,6 @@ namespace {
 
 constexpr const char* kOpenTitle = "Select an audio file...";
 constexpr const char* kAudioFolderEntry = "DAFPath";
-
-char LowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-bool EqualNoCase(const std::string& a, const char* b)
-{
-    const std::size_t n = std::strlen(b);
-    if (a.size() != n)
-        return false;
-    for (std::size_t i = 0; i < n; ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
-            return false;
-    return true;
-}
 
 void CopyText(char* target, std::size_t size, const std::string& text)
 {
@@ -168,7 +153,7 @@ int32_t CDAFPlayer::FileTypeOf(const std::string& file)
     if (extension.empty())
         return 0;
     for (const auto& row : kCodecFileTypes)
-        if (EqualNoCase(extension, row.extension))
+        if (platform::ascii::EqualsNoCase(extension, row.extension))
             return row.id;
     return 0;
 }

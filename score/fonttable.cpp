@@ -2,6 +2,7 @@
 // through fontconfig.
 #include "score/fonttable.h"
 
+#include "platform/ascii_text.h"
 #include "platform/cp1252.h"
 #include "platform/gfx/fontsystem.h"
 
@@ -45,22 +46,6 @@ constexpr FaceSubstitution kFaceSubstitutions[] = {
     {"ZapfDingbats", "Monotype Sorts"},
     {"QRbexon", "Qrbexon"},
 };
-
-char AsciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (AsciiLower(a[i]) != AsciiLower(b[i]))
-            return false;
-    return true;
-}
-
 
 class SystemFonts final : public FontAvailability {
 public:
@@ -143,7 +128,7 @@ const char* SubstitutePostScriptFace(const char* face)
     if (!face)
         return face;
     for (const auto& entry : kFaceSubstitutions)
-        if (EqualsIgnoringCase(face, entry.postScript))
+        if (platform::ascii::EqualsNoCase(face, entry.postScript))
             return entry.windows;
     return face;
 }
@@ -232,7 +217,7 @@ bool IsFontUsable(const char* face)
     bool usable = false;
     FcChar8* matched = nullptr;
     for (int i = 0; !usable && FcPatternGetString(match, FC_FAMILY, i, &matched) == FcResultMatch; ++i)
-        usable = EqualsIgnoringCase(reinterpret_cast<const char*>(matched), family);
+        usable = platform::ascii::EqualsNoCase(reinterpret_cast<const char*>(matched), family);
     FcBool outline = FcFalse;
     if (usable && FcPatternGetBool(match, FC_OUTLINE, 0, &outline) == FcResultMatch && !outline)
         usable = false;
@@ -268,12 +253,12 @@ bool FindFontFile(const fs::path& folder, const char* face, fs::path* found)
     std::vector<fs::path> candidates;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path& path = it->path();
-        if (EqualsIgnoringCase(path.extension().string(), ".ttf") && it->is_regular_file(ec))
+        if (platform::ascii::EqualsNoCase(path.extension().string(), ".ttf") && it->is_regular_file(ec))
             candidates.push_back(path);
     }
     std::sort(candidates.begin(), candidates.end());
     for (const auto& path : candidates) {
-        if (EqualsIgnoringCase(ReadTrueTypeFamilyName(path), face)) {
+        if (platform::ascii::EqualsNoCase(ReadTrueTypeFamilyName(path), face)) {
             if (found)
                 *found = path;
             return true;

@@ -1,5 +1,6 @@
 #include "score/gdiplus_drawops.h"
 
+#include "platform/ascii_text.h"
 #include "platform/environment.h"
 #include "score/drawcode.h"
 #include "score/fonttable.h"
@@ -25,19 +26,6 @@ GdiState* StateOf(DrawDevice* device) { return static_cast<GdiState*>(device->st
 
 PointD At(int32_t x, int32_t y) { return {static_cast<double>(x), static_cast<double>(y)}; }
 PointD At(DrawPoint p) { return At(p.x, p.y); }
-
-bool EqualNoCase(const std::string& a, const char* b)
-{
-    size_t n = std::strlen(b);
-    if (a.size() != n)
-        return false;
-    for (size_t i = 0; i < n; ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 uint8_t LowByte(double value)
 {
@@ -641,7 +629,7 @@ void GdiState::SelectFont(const char* face, int style, double textScale, int32_t
         if (!chosen && !family.empty()) {
             chosen = FindPrivateFont(family, style);
             if (!chosen) {
-                std::string fileName = EqualNoCase(family, kZephFace) ? kZephFile : family + ".ttf";
+                std::string fileName = platform::ascii::EqualsNoCase(family, kZephFace) ? kZephFile : family + ".ttf";
                 std::filesystem::path file = fontFolder_ / fileName;
                 std::error_code ec;
                 if (file.string().size() <= kMaxFontPath && fileName.find('/') == std::string::npos

@@ -1,28 +1,14 @@
 // Display devices from the X server's display layout.
 #include "sysinfo/display_array.h"
 
+#include "platform/ascii_text.h"
+
 namespace sysinfo {
-
-namespace {
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 CDisplayObject* CDisplayArray::FindByDeviceName(std::string_view name) const
 {
     for (const auto& entry : entries_)
-        if (EqualsNoCase(entry->GetDeviceName(), name))
+        if (platform::ascii::EqualsNoCase(entry->GetDeviceName(), name))
             return entry.get();
     return nullptr;
 }

@@ -1,5 +1,7 @@
 #include "platform/cdaudio/cd_drive.h"
 
+#include "platform/ascii_text.h"
+
 #include <cdio/cdio.h>
 #include <cdio/cdtext.h>
 #include <cdio/logging.h>
@@ -36,21 +38,6 @@ void InitLibrary()
     });
 }
 
-bool EndsWithNoCase(const std::string& text, const char* suffix)
-{
-    const std::size_t n = std::strlen(suffix);
-    if (text.size() < n)
-        return false;
-    for (std::size_t i = 0; i < n; ++i) {
-        char c = text[text.size() - n + i];
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-        if (c != suffix[i])
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 struct CdDrive::Paranoia {
@@ -61,7 +48,7 @@ struct CdDrive::Paranoia {
 
 bool IsImageName(const std::string& name)
 {
-    return EndsWithNoCase(name, ".cue");
+    return ascii::EndsWithNoCase(name, ".cue");
 }
 
 std::vector<std::string> ListDrives()

@@ -501,6 +501,8 @@ void FramePlayback::ShowBalloon(const BalloonRequest& request)
     const wxRect rect(wxPoint(0, 0), bar->GetToolSize());
     wxRichToolTip tip(wxString::FromUTF8(request.title), wxString::FromUTF8(request.text));
     tip.SetIcon(wxICON_INFORMATION);
+    // The theme's dark tooltip background would hide the dark label text.
+    tip.SetBackgroundColour(wxColour(255, 255, 225));
     tip.SetTimeout(static_cast<unsigned>(request.timeoutSeconds) * 1000u);
     tip.ShowFor(bar, &rect);
     lastBalloonTimeout_ = request.timeoutSeconds;

@@ -34,7 +34,8 @@ PlaybackSession::~PlaybackSession()
     MusicPlayer::ClearOwnerWindow();
 }
 
-bool PlaybackSession::Play(PerformanceView* view, const ::PageRect& pageArea, int shownPage, ScoreContext* context)
+bool PlaybackSession::Play(PerformanceView* view, const ::PageRect& pageArea, int shownPage, ScoreContext* context,
+                           const PlayFit& fit)
 {
     Stop();
     ScoreContext* score = context ? context : CurrentScoreContext();
@@ -66,13 +67,19 @@ bool PlaybackSession::Play(PerformanceView* view, const ::PageRect& pageArea, in
     arguments.viewHeight = height;
     arguments.viewRect = pageArea;
     arguments.fitMode = kFitSystem;
+    arguments.wideLayout = fit.wideLayout;
+    arguments.minimumZoom = fit.zoomLowerBound;
     arguments.endTime = selector_.GetLength();
-    if (performance.Prepare(arguments, score) <= 0)
+    const double ratio = performance.Prepare(arguments, score);
+    if (ratio <= 0)
         return false;
+    const double scale = fit.applyZoom ? fit.applyZoom(ratio) : 1.0;
+    performance.SetPageScale(width, height, scale);
     if (!selector_.Play(0, 0, -1))
         return false;
     state_ = kShowPlaying;
-    performance.Start(view, 0, shownPage);
+    // The page on screen is only worth keeping at the zoom it was drawn for.
+    performance.Start(view, 0, scale == 1.0 ? shownPage : -1);
     // A script may end the performance at once.
     if (!performance.IsPlaying() && state_ == kShowPlaying)
         Stop();

@@ -5,6 +5,7 @@
 // window thread.
 #pragma once
 
+#include "app/play_zoom.h"
 #include "playback/midi_playback_controller.h"
 #include "playback/midi_settings.h"
 #include "playback/midi_stream.h"
@@ -39,9 +40,10 @@ public:
     PlaybackSession& operator=(const PlaybackSession&) = delete;
 
     // Plays `context` (the current one when null) from its start on `view`,
-    // whose page area is `pageArea`. False when there is nothing to play or
-    // the output cannot play.
-    bool Play(PerformanceView* view, const ::PageRect& pageArea, int shownPage, ScoreContext* context = nullptr);
+    // whose page area is `pageArea`, fitted as `fit` asks. False when there
+    // is nothing to play or the output cannot play.
+    bool Play(PerformanceView* view, const ::PageRect& pageArea, int shownPage, ScoreContext* context = nullptr,
+              const PlayFit& fit = {});
     void Pause();
     void Resume();
     void Stop();

@@ -319,6 +319,10 @@ void CMainFrame::CreateToolBarWithControls()
 
 bool CMainFrame::OpenDocument(const std::filesystem::path& path)
 {
+    // The score that plays is going; the new one starts at its own zoom.
+    if (view_)
+        view_->EndPlayback(true);
+    StopPlayback();
     const bool opened = document_.OnOpenDocument(path);
     instrumentBox_->Clear();
     for (const std::string& text : InstrumentBoxTexts(document_.Model()))
@@ -661,7 +665,8 @@ bool CMainFrame::StartPlayback()
     view_->BeginPlayback();
     const ViewGeometry& geometry = view_->Geometry();
     const PageRect& area = geometry.PageArea();
-    if (!session_->Play(view_, ::PageRect{area.left, area.top, area.right, area.bottom}, view_->CurrentPage())) {
+    if (!session_->Play(view_, ::PageRect{area.left, area.top, area.right, area.bottom}, view_->CurrentPage(),
+                        nullptr, view_->PlayFitRequest())) {
         view_->EndPlayback();
         playState_ = kShowStopped;
         return false;

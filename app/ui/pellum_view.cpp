@@ -102,6 +102,8 @@ CPellumView::~CPellumView()
 
 void CPellumView::ResetViewState()
 {
+    // The reset sets its own zoom: playback has nothing to return to.
+    EndPlayback(true);
     currentPage_ = 0;
     geometry_.Reset();
     zoomCommand_ = 620;
@@ -352,6 +354,8 @@ void CPellumView::SetZoom(PagePoint point, double ratio)
 
 void CPellumView::ZoomToRect(PageRect rect)
 {
+    if (PerformanceActive())
+        return;
     SyncScrollPosition();
     int width = 0, height = 0;
     GetClientSize(&width, &height);
@@ -367,6 +371,9 @@ void CPellumView::ZoomToRect(PageRect rect)
 
 void CPellumView::SetFitMode(int mode)
 {
+    // The performance's pages and scrolls are made for the playing zoom.
+    if (PerformanceActive())
+        return;
     SyncScrollPosition();
     int width = 0, height = 0;
     GetClientSize(&width, &height);
@@ -383,6 +390,10 @@ void CPellumView::SetFitMode(int mode)
 
 void CPellumView::ToggleFitMode(int mode)
 {
+    if (playZoom_.RequestFitToggle(mode)) {
+        options_.lastViewMode = playZoom_.Saved().fitMode;
+        return;
+    }
     if (geometry_.FitMode() == mode) {
         geometry_.SetFitModeField(kFitNone);
         ZoomLevel(620);
@@ -395,6 +406,11 @@ void CPellumView::ToggleFitMode(int mode)
 
 void CPellumView::ZoomLevel(int command)
 {
+    if (playZoom_.RequestZoomLevel(command)) {
+        if (command == 620)
+            options_.lastViewMode = 0;
+        return;
+    }
     zoomCommand_ = command;
     if (command == 620)
         options_.lastViewMode = 0;
@@ -466,7 +482,10 @@ void CPellumView::ClearSelection()
         if (frame_.GetPlayState() == 1)
             frame_.SetPlayState(0);
     }
-    if (geometry_.FitMode() == kFitNone && geometry_.Factor() < kFullSizeFactor)
+    // While playing the rule looks at the zoom playback returns to.
+    const ViewZoom user = playZoom_.Active() ? playZoom_.Saved()
+                                             : ViewZoom{geometry_.Factor(), geometry_.FitMode(), zoomCommand_};
+    if (user.fitMode == kFitNone && user.factor < kFullSizeFactor)
         ZoomLevel(620);
 }
 
@@ -923,6 +942,8 @@ std::string CPellumView::MeasurePane() const
 void CPellumView::BeginPlayback()
 {
     EraseBox();
+    SyncScrollPosition();
+    playZoom_.Save({geometry_.Factor(), geometry_.FitMode(), zoomCommand_});
     playing_ = true;
     litNotes_.clear();
     playingMeasure_ = 0;
@@ -930,7 +951,34 @@ void CPellumView::BeginPlayback()
     Refresh(false);
 }
 
-void CPellumView::EndPlayback()
+PlayFit CPellumView::PlayFitRequest()
+{
+    PlayFit fit;
+    fit.zoomLowerBound = PlayZoomLowerBound(options_.expandPlayOption != 0);
+    fit.wideLayout = options_.includeClefOption != 0;
+    fit.applyZoom = [this](double ratio) { return ApplyPlayZoom(ratio); };
+    return fit;
+}
+
+double CPellumView::ApplyPlayZoom(double ratio)
+{
+    if (!playing_)
+        return 1.0;
+    const double old = geometry_.Factor();
+    const double factor = playZoom_.Apply(ratio, PlayZoomLowerBound(options_.expandPlayOption != 0));
+    if (factor == old)
+        return 1.0;
+    SyncScrollPosition();
+    // The page point at the corner stays; the fit mode comes back at the end.
+    geometry_.SetZoom(geometry_.GetPagePointOfScroll(), factor / kFullSizeFactor);
+    ApplyGeometry();
+    RebuildPageImage();
+    overlay_ = RenderPageImage(currentPage_, {}, true);
+    Refresh(false);
+    return geometry_.Factor() / old;
+}
+
+void CPellumView::EndPlayback(bool forgetZoom)
 {
     if (!playing_)
         return;
@@ -938,6 +986,18 @@ void CPellumView::EndPlayback()
     litNotes_.clear();
     overlay_.reset();
     playRegion_.reset();
+    if (forgetZoom)
+        playZoom_.Forget();
+    if (std::optional<ViewZoom> zoom = playZoom_.End()) {
+        // Back to the user's zoom, with the place the music reached at the corner.
+        if (zoom->fitMode != kFitNone) {
+            SetFitMode(zoom->fitMode);
+        } else if (zoom->factor != geometry_.Factor()) {
+            SyncScrollPosition();
+            SetZoom(geometry_.GetPagePointOfScroll(), zoom->factor / kFullSizeFactor);
+        }
+        zoomCommand_ = zoom->zoomCommand;
+    }
     Refresh(false);
 }
 
@@ -968,6 +1028,7 @@ void CPellumView::ShowPreparedPage(PreparedPage& page)
     int previous = currentPage_;
     page.Exchange(&previous, &pageImage_, &playRegion_, &overlay_);
     currentPage_ = shown;
+    frame_.SetPageNumber(shown + 1);
     litNotes_.clear();
     // The tint follows the passage onto the new page.
     selectionRects_.clear();

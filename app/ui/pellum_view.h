@@ -8,6 +8,7 @@
 #include "app/app_options.h"
 #include "app/draw_backend_choice.h"
 #include "app/pellum_doc.h"
+#include "app/play_zoom.h"
 #include "app/view_geometry.h"
 #include "playback/performance_view.h"
 #include "platform/gfx/surface.h"
@@ -83,8 +84,17 @@ public:
 
     // Playback: the frame starts and ends it; the performance drives the rest.
     void BeginPlayback();
-    void EndPlayback();
+    // What Play asks of the performance's fit; its zoom comes back to
+    // ApplyPlayZoom.
+    PlayFit PlayFitRequest();
+    // Plays at the performance's zoom ratio; returns the ratio taken.
+    double ApplyPlayZoom(double ratio);
+    // Ends the playback display and returns to the user's zoom; with
+    // `forgetZoom` (a new document follows) the zoom stays for the reset.
+    void EndPlayback(bool forgetZoom = false);
     bool Playing() const { return playing_; }
+    // The zoom playback returns to, while it plays.
+    const PlayZoom& PlayingZoom() const { return playZoom_; }
     const std::vector<::PageRect>& LitNotes() const { return litNotes_; }
     int PlayingMeasure() const { return playingMeasure_; }
 
@@ -168,6 +178,7 @@ private:
     bool paintedPage_ = false;
     std::function<void()> firstPaint_;
     bool playing_ = false;
+    PlayZoom playZoom_;
     int playingMeasure_ = 0;
     std::vector<::PageRect> litNotes_;
     std::unique_ptr<platform::gfx::Surface> overlay_; // the line-free page the lit notes are drawn from

@@ -50,6 +50,8 @@ void CPellumView::ShowGoToDialog(int command)
 
 void CPellumView::ApplyViewMode(int mode)
 {
+    if (playZoom_.RequestViewMode(mode))
+        return;
     if (mode == kFitIntoWindow || mode == kFitWidth) {
         if (geometry_.FitMode() != mode)
             SetFitMode(mode);

@@ -207,6 +207,41 @@ TEST_F(PlaybackSessionTest, StopAndPauseWhilePlayingAndNothingToPlay)
     EXPECT_EQ(session.State(), kShowStopped) << "pause does nothing when stopped";
 }
 
+// The performance fits a system into the view: with the bound of 1 it never
+// asks for a larger page; the view's answer becomes the performance's scale.
+TEST_F(PlaybackSessionTest, PlayHandsTheFittedZoomToTheViewAndScalesToItsAnswer)
+{
+    CPellumDoc document(host_);
+    ASSERT_TRUE(document.OnOpenDocument(app_test::WriteScore(env_.Root() / "piece.mtd", 3)));
+    RecordingView view;
+    PlaybackSession session(&queue_, options_);
+    const auto play = [&](double bound, double answer) {
+        double asked = -1;
+        PlayFit fit;
+        fit.zoomLowerBound = bound;
+        fit.applyZoom = [&](double ratio) {
+            asked = ratio;
+            return answer;
+        };
+        EXPECT_TRUE(session.Play(&view, ::PageRect{0, 0, 12240, 15840}, 0, nullptr, fit));
+        session.Stop();
+        return asked;
+    };
+    // The recording view is 12000 by 9000 score units, wider than the test score's systems.
+    const double unbounded = play(0.0, 1.0);
+    EXPECT_GT(unbounded, 0.0);
+    EXPECT_LT(unbounded, 1.0) << "the systems fit a larger page";
+    EXPECT_EQ(ThePerformance().Zoom(), 1.0);
+    EXPECT_EQ(ThePerformance().VisibleSize().width, 12000);
+
+    EXPECT_EQ(play(1.0, 1.0), 1.0) << "the bound keeps the page from growing";
+
+    EXPECT_EQ(play(0.0, 0.5), unbounded);
+    EXPECT_EQ(ThePerformance().Zoom(), 0.5) << "the view's answer is the page scale";
+    EXPECT_EQ(ThePerformance().VisibleSize().width, 6000);
+    EXPECT_EQ(ThePerformance().VisibleSize().height, 4500);
+}
+
 // The loudest sample the synthesizer wrote through the null sink.
 class LoudestSink : public platform::PcmSink {
 public:

@@ -200,6 +200,47 @@ TEST_F(BrevilonWindowTest, PlayLightsNotesAndStopEndsPlayback)
     EXPECT_TRUE(update.GetEnabled()) << "Play is enabled again";
 }
 
+// With "Zoom in on Play" the view plays at the zoom that fits a system into
+// the window, and Stop returns to the user's zoom; without it the page never
+// grows, and a fit mode comes back after playback.
+TEST_F(BrevilonWindowTest, PlayZoomsToTheMusicAndStopReturnsToTheUsersZoom)
+{
+    options_.expandPlayOption = 1;
+    ASSERT_TRUE(frame_->StartPlayback());
+    const double playing = View().Geometry().Factor();
+    EXPECT_LT(playing, kFullSizeFactor) << "a system fills the window: the page is enlarged";
+    EXPECT_TRUE(View().PlayingZoom().Active());
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return !View().LitNotes().empty(); }));
+    EXPECT_EQ(View().Geometry().Factor(), playing);
+    EXPECT_GT(InkShare(View()), 0.005) << "the enlarged page is drawn";
+    testing_support::SaveScreenshot(*frame_, "brevilon_playing_zoomed");
+
+    Run(kCmdStop);
+    EXPECT_FALSE(View().Playing());
+    EXPECT_DOUBLE_EQ(View().Geometry().Factor(), kFullSizeFactor);
+    EXPECT_EQ(View().ZoomCommand(), 620);
+    EXPECT_GT(InkShare(View()), 0.005);
+    testing_support::SaveScreenshot(*frame_, "brevilon_stopped_full_size");
+
+    // A zoom chosen while playing waits for the end of playback.
+    ASSERT_TRUE(frame_->StartPlayback());
+    Run(621);
+    EXPECT_EQ(View().Geometry().Factor(), playing);
+    Run(kCmdStop);
+    EXPECT_DOUBLE_EQ(View().Geometry().Factor(), 7.2);
+    EXPECT_EQ(View().ZoomCommand(), 621);
+
+    options_.expandPlayOption = 0;
+    Run(kCmdFitWidth);
+    const double fitted = View().Geometry().Factor();
+    ASSERT_TRUE(frame_->StartPlayback());
+    EXPECT_GE(View().Geometry().Factor(), fitted - 1e-9) << "the page never grows without the option";
+    Run(kCmdStop);
+    EXPECT_EQ(View().Geometry().FitMode(), kFitWidth);
+    EXPECT_NEAR(View().Geometry().Factor(), fitted, 1e-9);
+    EXPECT_EQ(View().ZoomCommand(), 0);
+}
+
 // The tempo control shows the piece's tempo; Faster, Slower and 'a Tempo'
 // move it and hand each new speed to the players, also while they play.
 TEST_F(BrevilonWindowTest, TheTempoControlShowsThePiecesTempoAndSetsTheSpeed)

@@ -80,6 +80,12 @@ bool PlaybackSession::Play(PerformanceView* view, const ::PageRect& pageArea, in
     state_ = kShowPlaying;
     // The page on screen is only worth keeping at the zoom it was drawn for.
     performance.Start(view, 0, scale == 1.0 ? shownPage : -1);
+    // The start's first jump is not shown while it runs: the view moves to it now.
+    if (performance.IsPlaying()) {
+        const ScrollPoint origin = performance.GetScrollPosition();
+        const ::PageRect area = performance.ViewRect();
+        view->RestoreFromPageImage(origin.x, origin.y, area.right - origin.x, area.bottom - origin.y);
+    }
     // A script may end the performance at once.
     if (!performance.IsPlaying() && state_ == kShowPlaying)
         Stop();

@@ -83,7 +83,7 @@ public:
             if (rect.left >= 0)
                 (lit ? lit_ : unlit) += 1;
     }
-    void RestoreFromPageImage(int, int, int, int) override {}
+    void RestoreFromPageImage(int x, int y, int, int) override { shownFrom = {x, y}; }
     void ClientSizeInScoreUnits(int* width, int* height) override
     {
         *width = 12000;
@@ -95,6 +95,7 @@ public:
     int lit_ = 0;
     int unlit = 0;
     int pagesShown = 0;
+    ScrollPoint shownFrom{-1, -1};
     int stops = 0;
     std::vector<int> measures;
 };
@@ -240,6 +241,9 @@ TEST_F(PlaybackSessionTest, PlayHandsTheFittedZoomToTheViewAndScalesToItsAnswer)
     EXPECT_EQ(ThePerformance().Zoom(), 0.5) << "the view's answer is the page scale";
     EXPECT_EQ(ThePerformance().VisibleSize().width, 6000);
     EXPECT_EQ(ThePerformance().VisibleSize().height, 4500);
+    EXPECT_EQ(view.shownFrom.x, ThePerformance().GetScrollPosition().x) << "the view shows the first system";
+    EXPECT_EQ(view.shownFrom.y, ThePerformance().GetScrollPosition().y);
+    EXPECT_GT(view.shownFrom.y, 0);
 }
 
 // The loudest sample the synthesizer wrote through the null sink.

@@ -170,6 +170,7 @@ CMainFrame::CMainFrame(AppOptions& options, CPellumDoc& document)
       options_(options), document_(document), backEnds_(options)
 {
     SetMinSize(wxSize(kMinimumWidth, kMinimumHeight));
+    InitBackWindow();
     playback_ = std::make_unique<FramePlayback>(*this, options_, document_);
     CreateMenus();
     CreateToolBarWithControls();
@@ -395,7 +396,7 @@ void CMainFrame::OnMenu(wxCommandEvent& event)
             view_->OnInstrumentSelected();
         return;
     }
-    if (RunPrintCommand(id))
+    if (RunPrintCommand(id) || RunBackCommand(id))
         return;
     switch (id) {
     case kCmdFileOpen:
@@ -433,9 +434,13 @@ void CMainFrame::OnMenu(wxCommandEvent& event)
     case kCmdPause:
         PausePlayback();
         break;
-    case kCmdStop:
+    case kCmdStop: {
+        const bool performing = playState_ != kShowStopped;
         StopPlayback();
+        if (performing)
+            EndOfPerformance(false);
         break;
+    }
     case kCmdRecentFileFirst:
     case kCmdRecentFileFirst + 1:
     case kCmdRecentFileFirst + 2:
@@ -485,7 +490,7 @@ void CMainFrame::OnUpdateUi(wxUpdateUIEvent& event)
             return;
         }
     }
-    if (UpdatePrintCommand(id, event))
+    if (UpdatePrintCommand(id, event) || UpdateBackCommand(id, event))
         return;
     if (playback_ && playback_->OnUpdate(event, id))
         return;
@@ -669,6 +674,7 @@ bool CMainFrame::StartPlayback()
                         nullptr, view_->PlayFitRequest())) {
         view_->EndPlayback();
         playState_ = kShowStopped;
+        EndOfPerformance(false);
         return false;
     }
     playState_ = session_->State();
@@ -705,8 +711,10 @@ void CMainFrame::OnPlayerMessage(wxThreadEvent& event)
 {
     if (!session_)
         return;
-    if (session_->OnPlayerMessage(static_cast<unsigned>(event.GetInt()), static_cast<intptr_t>(event.GetExtraLong())))
+    if (session_->OnPlayerMessage(static_cast<unsigned>(event.GetInt()), static_cast<intptr_t>(event.GetExtraLong()))) {
         StopPlayback();
+        EndOfPerformance(false);
+    }
 }
 
 PlaybackSession& CMainFrame::EnsureSession()

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/app_options.h"
+#include "app/back_window.h"
 #include "app/draw_backend_choice.h"
 #include "app/pellum_doc.h"
 #include "app/play_controls.h"
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 
+class wxButton;
 class wxChoice;
 class wxMenu;
 class wxPrintData;
@@ -30,6 +32,9 @@ namespace app {
 // A player message (wParam left out) queued from the engine's thread: the
 // message in GetInt, its lParam in GetExtraLong.
 wxDECLARE_EVENT(kPlayerMessageEvent, wxThreadEvent);
+// Message 8020: the after-install question, posted by SetupBackMode.
+inline constexpr int kMsgAfterInstall = 8020;
+wxDECLARE_EVENT(kAfterInstallEvent, wxCommandEvent);
 
 class CAboutPieceDialog;
 class CPellumView;
@@ -92,12 +97,36 @@ public:
     // The status bar's panes follow the view.
     void UpdatePanes();
 
+    // The window of the program that started this one, and Back to it
+    // (main_frame_back.cpp).
+    void SetBackWindow(ForeignWindow window, int startMode);
+    // A start from the command line with a window: the start mode follows the words.
+    void SetBackWindowFromLaunch(ForeignWindow window, bool guitarMode, bool cdMode, bool editorMode);
+    void SetStartMode(int startMode) { back_->SetStartMode(startMode); }
+    int StartMode() const { return back_->StartMode(); }
+    void ShowBackButton(int startMode);
+    // The command-line word "back" and its target: the after-install question follows.
+    void SetupBackMode(const std::string& target);
+    bool CheckBackWindow() { return back_->Check(); }
+    void ClearBackWindow() { back_->Clear(); }
+    ForeignWindow BackWindowId() const { return back_->Window(); }
+    // The toolbar's Back button, none until a start mode asks for it; its id
+    // is the start mode it carries.
+    wxButton* BackButton() const { return backButton_; }
+    void OnBack();
+    // The performance has ended: unless the window is to stay, "AutoBackStop" goes back.
+    void EndOfPerformance(bool keepWindow);
+
     // Print, Print Preview, Print Setup and the print without a dialog
     // (main_frame_print.cpp); false for another command.
     bool RunPrintCommand(int id);
     bool UpdatePrintCommand(int id, wxUpdateUIEvent& event);
 
 private:
+    void InitBackWindow();
+    bool RunBackCommand(int id);
+    bool UpdateBackCommand(int id, wxUpdateUIEvent& event);
+    void OnAfterInstall();
     void CreateMenus();
     void AppendPrintCommands(wxMenu* file);
     void CreateToolBarWithControls();
@@ -161,6 +190,10 @@ private:
     TempoChanger tempoChanger_{sessionTempo_};
     std::unique_ptr<wxPrintData> printData_; // the printer and paper of the last job or set-up
     std::unique_ptr<FramePlayback> playback_;
+    std::unique_ptr<ForeignWindowPort> windowPort_;
+    std::unique_ptr<BackWindow> back_;
+    wxButton* backButton_ = nullptr;
+    bool goingBack_ = false;
 };
 
 } // namespace app

@@ -151,17 +151,41 @@ bool CPellumApp::StartUp()
             });
         });
     }
-    frame_->Show();
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        // The window to go back to may have closed meanwhile.
+        if (frame_)
+            frame_->CheckBackWindow();
+        event.Skip();
+    });
 
     if (plan_.showSplash && !unattended) {
         ShowStartupSplash(ProgramVersionText());
-    } else if (!unattended) {
+        // The splash stands alone a moment before start-up goes on; the loop
+        // runs meanwhile, so it paints and a key can dismiss it.
+        splashPause_ = std::make_unique<wxTimer>();
+        splashPause_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ContinueStartUp(false); });
+        splashPause_->StartOnce(kSplashPauseMs);
+        return true;
+    }
+    ContinueStartUp(!unattended);
+    return true;
+}
+
+void CPellumApp::ContinueStartUp(bool postStartupRequest)
+{
+    if (!frame_)
+        return;
+    frame_->Show();
+    if (postStartupRequest) {
         // No splash to post it when it goes: the frame asks for its start-up work itself.
         auto* request = new wxCommandEvent(kStartupRequestEvent);
         request->SetInt(1);
         wxQueueEvent(frame_, request);
     }
 
+    // A start from another program shows its document for one visit.
+    if (commandLine_.fromBrowser)
+        document_->SetTransientMarker(kDocumentArmed);
     std::filesystem::path file = commandLine_.fileName;
     if (file.empty() && plan_.openWelcomeDocument) {
         file = WelcomeDocument();
@@ -171,14 +195,19 @@ bool CPellumApp::StartUp()
         frame_->OpenDocument(file);
     else
         frame_->View()->OnInitialUpdate();
-    if (commandLine_.play && !commandLine_.fileName.empty())
+    if (plan_.postPlay)
         CallAfter([this] {
             if (frame_)
                 frame_->RunCommand(kCmdPlay);
         });
+    if (plan_.setBackTarget)
+        frame_->SetBackWindowFromLaunch(commandLine_.browserWindow, commandLine_.guitarMode, commandLine_.cdMode,
+                                        commandLine_.editorMode);
+    if (plan_.setupBackMode)
+        frame_->SetupBackMode(commandLine_.backToTarget);
+    const std::filesystem::path instanceFolder = InstanceFolder(platform::Environment::Current().RuntimeDir());
     if (firstInstance_ && !instanceFolder.empty())
         StartInstanceServer();
-    return true;
 }
 
 bool CPellumApp::PrepareUser(bool unattended)
@@ -274,6 +303,12 @@ bool CPellumApp::OnExecuteCommand(const std::string& text)
             frame_->Iconize(false);
         frame_->Raise();
     }
+    // The sender is the program to go back to; its items choose how.
+    frame_->SetStartMode(kStartModeBackToWeb);
+    for (int startMode : command.startModes)
+        frame_->SetStartMode(startMode);
+    if (command.senderWindow != 0)
+        frame_->SetBackWindow(command.senderWindow, frame_->StartMode());
     if (command.postCommand != 0) {
         const int id = command.postCommand;
         CallAfter([this, id] {
@@ -306,6 +341,12 @@ int CPellumApp::OnExit()
 {
     document_.reset();
     return wxApp::OnExit();
+}
+
+void CPellumApp::ClearBackWindow()
+{
+    if (frame_)
+        frame_->ClearBackWindow();
 }
 
 void CPellumApp::AddToRecentFiles(const std::filesystem::path& path)

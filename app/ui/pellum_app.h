@@ -13,6 +13,7 @@
 #include "app/uninstall.h"
 
 #include <wx/app.h>
+#include <wx/timer.h>
 
 #include <filesystem>
 #include <memory>
@@ -26,6 +27,8 @@ inline constexpr const char* kWelcomeDocumentName = "welcome.mtd";
 // Environment variable naming a PNG: the window is captured there once the
 // first page has been painted, and the program ends (scripts/run without a display).
 inline constexpr const char* kScreenshotVariable = "BREVILON_SCREENSHOT";
+// How long the splash shows before start-up goes on.
+inline constexpr int kSplashPauseMs = 300;
 
 class CPellumApp : public wxApp, public DocumentHost {
 public:
@@ -59,13 +62,16 @@ public:
     void SetQuietFailure() override { quietExitCode_ = 1; }
     bool IsMainWindowHidden() const override { return hidden_; }
     void StopActivePlayer() override {}
-    void ClearBackWindow() override {}
+    void ClearBackWindow() override;
     void AddToRecentFiles(const std::filesystem::path& path) override;
 
 private:
     // The command-line MIDI export, without a window; the exit code.
     int RunMidiExport();
     bool StartUp();
+    // Start-up after the splash's pause: the frame shown, the document, Play
+    // and the window to go back to, then the server for later starts.
+    void ContinueStartUp(bool postStartupRequest);
     // The licence on a first run, the program fonts, "Version", the
     // registration and the first-run steps; false when the licence was refused.
     bool PrepareUser(bool unattended);
@@ -91,6 +97,7 @@ private:
     StartupPlan plan_;
     UninstallState uninstall_;
     int startupRequests_ = 0;
+    std::unique_ptr<wxTimer> splashPause_;
 };
 
 } // namespace app

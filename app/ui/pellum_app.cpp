@@ -176,6 +176,9 @@ void CPellumApp::ContinueStartUp(bool postStartupRequest)
     if (!frame_)
         return;
     frame_->Show();
+    // The splash stays above the frame, even where no window manager keeps it on top.
+    if (CSplashWnd* splash = CSplashWnd::Current())
+        splash->Raise();
     if (postStartupRequest) {
         // No splash to post it when it goes: the frame asks for its start-up work itself.
         auto* request = new wxCommandEvent(kStartupRequestEvent);

@@ -24,7 +24,6 @@
 #include <X11/Xlib.h>
 
 #include <cstdlib>
-#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -71,10 +70,14 @@ public:
     bool OnTop() const
     {
         XSync(display_, False);
+        // The player's windows may go while we look.
+        auto* previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         Window rootReturn = 0, parent = 0, *children = nullptr;
         unsigned count = 0;
-        if (!XQueryTree(display_, DefaultRootWindow(display_), &rootReturn, &parent, &children, &count))
+        if (!XQueryTree(display_, DefaultRootWindow(display_), &rootReturn, &parent, &children, &count)) {
+            XSetErrorHandler(previous);
             return false;
+        }
         Window highest = 0;
         for (unsigned i = 0; i < count; ++i) { // bottom to top
             XWindowAttributes attributes;
@@ -83,6 +86,8 @@ public:
         }
         if (children)
             XFree(children);
+        XSync(display_, False);
+        XSetErrorHandler(previous);
         return highest == top_;
     }
 
@@ -129,11 +134,9 @@ protected:
         return update.GetEnabled();
     }
     // Answers the after-install question once it shows (bounded).
-    void AnswerAfterInstall(int answer, wxString* question)
+    static void AnswerAfterInstall(int answer, wxString* question, int triesLeft = 500)
     {
-        auto tries = std::make_shared<int>(0);
-        auto answerIt = std::make_shared<std::function<void()>>();
-        *answerIt = [answer, question, tries, answerIt] {
+        wxTheApp->CallAfter([answer, question, triesLeft] {
             for (wxWindow* window : wxTopLevelWindows) {
                 auto* dialog = dynamic_cast<CSuccess*>(window);
                 if (dialog && dialog->IsModal()) {
@@ -142,10 +145,9 @@ protected:
                     return;
                 }
             }
-            if (++*tries < 500)
-                wxTheApp->CallAfter(*answerIt);
-        };
-        wxTheApp->CallAfter(*answerIt);
+            if (triesLeft > 0)
+                AnswerAfterInstall(answer, question, triesLeft - 1);
+        });
     }
 
     testing_support::TempEnvironment env_;

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <signal.h>
 #include <spawn.h>
@@ -87,15 +88,46 @@ public:
         }
         return exitCode_;
     }
-    std::optional<int> WaitForExit()
+    // Waits for the end, calling `nudge` now and then while it runs.
+    std::optional<int> WaitForExit(const std::function<void()>& nudge = {})
     {
-        PollUntil([&] { return ExitCode().has_value(); });
+        int polls = 0;
+        PollUntil([&] {
+            if (nudge && polls++ % 40 == 0)
+                nudge();
+            return ExitCode().has_value();
+        });
         return ExitCode();
     }
 
 private:
     pid_t pid_ = 0;
     std::optional<int> exitCode_;
+};
+
+int IgnoreError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+// Windows of the child come and go while we look: errors about those that
+// went are expected, not fatal.
+class IgnoreXErrors {
+public:
+    explicit IgnoreXErrors(Display* display) : display_(display)
+    {
+        XSync(display_, False);
+        previous_ = XSetErrorHandler(IgnoreError);
+    }
+    ~IgnoreXErrors()
+    {
+        XSync(display_, False);
+        XSetErrorHandler(previous_);
+    }
+
+private:
+    Display* display_;
+    int (*previous_)(Display*, XErrorEvent*) = nullptr;
 };
 
 // The X server as another client sees it.
@@ -117,6 +149,7 @@ public:
     // A mapped top-level window whose title begins with `prefix`; 0 for none.
     Window FindWindow(const std::string& prefix)
     {
+        IgnoreXErrors ignore(display_);
         Window rootReturn = 0, parent = 0, *children = nullptr;
         unsigned count = 0;
         Window found = 0;
@@ -133,9 +166,29 @@ public:
         return found;
     }
 
+    // The titles of the mapped top-level windows, for a failure's message.
+    std::string Titles()
+    {
+        IgnoreXErrors ignore(display_);
+        std::string titles;
+        Window rootReturn = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display_, DefaultRootWindow(display_), &rootReturn, &parent, &children, &count))
+            return titles;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable)
+                titles += "\"" + Title(children[i]) + "\" ";
+        }
+        if (children)
+            XFree(children);
+        return titles;
+    }
+
     // Asks the window to close, as a window manager's close button does.
     void RequestClose(Window window)
     {
+        IgnoreXErrors ignore(display_);
         XEvent event{};
         event.xclient.type = ClientMessage;
         event.xclient.window = window;
@@ -220,8 +273,10 @@ TEST_F(InstanceHandOffTest, ASecondStartHandsItsFileToTheFirstAndEnds)
     EXPECT_FALSE(first.ExitCode().has_value());
 
     if (shown) {
-        screen.RequestClose(shown);
-        EXPECT_EQ(first.WaitForExit(), std::optional<int>(0)) << "closing its window ends the first cleanly";
+        // Asked again now and then: a request that came while a dialog of the
+        // start-up was up is not lost for good.
+        EXPECT_EQ(first.WaitForExit([&] { screen.RequestClose(shown); }), std::optional<int>(0))
+            << "closing its window ends the first cleanly; windows: " << screen.Titles();
     }
     XDestroyWindow(screen.X(), back);
     XSync(screen.X(), False);

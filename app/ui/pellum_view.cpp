@@ -945,6 +945,8 @@ void CPellumView::BeginPlayback()
     SyncScrollPosition();
     playZoom_.Save({geometry_.Factor(), geometry_.FitMode(), zoomCommand_});
     playing_ = true;
+    // The performance scrolls the page itself: its view is the whole window.
+    ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_NEVER);
     litNotes_.clear();
     playingMeasure_ = 0;
     overlay_ = RenderPageImage(currentPage_, {}, true);
@@ -986,6 +988,7 @@ void CPellumView::EndPlayback(bool forgetZoom)
     litNotes_.clear();
     overlay_.reset();
     playRegion_.reset();
+    ShowScrollbars(wxSHOW_SB_DEFAULT, wxSHOW_SB_DEFAULT);
     if (forgetZoom)
         playZoom_.Forget();
     if (std::optional<ViewZoom> zoom = playZoom_.End()) {

@@ -206,7 +206,9 @@ TEST_F(BrevilonWindowTest, PlayLightsNotesAndStopEndsPlayback)
 TEST_F(BrevilonWindowTest, PlayZoomsToTheMusicAndStopReturnsToTheUsersZoom)
 {
     options_.expandPlayOption = 1;
+    const wxSize client = View().GetClientSize();
     ASSERT_TRUE(frame_->StartPlayback());
+    EXPECT_GT(View().GetClientSize().x, client.x) << "no scroll bars while playing";
     const double playing = View().Geometry().Factor();
     EXPECT_LT(playing, kFullSizeFactor) << "a system fills the window: the page is enlarged";
     EXPECT_TRUE(View().PlayingZoom().Active());
@@ -220,6 +222,7 @@ TEST_F(BrevilonWindowTest, PlayZoomsToTheMusicAndStopReturnsToTheUsersZoom)
     EXPECT_DOUBLE_EQ(View().Geometry().Factor(), kFullSizeFactor);
     EXPECT_EQ(View().ZoomCommand(), 620);
     EXPECT_GT(InkShare(View()), 0.005);
+    EXPECT_EQ(View().GetClientSize(), client) << "the scroll bars are back";
     testing_support::SaveScreenshot(*frame_, "brevilon_stopped_full_size");
 
     // A zoom chosen while playing waits for the end of playback.

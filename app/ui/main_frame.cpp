@@ -596,8 +596,17 @@ void CMainFrame::RestorePlacement()
 
 void CMainFrame::SavePlacement()
 {
-    common::SaveWindowPlacement(options_.Profile().Profile(), kOptionsProfileSection, kPlacementEntry, this,
-                                true);
+    const platform::AppProfile& profile = options_.Profile().Profile();
+    if (launchedFromBrowser_) {
+        // Maximised for the other program's sake: the user's own choice stays.
+        common::WindowRect remembered;
+        bool maximized = false;
+        common::ReadWindowPlacement(profile, kOptionsProfileSection, kPlacementEntry, &remembered, &maximized);
+        common::SaveWindowPlacement(profile, kOptionsProfileSection, kPlacementEntry, common::NormalWindowRect(this),
+                                    maximized);
+        return;
+    }
+    common::SaveWindowPlacement(profile, kOptionsProfileSection, kPlacementEntry, this, true);
 }
 
 void CMainFrame::AddToRecentFiles(const std::filesystem::path& path)

@@ -116,6 +116,13 @@ public:
     void OnBack();
     // The performance has ended: unless the window is to stay, "AutoBackStop" goes back.
     void EndOfPerformance(bool keepWindow);
+    // Started by another program: the window opens maximised when
+    // "AutoStartFull" is on, and closing it keeps the maximised flag the user chose before.
+    void SetLaunchedFromBrowser();
+    bool LaunchedFromBrowser() const { return launchedFromBrowser_; }
+    // Another program handed over a command: the window comes up maximised
+    // when "AutoStartFull" is on, else restored.
+    void ShowForHandOver();
 
     // Print, Print Preview, Print Setup and the print without a dialog
     // (main_frame_print.cpp); false for another command.
@@ -194,6 +201,7 @@ private:
     std::unique_ptr<BackWindow> back_;
     wxButton* backButton_ = nullptr;
     bool goingBack_ = false;
+    bool launchedFromBrowser_ = false;
 };
 
 } // namespace app

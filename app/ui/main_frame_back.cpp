@@ -149,6 +149,24 @@ void CMainFrame::EndOfPerformance(bool keepWindow)
         OnBack();
 }
 
+void CMainFrame::SetLaunchedFromBrowser()
+{
+    launchedFromBrowser_ = true;
+    if (options_.autoStartFull == 1)
+        Maximize(true);
+}
+
+void CMainFrame::ShowForHandOver()
+{
+    if (options_.autoStartFull == 1) {
+        Maximize(true);
+    } else {
+        Iconize(false);
+        Maximize(false);
+    }
+    Raise();
+}
+
 bool CMainFrame::RunBackCommand(int id)
 {
     if (!IsBackCommand(id))

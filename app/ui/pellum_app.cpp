@@ -175,6 +175,8 @@ void CPellumApp::ContinueStartUp(bool postStartupRequest)
 {
     if (!frame_)
         return;
+    if (commandLine_.fromBrowser)
+        frame_->SetLaunchedFromBrowser();
     frame_->Show();
     // The splash stays above the frame, even where no window manager keeps it on top.
     if (CSplashWnd* splash = CSplashWnd::Current())
@@ -295,6 +297,7 @@ bool CPellumApp::OnExecuteCommand(const std::string& text)
     ExecuteCommand command;
     if (!ParseExecuteCommand(text, &command) || !frame_)
         return false;
+    frame_->ShowForHandOver();
     if (command.setOpenMode)
         document_->SetTransientMarker(kDocumentArmed);
     bool handled = false;
@@ -302,9 +305,6 @@ bool CPellumApp::OnExecuteCommand(const std::string& text)
         handled = frame_->OpenDocument(command.fileName);
         if (handled && command.fileCommand != ExecuteCommand::FileCommand::kOpen)
             frame_->RunCommand(kCmdPrintDirect);
-        if (frame_->IsIconized())
-            frame_->Iconize(false);
-        frame_->Raise();
     }
     // The sender is the program to go back to; its items choose how.
     frame_->SetStartMode(kStartModeBackToWeb);

@@ -63,21 +63,26 @@ bool ReadWindowPlacement(const platform::AppProfile& profile, std::string_view s
     return ReadWindowPlacement(profile, section, name, rect, maximized, CurrentScreenLayout());
 }
 
-void SaveWindowPlacement(const platform::AppProfile& profile, std::string_view section, std::string_view name,
-                         wxTopLevelWindow* window, bool withMaximized)
+WindowRect NormalWindowRect(wxTopLevelWindow* window)
 {
-    if (!window)
-        return;
     wxRect normal = window->GetRect();
     if (window->IsMaximized() || window->IsIconized() || window->IsFullScreen()) {
         auto kept = NormalRects().find(window);
         if (kept != NormalRects().end())
             normal = kept->second;
     }
+    return FromWx(normal);
+}
+
+void SaveWindowPlacement(const platform::AppProfile& profile, std::string_view section, std::string_view name,
+                         wxTopLevelWindow* window, bool withMaximized)
+{
+    if (!window)
+        return;
     std::optional<bool> maximized;
     if (withMaximized)
         maximized = window->IsMaximized();
-    SaveWindowPlacement(profile, section, name, FromWx(normal), maximized);
+    SaveWindowPlacement(profile, section, name, NormalWindowRect(window), maximized);
 }
 
 bool RestoreWindowPlacement(const platform::AppProfile& profile, std::string_view section, std::string_view name,

@@ -18,6 +18,9 @@ bool FitRectToScreen(WindowRect& rect, bool useWorkArea);
 bool ReadWindowPlacement(const platform::AppProfile& profile, std::string_view section, std::string_view name,
                          WindowRect* rect, bool* maximized = nullptr);
 
+// The window's normal rectangle, also while it is maximized or minimized.
+WindowRect NormalWindowRect(wxTopLevelWindow* window);
+
 // Stores the window's normal (not maximized) rectangle under `name`, with the
 // maximized flag when `withMaximized` is set. Nothing without a window.
 void SaveWindowPlacement(const platform::AppProfile& profile, std::string_view section, std::string_view name,

@@ -265,4 +265,19 @@ TEST_F(BackWindowUiTest, AfterInstallYesGoesOnToTheTargetAndEndsThePlayer)
     frame_ = nullptr;
 }
 
+// Maximised for the program that started it, the window leaves the user's own
+// maximised flag as it was when it closes.
+TEST_F(BackWindowUiTest, AWindowStartedByAnotherProgramKeepsTheUsersMaximisedFlag)
+{
+    options_.Profile().WriteString("Window", "10,20,810,620 1");
+    frame_->SetLaunchedFromBrowser();
+    EXPECT_TRUE(frame_->LaunchedFromBrowser());
+    frame_->Close(true);
+    frame_ = nullptr;
+    testing_support::PumpEvents();
+    const std::string stored = options_.Profile().GetString("Window");
+    ASSERT_GE(stored.size(), 2u);
+    EXPECT_EQ(stored.substr(stored.size() - 2), " 1") << stored;
+}
+
 } // namespace

@@ -134,6 +134,17 @@ SendResult SendExecuteString(const fs::path& socketFile, std::string_view text, 
     return answer == kAcknowledged && written ? SendResult::kAcknowledged : SendResult::kRefused;
 }
 
+SendResult SendToStartingInstance(const std::filesystem::path& socketFile, std::string_view text, int startWaitMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(startWaitMs);
+    for (;;) {
+        const SendResult result = SendExecuteString(socketFile, text);
+        if (result != SendResult::kNoInstance || std::chrono::steady_clock::now() >= deadline)
+            return result;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
 InstanceServer::~InstanceServer()
 {
     Stop();

@@ -19,6 +19,9 @@ inline constexpr const char* kInstanceLockFile = "Brevilon.lock";
 inline constexpr const char* kInstanceSocketFile = "Brevilon.socket";
 // How long a client waits for the running instance to answer.
 inline constexpr int kInstanceReplyTimeoutMs = 5000;
+// How long a later start waits for a running instance that is still starting
+// (it holds the lock but does not listen yet).
+inline constexpr int kInstanceStartWaitMs = 10000;
 
 // The private folder below the runtime folder: created 0700, or an existing
 // one of this user tightened to 0700. Empty when it cannot be had safely (a
@@ -52,6 +55,11 @@ enum class SendResult {
 // Sends one execute string and waits for the answer.
 SendResult SendExecuteString(const std::filesystem::path& socketFile, std::string_view text,
                              int timeoutMs = kInstanceReplyTimeoutMs);
+
+// SendExecuteString to an instance known to run (another process holds the
+// lock): while nothing listens yet, asks again until `startWaitMs` has passed.
+SendResult SendToStartingInstance(const std::filesystem::path& socketFile, std::string_view text,
+                                  int startWaitMs = kInstanceStartWaitMs);
 
 // The server: a thread that answers one connection at a time. The handler
 // runs on that thread with each accepted execute string; it must only queue it.

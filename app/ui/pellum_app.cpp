@@ -267,7 +267,8 @@ bool CPellumApp::HandOverToRunningInstance()
     if (text.empty())
         return false;
     const std::filesystem::path folder = InstanceFolder(platform::Environment::Current().RuntimeDir());
-    return !folder.empty() && SendExecuteString(folder / kInstanceSocketFile, text) == SendResult::kAcknowledged;
+    // The running instance may still be starting (its lock taken, its socket not yet open).
+    return !folder.empty() && SendToStartingInstance(folder / kInstanceSocketFile, text) == SendResult::kAcknowledged;
 }
 
 void CPellumApp::StartInstanceServer()

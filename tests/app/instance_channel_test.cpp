@@ -10,6 +10,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -112,6 +113,25 @@ TEST(InstanceChannelTest, CommandsReachTheRunningInstance)
     server.Stop();
     EXPECT_FALSE(fs::exists(socket));
     EXPECT_EQ(SendExecuteString(socket, "[play]"), SendResult::kNoInstance);
+}
+
+// A later start that comes while the first is still starting waits for it
+// to listen instead of starting a second window.
+TEST(InstanceChannelTest, ALaterStartWaitsForAnInstanceStillStarting)
+{
+    testing_support::TempEnvironment environment;
+    const fs::path socket = InstanceFolder(environment.Env().RuntimeDir()) / kInstanceSocketFile;
+    EXPECT_EQ(SendToStartingInstance(socket, "[play]", 0), SendResult::kNoInstance) << "no wait: no instance";
+
+    SendResult result = SendResult::kFailed;
+    std::thread later([&] { result = SendToStartingInstance(socket, "[play]"); });
+    Received received;
+    InstanceServer server;
+    ASSERT_TRUE(server.Start(socket, received.Handler()));
+    later.join();
+    EXPECT_EQ(result, SendResult::kAcknowledged);
+    ASSERT_TRUE(received.WaitFor(1));
+    EXPECT_EQ(received.Texts(), std::vector<std::string>{"[play]"});
 }
 
 TEST(InstanceChannelTest, AnotherUserIsRefused)

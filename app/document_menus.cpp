@@ -2,6 +2,7 @@
 #include "app/document_menus.h"
 
 #include "app/frame_ids.h"
+#include "common/html_ascii.h"
 #include "platform/cp1252.h"
 #include "platform/resources.h"
 #include "score/scoremodel.h"
@@ -43,6 +44,30 @@ std::vector<std::string> InstrumentBoxTexts(const ScoreModel* model)
     if (texts.empty())
         texts.push_back(Resource(kIdNoPlayableData, "No playable data in this file."));
     return texts;
+}
+
+int FindInstrumentText(const std::vector<std::string>& items, std::string_view text)
+{
+    const int count = static_cast<int>(items.size());
+    for (int step = 1; step <= count; ++step) {
+        const int index = step % count;
+        if (common::html_ascii::StartsWithNoCase(items[static_cast<size_t>(index)], text))
+            return index;
+    }
+    return -1;
+}
+
+int NarrowedInstrument(int64_t previousMask, int64_t currentMask)
+{
+    if (currentMask < 0 || currentMask == previousMask)
+        return -1;
+    const auto bits = static_cast<uint64_t>(currentMask);
+    if (bits == 0 || (bits & (bits - 1)) != 0)
+        return -1;
+    int part = 0;
+    while (!(bits & (uint64_t{1} << part)))
+        ++part;
+    return part + 1;
 }
 
 MenuModel BuildPresetMenu(const ScoreModel* model)

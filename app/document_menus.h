@@ -5,7 +5,9 @@
 
 #include "app/menu_model.h"
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct ScoreModel;
@@ -27,6 +29,15 @@ inline constexpr unsigned kIdTrackEntry = 1406;
 MenuModel BuildInstrumentMenu(const ScoreModel* model);
 // The instrument box's texts: the entries' names, else "No playable data in this file.".
 std::vector<std::string> InstrumentBoxTexts(const ScoreModel* model);
+// The instrument box's item whose text begins with `text` (letter case
+// aside), searched from the second item to the last and then the first, as
+// the box's own search does; -1 when none does.
+int FindInstrumentText(const std::vector<std::string>& items, std::string_view text);
+// The part-menu entry a new selection leaves current: when the selection's
+// voice mask is applied (0 or more), differs from the previous one and names
+// exactly one part, that part's entry (its bit plus one); else -1.
+int NarrowedInstrument(int64_t previousMask, int64_t currentMask);
+
 // One item per section (id 2048 + index) with separators where the kind
 // changes; the greyed placeholder without sections.
 MenuModel BuildPresetMenu(const ScoreModel* model);

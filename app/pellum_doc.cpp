@@ -2,6 +2,7 @@
 // selections it makes current.
 #include "app/pellum_doc.h"
 
+#include "app/document_menus.h"
 #include "app/user_settings_trailer.h"
 #include "common/prompt.h"
 #include "common/text_routines.h"
@@ -239,14 +240,46 @@ int CPellumDoc::SetLinkedRecording(const std::filesystem::path& recording)
 
 void CPellumDoc::MakeCurrent(ScoreContext* context, int kind)
 {
-    FreeScoreContext(SetCurrentContext(context, kind));
+    AfterContextChange(SetCurrentContext(context, kind));
 }
 
 void CPellumDoc::SelectInstrument(int part)
 {
-    currentInstrument_ = part;
+    SetCurrentInstrument(part);
     if (model_)
         SelectPartVoices(0, part);
+}
+
+void CPellumDoc::SetCurrentInstrument(int entry)
+{
+    currentInstrument_ = entry;
+    if (host_.IsMainWindowHidden())
+        return;
+    if (const std::string text = host_.InstrumentMenuText(entry); !text.empty())
+        host_.SelectInstrumentText(text);
+}
+
+int CPellumDoc::AfterContextChange(ScoreContext* previous)
+{
+    if (!previous)
+        return 0;
+    if (const ScoreContext* current = CurrentScoreContext()) {
+        if (const int entry = NarrowedInstrument(previous->voiceMask, current->voiceMask); entry > 0)
+            SetCurrentInstrument(entry);
+    }
+    FreeScoreContext(previous);
+    return 1;
+}
+
+bool CPellumDoc::SelectHitRange(const HitRecord* hit)
+{
+    if (!model_ || !hit)
+        return false;
+    ScoreContext* range = OpenHitRange(hit);
+    if (!range)
+        return false;
+    MakeCurrent(range, kContextHitRange);
+    return true;
 }
 
 bool CPellumDoc::IsFullScoreSelected() const
@@ -306,7 +339,7 @@ bool CPellumDoc::SelectSection(int selectionId)
     ScoreContext* previous = OpenSection(model_, selectionId - 2048);
     if (CurrentScoreContext() == before)
         return false;
-    FreeScoreContext(previous);
+    AfterContextChange(previous);
     return true;
 }
 

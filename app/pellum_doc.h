@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+struct HitRecord;
+
 namespace app {
 
 // Twips the selection reaches above and below the staves it covers.
@@ -34,6 +36,11 @@ public:
     // Forgets the browser window the Back command returns to.
     virtual void ClearBackWindow() = 0;
     virtual void AddToRecentFiles(const std::filesystem::path& path) = 0;
+    // The Instrument submenu's text for a part-menu entry; empty without a
+    // main window or without that item.
+    virtual std::string InstrumentMenuText(int /*entry*/) const { return {}; }
+    // Shows the instrument whose name begins with the text in the toolbar's box.
+    virtual void SelectInstrumentText(const std::string& /*text*/) {}
 };
 
 // The transient marker.
@@ -107,6 +114,13 @@ public:
     int CurrentInstrument() const { return currentInstrument_; }
     // Makes the part the one shown and played (0 all instruments).
     void SelectInstrument(int part);
+    // The current instrument, shown in the main window's instrument box.
+    void SetCurrentInstrument(int entry);
+    // After a selection replaced `previous` (freed here): a selection of one
+    // part makes that part the current instrument. 0 without `previous`.
+    int AfterContextChange(ScoreContext* previous);
+    // The passage of a Shift- or Ctrl-clicked object.
+    bool SelectHitRange(const HitRecord* hit);
     bool IsFullScoreSelected() const;
     // Makes the whole score current; false without a model or when it already is.
     bool SelectWholeScore();

@@ -11,6 +11,7 @@
 #include "app/ui/pellum_view.h"
 #include "app/web_links.h"
 #include "common/prompt.h"
+#include "common/ui/window_placement_ui.h"
 #include "platform/cp1252.h"
 #include "platform/environment.h"
 #include "platform/midi/device_watcher.h"
@@ -30,6 +31,7 @@
 #include <wx/html/helpctrl.h>
 #include <wx/menu.h>
 #include <wx/richtooltip.h>
+#include <wx/sysopt.h>
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
@@ -119,6 +121,12 @@ void FramePlayback::Shutdown()
     if (shutDown_)
         return;
     shutDown_ = true;
+    if (filtering_) {
+        wxEvtHandler::RemoveFilter(this);
+        filtering_ = false;
+    }
+    if (popup_)
+        popup_->Destroy();
     options_.SaveVolumePosition();
     startTimer_.Stop();
     deviceTimer_.Stop();
@@ -202,14 +210,33 @@ void FramePlayback::Init()
     }
 
 
+    // The system's type database may call ".htm" XHTML, which the HTML
+    // window would show as plain text; the toolkit's own table knows better.
+    wxSystemOptions::SetOption("filesys.no-mimetypesmanager", 1);
     help_ = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE, &frame_);
     const std::filesystem::path book = HelpBookPath();
-    if (std::filesystem::exists(book))
-        help_->AddBook(wxFileName(wxString::FromUTF8(book.string())));
+    std::error_code error;
+    if (std::filesystem::exists(book, error))
+        helpPathSet_ = help_->AddBook(wxFileName(wxString::FromUTF8(book.string())));
 
     frame_.Bind(wxEVT_MENU_HIGHLIGHT, &FramePlayback::OnMenuHighlight, this);
+    frame_.Bind(wxEVT_MENU_CLOSE, [this](wxMenuEvent& event) {
+        trackedMenuItem_ = 0;
+        event.Skip();
+    });
     frame_.Bind(wxEVT_HELP, &FramePlayback::OnHelpEvent, this);
+    frame_.Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
+        if (event.GetActive())
+            OnFrameActivated();
+        event.Skip();
+    });
+    wxEvtHandler::AddFilter(this);
+    filtering_ = true;
     if (wxToolBar* bar = frame_.GetToolBar()) {
+        bar->Bind(wxEVT_TOOL_ENTER, [this](wxCommandEvent& event) {
+            hoveredTool_ = event.GetSelection() >= 0 ? event.GetSelection() : wxID_NONE;
+            event.Skip();
+        });
         bar->Bind(wxEVT_TOOL_DROPDOWN, [this](wxCommandEvent& event) {
             if (FromWindowId(event.GetId()) != kCmdPlay) {
                 event.Skip();
@@ -316,6 +343,8 @@ void FramePlayback::ToggleVolumeDialog()
             [this](common::Point offset) { options_.volumePosition = OptionPoint{offset.x, offset.y}; });
     }
     volume_->Toggle();
+    if (volume_->Dialog())
+        SetWindowHelpId(volume_->Dialog(), kHelpIdDialogBase + kDialogVolume);
 }
 
 playback_ui::CAdjAudioDlg* FramePlayback::VolumeDialog() const
@@ -336,6 +365,7 @@ void FramePlayback::OpenInstrumentsDialog()
     session.Controller().Instruments().SetInstruments(model->programs);
     ControllerInstruments instruments(session.Controller());
     playback_ui::CInstrListDlg dialog(&frame_, instruments, names);
+    SetWindowHelpId(&dialog, kHelpIdDialogBase + kDialogInstruments);
     dialog.Document().transposition = document_.Transposition();
     dialog.Document().showSaveOption = document_.IsWriteable();
     if (dialog.ShowModal() != wxID_OK)
@@ -383,6 +413,7 @@ void FramePlayback::ShowSyncSourceDialog(const std::string& discTitle, unsigned 
         return;
     }
     seekDialog_ = new playback_ui::CSeekCDDialog(discTitle, promptId, nullptr, *this, &seekDialog_);
+    SetWindowHelpId(seekDialog_, kHelpIdDialogBase + kDialogSeekCd);
     seekDialog_->Show();
 }
 
@@ -527,38 +558,107 @@ bool FramePlayback::OnInfoBalloon(const std::string& text, long timeoutSeconds)
     return true;
 }
 
-bool FramePlayback::ShowHelpTopic(int topic)
+bool FramePlayback::ShowHelpTopic(int helpId)
 {
     if (!help_)
         return false;
-    if (topic == kHelpTopicContents || topic == 0)
-        return help_->DisplayContents();
-    return help_->Display(topic) || help_->DisplayContents();
+    if (helpId != 0) {
+        if (const std::string page = HelpPageForId(helpId); !page.empty() && help_->Display(wxString::FromUTF8(page)))
+            return true;
+    }
+    return help_->DisplayContents();
 }
 
-int FramePlayback::TopicForWindow(wxWindow* window) const
+int FramePlayback::HelpIdAt(wxWindow* window, const wxPoint& screenPoint) const
 {
     for (; window; window = window->GetParent()) {
-        if (window == frame_.View())
-            return kHelpTopicPlaying;
-        if (window == frame_.GetToolBar())
-            return kHelpTopicToolbar;
-        if (window == &frame_)
+        if (window == frame_.View()) {
+            const wxPoint point = window->ScreenToClient(screenPoint);
+            return wxRect(window->GetClientSize()).Contains(point) ? frame_.View()->GetHitCommandId(point) : 0;
+        }
+        if (window == frame_.GetToolBar()) {
+            // The toolkit cannot say which button lies at a point; the one the
+            // pointer entered last is the one under it.
+            return hoveredTool_ != wxID_NONE && window->GetScreenRect().Contains(screenPoint)
+                       ? kHelpIdCommandBase + FromWindowId(hoveredTool_)
+                       : 0;
+        }
+        if (window->GetParent() && window->GetParent() == frame_.GetToolBar())
+            return kHelpIdCommandBase + window->GetId();
+        if (const int id = WindowHelpId(window); id != 0)
+            return id;
+        if (window->IsTopLevel())
             break;
     }
     return 0;
 }
 
+bool FramePlayback::ShowHelpPopup(int helpId)
+{
+    if (!helpPathSet_)
+        return false;
+    if (helpId == kHelpIdHelpMarks)
+        return ShowHelpTopic(helpId);
+    const std::string page = HelpPageForId(helpId);
+    if (page.empty())
+        return false;
+    const common::WindowRect rect = HelpPopupRect({wxGetMousePosition().x, wxGetMousePosition().y},
+                                                  common::CurrentScreenLayout());
+    if (!popup_)
+        popup_ = new HelpPopup(&frame_);
+    return popup_->ShowPage(HelpBookPath().parent_path(), page,
+                            wxRect(rect.left, rect.top, rect.Width(), rect.Height()));
+}
+
+void FramePlayback::OnFrameActivated()
+{
+    if (popup_)
+        popup_->Close(true);
+}
+
+void FramePlayback::OnF1(wxWindow* focus)
+{
+    std::vector<WindowHelp> chain;
+    for (wxWindow* window = focus; window; window = window->GetParent()) {
+        if (window == &frame_) {
+            // The main window answers with the mark under the pointer, if any.
+            const wxPoint pointer = wxGetMousePosition();
+            wxWindow* view = frame_.View();
+            const int id = view && view->GetScreenRect().Contains(pointer) ? HelpIdAt(view, pointer) : 0;
+            chain.push_back({true, id});
+            break;
+        }
+        if (const int id = WindowHelpId(window); id != 0)
+            chain.push_back({true, id});
+        else
+            chain.push_back({false, 0});
+    }
+    if (chain.empty() || !chain.back().answers)
+        chain.push_back({true, 0});
+    const F1Help help = ResolveF1Help(trackedMenuItem_, chain);
+    ShowHelpTopic(help.kind == F1Help::kTopic ? help.helpId : 0);
+}
+
+int FramePlayback::FilterEvent(wxEvent& event)
+{
+    if (event.GetEventType() != wxEVT_KEY_DOWN || shutDown_)
+        return Event_Skip;
+    const auto& key = static_cast<wxKeyEvent&>(event);
+    // Shift+F1 is context help; with Ctrl nothing.
+    if (key.GetKeyCode() != WXK_F1 || key.HasAnyModifiers())
+        return Event_Skip;
+    OnF1(wxWindow::FindFocus());
+    return Event_Processed;
+}
+
 void FramePlayback::OnHelpEvent(wxHelpEvent& event)
 {
-    if (wxGetKeyState(WXK_CONTROL) || (wxGetKeyState(WXK_SHIFT) && event.GetOrigin() != wxHelpEvent::Origin_HelpButton &&
-                                       event.GetOrigin() == wxHelpEvent::Origin_Keyboard)) {
+    if (wxGetKeyState(WXK_CONTROL) || wxGetKeyState(WXK_SHIFT))
         return;
-    }
     wxWindow* target = wxDynamicCast(event.GetEventObject(), wxWindow);
-    const int topic = TopicForWindow(target);
-    if (topic != 0)
-        ShowHelpTopic(topic);
+    const int id = HelpIdAt(target, event.GetPosition());
+    if (id != 0)
+        ShowHelpTopic(id);
     else
         OnCommand(kCmdDefaultHelp);
 }
@@ -566,6 +666,7 @@ void FramePlayback::OnHelpEvent(wxHelpEvent& event)
 void FramePlayback::OnMenuHighlight(wxMenuEvent& event)
 {
     const int id = FromWindowId(event.GetMenuId());
+    trackedMenuItem_ = event.GetMenuId() > 0 ? id : 0;
     // These items keep the status bar's text as it is.
     if (id >= 32945 && id <= 33071 && !IsMidiDeviceCommand(id))
         return;
@@ -685,9 +786,10 @@ bool FramePlayback::OnCommand(int id)
     case kCmdHelpTopics:
     case kCmdDefaultHelp:
     case kCmdHelpContents:
-        ShowHelpTopic(kHelpTopicContents);
+        ShowHelpTopic(0);
         return true;
     case kCmdHelp:
+        OnF1(wxWindow::FindFocus());
         return true;
     case kCmdHelpIndex:
         if (help_)

@@ -5,15 +5,19 @@
 #pragma once
 
 #include "app/device_menu.h"
+#include "app/help_topics.h"
 #include "app/menu_model.h"
 #include "app/music_manager.h"
 #include "app/document_menus.h"
 #include "app/play_controls.h"
 #include "app/recording_source.h"
+#include "app/ui/help_popup.h"
 #include "app/ui/wx_timer_service.h"
 #include "playback/ui/cd_dialogs.h"
 
+#include <wx/eventfilter.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include <filesystem>
 #include <memory>
@@ -51,19 +55,13 @@ inline constexpr int kCmdContextHelp = 57669;
 inline constexpr int kCmdHelpContents = 32840;
 inline constexpr int kCmdSearchOnlineHelp = 32841;
 inline constexpr int kCmdCheckUpdates = 32838;
-// Help topics of our help book.
-inline constexpr int kHelpTopicContents = 1;
-inline constexpr int kHelpTopicPlaying = 2000;
-inline constexpr int kHelpTopicToolbar = 2001;
-inline constexpr int kHelpTopicRecordings = 2002;
-inline constexpr int kHelpTopicSelections = 2003;
-inline constexpr int kHelpTopicHelpMarks = 2046;
 inline constexpr const char* kHelpBookFolder = "help";
 inline constexpr const char* kHelpBookFile = "brevilon.hhp";
 
 class FramePlayback : public DeviceWatchHost,
                       public RecordingSourceHost,
-                      public playback_ui::SyncSourceOwner {
+                      public playback_ui::SyncSourceOwner,
+                      public wxEventFilter {
 public:
     FramePlayback(CMainFrame& frame, AppOptions& options, CPellumDoc& document);
     ~FramePlayback() override;
@@ -100,12 +98,27 @@ public:
     int LastBalloonTimeout() const { return lastBalloonTimeout_; }
     int BalloonsShown() const { return balloonsShown_; }
 
-    // Help: the book's topic, contents and index.
-    bool ShowHelpTopic(int topic);
+    // Help: the book's page for a help id (its contents for 0 or an id the
+    // book does not know), contents and index.
+    bool ShowHelpTopic(int helpId);
     wxHtmlHelpController* Help() { return help_.get(); }
     std::filesystem::path HelpBookPath() const;
-    // The topic for a window under the pointer (context help).
-    int TopicForWindow(wxWindow* window) const;
+    // The help book was found beside the program.
+    bool HelpPathSet() const { return helpPathSet_; }
+    // The help id of what lies under a screen point in `window`: a mark in
+    // the score, a toolbar button or control, a window with an id of its own.
+    int HelpIdAt(wxWindow* window, const wxPoint& screenPoint) const;
+    // The page for a help mark in a small window by the pointer; the marks'
+    // own topic goes to the help window. False when nothing was shown.
+    bool ShowHelpPopup(int helpId);
+    HelpPopup* Popup() const { return popup_.get(); }
+    // F1 with the focus in `focus`: the help of the tracked menu item, of the
+    // first window outwards with an id, or of the mark under the pointer.
+    void OnF1(wxWindow* focus);
+    // The frame became active: an open help popup closes.
+    void OnFrameActivated();
+    // wxEventFilter: F1 anywhere in the program while the frame lives.
+    int FilterEvent(wxEvent& event) override;
 
     // The fonts the score lacks: the question and the link.
     void OnMissingFonts();
@@ -177,6 +190,11 @@ private:
     std::unique_ptr<MidiDeviceCountWatch> deviceWatch_;
     std::unique_ptr<platform::MidiDeviceWatcher> deviceWatcher_;
     std::unique_ptr<wxHtmlHelpController> help_;
+    bool helpPathSet_ = false;
+    wxWeakRef<HelpPopup> popup_;
+    bool filtering_ = false;
+    int trackedMenuItem_ = 0;
+    int hoveredTool_ = wxID_NONE;
     NoMusicManager noManager_;
     std::unique_ptr<playback_ui::VolumeWindow> volume_;
     std::unique_ptr<platform::cdaudio::DiscWatchThread> discWatch_;

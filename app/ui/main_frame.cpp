@@ -339,6 +339,8 @@ bool CMainFrame::OpenDocument(const std::filesystem::path& path)
                                                    : Resource(kIdAppTitle);
     SetTitle(wxString::FromUTF8(title));
     SetAboutPieceItem(document_.HasInfo("INAM") ? document_.InfoText("INAM") : std::string());
+    // Every score may be saved as MIDI: the item stays in the menu.
+    ShowSaveAsMidi(false);
     playback_->AfterDocumentOpened();
     if (opened)
         CallAfter([this] { playback_->OnMissingFonts(); });
@@ -349,6 +351,53 @@ void CMainFrame::SetAboutPieceItem(const std::string& title)
 {
     if (wxMenuItem* item = GetMenuBar()->FindItem(ToWindowId(kCmdAboutPiece)))
         item->SetItemLabel(wxString::FromUTF8(title.empty() ? "&About This Piece" : "&About : " + title));
+}
+
+std::string CMainFrame::InstrumentMenuText(int entry) const
+{
+    wxMenu* menu = playback_ ? playback_->InstrumentMenu() : nullptr;
+    if (!menu || entry < 0)
+        return {};
+    const wxMenuItem* item = menu->FindChildItem(ToWindowId(kCmdInstrumentFirst + entry));
+    return item ? item->GetItemLabelText().utf8_string() : std::string();
+}
+
+void CMainFrame::SelectInstrumentText(const std::string& text)
+{
+    if (!instrumentBox_)
+        return;
+    std::vector<std::string> items;
+    for (unsigned i = 0; i < instrumentBox_->GetCount(); ++i)
+        items.push_back(instrumentBox_->GetString(i).utf8_string());
+    if (const int index = FindInstrumentText(items, text); index >= 0)
+        instrumentBox_->SetSelection(index);
+}
+
+void CMainFrame::ShowSaveAsMidi(bool hide)
+{
+    if (!fileMenu_)
+        return;
+    if (hide) {
+        if (!savedMidiItemText_.empty())
+            return;
+        size_t position = 0;
+        wxMenuItem* item = fileMenu_->FindChildItem(ToWindowId(kCmdSaveAsMidi), &position);
+        if (!item)
+            return;
+        savedMidiItemText_ = item->GetItemLabel();
+        savedMidiItemPosition_ = position;
+        fileMenu_->Destroy(item);
+    } else if (!savedMidiItemText_.empty()) {
+        fileMenu_->Insert(std::min(savedMidiItemPosition_, fileMenu_->GetMenuItemCount()), ToWindowId(kCmdSaveAsMidi),
+                          savedMidiItemText_);
+        savedMidiItemText_.clear();
+    }
+}
+
+void CMainFrame::ShowHelpPopup(int helpId)
+{
+    if (playback_)
+        playback_->ShowHelpPopup(helpId);
 }
 
 void CMainFrame::SetPageNumber(int number)

@@ -62,6 +62,14 @@ public:
     int GetPlayState() const { return playState_; }
     void SetPlayState(int state) { playState_ = state; }
     void SetAboutPieceItem(const std::string& title);
+    // The Instrument submenu's text for a part-menu entry; empty without that item.
+    std::string InstrumentMenuText(int entry) const;
+    // Selects in the instrument box the first item that begins with the text.
+    void SelectInstrumentText(const std::string& text);
+    // Removes (hide) or restores File > "Save as &MIDI...".
+    void ShowSaveAsMidi(bool hide);
+    // The help book's page for a help id in a small window by the pointer.
+    void ShowHelpPopup(int helpId);
     DrawBackEndChoice& BackEnds() { return backEnds_; }
 
     // Message 8000 from the page-number box.
@@ -193,6 +201,9 @@ private:
     SessionTempo sessionTempo_{*this};
     RecentFiles recent_;
     wxMenu* fileMenu_ = nullptr;
+    // "Save as &MIDI..." while it is out of the File menu, and its place there.
+    wxString savedMidiItemText_;
+    size_t savedMidiItemPosition_ = 0;
     wxMenuItem* recentSeparator_ = nullptr;
     TempoChanger tempoChanger_{sessionTempo_};
     std::unique_ptr<wxPrintData> printData_; // the printer and paper of the last job or set-up

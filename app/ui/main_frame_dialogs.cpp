@@ -3,6 +3,8 @@
 #include "app/frame_ids.h"
 #include "app/options_model.h"
 #include "app/piece_info_model.h"
+#include "app/help_topics.h"
+#include "app/ui/help_popup.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/open_music_dialog.h"
 #include "app/ui/options_sheet.h"
@@ -66,6 +68,7 @@ void CMainFrame::OnOptions()
     if (!view_)
         return;
     OptionsSheet sheet(this, options_, midiSettings_, ProgramPath(), IsAntiAliasedUsable());
+    SetWindowHelpId(&sheet, kHelpIdDialogBase + kDialogOptions);
     if (sheet.ShowModal() != wxID_OK) {
         // Nothing the sheet showed counts, the MIDI page's edits included.
         DiscardMidiEdits(midiSettings_);
@@ -89,6 +92,7 @@ void CMainFrame::ShowPieceInfo(int page)
         pieceInfo_->FillFields();
     } else {
         new CAboutPieceDialog(this, caption, document_, &pieceInfo_, [this](int command) { RunCommand(command); });
+        SetWindowHelpId(pieceInfo_, kHelpIdDialogBase + kDialogPieceInfo);
         pieceInfo_->Show();
     }
     pieceInfo_->SelectPage(page);
@@ -107,6 +111,7 @@ void CMainFrame::ShowAboutCopyright()
             return texts;
         },
         [this](int page) { ShowPieceInfo(page); });
+    SetWindowHelpId(&dialog, kHelpIdDialogBase + kDialogCopyright);
     dialog.ShowModal();
 }
 

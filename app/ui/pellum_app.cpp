@@ -359,4 +359,15 @@ void CPellumApp::AddToRecentFiles(const std::filesystem::path& path)
         frame_->AddToRecentFiles(path);
 }
 
+std::string CPellumApp::InstrumentMenuText(int entry) const
+{
+    return frame_ ? frame_->InstrumentMenuText(entry) : std::string();
+}
+
+void CPellumApp::SelectInstrumentText(const std::string& text)
+{
+    if (frame_)
+        frame_->SelectInstrumentText(text);
+}
+
 } // namespace app

@@ -64,6 +64,8 @@ public:
     void StopActivePlayer() override {}
     void ClearBackWindow() override;
     void AddToRecentFiles(const std::filesystem::path& path) override;
+    std::string InstrumentMenuText(int entry) const override;
+    void SelectInstrumentText(const std::string& text) override;
 
 private:
     // The command-line MIDI export, without a window; the exit code.

@@ -696,10 +696,11 @@ void CPellumView::OnLeftUp(wxMouseEvent& event)
                     RefreshSelectionRegion();
                 } else if (!modified && hit->clickAction == kActionOpenSection) {
                     ShowSelection(kCmdSelectionFirst + hit->clickValue);
+                } else if (!modified && hit->clickAction == kActionCommand) {
+                    frame_.ShowHelpPopup(hit->clickValue);
                 } else if (modified && (hit->clickAction == kActionSelectRange ||
                                         hit->clickAction == kActionSelectElement)) {
-                    if (ScoreContext* range = OpenHitRange(hit))
-                        FreeScoreContext(SetCurrentContext(range, kContextHitRange));
+                    document_.SelectHitRange(hit);
                     selectionCommand_ = 0;
                     RefreshSelectionRegion();
                 }
@@ -710,6 +711,14 @@ void CPellumView::OnLeftUp(wxMouseEvent& event)
     if (HasCapture())
         ReleaseMouse();
     event.Skip();
+}
+
+int CPellumView::GetHitCommandId(const wxPoint& point) const
+{
+    if (!document_.Model())
+        return 0;
+    const PagePoint at = geometry_.DeviceToPage({point.x, point.y});
+    return HitCommandId(document_.Model(), currentPage_, at.x, at.y, 0);
 }
 
 void CPellumView::OnLeftDoubleClick(wxMouseEvent& event)

@@ -70,6 +70,10 @@ public:
     const PageRect& MarkedBox() const { return markedBox_; }
     bool HasSelectionRegion() const { return hasSelectionRects_; }
 
+    // The help id of the mark under a point of the window (client pixels);
+    // 0 when none or without a score.
+    int GetHitCommandId(const wxPoint& point) const;
+
     // Status pane texts.
     std::string PagePane() const;
     std::string MeasurePane() const;

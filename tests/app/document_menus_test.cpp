@@ -92,3 +92,53 @@ TEST(DocumentMenusTest, SavedSelectionsReplacePlaceholder)
 }
 
 } // namespace
+
+namespace {
+
+// The instrument box's search: from the second item on, then the first.
+TEST(DocumentMenusTest, InstrumentTextFindsTheFirstItemBeginningWithIt)
+{
+    const std::vector<std::string> box{"All", "Violin", "Viola", "Cello", "Alto Sax"};
+    struct Case {
+        const char* text;
+        int index;
+    } const cases[] = {
+        {"Violin", 1},   // the whole text
+        {"vio", 1},      // a prefix, letter case aside
+        {"VIOLA", 2},
+        {"Cel", 3},
+        {"Al", 4},       // "Alto Sax" comes before the first item's "All"
+        {"All", 0},      // after the last item the first is tried
+        {"a", 4},
+        {"Bass", -1},    // nothing begins with it
+        {"Violins", -1}, // longer than every item
+        {"", 1},         // every text begins with nothing: the first one searched
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(app::FindInstrumentText(box, c.text), c.index) << '"' << c.text << '"';
+    EXPECT_EQ(app::FindInstrumentText({}, "Violin"), -1);
+    EXPECT_EQ(app::FindInstrumentText({"Piano"}, "pi"), 0) << "one item: the first is the only one tried";
+}
+
+// A selection that narrows to one part makes that part's entry current.
+TEST(DocumentMenusTest, NarrowedInstrumentForOnePartOnly)
+{
+    struct Case {
+        int64_t previous;
+        int64_t current;
+        int entry;
+    } const cases[] = {
+        {0, 1, 1},                  // part 0 alone: entry 1
+        {0, 4, 3},                  // part 2 alone: entry 3
+        {-1, 2, 2},                 // the previous mask never applied
+        {0, int64_t{1} << 31, 32},  // the last part a mask holds
+        {2, 2, -1},                 // unchanged
+        {0, 6, -1},                 // two parts
+        {4, 0, -1},                 // all parts
+        {0, -1, -1},                // not applied yet
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(app::NarrowedInstrument(c.previous, c.current), c.entry) << c.previous << " -> " << c.current;
+}
+
+} // namespace

@@ -29,12 +29,20 @@ public:
     void StopActivePlayer() override { ++stops; }
     void ClearBackWindow() override { ++backWindowCleared; }
     void AddToRecentFiles(const std::filesystem::path& path) override { recent.push_back(path); }
+    std::string InstrumentMenuText(int entry) const override
+    {
+        return entry >= 0 && static_cast<size_t>(entry) < menuTexts.size() ? menuTexts[static_cast<size_t>(entry)]
+                                                                            : std::string();
+    }
+    void SelectInstrumentText(const std::string& text) override { selectedTexts.push_back(text); }
 
     bool quiet = false;
     bool quietFailure = false;
     int stops = 0;
     int backWindowCleared = 0;
     std::vector<std::filesystem::path> recent;
+    std::vector<std::string> menuTexts;
+    std::vector<std::string> selectedTexts;
 };
 
 class PellumDocTest : public ::testing::Test {
@@ -212,6 +220,37 @@ TEST_F(PellumDocTest, SelectionsBecomeTheCurrentContext)
                                    file.GetPageAreaTop() + file.GetPageAreaHeight(), true));
     EXPECT_FALSE(document.IsFullScoreSelected());
     EXPECT_FALSE(document.SelectBox(0, 0, 0, 10, 10, false));
+}
+
+// The instrument box follows the current instrument, and a selection of one
+// part's music makes that part current.
+TEST_F(PellumDocTest, ASelectionOfOnePartMakesItTheCurrentInstrument)
+{
+    host_.menuTexts = {"All Instruments", "Right", "Left"};
+    CPellumDoc document(host_);
+    ASSERT_TRUE(document.OnOpenDocument(Score("piece.mtd", 8)));
+    const ScoreModel& model = *document.Model();
+    ASSERT_FALSE(model.pages.empty());
+    ASSERT_GE(model.pages[0].systemCount, 1);
+    ASSERT_GE(model.pages[0].systems[0].staffCount, 2);
+
+    // A box over the lower staff of the first system only: the Left part.
+    const auto& staff = model.pages[0].systems[0].staves[1].rect;
+    ASSERT_TRUE(document.SelectBox(0, staff.left + 10, staff.top + 10, staff.right - 10, staff.bottom - 10, true));
+    EXPECT_EQ(document.CurrentInstrument(), 2);
+    EXPECT_EQ(host_.selectedTexts, std::vector<std::string>{"Left"});
+
+    // A passage of both parts leaves the instrument as it was.
+    ASSERT_TRUE(document.SelectSection(2048));
+    EXPECT_EQ(document.CurrentInstrument(), 2);
+    EXPECT_EQ(host_.selectedTexts.size(), 1u);
+
+    // Choosing an instrument shows it; an entry the menu lacks shows nothing.
+    document.SelectInstrument(1);
+    EXPECT_EQ(host_.selectedTexts.back(), "Right");
+    document.SetCurrentInstrument(9);
+    EXPECT_EQ(document.CurrentInstrument(), 9);
+    EXPECT_EQ(host_.selectedTexts.size(), 2u);
 }
 
 // What stays untinted, on the view and on the pages the performance turns to.

@@ -19,8 +19,15 @@
 #include "support/gui_test.h"
 #include "support/temp_environment.h"
 #include "support/stub_document_host.h"
+#include "tools/scoregen/score_description.h"
+#include "tools/writer/container_writer.h"
 
 #include <wx/app.h>
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/dialog.h>
+#include <wx/html/htmlwin.h>
+#include <wx/uiaction.h>
 #include <wx/html/helpctrl.h>
 #include <wx/html/helpwnd.h>
 #include <wx/image.h>
@@ -30,6 +37,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -205,14 +213,29 @@ TEST_F(FramePlaybackTest, HelpOpensAtATopic)
 {
     FramePlayback& playback = frame_->Playback();
     ASSERT_TRUE(std::filesystem::exists(playback.HelpBookPath())) << playback.HelpBookPath();
-    ASSERT_TRUE(playback.ShowHelpTopic(kHelpTopicPlaying));
+    ASSERT_TRUE(playback.HelpPathSet());
+    ASSERT_TRUE(playback.ShowHelpTopic(kHelpIdCommandBase + kCmdPlay));
     testing_support::PumpEvents();
     wxHtmlHelpWindow* window = playback.Help()->GetHelpWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->GetHtmlWindow()->GetOpenedPage().EndsWith("playing.htm"))
         << window->GetHtmlWindow()->GetOpenedPage();
-    EXPECT_EQ(playback.TopicForWindow(frame_->View()), kHelpTopicPlaying);
-    EXPECT_EQ(playback.TopicForWindow(frame_->GetToolBar()), kHelpTopicToolbar);
+    // The toolbar's buttons and controls answer with their own topics.
+    wxToolBar* bar = frame_->GetToolBar();
+    const wxPoint onBar = bar->ClientToScreen(wxPoint(4, bar->GetClientSize().y / 2));
+    wxCommandEvent enter(wxEVT_TOOL_ENTER, bar->GetId());
+    enter.SetEventObject(bar);
+    enter.SetInt(ToWindowId(kCmdPlay));
+    bar->GetEventHandler()->ProcessEvent(enter);
+    EXPECT_EQ(playback.HelpIdAt(bar, onBar), kHelpIdCommandBase + kCmdPlay);
+    enter.SetInt(-1);
+    bar->GetEventHandler()->ProcessEvent(enter);
+    EXPECT_EQ(playback.HelpIdAt(bar, onBar), 0) << "the pointer left the buttons";
+    wxWindow* box = bar->FindWindow(kIdInstrumentBox);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(playback.HelpIdAt(box, box->GetScreenPosition()), kHelpIdCommandBase + kIdInstrumentBox);
+    // An id the book does not know opens its contents.
+    EXPECT_TRUE(playback.ShowHelpTopic(0x30000));
     if (wxFrame* helpFrame = playback.Help()->GetFrame())
         helpFrame->Close(true);
     testing_support::PumpEvents();
@@ -268,6 +291,180 @@ TEST_F(FramePlaybackTest, GuitarChordsToggleTwiceRestores)
     // Still plays with the new choice.
     EXPECT_TRUE(frame_->StartPlayback());
     frame_->StopPlayback();
+}
+
+} // namespace
+
+namespace {
+
+// A piece with a dynamic mark that explains itself when clicked.
+std::filesystem::path WriteScoreWithDynamic(const std::filesystem::path& path)
+{
+    const std::string text = "title Marked Piece\nkey 0\ntime 4/4\ntempo 100\nperline 4\n"
+                             "part Violin | program 40 | clef treble\npart Viola | program 41 | clef treble\n"
+                             "part Cello | program 42 | clef bass\n"
+                             "dynamic Violin 1 f\n"
+                             "measure\nViolin: c5/1\nViola: g4/1\nCello: c3/1\n"
+                             "measure\nViolin: d5/1\nViola: a4/1\nCello: d3/1\n";
+    scoregen::ScoreDescription description;
+    std::string error;
+    EXPECT_TRUE(scoregen::ParseScoreDescription(text, &description, &error)) << error;
+    EXPECT_TRUE(mtdwriter::WriteFileBytes(path.string(), mtdwriter::WriteScoreFile(scoregen::MakeScore(description))));
+    return path;
+}
+
+// The first point of the view (client pixels) whose mark has the help id.
+std::optional<wxPoint> FindHelpMark(CPellumView& view, int helpId)
+{
+    const wxSize size = view.GetClientSize();
+    for (int y = 0; y < size.y; y += 3)
+        for (int x = 0; x < size.x; x += 3)
+            if (view.GetHitCommandId({x, y}) == helpId)
+                return wxPoint(x, y);
+    return std::nullopt;
+}
+
+void SendMouse(wxWindow& window, wxEventType type, const wxPoint& point)
+{
+    wxMouseEvent event(type);
+    event.SetPosition(point);
+    event.m_leftDown = type == wxEVT_LEFT_DOWN;
+    event.SetEventObject(&window);
+    window.GetEventHandler()->ProcessEvent(event);
+}
+
+TEST_F(FramePlaybackTest, AHelpMarkClickShowsItsPageByThePointer)
+{
+    ASSERT_TRUE(frame_->OpenDocument(WriteScoreWithDynamic(env_.Root() / "marked.mtd")));
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return frame_->View()->HasPaintedPage(); }));
+    CPellumView& view = *frame_->View();
+    // The piece's first dynamic.
+    const std::optional<wxPoint> mark = FindHelpMark(view, kHelpIdDynamicsFirst);
+    ASSERT_TRUE(mark) << "the dynamic mark is not under any point of the view";
+
+    wxUIActionSimulator().MouseMove(view.ClientToScreen(*mark));
+    testing_support::PumpEvents();
+    SendMouse(view, wxEVT_LEFT_DOWN, *mark);
+    SendMouse(view, wxEVT_LEFT_UP, *mark);
+    testing_support::PumpEvents();
+    FramePlayback& playback = frame_->Playback();
+    HelpPopup* popup = playback.Popup();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->IsShown());
+    EXPECT_EQ(popup->Page(), "dynamics.htm");
+    EXPECT_TRUE(popup->Html()->GetOpenedPage().EndsWith("dynamics.htm")) << popup->Html()->GetOpenedPage();
+    EXPECT_EQ(popup->GetTitle(), "Dynamics");
+    EXPECT_EQ(popup->GetSize(), wxSize(kHelpPopupWidth, kHelpPopupHeight));
+    testing_support::SaveScreenshot(*popup, "frame_help_popup");
+
+    // The main window active again: the popup goes.
+    wxActivateEvent activate(wxEVT_ACTIVATE, true);
+    activate.SetEventObject(frame_);
+    frame_->GetEventHandler()->ProcessEvent(activate);
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return playback.Popup() == nullptr; }));
+
+    // F1 with the pointer on the mark opens the same page in the help window.
+    frame_->View()->SetFocus();
+    playback.OnF1(frame_->View());
+    testing_support::PumpEvents();
+    wxHtmlHelpWindow* window = playback.Help()->GetHelpWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->GetHtmlWindow()->GetOpenedPage().EndsWith("dynamics.htm"))
+        << window->GetHtmlWindow()->GetOpenedPage();
+    if (wxFrame* helpFrame = playback.Help()->GetFrame())
+        helpFrame->Close(true);
+    testing_support::PumpEvents();
+}
+
+// The marks' own topic opens in the help window, not the popup; without the
+// book nothing opens.
+TEST_F(FramePlaybackTest, TheHelpMarksTopicGoesToTheHelpWindow)
+{
+    FramePlayback& playback = frame_->Playback();
+    EXPECT_TRUE(playback.ShowHelpPopup(kHelpIdHelpMarks));
+    testing_support::PumpEvents();
+    EXPECT_EQ(playback.Popup(), nullptr);
+    wxHtmlHelpWindow* window = playback.Help()->GetHelpWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->GetHtmlWindow()->GetOpenedPage().EndsWith("helpmarks.htm"))
+        << window->GetHtmlWindow()->GetOpenedPage();
+    EXPECT_FALSE(playback.ShowHelpPopup(1)) << "an id the book does not know shows nothing";
+    EXPECT_EQ(playback.Popup(), nullptr);
+    // A clef's page opens at that clef.
+    ASSERT_TRUE(playback.ShowHelpPopup(kHelpIdClefsFirst + 6));
+    ASSERT_NE(playback.Popup(), nullptr);
+    EXPECT_EQ(playback.Popup()->Page(), "clefs.htm#id3066");
+    EXPECT_GT(playback.Popup()->Html()->GetViewStart().y, 0) << "scrolled to the G clef";
+    if (wxFrame* helpFrame = playback.Help()->GetFrame())
+        helpFrame->Close(true);
+    testing_support::PumpEvents();
+}
+
+// F1 in a dialog opens the dialog's own page.
+TEST_F(FramePlaybackTest, F1InADialogOpensItsPage)
+{
+    auto* dialog = new wxDialog(frame_, wxID_ANY, "Adjust Volume");
+    auto* button = new wxButton(dialog, wxID_OK, "OK");
+    SetWindowHelpId(dialog, kHelpIdDialogBase + kDialogVolume);
+    dialog->Show();
+    testing_support::PumpEvents();
+    FramePlayback& playback = frame_->Playback();
+    playback.OnF1(button);
+    testing_support::PumpEvents();
+    wxHtmlHelpWindow* window = playback.Help()->GetHelpWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->GetHtmlWindow()->GetOpenedPage().Contains("dialogs.htm"))
+        << window->GetHtmlWindow()->GetOpenedPage();
+    EXPECT_TRUE(window->GetHtmlWindow()->GetOpenedAnchor() == "id131772") << window->GetHtmlWindow()->GetOpenedAnchor();
+    dialog->Destroy();
+    testing_support::PumpEvents();
+    EXPECT_EQ(WindowHelpId(dialog), 0) << "a destroyed window forgets its id";
+    if (wxFrame* helpFrame = playback.Help()->GetFrame())
+        helpFrame->Close(true);
+    testing_support::PumpEvents();
+}
+
+TEST_F(FramePlaybackTest, SaveAsMidiComesOutAndGoesBackOnce)
+{
+    wxMenu* file = frame_->GetMenuBar()->GetMenu(0);
+    const int id = ToWindowId(kCmdSaveAsMidi);
+    size_t position = 0;
+    ASSERT_NE(file->FindChildItem(id, &position), nullptr);
+    const size_t count = file->GetMenuItemCount();
+    frame_->ShowSaveAsMidi(true);
+    frame_->ShowSaveAsMidi(true);
+    EXPECT_EQ(file->FindChildItem(id), nullptr);
+    EXPECT_EQ(file->GetMenuItemCount(), count - 1);
+    frame_->ShowSaveAsMidi(false);
+    frame_->ShowSaveAsMidi(false);
+    size_t back = 0;
+    wxMenuItem* item = file->FindChildItem(id, &back);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(back, position);
+    EXPECT_EQ(item->GetItemLabel(), "Save as &MIDI...");
+    EXPECT_EQ(file->GetMenuItemCount(), count);
+    // Opening a score keeps it there.
+    frame_->ShowSaveAsMidi(true);
+    ASSERT_TRUE(frame_->OpenDocument(app_test::WriteScore(env_.Root() / "again.mtd", 4)));
+    EXPECT_NE(file->FindChildItem(id), nullptr);
+}
+
+TEST_F(FramePlaybackTest, TheInstrumentBoxSelectsByTheBeginningOfAName)
+{
+    ASSERT_TRUE(frame_->OpenDocument(WriteScoreWithDynamic(env_.Root() / "strings.mtd")));
+    auto* box = wxDynamicCast(frame_->GetToolBar()->FindWindow(kIdInstrumentBox), wxChoice);
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->GetCount(), 4u) << "all instruments and three parts";
+    EXPECT_EQ(frame_->InstrumentMenuText(2), box->GetString(2).utf8_string());
+    EXPECT_EQ(frame_->InstrumentMenuText(9), "");
+    frame_->SelectInstrumentText("viol");
+    EXPECT_EQ(box->GetSelection(), 1) << "Violin, the first after the first item";
+    frame_->SelectInstrumentText("VIOLA");
+    EXPECT_EQ(box->GetSelection(), 2);
+    frame_->SelectInstrumentText("Trumpet");
+    EXPECT_EQ(box->GetSelection(), 2) << "no match keeps the selection";
+    frame_->SelectInstrumentText(box->GetString(0).utf8_string());
+    EXPECT_EQ(box->GetSelection(), 0);
 }
 
 } // namespace

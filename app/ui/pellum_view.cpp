@@ -166,6 +166,19 @@ void CPellumView::ApplyGeometry()
                                  HasScrollbar(wxVERTICAL) && geometry_.MaxScrollY() > 0);
 }
 
+void CPellumView::MeasureClientArea()
+{
+    SyncScrollPosition();
+    int width = 0, height = 0;
+    GetClientSize(&width, &height);
+    geometry_.SetClientSize(width, height);
+    // The bars the window shows now, which the toolkit may add or remove
+    // later than the scroll range changes: what the client area lacks.
+    const wxSize outer = GetSize();
+    const int bar = std::max(wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this), 2);
+    geometry_.SetScrollBarsShown(outer.y - height >= bar / 2, outer.x - width >= bar / 2);
+}
+
 void CPellumView::SyncScrollPosition()
 {
     int x = 0, y = 0;
@@ -356,11 +369,7 @@ void CPellumView::ZoomToRect(PageRect rect)
 {
     if (PerformanceActive())
         return;
-    SyncScrollPosition();
-    int width = 0, height = 0;
-    GetClientSize(&width, &height);
-    geometry_.SetClientSize(width, height);
-    geometry_.SetScrollBarsShown(geometry_.MaxScrollX() > 0, geometry_.MaxScrollY() > 0);
+    MeasureClientArea();
     const bool changed = geometry_.ZoomToRect(rect);
     ApplyGeometry();
     zoomCommand_ = 0;
@@ -374,11 +383,7 @@ void CPellumView::SetFitMode(int mode)
     // The performance's pages and scrolls are made for the playing zoom.
     if (PerformanceActive())
         return;
-    SyncScrollPosition();
-    int width = 0, height = 0;
-    GetClientSize(&width, &height);
-    geometry_.SetClientSize(width, height);
-    geometry_.SetScrollBarsShown(geometry_.MaxScrollX() > 0, geometry_.MaxScrollY() > 0);
+    MeasureClientArea();
     const double before = geometry_.Factor();
     geometry_.SetFitMode(mode);
     zoomCommand_ = 0;
@@ -997,19 +1002,24 @@ void CPellumView::EndPlayback(bool forgetZoom)
     litNotes_.clear();
     overlay_.reset();
     playRegion_.reset();
-    ShowScrollbars(wxSHOW_SB_DEFAULT, wxSHOW_SB_DEFAULT);
     if (forgetZoom)
         playZoom_.Forget();
     if (std::optional<ViewZoom> zoom = playZoom_.End()) {
-        // Back to the user's zoom, with the place the music reached at the corner.
-        if (zoom->fitMode != kFitNone) {
-            SetFitMode(zoom->fitMode);
-        } else if (zoom->factor != geometry_.Factor()) {
-            SyncScrollPosition();
-            SetZoom(geometry_.GetPagePointOfScroll(), zoom->factor / kFullSizeFactor);
-        }
+        // Back to the user's zoom, with the place the music reached at the
+        // corner. Measured while the bars are still hidden: they come back
+        // as that zoom needs them, and a fit mode follows them as it always does.
+        MeasureClientArea();
+        const double before = geometry_.Factor();
+        if (zoom->fitMode != kFitNone)
+            geometry_.SetFitMode(zoom->fitMode);
+        else if (zoom->factor != before)
+            geometry_.SetZoom(geometry_.GetPagePointOfScroll(), zoom->factor / kFullSizeFactor);
         zoomCommand_ = zoom->zoomCommand;
+        if (geometry_.Factor() != before)
+            RebuildPageImage();
     }
+    ShowScrollbars(wxSHOW_SB_DEFAULT, wxSHOW_SB_DEFAULT);
+    ApplyGeometry();
     Refresh(false);
 }
 

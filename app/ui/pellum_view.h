@@ -128,6 +128,8 @@ private:
     // Pushes the geometry's sizes and scroll position to the window.
     void ApplyGeometry();
     void SyncScrollPosition();
+    // The client area and the scroll bars shown, for the zoom rules.
+    void MeasureClientArea();
     void ScrollView(int dx, int dy);
     void SetZoom(PagePoint point, double ratio);
     void ZoomToRect(PageRect rect);

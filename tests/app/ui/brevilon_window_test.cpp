@@ -244,6 +244,30 @@ TEST_F(BrevilonWindowTest, PlayZoomsToTheMusicAndStopReturnsToTheUsersZoom)
     EXPECT_EQ(View().ZoomCommand(), 0);
 }
 
+// A new score opened while playing stops playback and shows at its own zoom;
+// a piece that plays to its end returns to the fit mode the user had.
+TEST_F(BrevilonWindowTest, ANewScoreAndTheEndOfThePieceEndThePlayingZoom)
+{
+    options_.expandPlayOption = 1;
+    ASSERT_TRUE(frame_->StartPlayback());
+    ASSERT_LT(View().Geometry().Factor(), kFullSizeFactor);
+    ASSERT_TRUE(frame_->OpenDocument(app_test::WriteScore(env_.Root() / "short.mtd", 1, "Short Piece")));
+    EXPECT_FALSE(View().Playing());
+    EXPECT_FALSE(ThePerformance().IsPlaying());
+    EXPECT_EQ(frame_->GetPlayState(), kShowStopped);
+    EXPECT_FALSE(View().PlayingZoom().Active());
+    EXPECT_DOUBLE_EQ(View().Geometry().Factor(), kFullSizeFactor);
+
+    Run(kCmdFitIntoWindow);
+    const double fitted = View().Geometry().Factor();
+    ASSERT_TRUE(frame_->StartPlayback());
+    EXPECT_LT(View().Geometry().Factor(), fitted);
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return !View().Playing(); }, 1000)) << "the piece ended";
+    EXPECT_EQ(frame_->GetPlayState(), kShowStopped);
+    EXPECT_EQ(View().Geometry().FitMode(), kFitIntoWindow);
+    EXPECT_NEAR(View().Geometry().Factor(), fitted, 1e-9);
+}
+
 // The tempo control shows the piece's tempo; Faster, Slower and 'a Tempo'
 // move it and hand each new speed to the players, also while they play.
 TEST_F(BrevilonWindowTest, TheTempoControlShowsThePiecesTempoAndSetsTheSpeed)

@@ -2,6 +2,8 @@
 #include "app/ui/print_options_dialog.h"
 
 #include "app/draw_backend_choice.h"
+#include "app/help_topics.h"
+#include "app/ui/help_popup.h"
 #include "app/ui/desktop_printing.h"
 #include "common/prompt.h"
 #include "platform/cp1252.h"
@@ -260,6 +262,7 @@ PrintDialogOutcome CPrintOptionsDlg::Run()
 PrintDialogOutcome DesktopWebPrintHost::RunPrintDialog(PrintSettings& settings)
 {
     CPrintOptionsDlg dialog(owner_, settings, ListDesktopPrinters().names);
+    SetWindowHelpId(&dialog, kHelpIdDialogBase + kDialogPrintOptions);
     return dialog.Run();
 }
 

@@ -419,6 +419,28 @@ TEST_F(FramePlaybackTest, F1InADialogOpensItsPage)
     dialog->Destroy();
     testing_support::PumpEvents();
     EXPECT_EQ(WindowHelpId(dialog), 0) << "a destroyed window forgets its id";
+
+    // The F1 key anywhere is taken; Shift+F1 (context help), Ctrl+F1 and other keys are not.
+    struct Key {
+        int code;
+        int modifiers;
+        int result;
+    } const keys[] = {
+        {WXK_F1, wxMOD_NONE, wxEventFilter::Event_Processed},
+        {WXK_F1, wxMOD_SHIFT, wxEventFilter::Event_Skip},
+        {WXK_F1, wxMOD_CONTROL, wxEventFilter::Event_Skip},
+        {WXK_F2, wxMOD_NONE, wxEventFilter::Event_Skip},
+    };
+    for (const Key& k : keys) {
+        wxKeyEvent key(wxEVT_KEY_DOWN);
+        key.m_keyCode = k.code;
+        key.SetShiftDown(k.modifiers & wxMOD_SHIFT);
+        key.SetControlDown(k.modifiers & wxMOD_CONTROL);
+        EXPECT_EQ(playback.FilterEvent(key), k.result) << k.code << " " << k.modifiers;
+    }
+    wxKeyEvent up(wxEVT_KEY_UP);
+    up.m_keyCode = WXK_F1;
+    EXPECT_EQ(playback.FilterEvent(up), wxEventFilter::Event_Skip);
     if (wxFrame* helpFrame = playback.Help()->GetFrame())
         helpFrame->Close(true);
     testing_support::PumpEvents();

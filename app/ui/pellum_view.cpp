@@ -963,7 +963,6 @@ void CPellumView::BeginPlayback()
     ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_NEVER);
     litNotes_.clear();
     playingMeasure_ = 0;
-    overlay_ = RenderPageImage(currentPage_, {}, true);
     Refresh(false);
 }
 
@@ -982,13 +981,14 @@ double CPellumView::ApplyPlayZoom(double ratio)
         return 1.0;
     const double old = geometry_.Factor();
     const double factor = playZoom_.Apply(ratio, PlayZoomLowerBound(options_.expandPlayOption != 0));
-    if (factor == old)
-        return 1.0;
-    SyncScrollPosition();
-    // The page point at the corner stays; the fit mode comes back at the end.
-    geometry_.SetZoom(geometry_.GetPagePointOfScroll(), factor / kFullSizeFactor);
-    ApplyGeometry();
-    RebuildPageImage();
+    if (factor != old) {
+        SyncScrollPosition();
+        // The page point at the corner stays; the fit mode comes back at the end.
+        geometry_.SetZoom(geometry_.GetPagePointOfScroll(), factor / kFullSizeFactor);
+        ApplyGeometry();
+        RebuildPageImage();
+    }
+    // The lit notes are drawn from the line-free page at the playing zoom.
     overlay_ = RenderPageImage(currentPage_, {}, true);
     Refresh(false);
     return geometry_.Factor() / old;

@@ -17,6 +17,7 @@
 #include "app/ui/pellum_app.h"
 #include "app/ui/pellum_view.h"
 #include "app/ui/piece_info_sheet.h"
+#include "app/ui/tool_icons.h"
 #include "sysinfo/ui/sysinfo_dialog.h"
 #include "common/prompt.h"
 #include "common/ui/window_placement_ui.h"
@@ -29,7 +30,6 @@
 
 #include <wx/choice.h>
 #include <wx/cmndata.h>
-#include <wx/dcmemory.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -42,7 +42,6 @@ wxDEFINE_EVENT(kPlayerMessageEvent, wxThreadEvent);
 
 namespace {
 
-constexpr int kToolIconSize = 24;
 constexpr const char* kPlacementEntry = "Window";
 constexpr int kMinimumWidth = 400;
 constexpr int kMinimumHeight = 300;
@@ -53,84 +52,6 @@ std::string Resource(unsigned id)
     return text ? text : "";
 }
 
-enum class Icon { kPlay, kStop, kPrevious, kNext, kCancel, kZoomBox, kFitWindow, kFitWidth, kPause, kVolume, kManage, kOnline };
-
-// Toolbar pictures of our own, drawn at start-up.
-wxBitmap MakeToolIcon(Icon icon)
-{
-    wxBitmap bitmap(kToolIconSize, kToolIconSize, 32);
-    bitmap.UseAlpha();
-    wxMemoryDC dc(bitmap);
-    dc.SetBackground(wxBrush(wxColour(0, 0, 0, 0)));
-    dc.Clear();
-    const wxColour ink(40, 70, 120);
-    dc.SetPen(wxPen(ink, 2));
-    dc.SetBrush(wxBrush(ink));
-    const int s = kToolIconSize;
-    switch (icon) {
-    case Icon::kPlay: {
-        wxPoint points[] = {{7, 4}, {20, 12}, {7, 20}};
-        dc.DrawPolygon(3, points);
-        break;
-    }
-    case Icon::kStop:
-        dc.DrawRectangle(6, 6, 12, 12);
-        break;
-    case Icon::kPrevious: {
-        wxPoint points[] = {{17, 4}, {6, 12}, {17, 20}};
-        dc.DrawPolygon(3, points);
-        break;
-    }
-    case Icon::kNext: {
-        wxPoint points[] = {{7, 4}, {18, 12}, {7, 20}};
-        dc.DrawPolygon(3, points);
-        break;
-    }
-    case Icon::kCancel:
-        dc.DrawLine(6, 6, s - 6, s - 6);
-        dc.DrawLine(s - 6, 6, 6, s - 6);
-        break;
-    case Icon::kZoomBox:
-        dc.SetBrush(*wxTRANSPARENT_BRUSH);
-        dc.DrawRectangle(4, 4, 12, 12);
-        dc.DrawLine(15, 15, 21, 21);
-        break;
-    case Icon::kFitWindow:
-        dc.SetBrush(*wxTRANSPARENT_BRUSH);
-        dc.DrawRectangle(7, 3, 10, 18);
-        break;
-    case Icon::kFitWidth:
-        dc.SetBrush(*wxTRANSPARENT_BRUSH);
-        dc.DrawRectangle(3, 7, 18, 10);
-        break;
-    case Icon::kPause:
-        dc.DrawRectangle(6, 5, 4, 14);
-        dc.DrawRectangle(14, 5, 4, 14);
-        break;
-    case Icon::kVolume: {
-        wxPoint points[] = {{4, 9}, {8, 9}, {13, 4}, {13, 20}, {8, 15}, {4, 15}};
-        dc.DrawPolygon(6, points);
-        dc.SetBrush(*wxTRANSPARENT_BRUSH);
-        dc.DrawArc(16, 16, 16, 8, 14, 12);
-        break;
-    }
-    case Icon::kManage:
-        dc.SetBrush(*wxTRANSPARENT_BRUSH);
-        dc.DrawRectangle(5, 4, 14, 17);
-        dc.DrawLine(8, 9, 16, 9);
-        dc.DrawLine(8, 13, 16, 13);
-        dc.DrawLine(8, 17, 13, 17);
-        break;
-    case Icon::kOnline:
-        dc.SetBrush(*wxTRANSPARENT_BRUSH);
-        dc.DrawCircle(12, 12, 8);
-        dc.DrawLine(4, 12, 20, 12);
-        dc.DrawEllipse(9, 4, 6, 16);
-        break;
-    }
-    dc.SelectObject(wxNullBitmap);
-    return bitmap;
-}
 
 int KeyOf(const wxKeyEvent& event)
 {
@@ -281,26 +202,26 @@ void CMainFrame::CreateToolBarWithControls()
 {
     toolBar_ = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT);
     toolBar_->SetToolBitmapSize(wxSize(kToolIconSize, kToolIconSize));
-    toolBar_->AddTool(ToWindowId(kCmdManageMusic), "Manage Music Files", MakeToolIcon(Icon::kManage),
+    toolBar_->AddTool(ToWindowId(kCmdManageMusic), "Manage Music Files", MakeToolIcon(ToolIcon::kManage),
                       "Manage Music Files");
     toolBar_->AddSeparator();
     // The drop-down arrow chooses the start delay.
-    toolBar_->AddTool(ToWindowId(kCmdPlay), "Play", MakeToolIcon(Icon::kPlay), "Play", wxITEM_DROPDOWN);
-    toolBar_->AddTool(ToWindowId(kCmdStop), "Stop", MakeToolIcon(Icon::kStop), "Stop");
+    toolBar_->AddTool(ToWindowId(kCmdPlay), "Play", MakeToolIcon(ToolIcon::kPlay), "Play", wxITEM_DROPDOWN);
+    toolBar_->AddTool(ToWindowId(kCmdStop), "Stop", MakeToolIcon(ToolIcon::kStop), "Stop");
     tempoControl_ = new CNumericEdit(toolBar_, kIdTempoControl,
                                      CNumericEdit::kShowSpin | CNumericEdit::kShowDropButton |
                                          CNumericEdit::kShowBar | CNumericEdit::kNotifyWhileTracking);
     tempoControl_->SetRange(0, 6144);
     tempoControl_->SetPositionHandler([this](int position) { OnTempoPosition(position); });
     toolBar_->AddControl(tempoControl_);
-    toolBar_->AddTool(ToWindowId(kCmdAdjustVolume), "Adjust Volume", MakeToolIcon(Icon::kVolume), "Adjust Volume",
+    toolBar_->AddTool(ToWindowId(kCmdAdjustVolume), "Adjust Volume", MakeToolIcon(ToolIcon::kVolume), "Adjust Volume",
                       wxITEM_CHECK);
     toolBar_->AddSeparator();
-    toolBar_->AddTool(ToWindowId(kCmdPreviousPage), "Previous Page", MakeToolIcon(Icon::kPrevious), "Previous Page");
+    toolBar_->AddTool(ToWindowId(kCmdPreviousPage), "Previous Page", MakeToolIcon(ToolIcon::kPrevious), "Previous Page");
     pageBox_ = new CPageNumberEdit(toolBar_, *this, kIdPageNumberBox);
     pageBox_->SetMinSize(wxSize(pageBox_->GetTextExtent("0000").x + 20, -1));
     toolBar_->AddControl(pageBox_);
-    toolBar_->AddTool(ToWindowId(kCmdNextPage), "Next Page", MakeToolIcon(Icon::kNext), "Next Page");
+    toolBar_->AddTool(ToWindowId(kCmdNextPage), "Next Page", MakeToolIcon(ToolIcon::kNext), "Next Page");
     toolBar_->AddSeparator();
     instrumentBox_ = new wxChoice(toolBar_, kIdInstrumentBox, wxDefaultPosition,
                                   wxSize(toolBar_->GetTextExtent("M").x * 16, -1));
@@ -308,13 +229,13 @@ void CMainFrame::CreateToolBarWithControls()
         RunCommand(kCmdInstrumentFirst + event.GetSelection());
     });
     toolBar_->AddControl(instrumentBox_);
-    toolBar_->AddTool(ToWindowId(kCmdCancelSelections), "Cancel Selections", MakeToolIcon(Icon::kCancel), "Cancel Selections");
-    toolBar_->AddTool(ToWindowId(kCmdZoomOnBox), "Zoom On Box", MakeToolIcon(Icon::kZoomBox), "Zoom On Box");
-    toolBar_->AddTool(ToWindowId(kCmdFitIntoWindow), "Fit Into Window", MakeToolIcon(Icon::kFitWindow), "Fit Into Window",
+    toolBar_->AddTool(ToWindowId(kCmdCancelSelections), "Cancel Selections", MakeToolIcon(ToolIcon::kCancel), "Cancel Selections");
+    toolBar_->AddTool(ToWindowId(kCmdZoomOnBox), "Zoom On Box", MakeToolIcon(ToolIcon::kZoomBox), "Zoom On Box");
+    toolBar_->AddTool(ToWindowId(kCmdFitIntoWindow), "Fit Into Window", MakeToolIcon(ToolIcon::kFitWindow), "Fit Into Window",
                       wxITEM_CHECK);
-    toolBar_->AddTool(ToWindowId(kCmdFitWidth), "Fit Width", MakeToolIcon(Icon::kFitWidth), "Fit Width", wxITEM_CHECK);
+    toolBar_->AddTool(ToWindowId(kCmdFitWidth), "Fit Width", MakeToolIcon(ToolIcon::kFitWidth), "Fit Width", wxITEM_CHECK);
     toolBar_->AddSeparator();
-    toolBar_->AddTool(ToWindowId(kCmdGoOnline), "Go Online", MakeToolIcon(Icon::kOnline), "Go Online");
+    toolBar_->AddTool(ToWindowId(kCmdGoOnline), "Go Online", MakeToolIcon(ToolIcon::kOnline), "Go Online");
     toolBar_->Realize();
 }
 
@@ -785,7 +706,7 @@ PlaybackSession& CMainFrame::EnsureSession()
 
 wxBitmap CMainFrame::PlayButtonBitmap(bool showsPlay) const
 {
-    return MakeToolIcon(showsPlay ? Icon::kPlay : Icon::kPause);
+    return MakeToolIcon(showsPlay ? ToolIcon::kPlay : ToolIcon::kPause);
 }
 
 bool CMainFrame::Destroy()

@@ -5,10 +5,10 @@
 #include "app/frame_ids.h"
 #include "app/ui/licence_dialog.h"
 #include "app/ui/main_frame.h"
+#include "app/ui/tool_icons.h"
 #include "platform/x11/x11_windows.h"
 
 #include <wx/button.h>
-#include <wx/dcmemory.h>
 #include <wx/toolbar.h>
 
 namespace app {
@@ -64,25 +64,6 @@ const BackButtonLook* LookFor(int startMode)
     return nullptr;
 }
 
-// An arrow of our own, pointing back or onward.
-wxBitmap MakeArrow(bool forward)
-{
-    constexpr int kSize = 24;
-    wxBitmap bitmap(kSize, kSize, 32);
-    bitmap.UseAlpha();
-    wxMemoryDC dc(bitmap);
-    dc.SetBackground(wxBrush(wxColour(0, 0, 0, 0)));
-    dc.Clear();
-    const wxColour ink(30, 110, 60);
-    dc.SetPen(wxPen(ink, 1));
-    dc.SetBrush(wxBrush(ink));
-    wxPoint back[] = {{3, 12}, {12, 4}, {12, 9}, {21, 9}, {21, 15}, {12, 15}, {12, 20}};
-    wxPoint onward[] = {{21, 12}, {12, 4}, {12, 9}, {3, 9}, {3, 15}, {12, 15}, {12, 20}};
-    dc.DrawPolygon(7, forward ? onward : back);
-    dc.SelectObject(wxNullBitmap);
-    return bitmap;
-}
-
 } // namespace
 
 void CMainFrame::InitBackWindow()
@@ -119,7 +100,7 @@ void CMainFrame::ShowBackButton(int startMode)
     }
     backButton_->SetId(ToWindowId(startMode));
     backButton_->SetLabel(look->text);
-    backButton_->SetBitmap(MakeArrow(look->forward));
+    backButton_->SetBitmap(MakeToolIcon(look->forward ? ToolIcon::kOnward : ToolIcon::kBack));
     backButton_->SetMinSize(backButton_->GetBestSize());
     toolBar_->Realize();
     SendSizeEvent();

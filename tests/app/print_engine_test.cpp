@@ -10,6 +10,7 @@
 
 #include "platform/resources.h"
 #include "score/mtdfile.h"
+#include "support/brevilon_program.h"
 #include "support/pdf_tools.h"
 #include "support/temp_environment.h"
 #include "tools/writer/demo_page.h"
@@ -445,12 +446,8 @@ namespace {
 // Runs the program itself with no display; its exit code.
 int RunBrevilonWithoutDisplay(const std::vector<std::string>& words)
 {
-    const char* build = std::getenv("VELMORA_TEST_BINARY_DIR");
-    const std::string program = (std::filesystem::path(build ? build : ".") / "Brevilon").string();
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& word : words)
-        argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
+    const std::string program = testing_support::BrevilonProgram();
+    std::vector<char*> argv = testing_support::SpawnArguments(program, words);
     std::vector<std::string> variables;
     for (char** variable = environ; *variable; ++variable) {
         if (std::string_view(*variable).substr(0, 8) != "DISPLAY=" && std::string_view(*variable).substr(0, 16) != "WAYLAND_DISPLAY=")

@@ -9,6 +9,7 @@
 #include "app/web_links.h"
 #include "platform/environment.h"
 #include "../app_test_scores.h"
+#include "support/brevilon_program.h"
 #include "support/gui_test.h"
 #include "support/temp_environment.h"
 
@@ -57,12 +58,8 @@ class Child {
 public:
     explicit Child(const std::vector<std::string>& words)
     {
-        const char* build = std::getenv("VELMORA_TEST_BINARY_DIR");
-        const std::string program = (std::filesystem::path(build ? build : ".") / "Brevilon").string();
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& word : words)
-            argv.push_back(const_cast<char*>(word.c_str()));
-        argv.push_back(nullptr);
+        const std::string program = testing_support::BrevilonProgram();
+        std::vector<char*> argv = testing_support::SpawnArguments(program, words);
         if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
             pid_ = 0;
     }

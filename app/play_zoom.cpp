@@ -1,4 +1,4 @@
-// The playing zoom and the zoom playback returns to.
+// The playing zoom and the zoom playback ends at.
 #include "app/play_zoom.h"
 
 #include <algorithm>
@@ -31,15 +31,23 @@ double PlayFactor(double factor, double ratio, double lowerBound)
     return std::clamp(factor * ratio, smallest, largest);
 }
 
-void PlayZoom::Save(const ViewZoom& user)
+void PlayZoom::Start(double factor)
 {
-    saved_ = user;
+    start_ = factor;
+    requested_.reset();
     active_ = true;
 }
 
 double PlayZoom::Apply(double ratio, double lowerBound)
 {
-    return PlayFactor(saved_.factor, ratio, lowerBound);
+    return PlayFactor(start_, ratio, lowerBound);
+}
+
+ViewZoom PlayZoom::Target(double playingFactor) const
+{
+    if (requested_)
+        return *requested_;
+    return {playingFactor, kFitNone, ZoomCommandForFactor(playingFactor)};
 }
 
 bool PlayZoom::RequestZoomLevel(int command)
@@ -47,7 +55,7 @@ bool PlayZoom::RequestZoomLevel(int command)
     const double level = ZoomLevelRatio(command);
     if (!active_ || level == 0)
         return false;
-    saved_ = {level * kFullSizeFactor, kFitNone, command};
+    requested_ = ViewZoom{level * kFullSizeFactor, kFitNone, command};
     return true;
 }
 
@@ -55,10 +63,10 @@ bool PlayZoom::RequestFitToggle(int mode)
 {
     if (!active_ || (mode != kFitIntoWindow && mode != kFitWidth))
         return false;
-    if (saved_.fitMode == mode)
-        saved_ = {kFullSizeFactor, kFitNone, 620};
+    if (EndFitMode() == mode)
+        requested_ = ViewZoom{kFullSizeFactor, kFitNone, 620};
     else
-        saved_ = {saved_.factor, mode, 0};
+        requested_ = ViewZoom{0, mode, 0};
     return true;
 }
 
@@ -67,20 +75,20 @@ bool PlayZoom::RequestViewMode(int mode)
     if (!active_)
         return false;
     if (mode == kFitIntoWindow || mode == kFitWidth) {
-        if (saved_.fitMode != mode)
-            saved_ = {saved_.factor, mode, 0};
+        if (EndFitMode() != mode)
+            requested_ = ViewZoom{0, mode, 0};
     } else if (mode == kFitNone) {
-        saved_ = {kFullSizeFactor, kFitNone, 620};
+        requested_ = ViewZoom{kFullSizeFactor, kFitNone, 620};
     }
     return true;
 }
 
-std::optional<ViewZoom> PlayZoom::End()
+std::optional<ViewZoom> PlayZoom::End(double playingFactor)
 {
     if (!active_)
         return std::nullopt;
     active_ = false;
-    return saved_;
+    return Target(playingFactor);
 }
 
 } // namespace app

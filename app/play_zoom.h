@@ -1,8 +1,8 @@
-// PlayZoom: the zoom the score view plays at and the zoom it returns to. At
-// Play the performance asks for a ratio of the view's factor (what fits a
-// system into the window); the view plays at that factor, kept within its
-// limits, and when playback ends it returns to the factor, fit mode and zoom
-// command the user had, or to the one the user chose while it played.
+// PlayZoom: the zoom the score view plays at and the zoom it ends at. At Play
+// the performance asks for a ratio of the view's factor (what fits a system
+// into the window); the view plays at that factor, kept within its limits.
+// When playback ends the view keeps that factor with no fit mode, so the page
+// stays as the music left it, unless the user chose a zoom while it played.
 #pragma once
 
 #include "app/view_geometry.h"
@@ -17,7 +17,8 @@ inline constexpr double kSmallestPlayFactor = kLargestCachedFactor;
 // Never smaller than the smallest zoom level (quarter size).
 inline constexpr double kLargestPlayFactor = 4 * kFullSizeFactor;
 
-// The zoom the user chose: factor, fit mode and the checked zoom command (0 none).
+// A zoom: factor, fit mode and the checked zoom command (0 none). With a fit
+// mode the factor is 0: the fit decides it when it applies.
 struct ViewZoom {
     double factor = kFullSizeFactor;
     int fitMode = kFitNone;
@@ -46,30 +47,36 @@ struct PlayFit {
 
 class PlayZoom {
 public:
-    // Play starts: `user` is what the view shows now.
-    void Save(const ViewZoom& user);
+    // Play starts with the view at `factor`.
+    void Start(double factor);
     // The performance's ratio arrived: returns the factor to play at.
     double Apply(double ratio, double lowerBound);
     bool Active() const { return active_; }
-    // The zoom to return to (the user's, or what the user chose while playing).
-    const ViewZoom& Saved() const { return saved_; }
+    // The zoom playback ends at with the view playing at `playingFactor`:
+    // what the user chose while it played, else that factor with no fit mode
+    // and the zoom level marked only when the factor is one.
+    ViewZoom Target(double playingFactor) const;
 
     // Zoom requests while playing do not touch the playing zoom (the
-    // performance's pages and scrolls are made for it); they change what
-    // playback returns to. Each returns false when nothing plays.
+    // performance's pages and scrolls are made for it); they apply when
+    // playback ends. Each returns false when nothing plays.
     bool RequestZoomLevel(int command);
     // A fit command toggles: the mode on, or off to full size when it was on.
     bool RequestFitToggle(int mode);
     // The options' view mode: 0 full size, 1 fit into window, 2 fit width.
     bool RequestViewMode(int mode);
 
-    // Playback ended: the zoom to return to, once; none when nothing played.
-    std::optional<ViewZoom> End();
-    // A new document replaces the one that played: nothing to return to.
+    // Playback ended: the zoom to end at, once; none when nothing played.
+    std::optional<ViewZoom> End(double playingFactor);
+    // A new document replaces the one that played: its reset sets the zoom.
     void Forget() { active_ = false; }
 
 private:
-    ViewZoom saved_;
+    // The fit mode playback ends at so far.
+    int EndFitMode() const { return requested_ ? requested_->fitMode : kFitNone; }
+
+    double start_ = kFullSizeFactor;
+    std::optional<ViewZoom> requested_;
     bool active_ = false;
 };
 

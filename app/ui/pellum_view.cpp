@@ -396,7 +396,7 @@ void CPellumView::SetFitMode(int mode)
 void CPellumView::ToggleFitMode(int mode)
 {
     if (playZoom_.RequestFitToggle(mode)) {
-        options_.lastViewMode = playZoom_.Saved().fitMode;
+        options_.lastViewMode = playZoom_.Target(geometry_.Factor()).fitMode;
         return;
     }
     if (geometry_.FitMode() == mode) {
@@ -487,8 +487,8 @@ void CPellumView::ClearSelection()
         if (frame_.GetPlayState() == 1)
             frame_.SetPlayState(0);
     }
-    // While playing the rule looks at the zoom playback returns to.
-    const ViewZoom user = playZoom_.Active() ? playZoom_.Saved()
+    // While playing the rule looks at the zoom playback ends at.
+    const ViewZoom user = playZoom_.Active() ? playZoom_.Target(geometry_.Factor())
                                              : ViewZoom{geometry_.Factor(), geometry_.FitMode(), zoomCommand_};
     if (user.fitMode == kFitNone && user.factor < kFullSizeFactor)
         ZoomLevel(620);
@@ -957,7 +957,7 @@ void CPellumView::BeginPlayback()
 {
     EraseBox();
     SyncScrollPosition();
-    playZoom_.Save({geometry_.Factor(), geometry_.FitMode(), zoomCommand_});
+    playZoom_.Start(geometry_.Factor());
     playing_ = true;
     // The performance scrolls the page itself: its view is the whole window.
     ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_NEVER);
@@ -983,7 +983,7 @@ double CPellumView::ApplyPlayZoom(double ratio)
     const double factor = playZoom_.Apply(ratio, PlayZoomLowerBound(options_.expandPlayOption != 0));
     if (factor != old) {
         SyncScrollPosition();
-        // The page point at the corner stays; the fit mode comes back at the end.
+        // The page point at the corner stays.
         geometry_.SetZoom(geometry_.GetPagePointOfScroll(), factor / kFullSizeFactor);
         ApplyGeometry();
         RebuildPageImage();
@@ -1004,16 +1004,18 @@ void CPellumView::EndPlayback(bool forgetZoom)
     playRegion_.reset();
     if (forgetZoom)
         playZoom_.Forget();
-    if (std::optional<ViewZoom> zoom = playZoom_.End()) {
-        // Back to the user's zoom, with the place the music reached at the
-        // corner. Measured while the bars are still hidden: they come back
-        // as that zoom needs them, and a fit mode follows them as it always does.
+    if (std::optional<ViewZoom> zoom = playZoom_.End(geometry_.Factor())) {
+        // The playing zoom stays, without a fit mode, with the place the music
+        // reached at the corner; a zoom chosen while playing applies now.
+        // Measured while the bars are still hidden: they come back as the
+        // zoom needs them, and a fit mode follows them as it always does.
         MeasureClientArea();
         const double before = geometry_.Factor();
         if (zoom->fitMode != kFitNone)
             geometry_.SetFitMode(zoom->fitMode);
-        else if (zoom->factor != before)
-            geometry_.SetZoom(geometry_.GetPagePointOfScroll(), zoom->factor / kFullSizeFactor);
+        else
+            geometry_.SetZoom(geometry_.GetPagePointOfScroll(),
+                              zoom->factor == before ? 0 : zoom->factor / kFullSizeFactor);
         zoomCommand_ = zoom->zoomCommand;
         if (geometry_.Factor() != before)
             RebuildPageImage();

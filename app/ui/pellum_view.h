@@ -93,11 +93,12 @@ public:
     PlayFit PlayFitRequest();
     // Plays at the performance's zoom ratio; returns the ratio taken.
     double ApplyPlayZoom(double ratio);
-    // Ends the playback display and returns to the user's zoom; with
-    // `forgetZoom` (a new document follows) the zoom stays for the reset.
+    // Ends the playback display: the playing zoom stays with no fit mode and
+    // the scroll bars back, or a zoom chosen while playing applies; with
+    // `forgetZoom` (a new document follows) the reset sets the zoom.
     void EndPlayback(bool forgetZoom = false);
     bool Playing() const { return playing_; }
-    // The zoom playback returns to, while it plays.
+    // The playing zoom and what playback ends at.
     const PlayZoom& PlayingZoom() const { return playZoom_; }
     const std::vector<::PageRect>& LitNotes() const { return litNotes_; }
     int PlayingMeasure() const { return playingMeasure_; }

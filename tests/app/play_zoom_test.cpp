@@ -1,8 +1,9 @@
-// The zoom the view plays at and the zoom it returns to when playback ends.
+// The zoom the view plays at and the zoom it ends at when playback ends.
 #include "app/play_zoom.h"
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -48,56 +49,73 @@ TEST(PlayZoomTest, ThePlayFactorFollowsTheRatioWithinTheBoundAndTheLimits)
         EXPECT_NEAR(PlayFactor(c.factor, c.ratio, c.bound), c.expected, 1e-9) << c.what;
 }
 
-TEST(PlayZoomTest, PlaybackReturnsToTheUsersZoomOnce)
+// Playback ends at the playing factor with no fit mode, the zoom level
+// marked only when the factor is one; it ends once.
+TEST(PlayZoomTest, PlaybackEndsAtThePlayingZoomOnce)
 {
     PlayZoom zoom;
-    EXPECT_FALSE(zoom.End().has_value()) << "nothing played";
+    EXPECT_FALSE(zoom.End(14.4).has_value()) << "nothing played";
 
-    const ViewZoom user{7.2, kFitWidth, 0};
-    zoom.Save(user);
+    zoom.Start(7.2);
     EXPECT_TRUE(zoom.Active());
-    EXPECT_NEAR(zoom.Apply(2.0, PlayZoomLowerBound(false)), 14.4, 1e-9);
-    EXPECT_EQ(zoom.Saved(), user) << "applying the ratio keeps what to return to";
-    std::optional<ViewZoom> back = zoom.End();
-    ASSERT_TRUE(back.has_value());
-    EXPECT_EQ(*back, user);
+    EXPECT_NEAR(zoom.Apply(2.0, PlayZoomLowerBound(false)), 14.4, 1e-9) << "the ratio is of the starting factor";
+    EXPECT_NEAR(zoom.Apply(2.0, PlayZoomLowerBound(false)), 14.4, 1e-9) << "a second fit starts from it too";
+    EXPECT_EQ(zoom.Target(14.4), (ViewZoom{14.4, kFitNone, 620}));
+    EXPECT_EQ(zoom.End(14.4), std::optional<ViewZoom>(ViewZoom{14.4, kFitNone, 620})) << "a zoom level stays marked";
     EXPECT_FALSE(zoom.Active());
-    EXPECT_FALSE(zoom.End().has_value()) << "a second end (a late stop) changes nothing";
+    EXPECT_FALSE(zoom.End(14.4).has_value()) << "a second end (a late stop) changes nothing";
 
-    // A new document replaces the score that played: nothing to return to.
-    zoom.Save(user);
+    // Between the zoom levels none is marked.
+    zoom.Start(14.4);
+    EXPECT_EQ(zoom.End(9.5), std::optional<ViewZoom>(ViewZoom{9.5, kFitNone, 0}));
+
+    // A new document replaces the score that played: its reset sets the zoom.
+    zoom.Start(14.4);
+    zoom.RequestZoomLevel(621);
     zoom.Forget();
-    EXPECT_FALSE(zoom.End().has_value());
+    EXPECT_FALSE(zoom.End(9.5).has_value());
+
+    // A request from an earlier playback does not carry over.
+    zoom.Start(14.4);
+    EXPECT_EQ(zoom.End(9.5), std::optional<ViewZoom>(ViewZoom{9.5, kFitNone, 0}));
 }
 
 // A zoom chosen while playing does not change the playing zoom (its pages
-// and scrolls are made for it): it becomes the zoom playback returns to.
-TEST(PlayZoomTest, AZoomChosenWhilePlayingIsTheOneToReturnTo)
+// and scrolls are made for it): it applies when playback ends. A fit command
+// toggles against the fit mode playback would end at.
+TEST(PlayZoomTest, AZoomChosenWhilePlayingAppliesWhenPlaybackEnds)
 {
+    constexpr double kPlaying = 9.0;
+    struct Request {
+        int kind; // 1 zoom level, 2 fit toggle, 3 view mode
+        int value;
+    };
     struct Case {
         const char* what;
-        ViewZoom user;
-        int request; // 1 zoom level, 2 fit toggle, 3 view mode
-        int value;
+        std::vector<Request> requests;
         ViewZoom expected;
     } cases[] = {
-        {"a zoom level", {14.4, kFitNone, 620}, 1, 621, {7.2, kFitNone, 621}},
-        {"a zoom level ends a fit mode", {9.0, kFitWidth, 0}, 1, 624, {28.8, kFitNone, 624}},
-        {"fit width turned on", {14.4, kFitNone, 620}, 2, kFitWidth, {14.4, kFitWidth, 0}},
-        {"fit width turned off returns to full size", {9.0, kFitWidth, 0}, 2, kFitWidth, {14.4, kFitNone, 620}},
-        {"fit into window over fit width", {9.0, kFitWidth, 0}, 2, kFitIntoWindow, {9.0, kFitIntoWindow, 0}},
-        {"the options' full size", {9.0, kFitIntoWindow, 0}, 3, kFitNone, {14.4, kFitNone, 620}},
-        {"the options' fit mode already on", {9.0, kFitIntoWindow, 0}, 3, kFitIntoWindow, {9.0, kFitIntoWindow, 0}},
-        {"the options' fit width", {28.8, kFitNone, 624}, 3, kFitWidth, {28.8, kFitWidth, 0}},
+        {"a zoom level", {{1, 621}}, {7.2, kFitNone, 621}},
+        {"the last zoom level wins", {{1, 621}, {1, 624}}, {28.8, kFitNone, 624}},
+        {"fit width turned on", {{2, kFitWidth}}, {0, kFitWidth, 0}},
+        {"fit width turned on and off returns to full size", {{2, kFitWidth}, {2, kFitWidth}}, {14.4, kFitNone, 620}},
+        {"fit into window over fit width", {{2, kFitWidth}, {2, kFitIntoWindow}}, {0, kFitIntoWindow, 0}},
+        {"a zoom level ends a chosen fit mode", {{2, kFitWidth}, {1, 624}}, {28.8, kFitNone, 624}},
+        {"the options' full size", {{3, kFitNone}}, {14.4, kFitNone, 620}},
+        {"the options' fit width", {{3, kFitWidth}}, {0, kFitWidth, 0}},
+        {"the options' fit mode already chosen", {{2, kFitIntoWindow}, {3, kFitIntoWindow}}, {0, kFitIntoWindow, 0}},
     };
     for (const Case& c : cases) {
         PlayZoom zoom;
-        zoom.Save(c.user);
-        const bool taken = c.request == 1   ? zoom.RequestZoomLevel(c.value)
-                           : c.request == 2 ? zoom.RequestFitToggle(c.value)
-                                            : zoom.RequestViewMode(c.value);
-        EXPECT_TRUE(taken) << c.what;
-        EXPECT_EQ(zoom.End(), std::optional<ViewZoom>(c.expected)) << c.what;
+        zoom.Start(14.4);
+        for (const Request& r : c.requests) {
+            const bool taken = r.kind == 1   ? zoom.RequestZoomLevel(r.value)
+                               : r.kind == 2 ? zoom.RequestFitToggle(r.value)
+                                             : zoom.RequestViewMode(r.value);
+            EXPECT_TRUE(taken) << c.what;
+        }
+        EXPECT_EQ(zoom.Target(kPlaying), c.expected) << c.what;
+        EXPECT_EQ(zoom.End(kPlaying), std::optional<ViewZoom>(c.expected)) << c.what;
     }
 
     // Not playing, the view zooms itself; requests that are no zoom are refused.
@@ -105,10 +123,10 @@ TEST(PlayZoomTest, AZoomChosenWhilePlayingIsTheOneToReturnTo)
     EXPECT_FALSE(idle.RequestZoomLevel(621));
     EXPECT_FALSE(idle.RequestFitToggle(kFitWidth));
     EXPECT_FALSE(idle.RequestViewMode(kFitNone));
-    idle.Save({});
+    idle.Start(14.4);
     EXPECT_FALSE(idle.RequestZoomLevel(32815));
     EXPECT_FALSE(idle.RequestFitToggle(kFitNone));
-    EXPECT_EQ(idle.End(), std::optional<ViewZoom>(ViewZoom{}));
+    EXPECT_EQ(idle.End(14.4), std::optional<ViewZoom>(ViewZoom{14.4, kFitNone, 620}));
 }
 
 } // namespace

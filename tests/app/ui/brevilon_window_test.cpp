@@ -22,6 +22,7 @@
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 
+#include <cmath>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -42,6 +43,19 @@ double InkShare(wxWindow& view)
             if (image.GetRed(x, y) < 128 && image.GetGreen(x, y) < 128 && image.GetBlue(x, y) < 128)
                 ++dark;
     return double(dark) / (double(image.GetWidth()) * image.GetHeight());
+}
+
+// The zoom menu marks what the view shows: the zoom level whose factor it
+// is at (none between levels) and the fit command of its fit mode.
+void ExpectZoomMarks(const CPellumView& view, const char* when)
+{
+    const int mode = view.Geometry().FitMode();
+    for (int id = kCmdZoomFirst; id <= kCmdZoomLast; ++id)
+        EXPECT_EQ(view.UpdateCommand(id).checked,
+                  std::abs(ZoomLevelRatio(id) * kFullSizeFactor - view.Geometry().Factor()) < 1e-9)
+            << when << ": zoom command " << id;
+    EXPECT_EQ(view.UpdateCommand(kCmdFitWidth).checked, mode == kFitWidth) << when;
+    EXPECT_EQ(view.UpdateCommand(kCmdFitIntoWindow).checked, mode == kFitIntoWindow) << when;
 }
 
 class BrevilonWindowTest : public testing_support::GuiTest {
@@ -201,14 +215,16 @@ TEST_F(BrevilonWindowTest, PlayLightsNotesAndStopEndsPlayback)
 }
 
 // With "Zoom in on Play" the view plays at the zoom that fits a system into
-// the window, and Stop returns to the user's zoom; without it the page never
-// grows, and a fit mode comes back after playback.
-TEST_F(BrevilonWindowTest, PlayZoomsToTheMusicAndStopReturnsToTheUsersZoom)
+// the window and Stop keeps it, with no fit mode and the scroll bars back;
+// without the option the page never grows. A zoom chosen while playing
+// applies when playback ends.
+TEST_F(BrevilonWindowTest, PlayZoomsToTheMusicAndStopKeepsThePlayingZoom)
 {
     options_.expandPlayOption = 1;
     const wxSize client = View().GetClientSize();
     ASSERT_TRUE(frame_->StartPlayback());
-    EXPECT_GT(View().GetClientSize().x, client.x) << "no scroll bars while playing";
+    const wxSize playingClient = View().GetClientSize();
+    EXPECT_GT(playingClient.x, client.x) << "no scroll bars while playing";
     const double playing = View().Geometry().Factor();
     EXPECT_LT(playing, kFullSizeFactor) << "a system fills the window: the page is enlarged";
     EXPECT_TRUE(View().PlayingZoom().Active());
@@ -219,33 +235,39 @@ TEST_F(BrevilonWindowTest, PlayZoomsToTheMusicAndStopReturnsToTheUsersZoom)
 
     Run(kCmdStop);
     EXPECT_FALSE(View().Playing());
-    EXPECT_DOUBLE_EQ(View().Geometry().Factor(), kFullSizeFactor);
-    EXPECT_EQ(View().ZoomCommand(), 620);
+    EXPECT_DOUBLE_EQ(View().Geometry().Factor(), playing) << "the playing zoom stays";
+    EXPECT_EQ(View().Geometry().FitMode(), kFitNone);
+    EXPECT_EQ(View().ZoomCommand(), ZoomCommandForFactor(playing));
+    ExpectZoomMarks(View(), "stopped at the playing zoom");
     EXPECT_GT(InkShare(View()), 0.005);
-    EXPECT_EQ(View().GetClientSize(), client) << "the scroll bars are back";
-    testing_support::SaveScreenshot(*frame_, "brevilon_stopped_full_size");
+    EXPECT_LT(View().GetClientSize().x, playingClient.x) << "the scroll bars are back";
+    EXPECT_LT(View().GetClientSize().y, playingClient.y) << "the enlarged page is wider than the window";
+    testing_support::SaveScreenshot(*frame_, "brevilon_stopped_zoomed");
 
     // A zoom chosen while playing waits for the end of playback.
+    Run(kCmdZoomFirst);
     ASSERT_TRUE(frame_->StartPlayback());
     Run(621);
     EXPECT_EQ(View().Geometry().Factor(), playing);
     Run(kCmdStop);
     EXPECT_DOUBLE_EQ(View().Geometry().Factor(), 7.2);
     EXPECT_EQ(View().ZoomCommand(), 621);
+    ExpectZoomMarks(View(), "stopped after a zoom level chosen while playing");
 
     options_.expandPlayOption = 0;
     Run(kCmdFitWidth);
     const double fitted = View().Geometry().Factor();
     ASSERT_TRUE(frame_->StartPlayback());
-    EXPECT_GE(View().Geometry().Factor(), fitted - 1e-9) << "the page never grows without the option";
+    const double unenlarged = View().Geometry().Factor();
+    EXPECT_GE(unenlarged, fitted - 1e-9) << "the page never grows without the option";
     Run(kCmdStop);
-    EXPECT_EQ(View().Geometry().FitMode(), kFitWidth);
-    EXPECT_NEAR(View().Geometry().Factor(), fitted, 1e-9);
-    EXPECT_EQ(View().ZoomCommand(), 0);
+    EXPECT_EQ(View().Geometry().FitMode(), kFitNone) << "the fit mode ends with playback";
+    EXPECT_NEAR(View().Geometry().Factor(), unenlarged, 1e-9);
+    ExpectZoomMarks(View(), "stopped after playing from fit width");
 }
 
 // A new score opened while playing stops playback and shows at its own zoom;
-// a piece that plays to its end returns to the fit mode the user had.
+// a piece that plays to its end keeps the playing zoom without a fit mode.
 TEST_F(BrevilonWindowTest, ANewScoreAndTheEndOfThePieceEndThePlayingZoom)
 {
     options_.expandPlayOption = 1;
@@ -257,15 +279,27 @@ TEST_F(BrevilonWindowTest, ANewScoreAndTheEndOfThePieceEndThePlayingZoom)
     EXPECT_EQ(frame_->GetPlayState(), kShowStopped);
     EXPECT_FALSE(View().PlayingZoom().Active());
     EXPECT_DOUBLE_EQ(View().Geometry().Factor(), kFullSizeFactor);
+    EXPECT_EQ(View().ZoomCommand(), 620);
 
     Run(kCmdFitIntoWindow);
     const double fitted = View().Geometry().Factor();
     ASSERT_TRUE(frame_->StartPlayback());
-    EXPECT_LT(View().Geometry().Factor(), fitted);
+    const double playing = View().Geometry().Factor();
+    EXPECT_LT(playing, fitted);
     ASSERT_TRUE(testing_support::PumpUntil([&] { return !View().Playing(); }, 1000)) << "the piece ended";
     EXPECT_EQ(frame_->GetPlayState(), kShowStopped);
+    EXPECT_EQ(View().Geometry().FitMode(), kFitNone);
+    EXPECT_NEAR(View().Geometry().Factor(), playing, 1e-9);
+    ExpectZoomMarks(View(), "the piece ended");
+
+    // A fit chosen while playing applies at the end.
+    ASSERT_TRUE(frame_->StartPlayback());
+    Run(kCmdFitIntoWindow);
+    EXPECT_NEAR(View().Geometry().Factor(), playing, 1e-9);
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return !View().Playing(); }, 1000)) << "the piece ended";
     EXPECT_EQ(View().Geometry().FitMode(), kFitIntoWindow);
     EXPECT_NEAR(View().Geometry().Factor(), fitted, 1e-9);
+    ExpectZoomMarks(View(), "a fit chosen while playing");
 }
 
 // The tempo control shows the piece's tempo; Faster, Slower and 'a Tempo'

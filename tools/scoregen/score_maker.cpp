@@ -73,6 +73,11 @@ int32_t Down20(int32_t value)
     return value / 20 * 20;
 }
 
+int32_t Up20(int32_t value)
+{
+    return (value + 19) / 20 * 20;
+}
+
 int Velocity(const std::string& mark)
 {
     static const std::map<std::string, int> kVelocities = {{"pp", 40}, {"p", 55}, {"mp", 70},
@@ -642,10 +647,12 @@ private:
             code.StrokePath();
             code.Op(kOpSelectFontSquare, {kBold, 240});
             code.ShowText(ToFileText(section.name), labelX + 80, labelY);
+            // The spot covers the frame's stroke too, on the file's 20-twip grid.
+            const int32_t spotLeft = Down20(labelX - 10), spotTop = Down20(labelY - 270);
+            const int32_t spotRight = Up20(labelX + labelWidth + 10), spotBottom = Up20(labelY + 90);
             HotspotDefSpec def{0, 3, static_cast<int16_t>(&section - d_.sections.data()),
-                               static_cast<uint32_t>(labelWidth), 340};
-            marks.hotspots.push_back({Definition(def), static_cast<uint32_t>(Down20(labelX)),
-                                      static_cast<uint32_t>(Down20(labelY - 260))});
+                               static_cast<uint32_t>(spotRight - spotLeft), static_cast<uint32_t>(spotBottom - spotTop)};
+            marks.hotspots.push_back({Definition(def), static_cast<uint32_t>(spotLeft), static_cast<uint32_t>(spotTop)});
         }
     }
 

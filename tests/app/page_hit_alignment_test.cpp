@@ -4,13 +4,12 @@
 #include "app/page_renderer.h"
 #include "app/pellum_doc.h"
 #include "app/view_geometry.h"
-#include "fonts/program_fonts.h"
 #include "platform/environment.h"
 #include "score/drawcode.h"
-#include "score/fontfiles.h"
 #include "score/mtdfile.h"
 #include "score/scoremodel.h"
 #include "score/scoreservices.h"
+#include "support/program_fonts_setup.h"
 #include "support/temp_environment.h"
 #include "tools/scoregen/score_description.h"
 #include "tools/writer/container_writer.h"
@@ -51,8 +50,7 @@ class PageHitAlignmentTest : public ::testing::TestWithParam<DrawBackEnd> {
 protected:
     void SetUp() override
     {
-        static FontInstaller fonts;
-        fonts.Install(fonts::ProgramFontResource, platform::Environment::Current().ProgramDir(), true);
+        testing_support::InstallProgramFonts();
         std::string text = kScore;
         const char* flute[] = {"d5/8 e5/8 f#5/8 a5/8 b5/4 a5/4", "g5/4 f#5/4 e5/4 d5/4"};
         for (int i = 0; i < 8; ++i)

@@ -9,12 +9,11 @@
 #include "app/ui/licence_dialog.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/pellum_view.h"
-#include "fonts/program_fonts.h"
 #include "platform/environment.h"
 #include "platform/x11/x11_windows.h"
-#include "score/fontfiles.h"
 #include "../app_test_scores.h"
 #include "support/gui_test.h"
+#include "support/program_fonts_setup.h"
 #include "support/stub_document_host.h"
 #include "support/temp_environment.h"
 
@@ -104,8 +103,7 @@ protected:
         GuiTest::SetUp();
         if (IsSkipped())
             return;
-        static FontInstaller fonts;
-        fonts.Install(fonts::ProgramFontResource, platform::Environment::Current().ProgramDir(), true);
+        testing_support::InstallProgramFonts();
         options_.Load();
         // No window manager here to show a minimised frame; minimising is the rules' test.
         options_.minimizeOnBack = 0;

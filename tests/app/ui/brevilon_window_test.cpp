@@ -6,12 +6,11 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/numeric_edit.h"
 #include "app/ui/pellum_view.h"
-#include "fonts/program_fonts.h"
 #include "playback/performance.h"
 #include "platform/environment.h"
-#include "score/fontfiles.h"
 #include "../app_test_scores.h"
 #include "support/gui_test.h"
+#include "support/program_fonts_setup.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_environment.h"
 #include "support/stub_document_host.h"
@@ -66,9 +65,7 @@ protected:
         if (IsSkipped())
             return;
         wxInitAllImageHandlers();
-        // The program's fonts, made usable as the program does at start-up.
-        static FontInstaller fonts;
-        fonts.Install(fonts::ProgramFontResource, platform::Environment::Current().ProgramDir(), true);
+        testing_support::InstallProgramFonts();
         options_.Load();
         document_ = std::make_unique<CPellumDoc>(host_);
         frame_ = new CMainFrame(options_, *document_);

@@ -12,12 +12,11 @@
 #include "app/ui/options_sheet.h"
 #include "app/ui/pellum_view.h"
 #include "app/ui/piece_info_sheet.h"
-#include "fonts/program_fonts.h"
 #include "platform/environment.h"
 #include "playback/midi_settings.h"
-#include "score/fontfiles.h"
 #include "../app_test_scores.h"
 #include "support/gui_test.h"
+#include "support/program_fonts_setup.h"
 #include "support/temp_environment.h"
 #include "support/stub_document_host.h"
 
@@ -60,8 +59,7 @@ protected:
         GuiTest::SetUp();
         if (IsSkipped())
             return;
-        static FontInstaller fonts;
-        fonts.Install(fonts::ProgramFontResource, platform::Environment::Current().ProgramDir(), true);
+        testing_support::InstallProgramFonts();
         options_.Load();
         document_ = std::make_unique<CPellumDoc>(host_);
         frame_ = new CMainFrame(options_, *document_);

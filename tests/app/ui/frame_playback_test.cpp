@@ -11,12 +11,11 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/numeric_edit.h"
 #include "app/ui/pellum_view.h"
-#include "fonts/program_fonts.h"
 #include "playback/performance.h"
 #include "platform/environment.h"
-#include "score/fontfiles.h"
 #include "../app_test_scores.h"
 #include "support/gui_test.h"
+#include "support/program_fonts_setup.h"
 #include "support/temp_environment.h"
 #include "support/stub_document_host.h"
 #include "tools/scoregen/score_description.h"
@@ -64,8 +63,7 @@ protected:
         if (IsSkipped())
             return;
         wxInitAllImageHandlers();
-        static FontInstaller fonts;
-        fonts.Install(fonts::ProgramFontResource, platform::Environment::Current().ProgramDir(), true);
+        testing_support::InstallProgramFonts();
         // The help book is copied beside the program in the build folder.
         if (const char* binary = std::getenv("VELMORA_TEST_BINARY_DIR")) {
             platform::Environment environment = platform::Environment::Current();

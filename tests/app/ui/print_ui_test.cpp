@@ -6,11 +6,10 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/print_options_dialog.h"
 
-#include "fonts/program_fonts.h"
 #include "platform/environment.h"
-#include "score/fontfiles.h"
 #include "support/gui_test.h"
 #include "support/pdf_tools.h"
+#include "support/program_fonts_setup.h"
 #include "support/temp_environment.h"
 #include "support/stub_document_host.h"
 #include "tools/writer/demo_page.h"
@@ -38,9 +37,7 @@ protected:
         GuiTest::SetUp();
         if (IsSkipped())
             return;
-        // The program's fonts, made usable as the program does at start-up.
-        static FontInstaller fonts;
-        fonts.Install(fonts::ProgramFontResource, platform::Environment::Current().ProgramDir(), true);
+        testing_support::InstallProgramFonts();
     }
     std::filesystem::path Score(int pages, const char* name = "piece.mtd")
     {

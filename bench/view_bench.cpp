@@ -12,6 +12,7 @@
 #include "platform/environment.h"
 #include "score/fontfiles.h"
 #include "support/gui_test.h"
+#include "support/stub_document_host.h"
 #include "support/temp_environment.h"
 #include "tools/scoregen/score_description.h"
 #include "tools/writer/container_writer.h"
@@ -25,16 +26,6 @@
 namespace {
 
 using namespace app;
-
-class QuietHost : public DocumentHost {
-public:
-    bool IsQuiet() const override { return true; }
-    void SetQuietFailure() override {}
-    bool IsMainWindowHidden() const override { return false; }
-    void StopActivePlayer() override {}
-    void ClearBackWindow() override {}
-    void AddToRecentFiles(const std::filesystem::path&) override {}
-};
 
 // A score of `pages` pages: four staves, a system of two measures a page
 // (a file holds at most 255 systems; 200 pages take 400 measures).
@@ -87,7 +78,7 @@ Fixture& Shared()
 
 // One open window on the long score.
 struct Window {
-    QuietHost host;
+    testing_support::StubDocumentHost host{true};
     AppOptions options;
     std::unique_ptr<CPellumDoc> document;
     CMainFrame* frame = nullptr;

@@ -10,6 +10,7 @@
 #include "score/scoremodel.h"
 #include "score/scoreservices.h"
 #include "support/program_fonts_setup.h"
+#include "support/stub_document_host.h"
 #include "support/temp_environment.h"
 #include "tools/scoregen/score_description.h"
 #include "tools/writer/container_writer.h"
@@ -22,18 +23,6 @@
 namespace {
 
 using namespace app;
-
-class QuietHost : public DocumentHost {
-public:
-    bool IsQuiet() const override { return true; }
-    void SetQuietFailure() override {}
-    bool IsMainWindowHidden() const override { return false; }
-    void StopActivePlayer() override {}
-    void ClearBackWindow() override {}
-    void AddToRecentFiles(const std::filesystem::path&) override {}
-    std::string InstrumentMenuText(int) const override { return {}; }
-    void SelectInstrumentText(const std::string&) override {}
-};
 
 // Filled note heads only, so that a head's middle is ink.
 constexpr const char* kScore = "title Aligned\ncomposer A. Composer\nkey 2\ntime 4/4\ntempo 100\nperline 4\n"
@@ -147,7 +136,7 @@ protected:
     }
 
     testing_support::TempEnvironment env_;
-    QuietHost host_;
+    testing_support::StubDocumentHost host_{true};
     CPellumDoc document_{host_};
     ViewGeometry geometry_;
     std::unique_ptr<platform::gfx::Surface> image_;

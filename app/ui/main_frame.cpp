@@ -651,9 +651,10 @@ bool CMainFrame::StartPlayback()
     const PageRect& area = geometry.PageArea();
     if (!session_->Play(view_, ::PageRect{area.left, area.top, area.right, area.bottom}, view_->CurrentPage(),
                         nullptr, view_->PlayFitRequest())) {
-        view_->EndPlayback();
+        // Nothing started: the zoom goes back and Back is not run.
+        view_->CancelPlayback();
         playState_ = kShowStopped;
-        EndOfPerformance(false);
+        EndOfPerformance(true);
         return false;
     }
     playState_ = session_->State();

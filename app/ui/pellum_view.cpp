@@ -957,6 +957,7 @@ void CPellumView::BeginPlayback()
 {
     EraseBox();
     SyncScrollPosition();
+    beforePlay_ = {geometry_.Factor(), geometry_.FitMode(), zoomCommand_, geometry_.GetPagePointOfScroll()};
     playZoom_.Start(geometry_.Factor());
     playing_ = true;
     // The performance scrolls the page itself: its view is the whole window.
@@ -1020,6 +1021,29 @@ void CPellumView::EndPlayback(bool forgetZoom)
         if (geometry_.Factor() != before)
             RebuildPageImage();
     }
+    ShowScrollbars(wxSHOW_SB_DEFAULT, wxSHOW_SB_DEFAULT);
+    ApplyGeometry();
+    Refresh(false);
+}
+
+void CPellumView::CancelPlayback()
+{
+    if (!playing_)
+        return;
+    playing_ = false;
+    litNotes_.clear();
+    overlay_.reset();
+    playRegion_.reset();
+    playZoom_.Forget();
+    MeasureClientArea();
+    const double before = geometry_.Factor();
+    if (beforePlay_.fitMode != kFitNone)
+        geometry_.SetFitMode(beforePlay_.fitMode);
+    else
+        geometry_.SetZoom(beforePlay_.corner, beforePlay_.factor == before ? 0 : beforePlay_.factor / kFullSizeFactor);
+    zoomCommand_ = beforePlay_.zoomCommand;
+    if (geometry_.Factor() != before)
+        RebuildPageImage();
     ShowScrollbars(wxSHOW_SB_DEFAULT, wxSHOW_SB_DEFAULT);
     ApplyGeometry();
     Refresh(false);

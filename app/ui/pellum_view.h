@@ -97,6 +97,8 @@ public:
     // the scroll bars back, or a zoom chosen while playing applies; with
     // `forgetZoom` (a new document follows) the reset sets the zoom.
     void EndPlayback(bool forgetZoom = false);
+    // Play failed to start: the view goes back to how it was before.
+    void CancelPlayback();
     bool Playing() const { return playing_; }
     // The playing zoom and what playback ends at.
     const PlayZoom& PlayingZoom() const { return playZoom_; }
@@ -186,6 +188,13 @@ private:
     std::function<void()> firstPaint_;
     bool playing_ = false;
     PlayZoom playZoom_;
+    // The zoom a Play that fails to start returns to.
+    struct ZoomBeforePlay {
+        double factor = 0;
+        int fitMode = kFitNone;
+        int zoomCommand = 0;
+        PagePoint corner;
+    } beforePlay_;
     int playingMeasure_ = 0;
     std::vector<::PageRect> litNotes_;
     std::unique_ptr<platform::gfx::Surface> overlay_; // the line-free page the lit notes are drawn from

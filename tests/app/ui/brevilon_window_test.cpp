@@ -265,6 +265,31 @@ TEST_F(BrevilonWindowTest, PlayZoomsToTheMusicAndStopKeepsThePlayingZoom)
 
 // A new score opened while playing stops playback and shows at its own zoom;
 // a piece that plays to its end keeps the playing zoom without a fit mode.
+// A Play that fails after the performance's zoom arrived leaves the view as
+// the user had it: fit mode, zoom and zoom command.
+TEST_F(BrevilonWindowTest, APlayThatFailsToStartGivesBackTheUsersZoom)
+{
+    options_.expandPlayOption = 1;
+    Run(kCmdFitWidth);
+    const double fitted = View().Geometry().Factor();
+    const int command = View().ZoomCommand();
+    ASSERT_EQ(View().Geometry().FitMode(), kFitWidth);
+    const wxSize client = View().GetClientSize();
+
+    View().BeginPlayback();
+    const double ratio = View().ApplyPlayZoom(0.5);
+    ASSERT_NE(ratio, 1.0) << "the playing zoom differs from the user's";
+    View().CancelPlayback();
+
+    EXPECT_FALSE(View().Playing());
+    EXPECT_FALSE(View().PlayingZoom().Active());
+    EXPECT_EQ(View().Geometry().FitMode(), kFitWidth);
+    EXPECT_DOUBLE_EQ(View().Geometry().Factor(), fitted);
+    EXPECT_EQ(View().ZoomCommand(), command);
+    EXPECT_EQ(View().GetClientSize(), client) << "the scroll bars are as before";
+    ExpectZoomMarks(View(), "after a failed start");
+}
+
 TEST_F(BrevilonWindowTest, ANewScoreAndTheEndOfThePieceEndThePlayingZoom)
 {
     options_.expandPlayOption = 1;

@@ -2,7 +2,7 @@
 #include "app/document_menus.h"
 
 #include "app/frame_ids.h"
-#include "common/html_ascii.h"
+#include "platform/ascii_text.h"
 #include "platform/cp1252.h"
 #include "platform/resources.h"
 #include "score/scoremodel.h"
@@ -51,7 +51,7 @@ int FindInstrumentText(const std::vector<std::string>& items, std::string_view t
     const int count = static_cast<int>(items.size());
     for (int step = 1; step <= count; ++step) {
         const int index = step % count;
-        if (common::html_ascii::StartsWithNoCase(items[static_cast<size_t>(index)], text))
+        if (platform::ascii::StartsWithNoCase(items[static_cast<size_t>(index)], text))
             return index;
     }
     return -1;

@@ -1,6 +1,7 @@
 // Library versions from file names and the toolkit's registrations.
 #include "common/version_query.h"
 
+#include "platform/ascii_text.h"
 #include "platform/environment.h"
 
 #include <charconv>
@@ -18,8 +19,7 @@ std::string AsciiLower(std::string_view text)
 {
     std::string lower(text);
     for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        c = platform::ascii::ToLower(c);
     return lower;
 }
 

@@ -584,7 +584,7 @@ int FramePlayback::HelpIdAt(wxWindow* window, const wxPoint& screenPoint) const
                        : 0;
         }
         if (window->GetParent() && window->GetParent() == frame_.GetToolBar())
-            return kHelpIdCommandBase + window->GetId();
+            return kHelpIdCommandBase + FromWindowId(window->GetId());
         if (const int id = WindowHelpId(window); id != 0)
             return id;
         if (window->IsTopLevel())

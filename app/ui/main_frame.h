@@ -33,7 +33,6 @@ namespace app {
 // message in GetInt, its lParam in GetExtraLong.
 wxDECLARE_EVENT(kPlayerMessageEvent, wxThreadEvent);
 // Message 8020: the after-install question, posted by SetupBackMode.
-inline constexpr int kMsgAfterInstall = 8020;
 wxDECLARE_EVENT(kAfterInstallEvent, wxCommandEvent);
 
 class CAboutPieceDialog;

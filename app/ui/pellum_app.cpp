@@ -152,9 +152,14 @@ bool CPellumApp::StartUp()
         });
     }
     Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
-        // The window to go back to may have closed meanwhile.
-        if (frame_)
+        // The window to go back to may have closed meanwhile. Asking the X
+        // server costs round trips, and idle comes after every burst of
+        // events: once a second is enough.
+        const auto now = std::chrono::steady_clock::now();
+        if (frame_ && now - lastBackCheck_ >= std::chrono::seconds(1)) {
+            lastBackCheck_ = now;
             frame_->CheckBackWindow();
+        }
         event.Skip();
     });
 

@@ -15,6 +15,7 @@
 #include <wx/app.h>
 #include <wx/timer.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -88,6 +89,7 @@ private:
     PellumCommandLineInfo commandLine_;
     std::unique_ptr<CPellumDoc> document_;
     CMainFrame* frame_ = nullptr;
+    std::chrono::steady_clock::time_point lastBackCheck_;
     int quietExitCode_ = 0;
     bool hidden_ = false;
     int exitCode_ = 0;

@@ -282,7 +282,7 @@ private:
         for (const PartDescription& part : d_.parts)
             widest = std::max(widest, NameWidth(part.name));
         const int32_t end = kNameLeft + widest + kNameGap;
-        return end > kInnerLeft ? (end - kInnerLeft + 19) / 20 * 20 : 0;
+        return end > kInnerLeft ? Up20(end - kInnerLeft) : 0;
     }
 
     // Where a time in a measure stands. Each stretch between two onsets of any

@@ -12,6 +12,7 @@
 #include "platform/environment.h"
 #include "platform/x11/x11_windows.h"
 #include "../app_test_scores.h"
+#include "main_frame_test.h"
 #include "support/gui_test.h"
 #include "support/program_fonts_setup.h"
 #include "support/stub_document_host.h"
@@ -96,28 +97,18 @@ private:
     Window child_ = 0;
 };
 
-class BackWindowUiTest : public testing_support::GuiTest {
+class BackWindowUiTest : public app_test::MainFrameTest {
 protected:
     void SetUp() override
     {
-        GuiTest::SetUp();
+        MainFrameTest::SetUp();
         if (IsSkipped())
             return;
-        testing_support::InstallProgramFonts();
-        options_.Load();
         // No window manager here to show a minimised frame; minimising is the rules' test.
         options_.minimizeOnBack = 0;
-        document_ = std::make_unique<CPellumDoc>(host_);
-        frame_ = new CMainFrame(options_, *document_);
-        frame_->SetSize(900, 600);
-        ASSERT_TRUE(frame_->OpenDocument(app_test::WriteScore(env_.Root() / "back.mtd", 8, "Back Piece")));
-        ASSERT_TRUE(testing_support::ShowAndWait(*frame_));
+        CreateFrame(900, 600);
+        ASSERT_TRUE(OpenAndShow(app_test::WriteScore(env_.Root() / "back.mtd", 8, "Back Piece")));
         ASSERT_TRUE(other_.Ok());
-    }
-    void TearDown() override
-    {
-        GuiTest::TearDown();
-        document_.reset();
     }
     // The player's window comes to the front, over the other program's.
     void BringPlayerToFront()
@@ -148,11 +139,6 @@ protected:
         });
     }
 
-    testing_support::TempEnvironment env_;
-    testing_support::StubDocumentHost host_;
-    AppOptions options_;
-    std::unique_ptr<CPellumDoc> document_;
-    CMainFrame* frame_ = nullptr;
     OtherProgramWindow other_;
 };
 

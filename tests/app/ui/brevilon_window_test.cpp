@@ -9,6 +9,7 @@
 #include "playback/performance.h"
 #include "platform/environment.h"
 #include "../app_test_scores.h"
+#include "main_frame_test.h"
 #include "support/gui_test.h"
 #include "support/program_fonts_setup.h"
 #include "support/scripted_prompt.h"
@@ -57,34 +58,18 @@ void ExpectZoomMarks(const CPellumView& view, const char* when)
     EXPECT_EQ(view.UpdateCommand(kCmdFitIntoWindow).checked, mode == kFitIntoWindow) << when;
 }
 
-class BrevilonWindowTest : public testing_support::GuiTest {
+class BrevilonWindowTest : public app_test::MainFrameTest {
 protected:
     void SetUp() override
     {
-        GuiTest::SetUp();
+        MainFrameTest::SetUp();
         if (IsSkipped())
             return;
         wxInitAllImageHandlers();
-        testing_support::InstallProgramFonts();
-        options_.Load();
-        document_ = std::make_unique<CPellumDoc>(host_);
-        frame_ = new CMainFrame(options_, *document_);
-        frame_->SetSize(900, 700);
+        CreateFrame(900, 700);
         score_ = app_test::WriteScore(env_.Root() / "long.mtd", 60, "Long Piece");
-        ASSERT_TRUE(frame_->OpenDocument(score_));
-        ASSERT_TRUE(testing_support::ShowAndWait(*frame_));
+        ASSERT_TRUE(OpenAndShow(score_));
         ASSERT_TRUE(testing_support::PumpUntil([&] { return View().HasPaintedPage(); }));
-    }
-    void TearDown() override
-    {
-        GuiTest::TearDown();
-        document_.reset();
-    }
-    CPellumView& View() { return *frame_->View(); }
-    void Run(int command)
-    {
-        frame_->RunCommand(command);
-        testing_support::PumpEvents();
     }
     void Mouse(wxEventType type, wxPoint point, bool leftDown)
     {
@@ -96,11 +81,6 @@ protected:
         testing_support::PumpEvents();
     }
 
-    testing_support::TempEnvironment env_;
-    testing_support::StubDocumentHost host_;
-    AppOptions options_;
-    std::unique_ptr<CPellumDoc> document_;
-    CMainFrame* frame_ = nullptr;
     std::filesystem::path score_;
 };
 

@@ -15,6 +15,7 @@
 #include "platform/environment.h"
 #include "playback/midi_settings.h"
 #include "../app_test_scores.h"
+#include "main_frame_test.h"
 #include "support/gui_test.h"
 #include "support/program_fonts_setup.h"
 #include "support/temp_environment.h"
@@ -52,41 +53,16 @@ fs::path DemoScore(const char* name)
     return fs::path(build ? build : ".") / "samples" / name;
 }
 
-class FrameDialogsWindowTest : public testing_support::GuiTest {
+class FrameDialogsWindowTest : public app_test::MainFrameTest {
 protected:
     void SetUp() override
     {
-        GuiTest::SetUp();
+        MainFrameTest::SetUp();
         if (IsSkipped())
             return;
-        testing_support::InstallProgramFonts();
-        options_.Load();
-        document_ = std::make_unique<CPellumDoc>(host_);
-        frame_ = new CMainFrame(options_, *document_);
-        frame_->SetSize(900, 700);
+        CreateFrame(900, 700);
     }
-    void TearDown() override
-    {
-        GuiTest::TearDown();
-        document_.reset();
-    }
-    void Open(const fs::path& score)
-    {
-        ASSERT_TRUE(frame_->OpenDocument(score));
-        ASSERT_TRUE(testing_support::ShowAndWait(*frame_));
-    }
-    void Run(int command)
-    {
-        frame_->RunCommand(command);
-        testing_support::PumpEvents();
-    }
-    CPellumView& View() { return *frame_->View(); }
-
-    testing_support::TempEnvironment env_;
-    testing_support::StubDocumentHost host_;
-    AppOptions options_;
-    std::unique_ptr<CPellumDoc> document_;
-    CMainFrame* frame_ = nullptr;
+    void Open(const fs::path& score) { ASSERT_TRUE(OpenAndShow(score)); }
 };
 
 TEST_F(FrameDialogsWindowTest, GoToPageMovesTheViewAndFollowsIt)

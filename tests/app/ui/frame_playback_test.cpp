@@ -14,6 +14,7 @@
 #include "playback/performance.h"
 #include "platform/environment.h"
 #include "../app_test_scores.h"
+#include "main_frame_test.h"
 #include "support/gui_test.h"
 #include "support/program_fonts_setup.h"
 #include "support/temp_environment.h"
@@ -55,29 +56,24 @@ bool HasShownPopup(wxWindow* window)
     return false;
 }
 
-class FramePlaybackTest : public testing_support::GuiTest {
+class FramePlaybackTest : public app_test::MainFrameTest {
 protected:
     void SetUp() override
     {
-        GuiTest::SetUp();
+        MainFrameTest::SetUp();
         if (IsSkipped())
             return;
         wxInitAllImageHandlers();
-        testing_support::InstallProgramFonts();
         // The help book is copied beside the program in the build folder.
         if (const char* binary = std::getenv("VELMORA_TEST_BINARY_DIR")) {
             platform::Environment environment = platform::Environment::Current();
             environment.SetProgramDir(binary);
             platform::Environment::SetCurrent(environment);
         }
-        options_.Load();
         // Not a first start: no download balloon.
         options_.firstLogin = 0;
-        document_ = std::make_unique<CPellumDoc>(host_);
-        frame_ = new CMainFrame(options_, *document_);
-        frame_->SetSize(1000, 700);
-        ASSERT_TRUE(frame_->OpenDocument(app_test::WriteScore(env_.Root() / "piece.mtd", 24, "Toolbar Piece")));
-        ASSERT_TRUE(testing_support::ShowAndWait(*frame_));
+        CreateFrame(1000, 700);
+        ASSERT_TRUE(OpenAndShow(app_test::WriteScore(env_.Root() / "piece.mtd", 24, "Toolbar Piece")));
         ASSERT_TRUE(testing_support::PumpUntil([&] { return frame_->View()->HasPaintedPage(); }));
     }
     void TearDown() override
@@ -85,8 +81,7 @@ protected:
         if (frame_)
             frame_->Destroy();
         testing_support::PumpEvents();
-        GuiTest::TearDown();
-        document_.reset();
+        MainFrameTest::TearDown();
     }
     // A click on a toolbar button.
     void Click(int command)
@@ -109,11 +104,6 @@ protected:
         return update.GetChecked();
     }
 
-    testing_support::TempEnvironment env_;
-    testing_support::StubDocumentHost host_;
-    AppOptions options_;
-    std::unique_ptr<CPellumDoc> document_;
-    CMainFrame* frame_ = nullptr;
 };
 
 TEST_F(FramePlaybackTest, PlayPauseAndStopFromTheToolbar)

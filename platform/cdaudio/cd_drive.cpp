@@ -1,6 +1,9 @@
 #include "platform/cdaudio/cd_drive.h"
 
 #include "platform/ascii_text.h"
+#include "platform/cdaudio/cue_sheet.h"
+#include "platform/environment.h"
+#include "platform/file_access.h"
 
 #include <cdio/cdio.h>
 #include <cdio/cdtext.h>
@@ -9,9 +12,14 @@
 #include <cdio/paranoia/paranoia.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform::cdaudio {
 
@@ -36,6 +44,136 @@ void InitLibrary()
         cdio_log_set_handler(QuietLog);
         cdio_init();
     });
+}
+
+// What a file was when an image was refused. A refusal stands, and the
+// image is not read again, until its cue sheet or its data file changes.
+struct FileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    int64_t modified = 0;   // nanoseconds since the epoch
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp StampOf(const std::filesystem::path& path)
+{
+    struct stat info;
+    if (path.empty() || ::stat(path.c_str(), &info) != 0)
+        return {};
+    return {true, info.st_dev, info.st_ino, info.st_size,
+            int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+// File times come from a clock that ticks in milliseconds: a file changed
+// within the tick of our look may change again without a new time, so a
+// refusal is only remembered for files that were settled before we looked.
+constexpr int64_t kSettledNanoseconds = 1000000000;
+
+bool Settled(const FileStamp& stamp, int64_t lookedAt)
+{
+    return !stamp.exists || stamp.modified + kSettledNanoseconds <= lookedAt;
+}
+
+struct Refusal {
+    FileStamp cue;
+    std::filesystem::path data;   // the data file the sheet names, once known
+    FileStamp dataStamp;
+};
+
+// Refused images by the name they were opened by; guarded by LibraryMutex.
+constexpr std::size_t kMaxRememberedRefusals = 64;
+
+std::map<std::string, Refusal>& Refusals()
+{
+    static std::map<std::string, Refusal> refusals;
+    return refusals;
+}
+
+// The names libcdio is given: it finds the data file by the cue sheet's own
+// name, whatever the FILE line says.
+constexpr const char* kStagedCue = "disc.cue";
+constexpr const char* kStagedData = "disc.bin";
+
+// Opens an image through a cue sheet of our own writing in a private folder,
+// beside a link to the data file we checked. libcdio keeps the data file
+// open from here on, so the folder goes at once. `staged` is false when the
+// folder could not be made (no fault of the image).
+CdIo_t* OpenStagedImage(const CueSheet& sheet, int dataFd, bool& staged)
+{
+    std::error_code ec;
+    const std::filesystem::path temp = Environment::Current().Temp();
+    std::filesystem::create_directories(temp, ec);
+    std::string pattern = (temp / "velmora-cd-XXXXXX").string();
+    staged = ::mkdtemp(pattern.data()) != nullptr;
+    if (!staged)
+        return nullptr;
+    const std::filesystem::path folder = pattern;
+    CdIo_t* cdio = nullptr;
+    const std::string link = "/proc/self/fd/" + std::to_string(dataFd);
+    {
+        std::ofstream cue(folder / kStagedCue, std::ios::binary);
+        cue << sheet.Render(kStagedData);
+        cue.close();
+        staged = cue && ::symlink(link.c_str(), (folder / kStagedData).c_str()) == 0;
+        if (staged)
+            cdio = cdio_open_cue((folder / kStagedCue).c_str());
+    }
+    std::filesystem::remove_all(folder, ec);
+    return cdio;
+}
+
+// Checks the cue sheet `name` and its data file before libcdio sees either;
+// nullptr when the image is refused, now or by an earlier look.
+CdIo_t* OpenImage(const std::string& name)
+{
+    auto& refusals = Refusals();
+    const FileStamp cueStamp = StampOf(name);
+    if (auto known = refusals.find(name); known != refusals.end()) {
+        if (known->second.cue == cueStamp && StampOf(known->second.data) == known->second.dataStamp)
+            return nullptr;
+        refusals.erase(known);
+    }
+    const int64_t lookedAt = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    Refusal refusal{cueStamp, {}, {}};
+    auto refuse = [&]() -> CdIo_t* {
+        if (Settled(refusal.cue, lookedAt) && Settled(refusal.dataStamp, lookedAt)) {
+            if (refusals.size() >= kMaxRememberedRefusals)
+                refusals.clear();
+            refusals[name] = refusal;
+        }
+        return nullptr;
+    };
+
+    std::string text, problem;
+    if (!ReadWholeFile(name, text, kMaxCueSheetBytes))
+        return refuse();
+    const std::optional<CueSheet> sheet = CueSheet::Parse(text, problem);
+    if (!sheet)
+        return refuse();
+    const auto dataPath = CueDataFilePath(name, sheet->DataFile());
+    if (!dataPath)
+        return refuse();
+    refusal.data = *dataPath;
+    refusal.dataStamp = StampOf(*dataPath);
+
+    const int dataFd = OpenForReading(*dataPath);
+    if (dataFd < 0)
+        return refuse();
+    // Every track starts inside the data file.
+    struct stat data;
+    CdIo_t* cdio = nullptr;
+    bool staged = true;
+    if (::fstat(dataFd, &data) == 0 && data.st_size / kCueSectorBytes > sheet->Tracks().back().start)
+        cdio = OpenStagedImage(*sheet, dataFd, staged);
+    ::close(dataFd);
+    if (cdio || !staged)
+        return cdio;
+    return refuse();
 }
 
 } // namespace
@@ -94,12 +232,7 @@ std::unique_ptr<CdDrive> CdDrive::Open(const std::string& name, std::string& err
     const bool image = IsImageName(name);
     CdIo_t* cdio = nullptr;
     if (image) {
-        // libcdio's cue reader takes any path; a missing or foreign file must
-        // fail here rather than as an empty disc.
-        if (char* bin = cdio_is_cuefile(name.c_str())) {
-            std::free(bin);
-            cdio = cdio_open_cue(name.c_str());
-        }
+        cdio = OpenImage(name);
     } else {
         cdio = cdio_open(name.c_str(), DRIVER_DEVICE);
     }

@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <fstream>
+#include <mutex>
+#include <sys/stat.h>
 
 using namespace platform::cdaudio;
 using testing_support::ImageTrack;
@@ -136,6 +138,144 @@ TEST_F(CdImageTest, RefusesWhatIsNoImage)
     EXPECT_FALSE(error.empty());
 }
 
+// Rewrites an image's cue sheet with `text`.
+void WriteSheet(const std::filesystem::path& cue, const std::string& text)
+{
+    std::ofstream(cue, std::ios::binary | std::ios::trunc) << text;
+}
+
+// The sheet MakeCdImage writes for one track, its FILE line naming `data`.
+std::string OneTrackSheet(const std::string& data)
+{
+    return "FILE \"" + data + "\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+}
+
+TEST_F(CdImageTest, RefusesTracksOutOfOrderBeforeLibcdioSeesThem)
+{
+    // libcdio indexes its track table by these numbers: under the sanitizers
+    // this test fails if the sheet ever reaches it.
+    const auto cue = MakeCdImage(env.Root(), "order", {{440, 150}});
+    const char* sheets[] = {
+        "FILE \"order.bin\" BINARY\nTRACK 99 AUDIO\nTRACK 01 AUDIO\n",
+        "FILE \"order.bin\" BINARY\nTRACK 99 AUDIO\nINDEX 01 00:00:00\nTRACK 01 AUDIO\nINDEX 01 00:01:00\n",
+        "FILE \"order.bin\" BINARY\nTRACK 05 AUDIO\nINDEX 01 00:00:00\nTRACK 06 AUDIO\nINDEX 01 00:01:00\n",
+    };
+    for (const char* sheet : sheets) {
+        WriteSheet(cue, sheet);
+        std::string error;
+        EXPECT_FALSE(CdDrive::Open(cue.string(), error)) << sheet;
+        EXPECT_EQ(error, "The disc image cannot be read.");
+    }
+}
+
+TEST_F(CdImageTest, FollowsTheFileLineToItsDataFile)
+{
+    const auto made = MakeCdImage(env.Root(), "tones", {{441, 150}, {882, 150}});
+    std::filesystem::create_directories(env.Root() / "audio");
+    std::filesystem::rename(env.Root() / "tones.bin", env.Root() / "audio" / "Disc One (1999).bin");
+    std::filesystem::remove(made);
+    const std::string tracks = "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 01 00:02:00\n";
+    struct Case {
+        const char* cue;
+        std::string sheet;
+    };
+    const Case cases[] = {
+        {"beside.cue", "FILE \"audio/Disc One (1999).bin\" BINARY\n" + tracks},
+        {"audio/Named Otherwise.cue", "FILE \"Disc One (1999).bin\" BINARY\n" + tracks},
+        {"audio/UPPER.CUE", "FILE \"Disc One (1999).bin\" BINARY\n" + tracks},
+    };
+    for (const Case& c : cases) {
+        const auto cue = env.Root() / c.cue;
+        WriteSheet(cue, c.sheet);
+        std::string error;
+        auto drive = CdDrive::Open(cue.string(), error);
+        ASSERT_TRUE(drive) << c.cue << ": " << error;
+        auto toc = drive->ReadToc();
+        ASSERT_TRUE(toc) << c.cue;
+        ASSERT_EQ(toc->tracks.size(), 2u);
+        EXPECT_EQ(toc->tracks[1].start, 150);
+        EXPECT_EQ(toc->leadOut, 300);
+        std::vector<int16_t> samples(75 * kSamplesPerSector * 2);
+        ASSERT_TRUE(drive->ReadAudio(160, 75, samples.data())) << c.cue;
+        std::vector<int16_t> left;
+        for (std::size_t i = 0; i < samples.size(); i += 2)
+            left.push_back(samples[i]);
+        EXPECT_NEAR(testing_support::ZeroCrossingFrequency(left), 882.0, 2.0) << c.cue;
+    }
+    // Nothing of ours is left in the temporary folder.
+    EXPECT_TRUE(std::filesystem::is_empty(env.Env().Temp()));
+}
+
+TEST_F(CdImageTest, RefusesDataFilesOutsideTheSheetsFolderOrUnfit)
+{
+    std::filesystem::create_directories(env.Root() / "inner");
+    MakeCdImage(env.Root(), "outside", {{440, 150}});
+    MakeCdImage(env.Root() / "inner", "short", {{440, 10}});
+    mkfifo((env.Root() / "inner" / "pipe.bin").c_str(), 0600);
+    std::filesystem::create_directories(env.Root() / "inner" / "folder.bin");
+    const std::string cases[] = {
+        OneTrackSheet("../outside.bin"),
+        OneTrackSheet((env.Root() / "outside.bin").string()),
+        OneTrackSheet("missing.bin"),
+        OneTrackSheet("pipe.bin"),
+        OneTrackSheet("folder.bin"),
+        // A track that starts past the end of the data.
+        "FILE \"short.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n"
+        "    INDEX 01 00:00:10\n",
+    };
+    const auto cue = env.Root() / "inner" / "probe.cue";
+    for (const std::string& sheet : cases) {
+        WriteSheet(cue, sheet);
+        std::string error;
+        EXPECT_FALSE(CdDrive::Open(cue.string(), error)) << sheet;
+        EXPECT_EQ(error, "The disc image cannot be read.") << sheet;
+    }
+}
+
+// Makes a file look untouched for an hour, as one that is not being written.
+void Settle(const std::filesystem::path& file, int minutes = 60)
+{
+    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now()
+                                               - std::chrono::minutes(minutes));
+}
+
+TEST_F(CdImageTest, ARefusedImageIsNotReadAgainUntilItChanges)
+{
+    const auto cue = MakeCdImage(env.Root(), "fixed", {{440, 150}});
+    const std::string good = OneTrackSheet("fixed.bin");
+    // As long as the good sheet, and refused.
+    std::string bad = "FILE \"fixed.bin\" BINARY\n  TRACK 99 AUDIO\n    INDEX 01 00:00:00\n";
+    bad.resize(good.size(), ' ');
+    ASSERT_EQ(bad.size(), good.size());
+    WriteSheet(cue, bad);
+    Settle(cue);
+    const auto refusedAt = std::filesystem::last_write_time(cue);
+    std::string error;
+    EXPECT_FALSE(CdDrive::Open(cue.string(), error));
+
+    // Mended in place with its size and time kept: still the refused image.
+    WriteSheet(cue, good);
+    std::filesystem::last_write_time(cue, refusedAt);
+    EXPECT_FALSE(CdDrive::Open(cue.string(), error)) << "read again though unchanged";
+
+    // A new modification time is a change.
+    Settle(cue, 30);
+    EXPECT_TRUE(CdDrive::Open(cue.string(), error)) << error;
+}
+
+TEST_F(CdImageTest, ARefusalWaitsForTheDataFileToo)
+{
+    const auto cue = MakeCdImage(env.Root(), "late", {{440, 150}});
+    const auto data = env.Root() / "late.bin", held = env.Root() / "late.held";
+    std::filesystem::rename(data, held);
+    Settle(cue);
+    std::string error;
+    EXPECT_FALSE(CdDrive::Open(cue.string(), error));
+    EXPECT_FALSE(CdDrive::Open(cue.string(), error));
+    std::filesystem::rename(held, data);
+    EXPECT_TRUE(CdDrive::Open(cue.string(), error)) << error;
+}
+
 TEST_F(CdImageTest, ImagesFromTheVariableJoinTheDriveList)
 {
     const auto a = MakeCdImage(env.Root(), "a", {{440, 75}}).string();
@@ -182,6 +322,27 @@ TEST(DiscWatcher, ReportsDiscsTakenOutPutInAndSwapped)
     // A file that is no disc is an empty drive.
     std::ofstream(b) << "not a cue sheet\n";
     EXPECT_EQ(Changes(watcher), (Changed{{b.string(), false}}));
+}
+
+TEST(DiscWatcher, APolledImageRefusedOnceWaitsForAChange)
+{
+    testing_support::TempEnvironment env;
+    const auto cue = MakeCdImage(env.Root(), "polled", {{440, 150}});
+    const std::string good = OneTrackSheet("polled.bin");
+    std::string bad = "FILE \"polled.bin\" BINARY\nTRACK 99 AUDIO\nTRACK 01 AUDIO\n";
+    bad.resize(good.size(), ' ');
+    WriteSheet(cue, bad);
+    Settle(cue);
+    const auto refusedAt = std::filesystem::last_write_time(cue);
+    using Changed = std::vector<std::pair<std::string, bool>>;
+
+    DiscWatcher watcher({cue.string()});
+    EXPECT_EQ(Changes(watcher), Changed{});
+    WriteSheet(cue, good);
+    std::filesystem::last_write_time(cue, refusedAt);
+    EXPECT_EQ(Changes(watcher), Changed{}) << "the unchanged image was read again";
+    Settle(cue, 30);
+    EXPECT_EQ(Changes(watcher), (Changed{{cue.string(), true}}));
 }
 
 TEST(DiscWatchThread, HandsOnAChangeMadeAfterItStarted)

@@ -285,9 +285,26 @@ void PaintNow(wxWindow& window)
     SyncWithServer();
 }
 
+bool RepaintAndWait(wxWindow& window)
+{
+    // A fresh window, or one just changed, is drawn on the toolkit's next
+    // frame, not at once: wait for its paint, never for a time.
+    bool painted = false;
+    auto notePaint = [&painted](wxPaintEvent& event) {
+        painted = true;
+        event.Skip();
+    };
+    window.Bind(wxEVT_PAINT, notePaint);
+    window.Refresh();
+    bool done = PumpUntil([&] { return painted && window.IsShownOnScreen(); });
+    window.Unbind(wxEVT_PAINT, notePaint);
+    PaintNow(window);
+    return done;
+}
+
 wxImage CaptureWindow(wxWindow& window)
 {
-    PaintNow(window);
+    RepaintAndWait(window);
     return platform::CaptureWindowImage(window);
 }
 

@@ -50,7 +50,11 @@ bool ShowAndWait(wxWindow& window);
 // Paints every pending update of `window` now (and of its children).
 void PaintNow(wxWindow& window);
 
-// What the screen shows of `window`: a top-level window whole, with its
+// Asks `window` to repaint and pumps until it has (bounded as PumpUntil);
+// false when no paint came.
+bool RepaintAndWait(wxWindow& window);
+
+// What the screen shows of `window`, once it has repainted: a top-level window whole, with its
 // menu, tool and status bars (the test display has no window manager, so no
 // title bar), a child window's client area with its children.
 wxImage CaptureWindow(wxWindow& window);

@@ -278,14 +278,7 @@ bool ShowAndWait(wxWindow& window)
     return shown;
 }
 
-void PaintNow(wxWindow& window)
-{
-    PumpEvents(1);
-    window.Update();
-    SyncWithServer();
-}
-
-bool RepaintAndWait(wxWindow& window)
+bool PaintNow(wxWindow& window)
 {
     // A fresh window, or one just changed, is drawn on the toolkit's next
     // frame, not at once: wait for its paint, never for a time.
@@ -298,13 +291,13 @@ bool RepaintAndWait(wxWindow& window)
     window.Refresh();
     bool done = PumpUntil([&] { return painted && window.IsShownOnScreen(); });
     window.Unbind(wxEVT_PAINT, notePaint);
-    PaintNow(window);
+    SyncWithServer();
     return done;
 }
 
 wxImage CaptureWindow(wxWindow& window)
 {
-    RepaintAndWait(window);
+    PaintNow(window);
     return platform::CaptureWindowImage(window);
 }
 

@@ -47,12 +47,9 @@ bool PumpUntil(const std::function<bool()>& done, int maxRounds = 200);
 // painted it once (bounded as PumpUntil); false when that did not happen.
 bool ShowAndWait(wxWindow& window);
 
-// Paints every pending update of `window` now (and of its children).
-void PaintNow(wxWindow& window);
-
-// Asks `window` to repaint and pumps until it has (bounded as PumpUntil);
-// false when no paint came.
-bool RepaintAndWait(wxWindow& window);
+// Asks `window` to repaint and pumps until it has (bounded as PumpUntil),
+// then waits for the display server; false when no paint came.
+bool PaintNow(wxWindow& window);
 
 // What the screen shows of `window`, once it has repainted: a top-level window whole, with its
 // menu, tool and status bars (the test display has no window manager, so no

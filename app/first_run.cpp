@@ -96,7 +96,7 @@ void CreateShortcuts(const platform::Environment& environment, const WelcomeChoi
     if (choices.desktopShortcut && !environment.Desktop().empty())
         WriteShortcut(environment.Desktop() / kShortcutFile, program, manifest);
     if (choices.startMenuShortcut) {
-        fs::path folder = environment.DataHome() / "applications";
+        fs::path folder = environment.DataHome() / kApplicationsFolder;
         const std::string chosen = SafeFolderName(choices.startMenuFolder);
         if (!chosen.empty()) {
             folder /= chosen;
@@ -145,7 +145,7 @@ void RunFirstRunSteps(const platform::Environment& environment, StartupMode mode
             std::error_code error;
             if (fs::exists(environment.Desktop() / kShortcutFile, error))
                 choices.desktopShortcut = false;
-            if (fs::exists(environment.DataHome() / "applications" / kShortcutFile, error))
+            if (fs::exists(environment.DataHome() / kApplicationsFolder / kShortcutFile, error))
                 choices.startMenuShortcut = false;
         }
         if (mode != StartupMode::kMachineInstalled || choices.desktopShortcut || choices.startMenuShortcut)

@@ -3,8 +3,8 @@
 
 #include "common/file_names.h"
 #include "platform/environment.h"
+#include "platform/file_access.h"
 
-#include <fstream>
 #include <sstream>
 
 namespace app {
@@ -30,9 +30,13 @@ std::filesystem::path InstallManifest::UserManifestPath()
 void InstallManifest::Load()
 {
     entries_.clear();
-    std::ifstream in(file_);
+    // A missing, unreadable or oversized file lists nothing.
+    std::string text;
+    if (!platform::ReadWholeFile(file_, text, kMaxInstallManifestSize))
+        return;
+    std::istringstream lines(text);
     std::string line;
-    while (std::getline(in, line)) {
+    while (std::getline(lines, line) && entries_.size() < kMaxInstallManifestEntries) {
         const size_t tab = line.find('\t');
         if (tab == std::string::npos)
             continue;
@@ -52,24 +56,19 @@ bool InstallManifest::Save() const
         for (const KindName& kind : kKindNames)
             if (entry.kind == kind.kind)
                 text << kind.name << '\t' << entry.value << '\n';
-    const std::filesystem::path partial = file_.string() + ".new";
-    {
-        std::ofstream out(partial, std::ios::trunc);
-        out << text.str();
-        out.flush();
-        if (!out)
-            return false;
-    }
-    std::filesystem::rename(partial, file_, error);
-    return !error;
+    std::string failure;
+    return platform::ReplaceFileContents(file_, text.str(), failure);
 }
 
 bool InstallManifest::Add(Kind kind, const std::string& value)
 {
     if (value.empty() || value.find_first_of("\n\r\t") != std::string::npos)
         return false;
-    if (!Contains(kind, value))
-        entries_.push_back({kind, value});
+    if (Contains(kind, value))
+        return true;
+    if (entries_.size() >= kMaxInstallManifestEntries)
+        return false;
+    entries_.push_back({kind, value});
     return true;
 }
 

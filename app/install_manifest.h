@@ -3,6 +3,7 @@
 // so that the uninstaller removes exactly these and nothing it merely guesses.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@ namespace app {
 
 // The manifest file, in the product folder of the user's data folder.
 inline constexpr const char* kInstallManifestFile = "installed.manifest";
+// The program lists a few dozen entries; a larger file is not one it wrote.
+inline constexpr std::size_t kMaxInstallManifestSize = 256 * 1024;
+inline constexpr std::size_t kMaxInstallManifestEntries = 1024;
 
 class InstallManifest {
 public:
@@ -25,13 +29,14 @@ public:
     // The user's manifest in the current environment.
     static std::filesystem::path UserManifestPath();
 
-    // Reads the file; a missing file is an empty manifest. Lines it does not
-    // know are skipped.
+    // Reads the file; a missing, unreadable or oversized file is an empty
+    // manifest. Lines it does not know are skipped.
     void Load();
-    // Writes it anew (beside, then renamed over); false when that failed.
+    // Writes it anew through a temporary beside it; false when that failed.
     bool Save() const;
 
-    // Adds an entry once; values holding a line break or tab are refused.
+    // Adds an entry once; values holding a line break or tab are refused,
+    // and so is any entry past the limit.
     bool Add(Kind kind, const std::string& value);
     bool Contains(Kind kind, const std::string& value) const;
     const std::vector<Entry>& Entries() const { return entries_; }

@@ -4,18 +4,20 @@
 #include "app/options_model.h"
 
 #include "platform/environment.h"
+#include "platform/file_access.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
 
-#include <fstream>
 #include <sstream>
-#include <sys/stat.h>
 
 namespace app {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// mimeapps.list is a short list of types; a larger file is not ours to rewrite.
+constexpr size_t kMaxMimeAppsSize = 4 * 1024 * 1024;
 
 class SpawningRunner : public ProgramRunner {
 public:
@@ -49,16 +51,17 @@ void SetDefault(platform::RegKey& key, const std::string& text)
 }
 
 // Adds our default for the score type to mimeapps.list unless the user's
-// file already names one (the user's choice stays).
+// file already names one (the user's choice stays). A file that is there but
+// cannot be read is left as it is.
 bool AddMimeDefault(const fs::path& file, InstallManifest* manifest)
 {
-    const std::string entry = std::string(kScoreMimeType) + "=" + kDesktopEntryFile;
+    const std::string entry = MimeDefaultLine();
     std::string text;
-    {
-        std::ifstream in(file);
-        std::ostringstream content;
-        content << in.rdbuf();
-        text = content.str();
+    if (!platform::ReadWholeFile(file, text, kMaxMimeAppsSize)) {
+        std::error_code error;
+        if (fs::status(file, error).type() != fs::file_type::not_found)
+            return false;
+        text.clear();
     }
     std::istringstream lines(text);
     std::string line;
@@ -174,33 +177,23 @@ std::string IconText()
            "</svg>\n";
 }
 
+std::string MimeDefaultLine()
+{
+    return std::string(kScoreMimeType) + "=" + kDesktopEntryFile;
+}
+
 bool WriteFileIfChanged(const fs::path& file, std::string_view text, bool* changed)
 {
     *changed = false;
-    {
-        std::ifstream in(file, std::ios::binary);
-        if (in) {
-            std::ostringstream content;
-            content << in.rdbuf();
-            if (content.str() == text)
-                return true;
-        }
-    }
+    // A file longer than `text` differs from it: no need to read more.
+    std::string current;
+    if (platform::ReadWholeFile(file, current, text.size()) && current == text)
+        return true;
     std::error_code error;
     fs::create_directories(file.parent_path(), error);
-    const fs::path partial = file.string() + ".new";
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
-        if (!out)
-            return false;
-    }
-    fs::rename(partial, file, error);
-    if (error) {
-        fs::remove(partial, error);
+    std::string failure;
+    if (!platform::ReplaceFileContents(file, text, failure))
         return false;
-    }
     *changed = true;
     return true;
 }
@@ -238,9 +231,9 @@ bool RegisterWithDesktop(const platform::Environment& environment, const fs::pat
         fs::path file;
         std::string text;
     } files[] = {
-        {data / "mime" / "packages" / kMimePackageFile, MimePackageText()},
-        {data / "applications" / kDesktopEntryFile, DesktopEntryText(program, true, DefaultVerbIsPlay())},
-        {data / "icons" / "hicolor" / "scalable" / "apps" / (std::string(kIconName) + ".svg"), IconText()},
+        {data / kMimePackagesFolder / kMimePackageFile, MimePackageText()},
+        {data / kApplicationsFolder / kDesktopEntryFile, DesktopEntryText(program, true, DefaultVerbIsPlay())},
+        {data / kIconsFolder / (std::string(kIconName) + kIconFileExtension), IconText()},
     };
     bool ok = true;
     bool anyChanged = false;
@@ -262,7 +255,7 @@ bool RegisterWithDesktop(const platform::Environment& environment, const fs::pat
 bool UpdateDesktopDefaultVerb(const platform::Environment& environment, const fs::path& program,
                               ProgramRunner& runner)
 {
-    const fs::path entry = environment.DataHome() / "applications" / kDesktopEntryFile;
+    const fs::path entry = environment.DataHome() / kApplicationsFolder / kDesktopEntryFile;
     std::error_code error;
     if (!fs::is_regular_file(entry, error))
         return true;
@@ -278,10 +271,10 @@ void RefreshDesktopDatabases(const platform::Environment& environment, ProgramRu
 {
     const fs::path data = environment.DataHome();
     std::error_code error;
-    fs::create_directories(data / "mime" / "packages", error);
-    fs::create_directories(data / "applications", error);
-    runner.Run({kUpdateMimeDatabase, (data / "mime").string()});
-    runner.Run({kUpdateDesktopDatabase, (data / "applications").string()});
+    fs::create_directories(data / kMimePackagesFolder, error);
+    fs::create_directories(data / kApplicationsFolder, error);
+    runner.Run({kUpdateMimeDatabase, (data / kMimeFolder).string()});
+    runner.Run({kUpdateDesktopDatabase, (data / kApplicationsFolder).string()});
 }
 
 fs::path RunningProgramPath()

@@ -29,6 +29,12 @@ inline constexpr const char* kDesktopEntryFile = "velmora-brevilon.desktop";
 inline constexpr const char* kMimePackageFile = "velmora-brevilon.xml";
 inline constexpr const char* kIconName = "velmora-brevilon";
 inline constexpr const char* kMimeAppsFile = "mimeapps.list";
+// The folders below the user's data folder that hold them.
+inline constexpr const char* kMimeFolder = "mime";
+inline constexpr const char* kMimePackagesFolder = "mime/packages";
+inline constexpr const char* kApplicationsFolder = "applications";
+inline constexpr const char* kIconsFolder = "icons/hicolor/scalable/apps";
+inline constexpr const char* kIconFileExtension = ".svg";
 inline constexpr const char* kDefaultApplicationsGroup = "[Default Applications]";
 inline constexpr const char* kUpdateMimeDatabase = "update-mime-database";
 inline constexpr const char* kUpdateDesktopDatabase = "update-desktop-database";
@@ -54,8 +60,12 @@ std::string MimePackageText();
 std::string DesktopEntryText(const std::filesystem::path& program, bool noDisplay, bool playByDefault = false);
 std::string IconText();
 
-// Writes `text` to `file` unless it holds exactly that already (then false);
-// written beside and renamed over. `changed` tells whether it was written.
+// The line of mimeapps.list that makes our desktop entry the score type's default.
+std::string MimeDefaultLine();
+
+// Writes `text` to `file` unless it holds exactly that already; a link is
+// followed and its target replaced through a temporary, keeping its mode.
+// `changed` tells whether it was written; false when it could not be.
 bool WriteFileIfChanged(const std::filesystem::path& file, std::string_view text, bool* changed);
 
 // The per-user document-type keys: open and play commands, the extension

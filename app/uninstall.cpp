@@ -1,15 +1,22 @@
 // The Linux uninstaller: the manifest's entries and the settings.
 #include "app/uninstall.h"
 
+#include "app/first_run.h"
 #include "common/file_names.h"
 #include "common/prompt.h"
 #include "common/registry_key.h"
 #include "platform/app_profile.h"
+#include "platform/ascii_text.h"
 #include "platform/environment.h"
+#include "platform/file_access.h"
 #include "platform/registry.h"
+#include "score/fontfiles.h"
 
-#include <fstream>
-#include <sstream>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace app {
 
@@ -17,54 +24,257 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Whether `path` lies below `root` (both made absolute and normal, no "..").
-bool IsBelow(const fs::path& path, const fs::path& root)
+// mimeapps.list is a short list of types; a larger file is left alone.
+constexpr size_t kMaxMimeAppsSize = 4 * 1024 * 1024;
+
+// Lexically normal, without a trailing separator.
+fs::path Normal(const fs::path& path)
 {
-    if (root.empty() || !path.is_absolute())
-        return false;
-    const fs::path normal = path.lexically_normal();
-    const fs::path base = root.lexically_normal();
-    auto p = normal.begin();
-    for (auto r = base.begin(); r != base.end(); ++r, ++p) {
-        if (r->empty())
-            continue; // a trailing separator
-        if (p == normal.end() || *p != *r)
-            return false;
+    fs::path normal = path.lexically_normal();
+    if (!normal.has_filename() && normal.has_relative_path())
+        normal = normal.parent_path();
+    return normal;
+}
+
+// A file the program writes itself: its fixed name in a folder `relative`
+// below one of the user's roots; with `sameAs`, a copy of that file.
+struct OwnFile {
+    fs::path root;
+    fs::path relative;
+    std::string name;
+    fs::path sameAs;
+};
+
+bool IsCopiedProgramFont(const platform::Environment& environment, const std::string& name)
+{
+    return !environment.ProgramDir().empty() && platform::ascii::EndsWithNoCase(name, ".ttf") &&
+           !platform::ascii::EqualsNoCase(name, kMusicFontFile) &&
+           platform::IsRegularFile(environment.ProgramDir() / name);
+}
+
+// The one-level menu folder of the first run's shortcut, by its path.
+std::optional<std::string> MenuFolderName(const platform::Environment& environment, const fs::path& folder)
+{
+    const std::string name = folder.filename().string();
+    if (environment.DataHome().empty() || folder.parent_path() != Normal(environment.DataHome() / kApplicationsFolder) ||
+        SafeFolderName(name) != name)
+        return std::nullopt;
+    return name;
+}
+
+// Which of the program's own files `listed` names, whatever else it may be.
+std::optional<OwnFile> OwnFileAt(const platform::Environment& environment, const fs::path& listed)
+{
+    if (!listed.is_absolute())
+        return std::nullopt;
+    const fs::path path = Normal(listed);
+    const fs::path folder = path.parent_path();
+    const std::string name = path.filename().string();
+    const fs::path data = environment.DataHome();
+    std::vector<OwnFile> fixed = {
+        {data, kMimePackagesFolder, kMimePackageFile, {}},
+        {data, kApplicationsFolder, kDesktopEntryFile, {}},
+        {data, kIconsFolder, std::string(kIconName) + kIconFileExtension, {}},
+        {data, kApplicationsFolder, kShortcutFile, {}},
+        {environment.Desktop(), {}, kShortcutFile, {}},
+    };
+    for (const ProgramFont& font : kProgramFonts)
+        fixed.push_back({environment.Fonts(), {}, font.fileName, {}});
+    for (const OwnFile& own : fixed)
+        if (!own.root.empty() && own.root.is_absolute() && name == own.name &&
+            folder == Normal(own.relative.empty() ? own.root : own.root / own.relative))
+            return own;
+    if (name == kShortcutFile)
+        if (const std::optional<std::string> menu = MenuFolderName(environment, folder))
+            return OwnFile{data, fs::path(kApplicationsFolder) / *menu, name, {}};
+    const fs::path fonts = environment.Fonts();
+    if (!fonts.empty() && fonts.is_absolute() && folder == Normal(fonts) && IsCopiedProgramFont(environment, name))
+        return OwnFile{fonts, {}, name, environment.ProgramDir() / name};
+    return std::nullopt;
+}
+
+// The real folder `relative` below `root`, unless a link below the root
+// leads out of it (links at or above the root are the user's own layout).
+std::optional<fs::path> RealFolder(const fs::path& root, const fs::path& relative)
+{
+    std::error_code error;
+    const fs::path realRoot = fs::canonical(root, error);
+    if (error)
+        return std::nullopt;
+    const fs::path real = fs::canonical(relative.empty() ? root : root / relative, error);
+    if (error || real != (relative.empty() ? realRoot : Normal(realRoot / relative)))
+        return std::nullopt;
+    return real;
+}
+
+// An open folder, closed on leaving.
+class FolderHandle {
+public:
+    explicit FolderHandle(const fs::path& folder)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
+    {
     }
-    return p != normal.end();
+    ~FolderHandle()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+    int Get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+bool SameContents(int folder, const std::string& name, const fs::path& original)
+{
+    const int copy = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int source = platform::OpenForReading(original);
+    bool same = copy >= 0 && source >= 0;
+    struct stat copyInfo;
+    struct stat sourceInfo;
+    same = same && ::fstat(copy, &copyInfo) == 0 && ::fstat(source, &sourceInfo) == 0 &&
+           S_ISREG(copyInfo.st_mode) && copyInfo.st_size == sourceInfo.st_size;
+    char copyBytes[16384];
+    char sourceBytes[sizeof copyBytes];
+    while (same) {
+        const ssize_t got = ::read(copy, copyBytes, sizeof copyBytes);
+        if (got <= 0) {
+            same = got == 0;
+            break;
+        }
+        ssize_t have = 0;
+        while (have < got) {
+            const ssize_t more = ::read(source, sourceBytes + have, static_cast<size_t>(got - have));
+            if (more <= 0)
+                break;
+            have += more;
+        }
+        same = have == got && std::memcmp(copyBytes, sourceBytes, static_cast<size_t>(got)) == 0;
+    }
+    if (copy >= 0)
+        ::close(copy);
+    if (source >= 0)
+        ::close(source);
+    return same;
 }
 
-bool IsOurs(const platform::Environment& environment, const fs::path& path)
+// Removes the program's own file, a plain file in its own real folder; a
+// link or anything else at that name is the user's and stays.
+void RemoveOwnFile(const OwnFile& own)
 {
-    for (const fs::path& root : {environment.DataHome(), environment.ConfigHome(), environment.Desktop(),
-                                 environment.Fonts()})
-        if (IsBelow(path, root))
-            return true;
-    return false;
-}
-
-void RemoveMimeDefault(const fs::path& file, const std::string& entry)
-{
-    std::ifstream in(file);
-    if (!in)
+    const std::optional<fs::path> folder = RealFolder(own.root, own.relative);
+    if (!folder)
         return;
-    std::ostringstream kept;
-    std::string line;
+    const FolderHandle handle(*folder);
+    struct stat info;
+    if (handle.Get() < 0 || ::fstatat(handle.Get(), own.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode))
+        return;
+    if (!own.sameAs.empty() && !SameContents(handle.Get(), own.name, own.sameAs))
+        return;
+    ::unlinkat(handle.Get(), own.name.c_str(), 0);
+}
+
+// Removes the first run's menu folder when it is still empty.
+void RemoveMenuFolder(const platform::Environment& environment, const fs::path& listed)
+{
+    if (!listed.is_absolute())
+        return;
+    const std::optional<std::string> name = MenuFolderName(environment, Normal(listed));
+    if (!name || !RealFolder(environment.DataHome(), fs::path(kApplicationsFolder) / *name))
+        return;
+    const std::optional<fs::path> parent = RealFolder(environment.DataHome(), kApplicationsFolder);
+    if (!parent)
+        return;
+    const FolderHandle handle(*parent);
+    if (handle.Get() >= 0)
+        ::unlinkat(handle.Get(), name->c_str(), AT_REMOVEDIR); // fails unless empty
+}
+
+std::string_view TrimBlanks(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// The line without our desktop entry in its list: unchanged when the line
+// is not our type's default, empty when ours was all it named.
+std::string WithoutOurDefault(const std::string& line, bool* ours)
+{
+    *ours = false;
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos || TrimBlanks(std::string_view(line).substr(0, equals)) != kScoreMimeType)
+        return line;
+    const std::string_view value = TrimBlanks(std::string_view(line).substr(equals + 1));
+    std::vector<std::string_view> kept;
+    size_t start = 0;
+    while (start <= value.size()) {
+        size_t end = value.find(';', start);
+        if (end == std::string_view::npos)
+            end = value.size();
+        const std::string_view item = TrimBlanks(value.substr(start, end - start));
+        if (item == kDesktopEntryFile)
+            *ours = true;
+        else if (!item.empty())
+            kept.push_back(item);
+        start = end + 1;
+    }
+    if (!*ours || kept.empty())
+        return *ours ? std::string() : line;
+    std::string rewritten = line.substr(0, equals + 1);
+    for (size_t i = 0; i < kept.size(); ++i)
+        rewritten += std::string(kept[i]) + (i + 1 < kept.size() || value.ends_with(';') ? ";" : "");
+    return rewritten;
+}
+
+// Takes our desktop entry out of the score type's default, leaving every
+// other line as it was; a linked file's target is rewritten in place.
+void RemoveMimeDefault(const fs::path& file)
+{
+    std::string text;
+    if (!platform::ReadWholeFile(file, text, kMaxMimeAppsSize))
+        return;
+    std::string kept;
     bool inDefaults = false;
     bool removed = false;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line[0] == '[')
-            inDefaults = line == kDefaultApplicationsGroup;
-        else if (inDefaults && line == entry) {
-            removed = true;
-            continue;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string whole = text.substr(start, end - start);
+        const bool newline = whole.ends_with('\n');
+        const std::string line = newline ? whole.substr(0, whole.size() - 1) : whole;
+        start = end;
+        if (!line.empty() && line[0] == '[') {
+            inDefaults = TrimBlanks(line) == kDefaultApplicationsGroup;
+        } else if (inDefaults) {
+            bool ours = false;
+            const std::string rest = WithoutOurDefault(line, &ours);
+            if (ours) {
+                removed = true;
+                if (!rest.empty())
+                    kept += rest + (newline ? "\n" : "");
+                continue;
+            }
         }
-        kept << line << '\n';
+        kept += whole;
     }
-    in.close();
     bool changed = false;
     if (removed)
-        WriteFileIfChanged(file, kept.str(), &changed);
+        WriteFileIfChanged(file, kept, &changed);
+}
+
+// The document-type keys the registration makes, and no others.
+bool IsOurRegistryKey(const std::string& key)
+{
+    const std::string classes = std::string(kUserClassesKey) + "\\";
+    return platform::ascii::EqualsNoCase(key, classes + kDocumentTypeName) ||
+           platform::ascii::EqualsNoCase(key, classes + kScoreExtension);
 }
 
 } // namespace
@@ -120,27 +330,24 @@ void UninstallProduct(const platform::Environment& environment, const UninstallS
 {
     InstallManifest manifest(environment.DataHome() / file_names::kProductFolder / kInstallManifestFile);
     manifest.Load();
+    // The manifest says what was made; only the program's own names in its
+    // own folders are taken from it.
     std::vector<fs::path> folders;
     for (const InstallManifest::Entry& entry : manifest.Entries()) {
-        std::error_code error;
         switch (entry.kind) {
-        case InstallManifest::Kind::kFile: {
-            const fs::path path = entry.value;
-            const fs::file_status status = fs::symlink_status(path, error);
-            if (IsOurs(environment, path) && (fs::is_regular_file(status) || fs::is_symlink(status)))
-                fs::remove(path, error);
+        case InstallManifest::Kind::kFile:
+            if (const std::optional<OwnFile> own = OwnFileAt(environment, entry.value))
+                RemoveOwnFile(*own);
             break;
-        }
         case InstallManifest::Kind::kFolder:
-            if (IsOurs(environment, entry.value))
-                folders.emplace_back(entry.value);
+            folders.emplace_back(entry.value);
             break;
         case InstallManifest::Kind::kMimeDefault:
-            RemoveMimeDefault(environment.ConfigHome() / kMimeAppsFile, entry.value);
+            if (entry.value == MimeDefaultLine())
+                RemoveMimeDefault(environment.ConfigHome() / kMimeAppsFile);
             break;
         case InstallManifest::Kind::kRegistryKey: {
-            // Only below the user's classes: the manifest names what start-up registered.
-            if (entry.value.rfind(std::string(kUserClassesKey) + "\\", 0) != 0)
+            if (!IsOurRegistryKey(entry.value))
                 break;
             platform::RegKey root;
             if (platform::RegKey::Open(platform::Hive::CurrentUser, "", platform::RegAccess::ReadWrite, root) ==
@@ -150,12 +357,9 @@ void UninstallProduct(const platform::Environment& environment, const UninstallS
         }
         }
     }
-    // Folders last, deepest first, and only when empty.
-    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
-        std::error_code error;
-        if (fs::is_directory(fs::symlink_status(*folder, error)) && fs::is_empty(*folder, error))
-            fs::remove(*folder, error);
-    }
+    // Folders after their files, and only when empty.
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
+        RemoveMenuFolder(environment, *folder);
 
     platform::RegKey root;
     if (platform::RegKey::Open(platform::Hive::CurrentUser, "", platform::RegAccess::ReadWrite, root) ==

@@ -1,8 +1,9 @@
 // Removing what the program set up for the user: the files, folders,
 // mimeapps.list default and settings keys listed in the install manifest,
-// and the program's settings. Nothing is removed by a guessed path and
-// nothing is run but the desktop's cache tools; the package manager removes
-// the program itself.
+// and the program's settings. The manifest is only believed for what the
+// program itself makes, under the names it gives them; nothing is removed by
+// a guessed path and nothing is run but the desktop's cache tools; the
+// package manager removes the program itself.
 #pragma once
 
 #include "app/install_manifest.h"
@@ -50,8 +51,11 @@ bool RequestUninstall(UninstallRequest request, UninstallState* state);
 bool HasDealerSignIn();
 
 // Removes what the manifest lists, then the program's settings (and the
-// viewer's, with `removeViewer`), and the manifest itself. Entries outside the
-// user's data, configuration, desktop and fonts folders are left alone.
+// viewer's, with `removeViewer`), and the manifest itself. A listed file goes
+// only when it is one of the program's own names in its own folder, that
+// folder reached through no link below the user's root; a listed folder only
+// when it is the first run's empty menu folder; from mimeapps.list only our
+// entry for the score type; of the settings keys only the document type's.
 void UninstallProduct(const platform::Environment& environment, const UninstallState& state, ProgramRunner& runner);
 
 } // namespace app

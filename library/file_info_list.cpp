@@ -5,7 +5,9 @@
 #include "common/text_routines.h"
 #include "library/delivery_records.h"
 #include "library/file_info_reader.h"
+#include "platform/file_access.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -38,7 +40,8 @@ constexpr const char* kHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
                                 "<!-- Sheet Music Data File. Do Not Edit -->\r\n";
 
 // XML 1.0 cannot carry C0 control bytes other than TAB, LF and CR, even as
-// references; one in a text would end every later load at that record.
+// references; one in a text would end every later load at that record. A
+// bare CR would come back as LF, so it goes as a reference.
 std::string ListText(const std::string& text)
 {
     std::string escaped = AnsiToUtf8Escaped(text);
@@ -46,7 +49,9 @@ std::string ListText(const std::string& text)
     out.reserve(escaped.size());
     for (char c : escaped) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 || c == '\t' || c == '\n' || c == '\r')
+        if (c == '\r')
+            out += "&#13;";
+        else if (byte >= 0x20 || c == '\t' || c == '\n')
             out.push_back(c);
     }
     return out;
@@ -154,6 +159,134 @@ void RotateToBackup(const fs::path& path, const fs::path& backup)
     fs::copy_file(path, link, fs::copy_options::overwrite_existing, ec);
     if (!ec && ::rename(link.c_str(), backup.c_str()) != 0)
         ::unlink(link.c_str());
+}
+
+bool IsSameList(const fs::path& one, const fs::path& other)
+{
+    if (one == other || one.lexically_normal() == other.lexically_normal())
+        return true;
+    std::error_code ec;
+    return fs::equivalent(one, other, ec);
+}
+
+// Copies `from` to the new file `to` (never one that exists); 0 or the
+// system's error, EEXIST when the name is taken.
+int CopyExclusively(const fs::path& from, const fs::path& to)
+{
+    const int in = platform::OpenForReading(from);
+    if (in < 0)
+        return errno;
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return error;
+    }
+    int error = 0;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n < 0)
+                error = errno;
+            break;
+        }
+        for (ssize_t done = 0; done < n && !error;) {
+            const ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno != EINTR)
+                error = errno;
+            else if (w > 0)
+                done += w;
+        }
+        if (error)
+            break;
+    }
+    if (!error && ::fsync(out) != 0)
+        error = errno;
+    if (::close(out) != 0 && !error)
+        error = errno;
+    ::close(in);
+    if (error)
+        ::unlink(to.c_str());
+    return error;
+}
+
+ssize_t ReadAt(int fd, void* buffer, std::size_t count, off_t offset)
+{
+    ssize_t n;
+    do
+        n = ::pread(fd, buffer, count, offset);
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
+// A reading that goes on after damage starts each entry inside a root of its
+// own; without a version, as the version was not what failed.
+constexpr char kResumeRoot[] = "<FileInfo>";
+constexpr char kEntryTag[] = "<FileEntry";
+
+// The offset of the next FileEntry start tag at or after `from`; -1 when
+// there is none (or the file cannot be read there).
+off_t FindEntryStart(int fd, off_t from)
+{
+    constexpr std::size_t kTagLength = sizeof kEntryTag - 1;
+    std::string window; // the bytes from `start` on
+    off_t start = from;
+    char piece[kListReadPiece];
+    for (;;) {
+        const ssize_t n = ReadAt(fd, piece, sizeof piece, start + static_cast<off_t>(window.size()));
+        if (n <= 0)
+            return -1;
+        window.append(piece, static_cast<std::size_t>(n));
+        for (std::size_t at = window.find(kEntryTag); at != std::string::npos && at + kTagLength < window.size();
+             at = window.find(kEntryTag, at + 1)) {
+            const char next = window[at + kTagLength];
+            if (next == '>' || next == '/' || next == ' ' || next == '\t' || next == '\r' || next == '\n')
+                return start + static_cast<off_t>(at);
+        }
+        // A tag may straddle two pieces: its first bytes stay.
+        if (window.size() > kTagLength) {
+            start += static_cast<off_t>(window.size() - kTagLength);
+            window.erase(0, window.size() - kTagLength);
+        }
+    }
+}
+
+// Feeds the file from `offset` to its end, pumping between pieces: 0 when the
+// document ended well, the system's error, or kListDamaged with `failedAt`
+// the file offset of the fault. `prefixBytes` were given to the reader first.
+int FeedReader(CFileInfoReader& reader, int fd, off_t offset, long prefixBytes, const CFileInfoList::Pump& pump,
+               off_t& failedAt)
+{
+    const off_t start = offset;
+    for (;;) {
+        void* buffer = reader.GetBuffer();
+        if (!buffer)
+            return kListNoBuffer;
+        const ssize_t n = ReadAt(fd, buffer, kListReadPiece, offset);
+        if (n < 0)
+            return errno;
+        offset += n;
+        if (!reader.ParseBuffer(static_cast<int>(n), n == 0)) {
+            const long index = reader.ErrorByteIndex();
+            failedAt = start + std::max<off_t>(0, static_cast<off_t>(index) - prefixBytes);
+            return kListDamaged;
+        }
+        if (n == 0)
+            return 0;
+        if (pump)
+            pump();
+    }
+}
+
+std::string ParserReport(const CFileInfoReader& reader)
+{
+    char line[160];
+    std::snprintf(line, sizeof line, "Parser failed line:%lu, col:%lu, byte:%ld, error %d-", reader.ErrorLine(),
+                  reader.ErrorColumn(), reader.ErrorByteIndex(), reader.ErrorCode());
+    return std::string(line) + reader.ErrorText();
 }
 
 } // namespace
@@ -314,19 +447,54 @@ std::string CFileInfoList::Serialize() const
     return out;
 }
 
+int CFileInfoList::KeepUnreadList(const fs::path& path)
+{
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0)
+        return errno == ENOENT ? 0 : errno; // gone: nothing left to keep
+    for (int n = 1; n <= kListDamagedCopies; ++n) {
+        fs::path kept = path;
+        kept += kListDamagedSuffix;
+        if (n > 1)
+            kept += "-" + std::to_string(n);
+        int error = ::link(path.c_str(), kept.c_str()) == 0 ? 0 : errno;
+        if (error && error != EEXIST)
+            error = CopyExclusively(path, kept); // a file system without hard links
+        if (error == EEXIST)
+            continue;
+        if (error)
+            return error;
+        SyncFolder(path);
+        keptDamagedList_ = kept;
+        return 0;
+    }
+    return EEXIST;
+}
+
 int CFileInfoList::Save(const fs::path& path)
 {
     if (path.empty())
         return kListNoPath;
     fs::path backup = path;
     backup += kListBackupSuffix;
+    keptDamagedList_.clear();
+
+    // A list that could not be read may hold more than we saw: it is kept
+    // aside, and the backup keeps the last good list.
+    const bool unread = !unreadList_.empty() && IsSameList(unreadList_, path);
+    if (unread) {
+        if (const int error = KeepUnreadList(path))
+            return error;
+    }
 
     if (records_.empty()) {
         // The previous list survives only as the backup.
-        if (Exists(path) && ::rename(path.c_str(), backup.c_str()) != 0)
+        if (Exists(path) && (unread || ::rename(path.c_str(), backup.c_str()) != 0))
             ::unlink(path.c_str());
         SyncFolder(path);
         modified_ = false;
+        if (unread)
+            unreadList_.clear();
         return 0;
     }
 
@@ -337,7 +505,7 @@ int CFileInfoList::Save(const fs::path& path)
         return error;
     }
     ReachedStep(ListSaveStep::kTemporaryWritten);
-    if (Exists(path))
+    if (!unread && Exists(path))
         RotateToBackup(path, backup);
     ReachedStep(ListSaveStep::kBackupRotated);
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
@@ -348,19 +516,54 @@ int CFileInfoList::Save(const fs::path& path)
     ReachedStep(ListSaveStep::kReplaced);
     SyncFolder(path);
     modified_ = false;
+    if (unread)
+        unreadList_.clear();
     return 0;
+}
+
+int CFileInfoList::ReadEntries(int fd, const Pump& pump)
+{
+    CFileInfoReader reader(*this);
+    if (!reader.Create())
+        return kListNoParser;
+    off_t failedAt = 0;
+    const int result = FeedReader(reader, fd, 0, 0, pump, failedAt);
+    if (result != kListDamaged)
+        return result;
+    loadError_ = ParserReport(reader);
+
+    // One bad byte must not cost the records after it: each later entry is
+    // read on its own, and those that are whole are kept.
+    constexpr long kResumeRootBytes = sizeof kResumeRoot - 1;
+    off_t from = failedAt;
+    for (;;) {
+        const off_t entry = FindEntryStart(fd, from);
+        if (entry < 0)
+            break;
+        CFileInfoReader resumed(*this);
+        if (!resumed.Create() || !resumed.Parse(kResumeRoot, kResumeRootBytes, false))
+            return kListNoParser;
+        off_t failed = entry;
+        if (FeedReader(resumed, fd, entry, kResumeRootBytes, pump, failed) != kListDamaged)
+            break;
+        from = std::max(failed, entry + 1);
+    }
+    return kListDamaged;
 }
 
 int CFileInfoList::Load(const fs::path& path, const Pump& pump)
 {
     loadError_.clear();
-    CFileInfoReader reader(*this);
-    if (!reader.Create())
-        return kListNoParser;
+    unreadList_.clear();
     version_ = 0;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
+    // Never blocks on a FIFO or device put in the list's place.
+    const int fd = platform::OpenForReading(path);
+    if (fd < 0) {
+        const int error = errno;
+        if (error != ENOENT)
+            unreadList_ = path;
+        return error;
+    }
     loadIndex_ = std::make_unique<LoadIndex>();
     struct DropIndex {
         std::unique_ptr<LoadIndex>& index;
@@ -371,38 +574,15 @@ int CFileInfoList::Load(const fs::path& path, const Pump& pump)
         loadIndex_->keys.insert({existing->PPN, existing->ProductStatus, existing->LicenseeID});
     }
 
-    int result = 0;
-    for (;;) {
-        void* buffer = reader.GetBuffer();
-        if (!buffer) {
-            result = kListNoBuffer;
-            break;
-        }
-        ssize_t n;
-        do
-            n = ::read(fd, buffer, kListReadPiece);
-        while (n < 0 && errno == EINTR);
-        if (n < 0) {
-            result = errno;
-            n = 0;
-        }
-        if (!reader.ParseBuffer(static_cast<int>(n), n == 0)) {
-            char line[160];
-            std::snprintf(line, sizeof line, "Parser failed line:%lu, col:%lu, byte:%ld, error %d-", reader.ErrorLine(),
-                          reader.ErrorColumn(), reader.ErrorByteIndex(), reader.ErrorCode());
-            loadError_ = std::string(line) + reader.ErrorText();
-            if (result == 0)
-                result = kListDamaged;
-            break;
-        }
-        if (n == 0)
-            break;
-        if (pump)
-            pump();
-    }
+    const int result = ReadEntries(fd, pump);
     ::close(fd);
     modified_ = false;
+    if (result != 0) {
+        // Damage wins over the version: the version may be what was damaged.
+        unreadList_ = path;
+        return result;
+    }
     if (version_ != kListVersion)
         return kListWrongVersion;
-    return result;
+    return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <cstddef>
 #include <memory>
 #include <set>
 #include <tuple>
@@ -27,6 +28,12 @@ inline constexpr int kListReadPiece = 8192; // ExpatReader::kBufferSize
 // Suffixes of the backup and of the file being written.
 inline constexpr const char* kListBackupSuffix = ".old";
 inline constexpr const char* kListTemporarySuffix = ".new";
+// A list that could not be read is kept under this suffix (then "-2", "-3"
+// and on) before the first save replaces it; such a copy is never replaced.
+inline constexpr const char* kListDamagedSuffix = ".damaged";
+inline constexpr int kListDamagedCopies = 99;
+// No value of a record is longer; a longer one is damage.
+inline constexpr std::size_t kListValueLimit = 1u << 20;
 
 class SongEntry;
 
@@ -71,10 +78,22 @@ public:
 
     // Called between the pieces of a load (the window's message pump).
     using Pump = std::function<void()>;
+    // Adds the records of the list file. A damaged file gives kListDamaged
+    // (damage wins over the version) with every intact record it holds: the
+    // reading goes on at the next FileEntry after each fault.
     int Load(const std::filesystem::path& path, const Pump& pump = {});
+    // Writes the list through a temporary, the previous file becoming the
+    // backup. A file the last Load could not read is never rotated or
+    // written over: it is first kept as "<path>.damaged" (or the next free
+    // "-N" name), and a save that cannot keep it fails without touching it.
     int Save(const std::filesystem::path& path);
     // The parser's report when an XML error stopped the last load ("" when none).
     const std::string& LoadErrorText() const { return loadError_; }
+    // The file the last Load could not read whole, until a save keeps it
+    // ("" when none). Clear leaves it: it speaks of the disk.
+    const std::filesystem::path& UnreadList() const { return unreadList_; }
+    // Where the last save kept an unread list ("" when it kept none).
+    const std::filesystem::path& KeptDamagedList() const { return keptDamagedList_; }
 
     int Count() const { return static_cast<int>(records_.size()); }
     bool Empty() const { return records_.empty(); }
@@ -101,6 +120,8 @@ private:
         std::set<std::tuple<std::string, int32_t, std::string>> keys;
     };
     bool IsDuplicate(const CFileStoreInfo& record) const;
+    int ReadEntries(int fd, const Pump& pump);
+    int KeepUnreadList(const std::filesystem::path& path);
 
     std::unique_ptr<LoadIndex> loadIndex_;
     std::vector<CFileStoreInfo*> records_;
@@ -110,6 +131,8 @@ private:
     bool view_ = false;
     int version_ = kListVersion;
     std::string loadError_;
+    std::filesystem::path unreadList_;
+    std::filesystem::path keptDamagedList_;
 };
 
 // The steps of a save at which a test may stop the process.

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -49,12 +50,11 @@ int ElementId(const char* name)
     return kNone;
 }
 
-bool IsBlankPiece(const char* text, int length)
+// FileInfo and FileEntry hold only elements: their text is the layout
+// between elements, never a value.
+bool HoldsElements(int id)
 {
-    for (int i = 0; i < length; ++i)
-        if (text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '\n')
-            return false;
-    return true;
+    return id == kFileInfo || id == kFileEntry;
 }
 
 } // namespace
@@ -76,7 +76,7 @@ bool CFileInfoReader::Create()
 
 void CFileInfoReader::FilePending()
 {
-    if (pending_)
+    if (pending_ && !IsStopped())
         list_.AddLoaded(pending_);
     pending_.reset();
 }
@@ -84,9 +84,10 @@ void CFileInfoReader::FilePending()
 void CFileInfoReader::OnStartElement(const char* name, const char** attributes)
 {
     const int id = ElementId(name);
-    if (id == kNone)
+    if (id == kNone || IsStopped())
         return;
     open_ = id;
+    text_.clear();
     const bool hasAttribute = attributes && attributes[0];
     firstAttribute_ = hasAttribute ? attributes[0] : "";
     if (state_ == 0 && id == kFileInfo) {
@@ -102,10 +103,14 @@ void CFileInfoReader::OnStartElement(const char* name, const char** attributes)
 
 void CFileInfoReader::OnCharacterData(const char* text, int length)
 {
-    if (open_ == kNone || length <= 0)
+    // Expat hands a value over in pieces (at entities, line ends and read
+    // boundaries), blanks included: every piece of a value counts.
+    if (open_ == kNone || HoldsElements(open_) || length <= 0 || IsStopped())
         return;
-    if (text_.empty() && IsBlankPiece(text, length))
+    if (text_.size() + static_cast<std::size_t>(length) > kListValueLimit) {
+        StopParsing("a value is longer than " + std::to_string(kListValueLimit) + " bytes");
         return;
+    }
     text_.append(text, static_cast<std::size_t>(length));
 }
 
@@ -143,7 +148,7 @@ void CFileInfoReader::OnEndElement(const char* name)
 {
     const int id = ElementId(name);
     open_ = kNone;
-    if (id == kNone)
+    if (id == kNone || IsStopped())
         return; // an unknown element only closes the open one
     if (state_ == 2 && pending_)
         StoreField(id);

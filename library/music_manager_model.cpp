@@ -9,11 +9,11 @@
 #include "library/score_file_check.h"
 #include "platform/app_profile.h"
 #include "platform/environment.h"
+#include "platform/file_access.h"
 #include "score/mtdfile.h"
 
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
 #include <unistd.h>
 
@@ -206,7 +206,7 @@ void MusicManagerModel::ReadDownloadLog()
     fs::path log;
     if (!GetDataFolderPath(false, log, file_names::kDownloadLog, false))
         return;
-    const int fd = ::open(log.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = platform::OpenForReading(log);
     if (fd < 0)
         return;
     char line[kDownloadLogLineBytes + 1];

@@ -1,6 +1,7 @@
 // The score-file test shared by the library's scans and its downloads.
 #include "library/score_file_check.h"
 
+#include "platform/file_access.h"
 #include "score/mtdfile.h"
 
 #include <cstdio>
@@ -25,7 +26,9 @@ bool ValidateScoreFile(MtdFile& score, const std::filesystem::path& path)
 {
     if (path.empty())
         return false;
-    std::FILE* stream = std::fopen(path.c_str(), "rbe");
+    // Scans meet FIFOs and devices with score names: a plain open would wait
+    // on them for ever.
+    std::FILE* stream = platform::OpenStreamForReading(path);
     if (!stream)
         return false;
     bool valid = false;

@@ -279,6 +279,17 @@ TEST_F(FileInfoListTest, LoadRules)
         {"cut off inside a record", Document(a).substr(0, Document(a).size() - 13) + b.substr(0, 40), kListDamaged,
          {"/a"}},
         {"unknown elements", Document(Entry("<Path>/a</Path><Extra>x</Extra><PPN>AA1</PPN>")), 0, {"/a"}},
+        // Damage wins over the version, and the whole entries after it are read.
+        {"first byte changed", "X" + Document(a + b).substr(1), kListDamaged, {"/a", "/b"}},
+        {"root cut before its version", "<?xml version=\"1.0\"?>\r\n<FileInfo Vers", kListDamaged, {}},
+        {"version 2 and damaged", Document(a + "<FileEntry><Path>/x</Path></PPN>" + b, "<FileInfo Version=\"2\">"),
+         kListDamaged, {"/a", "/b"}},
+        {"one damaged record among others",
+         Document(a + Entry("<Path>/x</Path><PPN>XX1</PPN><Title>a < b</Title>") + b), kListDamaged, {"/a", "/b"}},
+        {"junk after the list", Document(a) + "<junk", kListDamaged, {"/a"}},
+        {"a tag that only starts like an entry",
+         "X" + Document("<FileEntryX><Path>/e</Path><PPN>EE1</PPN></FileEntryX>\r\n" + a).substr(1), kListDamaged,
+         {"/a"}},
     };
     for (const Case& c : cases) {
         WriteFile(file_, c.text);
@@ -289,6 +300,8 @@ TEST_F(FileInfoListTest, LoadRules)
             paths.push_back(r->Path);
         EXPECT_EQ(paths, c.paths) << c.name;
         EXPECT_FALSE(list.IsModified()) << c.name;
+        EXPECT_EQ(list.UnreadList().empty(), c.result != kListDamaged) << c.name;
+        EXPECT_EQ(list.LoadErrorText().empty(), c.result != kListDamaged) << c.name;
     }
 }
 
@@ -302,15 +315,75 @@ TEST_F(FileInfoListTest, LoadReadsTextsAndNumbersAsStored)
     ASSERT_EQ(list.Load(file_), 0);
     ASSERT_EQ(list.Count(), 1);
     const CFileStoreInfo& r = *list.At(0);
-    EXPECT_EQ(r.Path, "/x y.mtd ") << "blank lines before the text are dropped, the text is kept whole";
+    EXPECT_EQ(r.Path, "\n\t\n/x y.mtd ") << "the blanks inside a value are the value's own (XML reads CR LF as LF)";
     EXPECT_EQ(r.PPN, "AB12_U2");
-    EXPECT_EQ(r.Title, "");
+    EXPECT_EQ(r.Title, "  ");
     EXPECT_EQ(r.Pages, 12);
     EXPECT_EQ(r.ton, -4);
     EXPECT_EQ(r.ProductType, 0) << "not a number";
     EXPECT_EQ(r.ProductStatus, 0) << "out of the 16-bit range";
     EXPECT_TRUE(r.Default);
     EXPECT_EQ(r.Frn, "1.5");
+}
+
+TEST_F(FileInfoListTest, ValuesKeepTheirBlanksWhileTheLayoutBetweenElementsIsDropped)
+{
+    WriteFile(file_, Document("  <FileEntry>\r\n\t<Path>/p</Path>\r\n\t<PPN> aa1</PPN>\r\n"
+                              "\t<Title>   &amp; Friends</Title>\r\n\t<Performer>  </Performer>\r\n"
+                              "\t<Composer>\tTabbed\t</Composer>\r\n  </FileEntry>\r\n"));
+    CFileInfoList list;
+    ASSERT_EQ(list.Load(file_), 0);
+    ASSERT_EQ(list.Count(), 1);
+    const CFileStoreInfo& r = *list.At(0);
+    EXPECT_EQ(r.Path, "/p");
+    EXPECT_EQ(r.PPN, " AA1");
+    EXPECT_EQ(r.Title, "   & Friends");
+    EXPECT_EQ(r.Performer, "  ");
+    EXPECT_EQ(r.Composer, "\tTabbed\t");
+}
+
+TEST_F(FileInfoListTest, AValueWhoseBlanksMeetAReadBoundaryRoundTrips)
+{
+    // The Path is as long as it takes for the Title's eight leading blanks to
+    // be cut in half by the end of the first piece read.
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<FileInfo Version=\"1\">\r\n";
+    const std::string start = "<FileEntry><Path>/";
+    const std::string between = "</Path><PPN>AA1</PPN><Title>";
+    const std::size_t pathLength = kListReadPiece - 4 - head.size() - start.size() - between.size();
+    const std::string path = "/" + std::string(pathLength, 'p');
+    const std::string text = head + start + std::string(pathLength, 'p') + between +
+                             "        Boundary</Title></FileEntry>\r\n</FileInfo>\r\n";
+    ASSERT_EQ(text.find("        Boundary") + 4, static_cast<std::size_t>(kListReadPiece));
+    WriteFile(file_, text);
+
+    CFileInfoList list;
+    ASSERT_EQ(list.Load(file_), 0);
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.At(0)->Path, path);
+    EXPECT_EQ(list.At(0)->Title, "        Boundary");
+
+    list.SetModified(true);
+    ASSERT_EQ(list.Save(file_), 0);
+    CFileInfoList again;
+    ASSERT_EQ(again.Load(file_), 0);
+    ASSERT_EQ(again.Count(), 1);
+    EXPECT_EQ(again.At(0)->Title, "        Boundary");
+    EXPECT_EQ(again.Serialize(), list.Serialize());
+}
+
+TEST_F(FileInfoListTest, LineBreaksAndTabsInValuesRoundTrip)
+{
+    CFileInfoList list;
+    auto r = Record("/m/a.mtd", "AB1234567");
+    r->Title = "one\r\ntwo\rthree\tfour\n";
+    r->Performer = " \r ";
+    ASSERT_TRUE(list.Add(r));
+    ASSERT_EQ(list.Save(file_), 0);
+    CFileInfoList loaded;
+    ASSERT_EQ(loaded.Load(file_), 0);
+    ASSERT_EQ(loaded.Count(), 1);
+    EXPECT_EQ(loaded.At(0)->Title, "one\r\ntwo\rthree\tfour\n");
+    EXPECT_EQ(loaded.At(0)->Performer, " \r ");
 }
 
 TEST_F(FileInfoListTest, LoadOfAMissingFileGivesTheSystemError)

@@ -7,6 +7,7 @@
 #include "common/file_names.h"
 #include "common/registry_key.h"
 #include "library/score_file_check.h"
+#include "fifo_watchdog.h"
 #include "library_scores.h"
 #include "platform/app_profile.h"
 #include "support/temp_environment.h"
@@ -171,6 +172,42 @@ TEST_F(MusicManagerModelTest, ScanTakesScoreFilesOfTheFolderOnly)
     EXPECT_EQ(host_.statuses.back(), "Found 13 sheetmusic files");
     EXPECT_EQ(model_.ScanFolder(folder, 0), 0) << "files in the library are not read again";
     EXPECT_EQ(model_.ScanFolder(folder / "missing", 0), 0);
+}
+
+TEST_F(MusicManagerModelTest, FifosWithScoreNamesAreSkippedAtOnce)
+{
+    const fs::path folder = Folder("scan");
+    Score(folder, "one.mtd", "AA1111111");
+    const fs::path pipe = folder / "pipe.mtd";
+    MakeFifo(pipe);
+    MtdFile score;
+    bool valid = true;
+    int added = 0;
+    RunWithFifoWatchdog({pipe}, [&] {
+        valid = ValidateScoreFile(score, pipe);
+        added = model_.ScanFolder(folder, 0);
+    });
+    EXPECT_FALSE(valid);
+    EXPECT_EQ(added, 1);
+    EXPECT_EQ(LibraryPaths(), std::vector<std::string>{(folder / "one.mtd").string()});
+}
+
+TEST_F(MusicManagerModelTest, TheSearchForMusicPassesFifosBy)
+{
+    const fs::path documents = platform::Environment::Current().Documents();
+    const fs::path desktop = platform::Environment::Current().Desktop();
+    fs::create_directories(documents);
+    fs::create_directories(desktop);
+    Score(documents, "d.mtd", "DO1111111");
+    fs::path log;
+    ASSERT_TRUE(GetDataFolderPath(false, log, file_names::kDownloadLog, true));
+    const std::vector<fs::path> fifos = {documents / "a.mtd", desktop / "b.MTD", log};
+    for (const fs::path& fifo : fifos)
+        MakeFifo(fifo);
+    int found = -1;
+    RunWithFifoWatchdog(fifos, [&] { found = model_.LocateExistingMusic(); });
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(LibraryPaths(), std::vector<std::string>{(documents / "d.mtd").string()});
 }
 
 TEST_F(MusicManagerModelTest, ScanPumpsEvery25FilesAndStopsOnAbort)

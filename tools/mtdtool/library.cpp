@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <ostream>
+#include <system_error>
 #include <vector>
 
 namespace mtdtool {
@@ -40,14 +41,25 @@ int RunLibrary(const CommandContext& context) {
   MusicManagerModel model;
   CFileInfoList& library = model.Library();
   const int loaded = library.Load(list);
+  // A list that could not be read is reported and left as it is; the run
+  // goes on with the records read, and a save first keeps the file aside.
+  const bool unread = !library.UnreadList().empty();
   if (loaded == kListWrongVersion) {
     context.err << "mtdtool library: " << list.string() << " is of another version; records made again\n";
     model.UpgradeLibraryRecords();
     library.SetModified(true);
-  } else if (loaded != 0 && loaded != ENOENT) {
-    context.err << "mtdtool library: " << list.string() << ": result " << loaded;
-    if (!library.LoadErrorText().empty()) context.err << " (" << library.LoadErrorText() << ")";
-    context.err << '\n';
+  } else if (unread && !library.LoadErrorText().empty()) {
+    context.err << "mtdtool library: the music list " << list.string() << " is damaged (" << library.LoadErrorText()
+                << "); " << library.Count() << " records could be read from it, and the file is left as it is\n";
+  } else if (unread) {
+    context.err << "mtdtool library: the music list " << list.string() << " cannot be read (";
+    // The list's own results share numbers with the system's errors.
+    if (loaded == kListNoParser || loaded == kListNoBuffer) {
+      context.err << "out of memory";
+    } else {
+      context.err << std::generic_category().message(loaded);
+    }
+    context.err << "); the file is left as it is\n";
   }
   int found = 0;
   for (const auto& folder : folders) found += model.ScanFolder(folder, found);
@@ -58,6 +70,10 @@ int RunLibrary(const CommandContext& context) {
       context.err << "mtdtool library: Error " << saved << " saving Music list to " << list.string() << '\n';
       return kExitFailed;
     }
+    if (!library.KeptDamagedList().empty()) {
+      context.err << "mtdtool library: the list that could not be read is kept as "
+                  << library.KeptDamagedList().string() << '\n';
+    }
   }
   for (const CFileStoreInfo* r : library) {
     if (r->ProductStatus == kProductStatusRemoved) continue;
@@ -65,7 +81,8 @@ int RunLibrary(const CommandContext& context) {
                 << '\t' << r->Path << '\n';
   }
   context.err << library.Count() << " records, " << found << " added, list " << list.string() << '\n';
-  return context.out.good() ? kExitOk : kExitFailed;
+  if (!context.out.good()) return kExitFailed;
+  return unread ? kExitDamaged : kExitOk;
 }
 
 }  // namespace mtdtool

@@ -226,10 +226,11 @@ bool ProductEntryList::Insert(std::unique_ptr<ProductEntry> product)
 {
     if (!product)
         return false;
-    for (const auto& held : products_)
-        if (CompareProductEntry(*held, *product) == 0)
-            return false;
+    auto place = held_.lower_bound(product.get());
+    if (place != held_.end() && CompareProductEntry(**place, *product) == 0)
+        return false;
     products_.push_back(std::move(product));
+    held_.emplace_hint(place, products_.back().get());
     return true;
 }
 

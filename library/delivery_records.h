@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -145,7 +146,14 @@ public:
     const ProductEntry& operator[](std::size_t index) const { return *products_[index]; }
 
 private:
-    std::vector<std::unique_ptr<ProductEntry>> products_;
+    struct ProductLess {
+        bool operator()(const ProductEntry* a, const ProductEntry* b) const { return CompareProductEntry(*a, *b) < 0; }
+    };
+
+    std::vector<std::unique_ptr<ProductEntry>> products_; // in reply order
+    // The same products by key, so a long reply's duplicate checks stay
+    // logarithmic; ordered, so no reply can make them collide.
+    std::set<const ProductEntry*, ProductLess> held_;
 };
 
 class TranspositionSet;

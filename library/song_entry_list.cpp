@@ -228,26 +228,35 @@ bool SongEntryList::Insert(std::unique_ptr<SongEntry> song)
     SongEntry* inserted = song.get();
     inserted->next = nullptr;
     songs_.push_back(std::move(song));
-    const std::string base = BaseId(*inserted);
-    for (SongEntry*& first : chains_) {
-        if (BaseId(*first) != base)
-            continue;
-        SongEntry* toPlace = inserted;
-        if (inserted->productNumber < first->productNumber) {
-            // The new song heads the chain; the former head goes in by order.
-            inserted->next = first->next;
-            toPlace = first;
-            toPlace->next = nullptr;
-            first = inserted;
-        }
-        SongEntry* previous = first;
-        while (previous->next && !(toPlace->productNumber < previous->next->productNumber))
-            previous = previous->next;
-        toPlace->next = previous->next;
-        previous->next = toPlace;
+    auto [chain, isNew] = chainByBase_.try_emplace(BaseId(*inserted), chains_.size());
+    if (isNew) {
+        chains_.push_back(inserted);
+        chainOrders_.emplace_back().emplace(inserted->productNumber, inserted);
         return true;
     }
-    chains_.push_back(inserted);
+    SongEntry*& first = chains_[chain->second];
+    ChainOrder& order = chainOrders_[chain->second];
+    SongEntry* toPlace = inserted;
+    SongEntry* previous = nullptr;
+    if (inserted->productNumber < first->productNumber) {
+        // The new song heads the chain; the former head goes in by order,
+        // after the other songs of its number.
+        inserted->next = first->next;
+        toPlace = first;
+        toPlace->next = nullptr;
+        first = inserted;
+        order.emplace(inserted->productNumber, inserted);
+        SongEntry*& lastOfNumber = order.find(toPlace->productNumber)->second;
+        previous = lastOfNumber == toPlace ? inserted : lastOfNumber;
+        lastOfNumber = toPlace;
+    } else {
+        // After the last song whose number is not greater; the head's
+        // number is not, so there is one.
+        previous = std::prev(order.upper_bound(inserted->productNumber))->second;
+        order.insert_or_assign(inserted->productNumber, inserted);
+    }
+    toPlace->next = previous->next;
+    previous->next = toPlace;
     return true;
 }
 
@@ -255,14 +264,13 @@ bool SongEntryList::AttachTranspositions(const std::shared_ptr<TranspositionSet>
 {
     if (!set)
         return false;
-    for (SongEntry* first : chains_) {
-        if (BaseId(*first) != set->BaseProductId())
-            continue;
-        if (!first->transpositions)
-            first->transpositions = set;
-        return true;
-    }
-    return false;
+    auto chain = chainByBase_.find(set->BaseProductId());
+    if (chain == chainByBase_.end())
+        return false;
+    SongEntry* first = chains_[chain->second];
+    if (!first->transpositions)
+        first->transpositions = set;
+    return true;
 }
 
 void SongEntryList::DetachTranspositions()
@@ -274,6 +282,8 @@ void SongEntryList::DetachTranspositions()
 void SongEntryList::Clear()
 {
     chains_.clear();
+    chainOrders_.clear();
+    chainByBase_.clear();
     songs_.clear();
 }
 
@@ -301,15 +311,26 @@ void PrintEntryList::Append(std::unique_ptr<SongEntry> song)
 {
     if (song) {
         song->next = nullptr;
+        songsByBase_[BaseId(*song)].push_back(songs_.size());
         songs_.push_back(std::move(song));
     }
 }
 
+void PrintEntryList::Clear()
+{
+    songs_.clear();
+    songsByBase_.clear();
+}
+
 bool PrintEntryList::AttachTranspositions(const TranspositionSet& set)
 {
+    auto sameBase = songsByBase_.find(set.BaseProductId());
+    if (sameBase == songsByBase_.end())
+        return false;
     bool matched = false;
-    for (const auto& song : songs_) {
-        if (BaseId(*song) != set.BaseProductId() || song->transpositions)
+    for (std::size_t index : sameBase->second) {
+        SongEntry* song = songs_[index].get();
+        if (song->transpositions)
             continue;
         auto copy = std::make_shared<TranspositionSet>(set);
         for (int i = 0; i < copy->Count(); ++i)

@@ -7,7 +7,9 @@
 #include "library/transposition_set.h"
 
 #include <cstdint>
+#include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,8 +80,15 @@ public:
     std::string GetCellText(int row, int column) const;
 
 private:
+    // Where a chain's songs go: per product number the last song of that
+    // number, so a song is filed without walking its chain.
+    using ChainOrder = std::map<std::string, SongEntry*, std::less<>>;
+
     std::vector<std::unique_ptr<SongEntry>> songs_; // every song of every chain
     std::vector<SongEntry*> chains_;
+    std::vector<ChainOrder> chainOrders_;            // beside chains_
+    // Base product id to its chain, so a long list is filed in n log n.
+    std::map<std::string, std::size_t, std::less<>> chainByBase_;
 };
 
 // The Print tab's songs: one copy per purchased song, each alone.
@@ -89,7 +98,7 @@ public:
     // Every song of the set's base id without a set gets its own copy, with
     // its own product number's entry chosen; true when one matched.
     bool AttachTranspositions(const TranspositionSet& set);
-    void Clear() { songs_.clear(); }
+    void Clear();
 
     int Count() const { return static_cast<int>(songs_.size()); }
     SongEntry* At(int index) const;
@@ -100,4 +109,6 @@ public:
 
 private:
     std::vector<std::unique_ptr<SongEntry>> songs_;
+    // Base product id to its songs' indices, in list order.
+    std::map<std::string, std::vector<std::size_t>, std::less<>> songsByBase_;
 };

@@ -61,8 +61,10 @@ std::string KeyBeforeTransposition(const std::string& key, int offset)
 TranspositionSet::TranspositionSet(std::string baseProductId) : baseProductId_(std::move(baseProductId)) {}
 
 TranspositionSet::TranspositionSet(const TranspositionSet& other)
-    : baseProductId_(other.baseProductId_), key_(other.key_), current_(other.current_)
+    : baseProductId_(other.baseProductId_), key_(other.key_), byProductNumber_(other.byProductNumber_),
+      current_(other.current_)
 {
+    entries_.reserve(other.entries_.size());
     for (const Slot& slot : other.entries_)
         entries_.push_back({std::make_unique<TranspositionEntry>(*slot.entry), slot.owned, slot.libraryPath});
 }
@@ -115,16 +117,18 @@ std::string TranspositionSet::KeyAt(int index) const
 
 TranspositionEntry* TranspositionSet::Find(const std::string& productNumber) const
 {
-    for (const Slot& slot : entries_)
-        if (slot.entry->productNumber == productNumber)
-            return slot.entry.get();
-    return nullptr;
+    auto found = byProductNumber_.find(productNumber);
+    return found != byProductNumber_.end() ? entries_[found->second].entry.get() : nullptr;
 }
 
 void TranspositionSet::Append(std::unique_ptr<TranspositionEntry> entry)
 {
-    if (entry)
-        entries_.push_back({std::move(entry), false, {}});
+    if (!entry)
+        return;
+    const std::string& number = entry->productNumber;
+    // A repeated number keeps pointing at its first entry.
+    byProductNumber_.try_emplace(number, entries_.size());
+    entries_.push_back({std::move(entry), false, {}});
 }
 
 bool TranspositionSet::SetCurrentIndex(int index)
@@ -186,6 +190,7 @@ void TranspositionSet::SetCurrentMark(bool mark)
 void TranspositionSet::Clear()
 {
     entries_.clear();
+    byProductNumber_.clear();
     baseProductId_.clear();
     key_.clear();
     current_ = 0;
@@ -196,12 +201,7 @@ bool TranspositionSetList::Add(std::unique_ptr<TranspositionEntry>& entry)
     if (!entry || entry->code != 0)
         return false;
     const std::string base = NormalizeProductId(entry->productNumber.c_str());
-    std::shared_ptr<TranspositionSet> set;
-    for (const auto& candidate : sets_)
-        if (candidate->BaseProductId() == base) {
-            set = candidate;
-            break;
-        }
+    std::shared_ptr<TranspositionSet> set = FindBase(base);
     if (set) {
         if (TranspositionEntry* filed = set->Find(entry->productNumber)) {
             // A later copy of the song's own version may know its key.
@@ -214,6 +214,7 @@ bool TranspositionSetList::Add(std::unique_ptr<TranspositionEntry>& entry)
         if (entry->productNumber == base && !entry->key.empty())
             set->SetKey(entry->key);
         sets_.push_back(set);
+        byBase_[base] = sets_.size() - 1;
     }
     if (entry->semitoneOffset != 0 && set->Key().empty()) {
         set->SetKey(KeyBeforeTransposition(entry->key, entry->semitoneOffset));
@@ -224,11 +225,28 @@ bool TranspositionSetList::Add(std::unique_ptr<TranspositionEntry>& entry)
     return true;
 }
 
-std::shared_ptr<TranspositionSet> TranspositionSetList::Find(const std::string& productNumber) const
+std::shared_ptr<TranspositionSet> TranspositionSetList::FindBase(const std::string& base) const
 {
-    const std::string base = NormalizeProductId(productNumber.c_str());
+    auto found = byBase_.find(base);
+    if (found == byBase_.end())
+        return nullptr;
+    const auto& set = sets_[found->second];
+    if (set->BaseProductId() == base)
+        return set;
+    // A set emptied by its holder no longer answers for its old id.
     for (auto it = sets_.rbegin(); it != sets_.rend(); ++it)
         if ((*it)->BaseProductId() == base)
             return *it;
     return nullptr;
+}
+
+std::shared_ptr<TranspositionSet> TranspositionSetList::Find(const std::string& productNumber) const
+{
+    return FindBase(NormalizeProductId(productNumber.c_str()));
+}
+
+void TranspositionSetList::Clear()
+{
+    sets_.clear();
+    byBase_.clear();
 }

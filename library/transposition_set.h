@@ -4,7 +4,10 @@
 
 #include "library/delivery_records.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +27,8 @@ public:
     int Count() const { return static_cast<int>(entries_.size()); }
     TranspositionEntry* At(int index) const;
     std::string KeyAt(int index) const;
-    // The entry of that product number (exact), or null.
+    // The entry of that product number (exact; the first when repeated), or
+    // null. An entry's product number stays as it was when appended.
     TranspositionEntry* Find(const std::string& productNumber) const;
     void Append(std::unique_ptr<TranspositionEntry> entry);
 
@@ -66,6 +70,9 @@ private:
     const Slot* SlotAt(int index) const;
 
     std::vector<Slot> entries_;
+    // Product number to the first entry of that number: a set a reply fills
+    // with many entries still files each in logarithmic time.
+    std::map<std::string, std::size_t, std::less<>> byProductNumber_;
     int current_ = 0;
 };
 
@@ -78,13 +85,19 @@ public:
     bool Add(std::unique_ptr<TranspositionEntry>& entry);
     // The set of a product number's base id, or null; searched from the last set.
     std::shared_ptr<TranspositionSet> Find(const std::string& productNumber) const;
-    void Clear() { sets_.clear(); }
+    void Clear();
 
     int Count() const { return static_cast<int>(sets_.size()); }
     const std::shared_ptr<TranspositionSet>& At(int index) const { return sets_[static_cast<std::size_t>(index)]; }
 
 private:
+    // The last set of that base id, or null.
+    std::shared_ptr<TranspositionSet> FindBase(const std::string& base) const;
+
     std::vector<std::shared_ptr<TranspositionSet>> sets_;
+    // Base id to the index of its last set, so filing a long reply does not
+    // search every set for each entry.
+    std::map<std::string, std::size_t, std::less<>> byBase_;
 };
 
 // The key a transposition `offset` semitones up from `key` was transposed

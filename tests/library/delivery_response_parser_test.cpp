@@ -185,6 +185,71 @@ TEST(DeliveryResponseParserTest, RepeatedProductsKeepTheFirst)
     EXPECT_EQ((*products)[2].productNumber, "");
 }
 
+// Products are the same when product number (upper-cased on reading), order
+// id and serial number are equal; the first one stays, in reply order.
+TEST(DeliveryResponseParserTest, RepeatedProductRules)
+{
+    struct Case {
+        const char* name;
+        const char* products;
+        const char* kept; // "ppn/oid/srn siz" per kept product
+    } cases[] = {
+        {"exact repeat", "<prd><ppn>A1</ppn><oid>1</oid><srn>s</srn><siz>1</siz></prd>"
+                         "<prd><ppn>A1</ppn><oid>1</oid><srn>s</srn><siz>2</siz></prd>",
+         "A1/1/s 1;"},
+        {"number case", "<prd><ppn>a1</ppn><oid>1</oid><siz>1</siz></prd><prt><ppn>A1</ppn><oid>1</oid><siz>2</siz></prt>",
+         "A1/1/ 1;"},
+        {"order id case", "<prd><ppn>A1</ppn><oid>x</oid></prd><prd><ppn>A1</ppn><oid>X</oid></prd>", "A1/x/ 0;A1/X/ 0;"},
+        {"other serial", "<prd><ppn>A1</ppn><srn>1</srn></prd><prd><ppn>A1</ppn><srn>2</srn></prd>"
+                         "<prd><ppn>A1</ppn><srn>1</srn><siz>9</siz></prd>",
+         "A1//1 0;A1//2 0;"},
+        {"empty keys", "<prd></prd><prd><siz>5</siz></prd><prd><oid>0</oid></prd>", "// 0;/0/ 0;"},
+        {"repeat after others", "<prd><ppn>B</ppn></prd><prd><ppn>A</ppn></prd><prd><ppn>C</ppn></prd>"
+                                "<prd><ppn>b</ppn><siz>3</siz></prd><prd><ppn>D</ppn></prd>",
+         "B// 0;A// 0;C// 0;D// 0;"},
+        {"failed repeat", "<prd><ppn>A1</ppn><code>0</code></prd><prd><ppn>A1</ppn><fail/><code>12</code></prd>",
+         "A1// 0;"},
+    };
+    for (const Case& c : cases) {
+        auto parser = MakeParser();
+        ASSERT_TRUE(ParseWhole(*parser, std::string("<DeliveryAPI><msg>available</msg><products>") + c.products +
+                                            "</products></DeliveryAPI>"))
+            << c.name;
+        const ProductEntryList* products = parser->FindLastResult()->Products();
+        ASSERT_NE(products, nullptr) << c.name;
+        std::string kept;
+        for (std::size_t i = 0; i < products->size(); ++i) {
+            const ProductEntry& product = (*products)[i];
+            kept += product.productNumber + "/" + product.orderId + "/" + product.serialNumber + " " +
+                    std::to_string(product.size) + ";";
+        }
+        EXPECT_EQ(kept, c.kept) << c.name;
+    }
+}
+
+TEST(DeliveryResponseParserTest, EveryDistinctProductOfALongReplyArrivesOnce)
+{
+    // Far more products than any account holds, then each one again.
+    constexpr int kProducts = 30000;
+    std::string reply = "<DeliveryAPI><msg>available</msg><products>";
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < kProducts; ++i)
+            reply += "<prd><ppn>ab" + std::to_string(1000000 + i % 1000) + "</ppn><oid>" + std::to_string(i / 1000) +
+                     "</oid><srn>S</srn><siz>" + std::to_string(pass) + "</siz></prd>";
+    reply += "</products></DeliveryAPI>";
+    auto parser = MakeParser();
+    ASSERT_TRUE(ParseInPieces(*parser, reply, ExpatReader::kBufferSize)) << parser->ErrorText();
+    const ProductEntryList* products = parser->FindLastResult(kMessageAvailable)->Products();
+    ASSERT_NE(products, nullptr);
+    ASSERT_EQ(products->size(), static_cast<std::size_t>(kProducts));
+    for (int i = 0; i < kProducts; ++i) {
+        const ProductEntry& product = (*products)[static_cast<std::size_t>(i)];
+        ASSERT_EQ(product.productNumber, "AB" + std::to_string(1000000 + i % 1000)) << i;
+        ASSERT_EQ(product.orderId, std::to_string(i / 1000)) << i;
+        ASSERT_EQ(product.size, 0) << "the first of two equal products stays: " << i;
+    }
+}
+
 TEST(DeliveryResponseParserTest, TranspositionsSeparatedByTranStartTags)
 {
     auto parser = MakeParser();

@@ -2,7 +2,15 @@
 // texts of the Sync and Print grids.
 #include "library/song_entry_list.h"
 
+#include "common/text_routines.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -60,6 +68,219 @@ TEST_F(SongListsTest, SongsChainByBaseProductInByteOrder)
     EXPECT_EQ(list.Chain(2), nullptr);
     list.Clear();
     EXPECT_EQ(list.Count(), 0);
+}
+
+// "NUMBER:tag" per song of each chain, chains apart by " | ".
+std::string Chains(const SongEntryList& list)
+{
+    std::string text;
+    for (int chain = 0; chain < list.Count(); ++chain) {
+        if (chain > 0)
+            text += " | ";
+        for (const SongEntry* song = list.Chain(chain); song; song = song->next)
+            text += (song == list.Chain(chain) ? "" : " ") + song->productNumber + ":" + song->title;
+    }
+    return text;
+}
+
+// The chains as filing them one by one along each chain gives them: the
+// order the indexed list must keep.
+std::string WalkedChains(const std::vector<std::pair<std::string, std::string>>& songs)
+{
+    std::vector<std::vector<std::pair<std::string, std::string>>> chains;
+    auto place = [](auto& chain, std::size_t from, const std::pair<std::string, std::string>& song) {
+        while (from < chain.size() && !(song.first < chain[from].first))
+            ++from;
+        chain.insert(chain.begin() + static_cast<std::ptrdiff_t>(from), song);
+    };
+    for (const auto& song : songs) {
+        auto chain = std::find_if(chains.begin(), chains.end(), [&](const auto& held) {
+            return NormalizeProductId(held.front().first.c_str()) == NormalizeProductId(song.first.c_str());
+        });
+        if (chain == chains.end()) {
+            chains.push_back({song});
+        } else if (song.first < chain->front().first) {
+            auto former = chain->front();
+            chain->front() = song;
+            place(*chain, 1, former);
+        } else {
+            place(*chain, 1, song);
+        }
+    }
+    std::string text;
+    for (std::size_t c = 0; c < chains.size(); ++c)
+        for (std::size_t i = 0; i < chains[c].size(); ++i)
+            text += (i == 0 ? (c == 0 ? "" : " | ") : " ") + chains[c][i].first + ":" + chains[c][i].second;
+    return text;
+}
+
+TEST_F(SongListsTest, RepeatedAndReorderedSongsChainAsBefore)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> songs; // number, tag
+        const char* chains;
+    };
+    const Case cases[] = {
+        {"repeat after its equals", {{"AB1234567A", "a"}, {"AB1234567A", "b"}, {"AB1234567A", "c"}},
+         "AB1234567A:a AB1234567A:b AB1234567A:c"},
+        {"new head, repeated former head behind its equals",
+         {{"AB1234567X", "a"}, {"AB1234567X", "b"}, {"AB1234567", "c"}}, "AB1234567:c AB1234567X:b AB1234567X:a"},
+        {"new head, lone former head next", {{"AB1234567X", "a"}, {"AB1234567Y", "b"}, {"AB1234567", "c"}},
+         "AB1234567:c AB1234567X:a AB1234567Y:b"},
+        {"repeat of the head", {{"AB1234567", "a"}, {"AB1234567B", "b"}, {"AB1234567", "c"}},
+         "AB1234567:a AB1234567:c AB1234567B:b"},
+        {"byte order of the suffix", {{"AB1234567a", "a"}, {"AB1234567B", "b"}, {"ab1234567", "c"}},
+         "AB1234567B:b AB1234567a:a ab1234567:c"},
+        {"chains stay in arrival order", {{"CD7654321", "a"}, {"AB1234567", "b"}, {"cd7654321A", "c"}, {"", "d"}, {"", "e"}},
+         "CD7654321:a cd7654321A:c | AB1234567:b | :d :e"},
+        {"short numbers are their own base", {{"AB1", "a"}, {"AB12", "b"}, {"ab1", "c"}}, "AB1:a ab1:c | AB12:b"},
+    };
+    for (const Case& c : cases) {
+        SongEntryList list;
+        for (const auto& [number, tag] : c.songs)
+            EXPECT_TRUE(list.Insert(Song(number, tag)));
+        EXPECT_EQ(Chains(list), c.chains) << c.name;
+        EXPECT_EQ(WalkedChains(c.songs), c.chains) << c.name;
+    }
+
+    // Many songs over few numbers: every head change and repeat, against the walk.
+    const char* bases[] = {"AB1234567", "ab1234567", "CD7654321"};
+    const char* suffixes[] = {"", "A", "B", "a", "AA"};
+    std::uint32_t mix = 7;
+    for (int round = 0; round < 40; ++round) {
+        std::vector<std::pair<std::string, std::string>> songs;
+        SongEntryList list;
+        for (int i = 0; i < 200; ++i) {
+            mix = mix * 1103515245u + 12345u;
+            std::string number = std::string(bases[(mix >> 8) % 3]) + suffixes[(mix >> 16) % 5];
+            songs.emplace_back(number, std::to_string(i));
+            list.Insert(Song(number, std::to_string(i)));
+        }
+        ASSERT_EQ(Chains(list), WalkedChains(songs)) << "round " << round;
+    }
+}
+
+TEST_F(SongListsTest, SetsGoToTheChainHeadOfTheirBase)
+{
+    SongEntryList list;
+    list.Insert(Song("AB1234567X"));
+    list.Insert(Song("CD7654321"));
+    list.Insert(Song("AB1234567")); // heads the first chain now
+    auto set = std::make_shared<TranspositionSet>("AB1234567");
+    auto other = std::make_shared<TranspositionSet>("AB1234567");
+    EXPECT_TRUE(list.AttachTranspositions(set));
+    EXPECT_TRUE(list.AttachTranspositions(other)) << "the chain is there";
+    EXPECT_EQ(list.Chain(0)->productNumber, "AB1234567");
+    EXPECT_EQ(list.Chain(0)->transpositions, set) << "a head with a set keeps it";
+    EXPECT_EQ(list.Chain(0)->next->transpositions, nullptr);
+    EXPECT_EQ(list.Chain(1)->transpositions, nullptr);
+    EXPECT_FALSE(list.AttachTranspositions(std::make_shared<TranspositionSet>("ab1234567"))) << "ids are exact";
+    EXPECT_FALSE(list.AttachTranspositions(nullptr));
+    list.Clear();
+    EXPECT_FALSE(list.AttachTranspositions(set));
+    list.Insert(Song("AB1234567B"));
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_TRUE(list.AttachTranspositions(set)) << "a cleared list files afresh";
+}
+
+// Each entry: number, key, offset, code; then whether the list took it.
+TEST_F(SongListsTest, RepeatedAndFailedTranspositionsAreRefused)
+{
+    struct Entry {
+        const char* number;
+        const char* key;
+        int offset;
+        int code;
+        bool taken;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Entry> entries;
+        const char* sets; // "BASE(key): number=key ..." per set
+    };
+    const Case cases[] = {
+        {"repeated number", {{"AB1234567A", "D", 2, 0, true}, {"AB1234567A", "E", 2, 0, false}},
+         "AB1234567(C): AB1234567A=D"},
+        {"a repeat fills the own version's key",
+         {{"AB1234567", "", 0, 0, true}, {"AB1234567", "E Minor", 0, 0, false}}, "AB1234567(): AB1234567=E Minor"},
+        {"a repeat does not replace a key", {{"AB1234567", "C", 0, 0, true}, {"AB1234567", "D", 0, 0, false}},
+         "AB1234567(C): AB1234567=C"},
+        {"a transposed repeat fills nothing",
+         {{"AB1234567A", "", 2, 0, true}, {"AB1234567A", "D Major", 2, 0, false}}, "AB1234567(): AB1234567A="},
+        {"failed entry", {{"AB1234567B", "F", 1, 7, false}}, ""},
+        {"failed, then the same one fine", {{"AB1234567B", "F", 1, 7, false}, {"AB1234567B", "F", 1, 0, true}},
+         "AB1234567(E): AB1234567B=F"},
+        {"numbers differing in case", {{"AB1234567A", "D", 2, 0, true}, {"AB1234567a", "D", 2, 0, true}},
+         "AB1234567(C): AB1234567A=D AB1234567a=D"},
+        {"repeat in a later set's turn",
+         {{"AB1234567", "C", 0, 0, true}, {"CD7654321", "G", 0, 0, true}, {"ab1234567A", "D", 2, 0, true},
+          {"AB1234567", "C", 0, 0, false}, {"CD7654321", "G", 0, 0, false}},
+         "AB1234567(C): AB1234567=C ab1234567A=D | CD7654321(G): CD7654321=G"},
+    };
+    for (const Case& c : cases) {
+        TranspositionSetList sets;
+        for (const Entry& e : c.entries) {
+            auto entry = Transposition(e.number, e.key, e.offset, e.code);
+            EXPECT_EQ(sets.Add(entry), e.taken) << c.name << ": " << e.number;
+            EXPECT_EQ(entry == nullptr, e.taken) << c.name << ": a refused entry stays with the caller";
+        }
+        std::string text;
+        for (int i = 0; i < sets.Count(); ++i) {
+            const TranspositionSet& set = *sets.At(i);
+            text += (i ? " | " : "") + set.BaseProductId() + "(" + set.Key() + "):";
+            for (int j = 0; j < set.Count(); ++j)
+                text += " " + set.At(j)->productNumber + "=" + set.KeyAt(j);
+        }
+        EXPECT_EQ(text, c.sets) << c.name;
+    }
+}
+
+TEST_F(SongListsTest, ALongSetKeepsEveryDistinctEntryOnceInOrder)
+{
+    constexpr int kEntries = 20000;
+    TranspositionSetList sets;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < kEntries; ++i) {
+            auto entry = Transposition("AB1234567-" + std::to_string(i), pass == 0 ? "first" : "second", 1);
+            EXPECT_EQ(sets.Add(entry), pass == 0) << i;
+        }
+    ASSERT_EQ(sets.Count(), 1);
+    const TranspositionSet& set = *sets.At(0);
+    ASSERT_EQ(set.Count(), kEntries);
+    for (int i = 0; i < kEntries; ++i) {
+        ASSERT_EQ(set.At(i)->productNumber, "AB1234567-" + std::to_string(i));
+        ASSERT_EQ(set.Find("AB1234567-" + std::to_string(i)), set.At(i));
+    }
+    EXPECT_EQ(set.KeyAt(kEntries - 1), "first");
+    EXPECT_EQ(set.Find("AB1234567-" + std::to_string(kEntries)), nullptr);
+
+    // Appended past the list's rules, a repeat is found as its first entry.
+    TranspositionSet own("AB1234567");
+    own.Append(Transposition("AB1234567A", "one"));
+    own.Append(Transposition("AB1234567A", "two"));
+    EXPECT_EQ(own.Find("AB1234567A"), own.At(0));
+    TranspositionSet copy(own);
+    EXPECT_EQ(copy.Find("AB1234567A"), copy.At(0)) << "a copy finds its own entries";
+    own.Clear();
+    EXPECT_EQ(own.Find("AB1234567A"), nullptr);
+}
+
+TEST_F(SongListsTest, AnEmptiedSetNoLongerAnswersForItsId)
+{
+    TranspositionSetList sets;
+    auto own = Transposition("AB1234567", "C");
+    ASSERT_TRUE(sets.Add(own));
+    const auto emptied = sets.At(0);
+    emptied->Clear();
+    EXPECT_EQ(sets.Find("AB1234567"), nullptr);
+    auto again = Transposition("AB1234567A", "D", 2);
+    EXPECT_TRUE(sets.Add(again));
+    ASSERT_EQ(sets.Count(), 2);
+    EXPECT_EQ(sets.Find("AB1234567"), sets.At(1));
+    EXPECT_EQ(sets.At(1)->Count(), 1);
+    sets.Clear();
+    EXPECT_EQ(sets.Find("AB1234567A"), nullptr);
 }
 
 TEST_F(SongListsTest, TranspositionSetsTakeTheSongsOwnKey)
@@ -254,6 +475,21 @@ TEST_F(SongListsTest, PrintListSongsOwnACopyOfTheirSet)
     EXPECT_EQ(list.GetCellText(2, 5), "");
     list.At(0)->transpositions->SetCurrentMark(true);
     EXPECT_FALSE(set.At(0)->mark);
+
+    // Songs of one base anywhere in the list each get their copy, once.
+    list.Append(Song("CD7654321A", "D"));
+    list.Append(Song("AB1234567", "E"));
+    TranspositionSet other("CD7654321");
+    other.Append(Transposition("CD7654321", "G"));
+    other.Append(Transposition("CD7654321A", "A", 2));
+    EXPECT_TRUE(list.AttachTranspositions(other));
+    EXPECT_EQ(list.GetCellText(2, 3), "G");
+    EXPECT_EQ(list.GetCellText(3, 3), "A");
+    EXPECT_EQ(list.At(4)->transpositions, nullptr) << "its base's set came before it";
+    EXPECT_FALSE(list.AttachTranspositions(other)) << "every song of the base has its copy";
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_FALSE(list.AttachTranspositions(set));
 
     const char* names[] = {"Title", "By", "Scoring", "Key", "PPN", "Purchased", ""};
     for (int column = 0; column < 7; ++column)

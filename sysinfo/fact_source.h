@@ -61,10 +61,11 @@ public:
     virtual ~FactSource() = default;
 
     // The text of a system file, `path` relative to the system root
-    // ("proc/cpuinfo"); nullopt when it is missing or unreadable.
+    // ("proc/cpuinfo"); nullopt when it is missing or unreadable, or is neither
+    // a regular file nor a block device (a FIFO there is never waited on).
     virtual std::optional<std::string> ReadSystemFile(std::string_view path) const = 0;
-    // `size` bytes at `offset` of a system file or device; nullopt when fewer
-    // could be read.
+    // `size` bytes at `offset` of a system file or block device; nullopt when
+    // fewer could be read.
     virtual std::optional<std::string> ReadSystemBytes(std::string_view path, std::uint64_t offset,
                                                        std::size_t size) const = 0;
     // Names in a system folder, sorted; empty when it is missing.

@@ -3,6 +3,7 @@
 #include "sysinfo/fact_source.h"
 
 #include "common/version_query.h"
+#include "platform/file_access.h"
 #include "score/fonttable.h"
 
 #include <X11/Xlib.h>
@@ -11,9 +12,11 @@
 #include <cups/cups.h>
 #include <curl/curl.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+#include <limits>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -34,6 +37,19 @@ bool IsSafeRelative(std::string_view path)
     return true;
 }
 
+// Closes the descriptor it holds when it goes.
+struct FileDescriptor {
+    explicit FileDescriptor(int descriptor) : fd(descriptor) {}
+    ~FileDescriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    const int fd;
+};
+
 } // namespace
 
 SystemFactSource::SystemFactSource(fs::path root) : root_(std::move(root)) {}
@@ -48,36 +64,45 @@ std::optional<std::string> SystemFactSource::ReadSystemFile(std::string_view pat
 {
     if (!IsSafeRelative(path))
         return std::nullopt;
-    std::ifstream in(root_ / path, std::ios::binary);
-    if (!in)
+    // A FIFO or a terminal among the system files must not hold the report up.
+    const FileDescriptor file(platform::OpenForReading(root_ / path, platform::ReadableKind::RegularFileOrBlockDevice));
+    if (file.fd < 0)
         return std::nullopt;
     // proc files report size 0: read in pieces until the end.
     std::string text;
     char buffer[8192];
-    while (in && text.size() < kMaxSystemFileSize) {
-        in.read(buffer, sizeof buffer);
-        text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    while (text.size() < kMaxSystemFileSize) {
+        const ssize_t got = ::read(file.fd, buffer, std::min(sizeof buffer, kMaxSystemFileSize - text.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(got));
     }
-    if (in.bad())
-        return std::nullopt;
-    if (text.size() > kMaxSystemFileSize)
-        text.resize(kMaxSystemFileSize);
     return text;
 }
 
 std::optional<std::string> SystemFactSource::ReadSystemBytes(std::string_view path, std::uint64_t offset,
                                                              std::size_t size) const
 {
-    if (!IsSafeRelative(path) || size > kMaxSystemFileSize)
+    if (!IsSafeRelative(path) || size > kMaxSystemFileSize ||
+        offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) - size)
         return std::nullopt;
-    std::ifstream in(root_ / path, std::ios::binary);
-    if (!in)
+    const FileDescriptor file(platform::OpenForReading(root_ / path, platform::ReadableKind::RegularFileOrBlockDevice));
+    if (file.fd < 0)
         return std::nullopt;
-    in.seekg(static_cast<std::streamoff>(offset));
     std::string bytes(size, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(size));
-    if (static_cast<std::size_t>(in.gcount()) != size)
-        return std::nullopt;
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(file.fd, bytes.data() + done, size - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return std::nullopt;
+        done += static_cast<std::size_t>(got);
+    }
     return bytes;
 }
 

@@ -196,6 +196,16 @@ TEST_F(FileInfoListDamageTest, SavingElsewhereLeavesTheUnreadListAlone)
     EXPECT_EQ(ReadFile(file_), good_.substr(0, good_.size() - 5));
 }
 
+TEST_F(FileInfoListDamageTest, AnOverlongValueIsDamageThatCostsOnlyItsRecord)
+{
+    const std::size_t title = good_.find("Title of /m/2");
+    WriteFile(file_, good_.substr(0, title) + std::string(kListValueLimit, 'x') + good_.substr(title));
+    CFileInfoList list;
+    ASSERT_EQ(list.Load(file_), kListDamaged);
+    EXPECT_NE(list.LoadErrorText().find("longer than"), std::string::npos) << list.LoadErrorText();
+    EXPECT_EQ(Paths(list), (std::vector<std::string>{"/m/1.mtd", "/m/3.mtd"}));
+}
+
 TEST_F(FileInfoListDamageTest, AFifoInTheListsPlaceIsRefusedAtOnce)
 {
     fs::remove(file_);

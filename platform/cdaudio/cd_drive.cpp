@@ -168,7 +168,7 @@ CdIo_t* OpenImage(const std::string& name)
     struct stat data;
     CdIo_t* cdio = nullptr;
     bool staged = true;
-    if (::fstat(dataFd, &data) == 0 && data.st_size / kCueSectorBytes > sheet->Tracks().back().start)
+    if (::fstat(dataFd, &data) == 0 && data.st_size / kSectorBytes > sheet->Tracks().back().start)
         cdio = OpenStagedImage(*sheet, dataFd, staged);
     ::close(dataFd);
     if (cdio || !staged)

@@ -201,7 +201,7 @@ std::optional<CueSheet> CueSheet::Parse(std::string_view text, std::string& prob
                 return reader.Fail(number, "a track without INDEX 01");
             const auto trackNumber = SmallNumber(NextWord(rest), 2);
             const int expected = inTrack ? sheet.tracks_.back().number + 1 : kFirstCueTrack;
-            if (!trackNumber || *trackNumber != expected || *trackNumber > kLastCueTrack)
+            if (!trackNumber || *trackNumber != expected || *trackNumber > kMaxTracks)
                 return reader.Fail(number, "track numbers must run 1, 2, 3 ... up to 99");
             const std::string_view mode = NextWord(rest);
             if (!OneOf(kTrackModes, mode) || !rest.empty())

@@ -4,6 +4,8 @@
 // ourselves from one that passed this check.
 #pragma once
 
+#include "platform/cdaudio/disc_toc.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -19,13 +21,10 @@ namespace platform::cdaudio {
 inline constexpr std::size_t kMaxCueSheetBytes = 64 * 1024;
 inline constexpr std::size_t kMaxCueLineLength = 1024;
 // The first track of a disc; numbers run on from it one by one, up to the
-// last a disc can hold.
+// last a disc can hold (kMaxTracks).
 inline constexpr int kFirstCueTrack = 1;
-inline constexpr int kLastCueTrack = 99;
 // Index positions are minutes:seconds:frames with at most two digits each.
 inline constexpr int kMaxCueMinutes = 99;
-// The bytes of one raw sector in the data file.
-inline constexpr std::int64_t kCueSectorBytes = 2352;
 
 struct CueTrack {
     int number = 0;

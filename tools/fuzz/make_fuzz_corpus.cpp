@@ -101,6 +101,46 @@ Seeds PageSeeds() {
   return seeds;
 }
 
+// For the delivery service's replies: a small reply of each message type, the
+// three record lists among them. The first byte chooses the feeding pieces.
+Seeds DeliveryReplySeeds() {
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<DeliveryAPI>\r\n  <ver>1</ver><rev>2.5</rev>"
+                           "<eco>e-1 &amp; 2</eco>\r\n";
+  const std::string tail = "</DeliveryAPI>\r\n";
+  const std::pair<const char*, std::string> replies[] = {
+      {"time", "<msg>time</msg><tsf>2024-03-05T10:20:30Z</tsf><TSN>7</TSN>"},
+      {"conn", "<msg>conn</msg><ses>S1</ses><con>c</con><crp>x</crp><dt>2</dt><ran>r</ran>"},
+      {"id", "<msg>id</msg><cid>C1001</cid><usr>ann</usr><pwd>secret</pwd><email>a@b</email><dlr>d</dlr>"},
+      {"pers", "<msg>pers</msg><clt>k</clt><keep>1</keep><ser>Caf\xC3\xA9</ser><mat>m</mat><pag>2</pag>"},
+      {"available",
+       "<msg>available</msg><products>\r\n<prd><ppn>ab1234567</ppn><oid>1</oid><srn>s</srn><frn>1.2</frn>"
+       "<siz>4104</siz><dwns>2</dwns><code>0</code></prd>\r\n<prt><ppn>AB1234567</ppn><oid>1</oid><srn>s</srn></prt>"
+       "<prd><ppn>CD7654321</ppn><fail/><code>23</code><reason>no</reason></prd></products>"},
+      {"songs",
+       "<msg>songData</msg><songs>\r\n<song><ppn>ab1234567</ppn><oid>O</oid><srn>S</srn><frn>2</frn>"
+       "<NAM>Title</NAM><ART>Artist</ART><for>Piano</for><ppt>vl</ppt><ton>C Major</ton><too>C</too><mtn>1</mtn>"
+       "<siz>9</siz><dwns>1</dwns><free/><MIDI>true</MIDI><code>0</code><tsf>2023-12-24T08:00:00</tsf></song>\r\n"
+       "<song><ppn>AB1234567A</ppn><ton>D Major</ton></song><song><ppn>AB1234567</ppn><song><ppn>EF1</ppn></song>"
+       "</song></songs>"},
+      {"trans",
+       "<msg>trans</msg><transpositions><transprd><ppn>AB1234567</ppn><ton>C Major</ton><ud>0</ud></transprd>"
+       "<tran/><ppn>AB1234567A</ppn><too>D Major</too><ud>2</ud><tran/><ppn>AB1234567A</ppn><ud>2</ud>"
+       "<tran/><ppn>AB1234567B</ppn><ud>-3</ud><code>7</code><reason>no</reason><trans/></transpositions>"},
+      {"confirm", "<msg>confirm</msg><in>1</in><rpt>r</rpt>"},
+      {"fail", "<msg>fail</msg><code>3</code><reason>bad login</reason>"},
+  };
+  Seeds seeds;
+  for (const auto& [name, body] : replies) {
+    const std::string reply = head + body + tail;
+    std::vector<uint8_t> whole{0}, pieces{7};
+    whole.insert(whole.end(), reply.begin(), reply.end());
+    pieces.insert(pieces.end(), reply.begin(), reply.end());
+    seeds.push_back({std::string(name) + ".xml", whole});
+    seeds.push_back({std::string(name) + "-pieces.xml", pieces});
+  }
+  return seeds;
+}
+
 bool WriteAll(const std::filesystem::path& folder, const Seeds& files) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
@@ -144,6 +184,7 @@ int main(int argc, char** argv) {
     }
   }
   bool ok = WriteAll(folder / "mtdfile", files) && WriteAll(folder / "page_draw", PageSeeds())
-      && WriteAll(folder / "model_services", models);
+      && WriteAll(folder / "model_services", models)
+      && WriteAll(folder / "delivery_reply", DeliveryReplySeeds());
   return ok ? 0 : 1;
 }

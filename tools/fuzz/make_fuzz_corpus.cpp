@@ -101,6 +101,35 @@ Seeds PageSeeds() {
   return seeds;
 }
 
+// For the library list: small lists as the program saves them, laid out by
+// hand, and damaged.
+Seeds ListSeeds() {
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                           "<!-- Sheet Music Data File. Do Not Edit -->\r\n<FileInfo Version=\"1\">\r\n";
+  const std::string entry =
+      "<FileEntry>\r\n<Path>/home/u/Music/Song.mtd</Path>\r\n<Dealer>velmora</Dealer>\r\n"
+      "<Title>Rock &amp; Roll &lt;Live&gt;</Title>\r\n<Performer>&quot;Q&quot;</Performer>\r\n"
+      "<Composer>\xC3\x81lvaro</Composer>\r\n<for>Piano</for>\r\n<style>Pop</style>\r\n<ins>Piano</ins>\r\n"
+      "<Key>F# Minor</Key>\r\n<PPN>AB1234567_D3</PPN>\r\n<Licensee>Ann</Licensee>\r\n"
+      "<LicenseeID>C77</LicenseeID>\r\n<Pages>12</Pages>\r\n<ton>-3</ton>\r\n<ProductType>1</ProductType>\r\n"
+      "<ProductStatus>3</ProductStatus>\r\n<Frn>1.2</Frn>\r\n<Default>1</Default>\r\n</FileEntry>\r\n";
+  const std::string second =
+      "<FileEntry>\r\n  <Path>/m/b.mtd</Path>\r\n  <PPN>cd7654321</PPN>\r\n  <Title>   &amp; Friends</Title>\r\n"
+      "  <ProductStatus>5</ProductStatus>\r\n</FileEntry>\r\n"
+      "<FileEntry><Path>/m/c.mtd</Path><PPN>EF1</PPN><Title>one&#13;\ntwo\t</Title></FileEntry>\r\n";
+  const std::string whole = head + entry + second + "</FileInfo>\r\n";
+  std::string firstByte = whole;
+  firstByte[0] = '#';
+  auto bytes = [](const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); };
+  Seeds seeds;
+  seeds.push_back({"list.xml", bytes(whole)});
+  seeds.push_back({"first-byte.xml", bytes(firstByte)});
+  seeds.push_back({"cut.xml", bytes(whole.substr(0, whole.size() / 2))});
+  seeds.push_back({"version-2.xml", bytes(head.substr(0, head.size() - 5) + "2\">\r\n" + entry + "</FileInfo>")});
+  seeds.push_back({"empty.xml", bytes(head + "</FileInfo>\r\n")});
+  return seeds;
+}
+
 // For the delivery service's replies: a small reply of each message type, the
 // three record lists among them. The first byte chooses the feeding pieces.
 Seeds DeliveryReplySeeds() {
@@ -184,7 +213,7 @@ int main(int argc, char** argv) {
     }
   }
   bool ok = WriteAll(folder / "mtdfile", files) && WriteAll(folder / "page_draw", PageSeeds())
-      && WriteAll(folder / "model_services", models)
+      && WriteAll(folder / "model_services", models) && WriteAll(folder / "library_list", ListSeeds())
       && WriteAll(folder / "delivery_reply", DeliveryReplySeeds());
   return ok ? 0 : 1;
 }

@@ -179,6 +179,18 @@ void ParseCommandLine(int argc, const char* const* argv, PellumCommandLineInfo* 
     }
 }
 
+bool MakeFileNameAbsolute(PellumCommandLineInfo* info)
+{
+    if (info->fileName.empty())
+        return true;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(info->fileName), error);
+    if (error || absolute.empty())
+        return false;
+    info->fileName = absolute.string();
+    return true;
+}
+
 bool GetPrintRequest(const PellumCommandLineInfo& info, CommandLinePrintRequest* request)
 {
     if (!info.IsPrintRequest())

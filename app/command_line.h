@@ -64,6 +64,12 @@ void ParseCommandLine(int argc, const char* const* argv, PellumCommandLineInfo* 
 // while no file of that name exists.
 bool IsSlashFlag(std::string_view word);
 
+// The document of a later start is handed to the running instance, whose
+// current folder is another: a relative name is made absolute against this
+// start's folder. False when that folder cannot be known (a removed folder),
+// and then nothing is to be handed over.
+bool MakeFileNameAbsolute(PellumCommandLineInfo* info);
+
 // A printing request from the command line: "p FILE" prints on the default
 // printer, "pt FILE PRINTER" on the named one (a path ending in ".pdf" prints
 // to that file). Not the MIDI export, which takes the same two commands.

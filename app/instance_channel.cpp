@@ -107,7 +107,7 @@ bool InstanceLock::Acquire(const fs::path& lockFile)
     return true;
 }
 
-SendResult SendExecuteString(const fs::path& socketFile, std::string_view text, int timeoutMs)
+SendResult SendExecuteString(const fs::path& socketFile, std::string_view text, int timeoutMs, int resultWaitMs)
 {
     sockaddr_un address;
     if (!SocketAddress(socketFile, &address))
@@ -131,18 +131,80 @@ SendResult SendExecuteString(const fs::path& socketFile, std::string_view text, 
     const ssize_t got = ::recv(fd, &answer, 1, 0);
     if (got != 1)
         return got == 0 && written ? SendResult::kRefused : SendResult::kFailed;
-    return answer == kAcknowledged && written ? SendResult::kAcknowledged : SendResult::kRefused;
+    if (answer != kAcknowledged || !written)
+        return SendResult::kRefused;
+    if (resultWaitMs <= 0 ||
+        !WaitFor(fd, POLLIN, std::chrono::steady_clock::now() + std::chrono::milliseconds(resultWaitMs)))
+        return SendResult::kAcknowledged;
+    // An instance that tells no outcome closes without a second byte.
+    char outcome = 0;
+    if (::recv(fd, &outcome, 1, 0) != 1)
+        return SendResult::kAcknowledged;
+    return outcome == kAcknowledged ? SendResult::kCarriedOut
+           : outcome == kRefused    ? SendResult::kNotCarriedOut
+                                    : SendResult::kAcknowledged;
 }
 
-SendResult SendToStartingInstance(const std::filesystem::path& socketFile, std::string_view text, int startWaitMs)
+SendResult SendToStartingInstance(const std::filesystem::path& socketFile, std::string_view text, int startWaitMs,
+                                  int resultWaitMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(startWaitMs);
     for (;;) {
-        const SendResult result = SendExecuteString(socketFile, text);
+        const SendResult result = SendExecuteString(socketFile, text, kInstanceReplyTimeoutMs, resultWaitMs);
         if (result != SendResult::kNoInstance || std::chrono::steady_clock::now() >= deadline)
             return result;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+}
+
+ExecuteReply::ExecuteReply(int connection, std::shared_ptr<std::atomic<int>> pending)
+    : connection_(connection), pending_(std::move(pending))
+{
+    if (pending_)
+        ++*pending_;
+}
+
+ExecuteReply::~ExecuteReply()
+{
+    Close();
+}
+
+ExecuteReply::ExecuteReply(ExecuteReply&& other) noexcept
+    : connection_(std::exchange(other.connection_, -1)), pending_(std::move(other.pending_))
+{
+}
+
+ExecuteReply& ExecuteReply::operator=(ExecuteReply&& other) noexcept
+{
+    if (this != &other) {
+        Close();
+        connection_ = std::exchange(other.connection_, -1);
+        pending_ = std::move(other.pending_);
+    }
+    return *this;
+}
+
+void ExecuteReply::Send(bool carriedOut)
+{
+    if (connection_ < 0)
+        return;
+    // A sender that stopped waiting is no reason to wait here.
+    const char outcome = carriedOut ? kAcknowledged : kRefused;
+    if (::send(connection_, &outcome, 1, MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
+        // Nothing more to tell: the sender is gone.
+    }
+    Close();
+}
+
+void ExecuteReply::Close()
+{
+    if (connection_ >= 0) {
+        ::close(connection_);
+        connection_ = -1;
+        if (pending_)
+            --*pending_;
+    }
+    pending_.reset();
 }
 
 InstanceServer::~InstanceServer()
@@ -151,6 +213,11 @@ InstanceServer::~InstanceServer()
 }
 
 bool InstanceServer::Start(const fs::path& socketFile, Handler handler)
+{
+    return Start(socketFile, [handler = std::move(handler)](std::string text, ExecuteReply) { handler(std::move(text)); });
+}
+
+bool InstanceServer::Start(const fs::path& socketFile, ReplyingHandler handler, Acceptor accept)
 {
     Stop();
     sockaddr_un address;
@@ -175,6 +242,7 @@ bool InstanceServer::Start(const fs::path& socketFile, Handler handler)
     }
     socketFile_ = socketFile;
     handler_ = std::move(handler);
+    accept_ = std::move(accept);
     thread_ = std::thread([this] { Run(); });
     return true;
 }
@@ -215,12 +283,12 @@ void InstanceServer::Run()
         const int connection = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0)
             continue;
-        Answer(connection);
-        ::close(connection);
+        if (!Answer(connection))
+            ::close(connection);
     }
 }
 
-void InstanceServer::Answer(int connection)
+bool InstanceServer::Answer(int connection)
 {
     ucred peer{};
     socklen_t size = sizeof peer;
@@ -228,29 +296,41 @@ void InstanceServer::Answer(int connection)
         peer.uid != ::geteuid()) {
         ++refusedPeers_;
         WriteAll(connection, &kRefused, 1);
-        return;
+        return false;
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kClientTimeoutMs);
     std::string text;
     char buffer[256];
     for (;;) {
         if (!WaitFor(connection, POLLIN, deadline))
-            return;
+            return false;
         const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return;
+            return false;
         if (got == 0)
             break;
         text.append(buffer, static_cast<size_t>(got));
         if (text.size() > kMaxExecuteLength) {
             WriteAll(connection, &kRefused, 1);
-            return;
+            return false;
         }
     }
-    WriteAll(connection, &kAcknowledged, 1);
-    handler_(std::move(text));
+    if (accept_ && !accept_(text)) {
+        WriteAll(connection, &kRefused, 1);
+        return false;
+    }
+    if (!WriteAll(connection, &kAcknowledged, 1))
+        return false;
+    // Too many senders still waiting: this one hears the acknowledgement only.
+    if (pendingReplies_->load() >= kMaxPendingReplies) {
+        ::close(connection);
+        handler_(std::move(text), ExecuteReply());
+        return true;
+    }
+    handler_(std::move(text), ExecuteReply(connection, pendingReplies_));
+    return true;
 }
 
 } // namespace app

@@ -7,6 +7,7 @@
 #include "common/prompt.h"
 #include "common/text_routines.h"
 #include "platform/cp1252.h"
+#include "platform/file_access.h"
 #include "platform/resources.h"
 #include "score/scorecursor.h"
 #include "score/scoreservices.h"
@@ -54,6 +55,7 @@ CPellumDoc::~CPellumDoc()
 
 void CPellumDoc::ReportOpenFailure()
 {
+    host_.OpenFailed();
     if (host_.IsQuiet())
         host_.SetQuietFailure();
     else
@@ -69,8 +71,9 @@ bool CPellumDoc::OnOpenDocument(const std::filesystem::path& requested)
     userSettingsPresent_ = false;
     host_.StopActivePlayer();
 
-    std::unique_ptr<std::FILE, FileCloser> stream(std::fopen(path.c_str(), "rb"));
-    if (!stream || std::filesystem::is_directory(path, error)) {
+    // Only a regular file: a FIFO or device named as a score would block the open.
+    std::unique_ptr<std::FILE, FileCloser> stream(platform::OpenStreamForReading(path));
+    if (!stream) {
         ReportOpenFailure();
         return false;
     }
@@ -294,16 +297,19 @@ std::optional<std::vector<PageRect>> CPellumDoc::SelectionRectangles(int page, b
         *hasRectangles = false;
     if (!model_ || (IsFullScoreSelected() && currentInstrument_ == 0))
         return std::nullopt;
-    std::vector<Rect16> highlight;
-    GetPageHighlight(CurrentScoreContext(), page, &highlight);
-    std::vector<PageRect> rectangles;
-    for (const Rect16& rect : highlight)
-        rectangles.push_back({rect.left, rect.top - kSelectionMargin, rect.right, rect.bottom + kSelectionMargin});
+    std::vector<PageRect> rectangles = PassageRectangles(CurrentScoreContext(), page);
     if (hasRectangles)
         *hasRectangles = !rectangles.empty();
     if (rectangles.empty())
         rectangles.push_back({0, 0, 1, 1});
     return rectangles;
+}
+
+SelectionSnapshot CPellumDoc::SnapshotSelection() const
+{
+    if (!model_ || (IsFullScoreSelected() && currentInstrument_ == 0))
+        return {};
+    return SelectionSnapshot(CurrentScoreContext(), PageCount());
 }
 
 bool CPellumDoc::SelectWholeScore()

@@ -4,6 +4,7 @@
 // trailer and whether that trailer may be written; it never saves the score.
 #pragma once
 
+#include "app/selection_snapshot.h"
 #include "app/view_geometry.h"
 #include "playback/part_instruments.h"
 #include "score/mtdfile.h"
@@ -18,9 +19,6 @@
 struct HitRecord;
 
 namespace app {
-
-// Twips the selection reaches above and below the staves it covers.
-inline constexpr int kSelectionMargin = 32;
 
 // What the document needs of the program around it.
 class DocumentHost {
@@ -41,6 +39,9 @@ public:
     virtual std::string InstrumentMenuText(int /*entry*/) const { return {}; }
     // Shows the instrument whose name begins with the text in the toolbar's box.
     virtual void SelectInstrumentText(const std::string& /*text*/) {}
+    // A file could not be opened at all; told before the failure is shown,
+    // so that whoever asked for it hears at once.
+    virtual void OpenFailed() {}
 };
 
 // The transient marker.
@@ -134,8 +135,9 @@ public:
     // kSelectionMargin above and below): what stays untinted. One 1 x 1
     // rectangle, with `hasRectangles` false, when the passage has none there;
     // nothing when no passage is selected (the whole score, all instruments).
-    // Reads the current context only: safe on the page worker while it stays.
     std::optional<std::vector<PageRect>> SelectionRectangles(int page, bool* hasRectangles = nullptr) const;
+    // The same for every page, fixed now: what the page worker tints from.
+    SelectionSnapshot SnapshotSelection() const;
 
     // Measures.
     int FindMeasure(int measure, int* left, int* top, int* right, int* bottom) const;

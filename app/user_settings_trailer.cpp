@@ -1,6 +1,8 @@
 // Finding, reading, writing and removing the user-settings record.
 #include "app/user_settings_trailer.h"
 
+#include "platform/file_access.h"
+
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
@@ -144,7 +146,7 @@ std::optional<TrailerLocation> FindUserSettings(int fd, uint64_t fileSize, Trail
 
 std::optional<UserSettingsRecord> ReadUserSettingsRecord(const std::filesystem::path& path)
 {
-    FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor file(platform::OpenForReading(path));
     if (!file.Ok())
         return std::nullopt;
     const uint64_t fileSize = FileSize(file.Get());

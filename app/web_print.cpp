@@ -2,6 +2,7 @@
 #include "app/web_print.h"
 
 #include "common/prompt.h"
+#include "platform/file_access.h"
 #include "platform/resources.h"
 
 #include <fcntl.h>
@@ -65,7 +66,8 @@ bool WebPrint::LoadScoreFile(MtdFile& score, const std::filesystem::path& path)
     if (path.empty())
         return false;
     FileReader file;
-    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // A FIFO or device in place of the score would block the open.
+    file.fd = platform::OpenForReading(path);
     if (file.fd < 0)
         return false;
     struct stat status {};

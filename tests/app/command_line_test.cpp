@@ -1,17 +1,20 @@
-// The command line's words, the saturating number reader and where a
-// command-line MIDI export writes.
+// The command line's words, the saturating number reader, where a
+// command-line MIDI export writes and the file name a later start hands over.
 #include "app/command_line.h"
 #include "app/command_line_export.h"
 #include "app/midi_export.h"
+#include "support/temp_environment.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
 #include <vector>
 
 namespace {
 
 using namespace app;
+namespace fs = std::filesystem;
 
 PellumCommandLineInfo Parse(std::vector<const char*> words, bool install = false)
 {
@@ -162,6 +165,52 @@ TEST(CommandLineTest, PrintRequestsAreHandedOn)
 
     EXPECT_FALSE(GetPrintRequest(Parse({"-mt", "song.mtd", "out.mid"}), &request)) << "the MIDI export is no print";
     EXPECT_FALSE(GetPrintRequest(Parse({"song.mtd"}), &request));
+}
+
+// A later start hands its file to an instance with another current folder.
+TEST(CommandLineTest, AHandedOverFileNameIsMadeAbsolute)
+{
+    testing_support::TempEnvironment env;
+    const fs::path start = fs::current_path();
+    const fs::path folder = fs::canonical(env.Root());
+    fs::current_path(folder);
+    struct Back {
+        fs::path to;
+        ~Back()
+        {
+            std::error_code error;
+            fs::current_path(to, error);
+        }
+    } back{start};
+
+    const struct {
+        const char* given;
+        std::string expected;
+    } cases[] = {
+        {"piece.mtd", (folder / "piece.mtd").string()},
+        {"sub/piece.mtd", (folder / "sub/piece.mtd").string()},
+        {"/elsewhere/piece.mtd", "/elsewhere/piece.mtd"},
+        {"", ""},
+    };
+    for (const auto& item : cases) {
+        PellumCommandLineInfo info;
+        info.fileName = item.given;
+        EXPECT_TRUE(MakeFileNameAbsolute(&info)) << item.given;
+        EXPECT_EQ(info.fileName, item.expected) << item.given;
+    }
+
+    // The folder this start was made in is gone: the name cannot be resolved.
+    const fs::path removed = folder / "removed";
+    fs::create_directory(removed);
+    fs::current_path(removed);
+    fs::remove(removed);
+    PellumCommandLineInfo relative;
+    relative.fileName = "piece.mtd";
+    EXPECT_FALSE(MakeFileNameAbsolute(&relative));
+    EXPECT_EQ(relative.fileName, "piece.mtd") << "left as given";
+    PellumCommandLineInfo absolute;
+    absolute.fileName = "/elsewhere/piece.mtd";
+    EXPECT_TRUE(MakeFileNameAbsolute(&absolute)) << "an absolute name needs no folder";
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // One instance per user and the socket between instances: the lock, the
-// private folder, a stale socket, acknowledgement, the length limit, and a
-// client of another user refused.
+// private folder, a stale socket, acknowledgement, the length limit, the
+// outcome told to the sender, and a client of another user refused.
 #include "app/execute_command.h"
 #include "app/instance_channel.h"
 #include "support/temp_environment.h"
@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -132,6 +134,125 @@ TEST(InstanceChannelTest, ALaterStartWaitsForAnInstanceStillStarting)
     EXPECT_EQ(result, SendResult::kAcknowledged);
     ASSERT_TRUE(received.WaitFor(1));
     EXPECT_EQ(received.Texts(), std::vector<std::string>{"[play]"});
+}
+
+// Commands kept with their senders' replies, for the test to answer.
+class Pending {
+public:
+    InstanceServer::ReplyingHandler Handler()
+    {
+        return [this](std::string text, ExecuteReply reply) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            commands_.push_back({std::move(text), std::move(reply)});
+            changed_.notify_all();
+        };
+    }
+    // The oldest command not yet taken, once it has come.
+    std::optional<HandedOverCommand> Next()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!changed_.wait_for(lock, std::chrono::seconds(10), [&] { return !commands_.empty(); }))
+            return std::nullopt;
+        HandedOverCommand command = std::move(commands_.front());
+        commands_.pop_front();
+        return command;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<HandedOverCommand> commands_;
+};
+
+// The sender hears whether its command was carried out, when the instance
+// tells it in time; otherwise the acknowledgement stands.
+TEST(InstanceChannelTest, TheSenderHearsTheOutcome)
+{
+    testing_support::TempEnvironment environment;
+    const fs::path socket = InstanceFolder(environment.Env().RuntimeDir()) / kInstanceSocketFile;
+    Pending pending;
+    InstanceServer server;
+    ASSERT_TRUE(server.Start(socket, pending.Handler()));
+
+    enum class Answer { kDone, kFailed, kDropped, kLate };
+    const struct {
+        Answer answer;
+        SendResult expected;
+    } cases[] = {
+        {Answer::kDone, SendResult::kCarriedOut},
+        {Answer::kFailed, SendResult::kNotCarriedOut},
+        {Answer::kDropped, SendResult::kAcknowledged},
+        {Answer::kLate, SendResult::kAcknowledged},
+    };
+    for (const auto& item : cases) {
+        const int wait = item.answer == Answer::kLate ? 200 : 10000;
+        SendResult result = SendResult::kFailed;
+        std::thread sender([&] { result = SendExecuteString(socket, "[open(\"/m/a.mtd\")]", 5000, wait); });
+        std::optional<HandedOverCommand> command = pending.Next();
+        if (!command) {
+            sender.join();
+            FAIL() << "the command did not come";
+        }
+        EXPECT_EQ(command->text, "[open(\"/m/a.mtd\")]");
+        EXPECT_TRUE(command->reply.Pending());
+        if (item.answer == Answer::kLate) {
+            sender.join();
+            command->reply.Send(true); // nobody listens any more: no signal, no wait
+        } else {
+            if (item.answer == Answer::kDone || item.answer == Answer::kFailed)
+                command->reply.Send(item.answer == Answer::kDone);
+            else
+                command.reset();
+            sender.join();
+        }
+        EXPECT_EQ(result, item.expected) << static_cast<int>(item.answer);
+    }
+
+    // A sender that does not wait for the outcome is answered as before.
+    std::thread sender([&] { EXPECT_EQ(SendExecuteString(socket, "[play]"), SendResult::kAcknowledged); });
+    std::optional<HandedOverCommand> command = pending.Next();
+    sender.join();
+    ASSERT_TRUE(command.has_value());
+    command->reply.Send(true);
+    EXPECT_FALSE(command->reply.Pending());
+}
+
+// A flood of later starts holds no more than kMaxPendingReplies connections:
+// the ones beyond hear the acknowledgement only; the instance may turn a
+// command away before taking it.
+TEST(InstanceChannelTest, WaitingSendersAreCappedAndCommandsMayBeTurnedAway)
+{
+    testing_support::TempEnvironment environment;
+    const fs::path socket = InstanceFolder(environment.Env().RuntimeDir()) / kInstanceSocketFile;
+    Pending pending;
+    InstanceServer server;
+    ASSERT_TRUE(server.Start(socket, pending.Handler(), [](std::string_view text) { return text != "[stop]"; }));
+
+    std::vector<HandedOverCommand> held;
+    for (int i = 0; i < kMaxPendingReplies; ++i) {
+        EXPECT_EQ(SendExecuteString(socket, "[play]"), SendResult::kAcknowledged);
+        std::optional<HandedOverCommand> command = pending.Next();
+        ASSERT_TRUE(command.has_value());
+        held.push_back(std::move(*command));
+    }
+    EXPECT_EQ(SendExecuteString(socket, "[play]", 5000, 10000), SendResult::kAcknowledged)
+        << "over the cap the sender is not kept waiting";
+    std::optional<HandedOverCommand> over = pending.Next();
+    ASSERT_TRUE(over.has_value()) << "the command itself is still carried out";
+    EXPECT_FALSE(over->reply.Pending());
+
+    held.clear();
+    std::thread sender([&] { EXPECT_EQ(SendExecuteString(socket, "[play]", 5000, 10000), SendResult::kCarriedOut); });
+    std::optional<HandedOverCommand> command = pending.Next();
+    if (command) {
+        EXPECT_TRUE(command->reply.Pending()) << "closed replies make room again";
+        command->reply.Send(true);
+    }
+    sender.join();
+    ASSERT_TRUE(command.has_value());
+
+    EXPECT_EQ(SendExecuteString(socket, "[stop]", 5000, 10000), SendResult::kRefused);
+    EXPECT_FALSE(WasTaken(SendResult::kRefused));
 }
 
 TEST(InstanceChannelTest, AnotherUserIsRefused)

@@ -12,9 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <sstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -35,8 +41,10 @@ public:
                                                                             : std::string();
     }
     void SelectInstrumentText(const std::string& text) override { selectedTexts.push_back(text); }
+    void OpenFailed() override { ++openFailures; }
 
     bool quiet = false;
+    int openFailures = 0;
     bool quietFailure = false;
     int stops = 0;
     int backWindowCleared = 0;
@@ -97,6 +105,73 @@ TEST_F(PellumDocTest, AnEmptyOrMissingFileFailsWithAnEmptyDocument)
     ScriptedPrompt prompt;
     prompt.Expect("Failed to open document.", common::kIdOk);
     EXPECT_FALSE(document.OnOpenDocument(env_.Root() / "missing.mtd"));
+}
+
+// Opens the FIFO's other end if the test is still waiting on it after a
+// while, so that a fault ends in a failed assertion, not a hung test.
+class FifoGuard {
+public:
+    explicit FifoGuard(std::filesystem::path fifo)
+        : thread_([this, fifo] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (changed_.wait_for(lock, std::chrono::seconds(10), [&] { return done_; }))
+                  return;
+              const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+              if (fd >= 0)
+                  ::close(fd);
+          })
+    {
+    }
+    ~FifoGuard()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+// Only a regular file is opened: a FIFO would block the window thread until
+// someone wrote to it, a device or folder holds no score.
+TEST_F(PellumDocTest, AnythingButARegularFileIsRefusedAtOnce)
+{
+    const auto fifo = env_.Root() / "pipe.mtd";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto folder = env_.Root() / "folder.mtd";
+    std::filesystem::create_directory(folder);
+    const auto score = Score();
+    FifoGuard guard(fifo);
+    for (const std::filesystem::path& path : {fifo, folder, std::filesystem::path("/dev/null")}) {
+        CPellumDoc document(host_);
+        ASSERT_TRUE(document.OnOpenDocument(score));
+        const int failuresBefore = host_.openFailures;
+        {
+            ScriptedPrompt prompt;
+            prompt.Expect("Failed to open document.", common::kIdOk);
+            EXPECT_FALSE(document.OnOpenDocument(path)) << path;
+        }
+        EXPECT_EQ(host_.openFailures, failuresBefore + 1) << "the host hears of it before the message";
+        EXPECT_EQ(document.PathName(), score) << "the open document stays: " << path;
+    }
+
+    // Without a window the export says so on its error stream and fails.
+    PellumCommandLineInfo line;
+    line.midiExport = true;
+    line.shellCommand = ShellCommand::kFilePrintTo;
+    line.fileName = fifo.string();
+    line.printerName = (env_.Root() / "out.mid").string();
+    std::ostringstream errors;
+    EXPECT_EQ(RunCommandLineMidiExport(line, errors), 1);
+    EXPECT_NE(errors.str().find("Failed to open document."), std::string::npos) << errors.str();
+    EXPECT_FALSE(std::filesystem::exists(line.printerName));
 }
 
 TEST_F(PellumDocTest, ReaderResultsAskOrReport)

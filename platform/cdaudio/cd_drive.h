@@ -28,7 +28,10 @@ std::vector<std::string> ListDrives();
 class CdDrive {
 public:
     // Opens a device path or a ".cue" image; nullptr with `error` set when
-    // neither opens.
+    // neither opens. An image's cue sheet is checked before libcdio reads it
+    // and its FILE line followed to the data file; a refused image is refused
+    // again without being read until its sheet or data file changes, so
+    // polling a bad image costs two file looks.
     static std::unique_ptr<CdDrive> Open(const std::string& name, std::string& error);
     ~CdDrive();
     CdDrive(const CdDrive&) = delete;

@@ -5,9 +5,7 @@
 #include "playback/file_exception.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <string>
-#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -34,63 +32,14 @@ MidiFile::MidiFile(std::filesystem::path path) : path_(std::move(path))
     if (path_.empty())
         return;
     // The file is written beside its target and renamed over it only when
-    // complete, so a failed export never costs the file that was there.
-    // A link is followed to the file it names; anything but a regular file
-    // (a device, a pipe, a folder) is never replaced.
-    std::error_code error;
-    std::filesystem::path target = path_;
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(target, error))) {
-        std::filesystem::path resolved = std::filesystem::weakly_canonical(target, error);
-        if (error)
-            throw FileException(FileException::kGeneric, error.value(), path_);
-        target = resolved;
-    }
-    auto status = std::filesystem::status(target, error);
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
-        throw FileException(FileException::kGeneric, EINVAL, path_);
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        std::filesystem::path temporary = target;
-        temporary.replace_filename("." + target.filename().string() + "." + std::to_string(::getpid()) + "-"
-                                   + std::to_string(attempt) + ".tmp");
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            temporary_ = temporary;
-        else if (errno != EEXIST)
-            break;
-    }
-    if (fd >= 0) {
-        file_ = ::fdopen(fd, "wb");
-        if (!file_) {
-            int failure = errno;
-            ::close(fd);
-            ::unlink(temporary_.c_str());
-            temporary_.clear();
-            errno = failure;
-        }
-    }
-    if (!file_)
-        throw FileException(FileException::kGeneric, errno, path_);
-    target_ = target;
+    // complete, so a failed export never costs the file that was there; the
+    // temporaries an interrupted export left in that folder go first.
+    std::string error;
+    if (!output_.Open(path_, error))
+        throw FileException(FileException::kGeneric, errno ? errno : EIO, path_);
 }
 
-MidiFile::~MidiFile()
-{
-    // Never finished: the target keeps what it held.
-    Abandon();
-}
-
-void MidiFile::Abandon()
-{
-    if (file_) {
-        std::fclose(file_);
-        file_ = nullptr;
-    }
-    if (!temporary_.empty()) {
-        ::unlink(temporary_.c_str());
-        temporary_.clear();
-    }
-}
+MidiFile::~MidiFile() = default; // never finished: the target keeps what it held
 
 std::optional<int> MidiFile::DenominatorPower(int32_t beatTicks)
 {
@@ -111,7 +60,7 @@ std::optional<int> MidiFile::DenominatorPower(int32_t beatTicks)
 
 bool MidiFile::WriteBytes(const void* bytes, size_t count)
 {
-    return file_ && std::fwrite(bytes, 1, count, file_) == count;
+    return Stream() && std::fwrite(bytes, 1, count, Stream()) == count;
 }
 
 bool MidiFile::WriteDelta(int64_t time)
@@ -134,7 +83,7 @@ bool MidiFile::WriteDelta(int64_t time)
 
 bool MidiFile::WriteMeta(int64_t time, uint8_t type, const uint8_t* data, uint8_t length)
 {
-    if (!file_ || !WriteDelta(time))
+    if (!Stream() || !WriteDelta(time))
         return false;
     uint8_t head[3] = {kMetaEvent, type, length};
     runningStatus_ = 0;   // the next channel event must name its status again
@@ -143,7 +92,7 @@ bool MidiFile::WriteMeta(int64_t time, uint8_t type, const uint8_t* data, uint8_
 
 bool MidiFile::ChannelEvent(int32_t time, int status, int channel, int data1, int data2)
 {
-    if (!file_ || !IsValidChannelEvent(status, channel, data1, data2))
+    if (!Stream() || !IsValidChannelEvent(status, channel, data1, data2))
         return false;
     if (!WriteDelta(time))
         return false;
@@ -172,7 +121,7 @@ bool MidiFile::Tempo(uint32_t microsecondsPerQuarter, int32_t time)
 
 bool MidiFile::TimeSignature(int numerator, int32_t beatTicks, int32_t time)
 {
-    if (!file_)
+    if (!Stream())
         return false;
     auto power = DenominatorPower(beatTicks);
     if (!power || numerator < 1 || numerator > 255)
@@ -189,10 +138,11 @@ bool MidiFile::AdvanceTo(int32_t)
 
 bool MidiFile::Begin(int, int)
 {
-    if (!file_)
+    if (!Stream())
         return false;
     // A new performance replaces whatever an earlier one wrote.
-    if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0 || ::ftruncate(::fileno(file_), 0) != 0)
+    if (std::fflush(Stream()) != 0 || std::fseek(Stream(), 0, SEEK_SET) != 0 ||
+        ::ftruncate(::fileno(Stream()), 0) != 0)
         return false;
     runningStatus_ = 0;
     lastTime_ = 0;
@@ -208,48 +158,34 @@ bool MidiFile::Begin(int, int)
 
 bool MidiFile::End(int32_t time)
 {
-    if (!file_)
+    if (!Stream())
         return false;
     if (!WriteMeta(int64_t{time} + 1, kMetaEndOfTrack, nullptr, 0))
         return false;
-    if (std::fflush(file_) != 0)
+    if (std::fflush(Stream()) != 0)
         return false;
-    long end = std::ftell(file_);
+    long end = std::ftell(Stream());
     if (end < kMidiFilePreludeSize || end - kMidiFilePreludeSize > long{INT32_MAX})
         return false;
     uint8_t length[4];
     PutBigEndian32(length, static_cast<uint32_t>(end - kMidiFilePreludeSize));
-    if (std::fseek(file_, kMidiFileTrackLengthOffset, SEEK_SET) != 0 || !WriteBytes(length, sizeof length))
+    if (std::fseek(Stream(), kMidiFileTrackLengthOffset, SEEK_SET) != 0 || !WriteBytes(length, sizeof length))
         return false;
-    return std::fseek(file_, 0, SEEK_END) == 0 && std::fflush(file_) == 0;
+    return std::fseek(Stream(), 0, SEEK_END) == 0 && std::fflush(Stream()) == 0;
 }
 
 bool MidiFile::Finish()
 {
-    if (!file_)
+    if (!Stream())
         return true;
-    bool written = std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
-    written = std::fclose(file_) == 0 && written;
-    file_ = nullptr;
-    if (!written || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        Abandon();
-        return false;
-    }
-    temporary_.clear();
-    // The rename itself lasts only once the folder is on disk too.
-    int folder = ::open(target_.parent_path().empty() ? "." : target_.parent_path().c_str(),
-                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
-    return true;
+    std::string error;
+    return output_.Commit(error);
 }
 
 bool MidiFile::Discard()
 {
     // Only the writer's own temporary file goes; the target is never touched.
-    Abandon();
+    output_.Abort();
     path_.clear();
     return true;
 }

@@ -3,6 +3,7 @@
 // command-line MIDI export.
 #pragma once
 
+#include "platform/file_access.h"
 #include "playback/midi_data_writer.h"
 
 #include <cstdint>
@@ -61,13 +62,11 @@ private:
     bool WriteBytes(const void* bytes, size_t count);
     bool WriteDelta(int64_t time);
     bool WriteMeta(int64_t time, uint8_t type, const uint8_t* data, uint8_t length);
-    // Closes and removes the temporary file.
-    void Abandon();
+    // The file being written; null once finished or discarded.
+    std::FILE* Stream() const { return output_.Stream(); }
 
-    std::FILE* file_ = nullptr;
     int runningStatus_ = 0;
     int64_t lastTime_ = 0;
     std::filesystem::path path_;
-    std::filesystem::path target_;    // path_ with a link resolved
-    std::filesystem::path temporary_; // the file being written, until renamed
+    platform::ReplacementFile output_; // written beside path_, renamed over it by Finish
 };

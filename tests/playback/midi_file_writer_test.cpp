@@ -1,6 +1,7 @@
 // The Standard MIDI File writer, byte for byte, and through an independent reader.
 #include "playback/file_exception.h"
 #include "playback/midi_file_writer.h"
+#include "platform/file_access.h"
 
 #include "support/temp_environment.h"
 #include "support/unprivileged.h"
@@ -10,8 +11,10 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <cstdio>
 #include <fstream>
@@ -401,6 +404,47 @@ TEST_F(MidiFileTest, LinkedTargetReplacesTheFileItNames)
     }
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(ReadAll(real).size(), 26u);
+}
+
+// An export killed half-way leaves its temporary beside the target; the
+// next export to that folder removes it, and keeps the mode of the file it
+// replaces.
+TEST_F(MidiFileTest, ExportAfterAKilledOneRemovesItsTemporary)
+{
+    auto path = PathFor("song.mid");
+    WriteText(path, "the user's file");
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    const pid_t killed = ::fork();
+    if (killed == 0) {
+        MidiFile file(path);
+        file.Begin(0, 0);
+        file.ChannelEvent(0, 0x90, 0, 60, 100);
+        ::raise(SIGKILL);
+        ::_exit(0);
+    }
+    ASSERT_GT(killed, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const auto leftover = platform::TemporaryNameFor(path, killed, 0);
+    ASSERT_TRUE(std::filesystem::exists(leftover));
+    EXPECT_EQ(TextOf(path), "the user's file");
+
+    {
+        MidiFile file(PathFor("other.mid"));
+        EXPECT_FALSE(std::filesystem::exists(leftover)) << "gone when the next export starts";
+        file.Discard();
+    }
+    {
+        MidiFile file(path);
+        ASSERT_TRUE(file.Begin(0, 0));
+        ASSERT_TRUE(file.End(0));
+        ASSERT_TRUE(file.Finish());
+    }
+    EXPECT_EQ(ReadAll(path).size(), 26u);
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
 // In a folder the user may not write, the export fails at once and the

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/bounded_child.h"
 #include "support/temp_environment.h"
 #include "support/run_mtdtool.h"
 #include "tools/mtdtool/commands.h"
@@ -78,6 +79,22 @@ TEST_F(MtdtoolAudio, RefusesBadCommandLinesAndFiles) {
   const MtdtoolOutcome missing = RunMtdtool({"audio", (env.Root() / "none.ogg").string(), "--wav", output.string()});
   EXPECT_EQ(missing.status, mtdtool::kExitFailed);
   EXPECT_NE(missing.err.find("Error encountered opening audio file."), std::string::npos);
+}
+
+// A WAV file that refuses its writes (a full disc) ends the play with the
+// reason, at once and at every rate, instead of waiting for the end.
+TEST_F(MtdtoolAudio, AFailingWavFileEndsThePlayWithTheReason) {
+  for (const char* rate : {"1", "1.5"}) {
+    const testing_support::BoundedOutcome run = testing_support::RunBounded([&] {
+      const MtdtoolOutcome outcome = RunMtdtool({"audio", input.string(), "--wav", "/dev/full", "--rate", rate});
+      return testing_support::ChildResult{outcome.status, outcome.out, outcome.err};
+    });
+    ASSERT_TRUE(run.ended) << "mtdtool audio did not end at rate " << rate;
+    EXPECT_EQ(run.result.status, mtdtool::kExitFailed) << rate;
+    EXPECT_NE(run.result.err.find("cannot write '/dev/full': No space left on device"), std::string::npos)
+        << rate << ": " << run.result.err;
+    EXPECT_EQ(run.result.out, "") << rate;
+  }
 }
 
 }  // namespace

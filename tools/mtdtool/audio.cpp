@@ -9,9 +9,11 @@
 #include "playback/cdaf_player.h"
 
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -22,19 +24,34 @@ namespace {
 
 const Command kAudio{"audio", "FILE --wav OUT.wav [--from MS] [--to MS] [--rate R]", "", RunAudio};
 
+// A plug-in that neither moves on nor writes for this long has stopped playing
+// without saying so; decoding a block takes far less.
+constexpr auto kStallLimit = std::chrono::seconds(10);
+
 // Takes frames up to a limit, then refuses them, which ends the plug-in's play.
+// A write the file refuses also ends it, and is remembered with its reason.
 class LimitedSink : public platform::PcmSink {
 public:
     LimitedSink(platform::PcmSink& target, int64_t limit) : target_(target), limit_(limit) {}
     bool Write(const int16_t* samples, int frames) override
     {
+        if (failed_)
+            return false;
         if (limit_ >= 0 && written_ + frames > limit_) {
             frames = int(limit_ - written_);
             full_ = true;
         }
-        if (frames > 0 && !target_.Write(samples, frames))
-            return false;
+        if (frames > 0) {
+            errno = 0;
+            if (!target_.Write(samples, frames)) {
+                // errno belongs to the plug-in's thread, which is this one.
+                failure_ = errno ? errno : EIO;
+                failed_ = true;
+                return false;
+            }
+        }
         written_ += frames;
+        frames_ = written_;
         return !full_;
     }
     int64_t Delay() override { return target_.Delay(); }
@@ -42,11 +59,19 @@ public:
     void Drop() override { target_.Drop(); }
     bool IsPaced() const override { return target_.IsPaced(); }
     bool Full() const { return full_; }
+    bool Failed() const { return failed_; }
+    // The errno of the refused write; read after Failed() is seen.
+    int Failure() const { return failure_; }
+    // FramesWritten() for the waiting thread.
+    int64_t Progress() const { return frames_; }
 
 private:
     platform::PcmSink& target_;
     int64_t limit_;
     std::atomic<bool> full_{false};
+    std::atomic<int> failure_{0};
+    std::atomic<bool> failed_{false};
+    std::atomic<int64_t> frames_{0};
 };
 
 bool ParseNumber(std::string_view text, double& value)
@@ -106,10 +131,36 @@ int RunAudio(const CommandContext& context)
         context.err << "mtdtool audio: " << host.GetErrorText() << '\n';
         return kExitFailed;
     }
-    // Nothing paces the file sink: the play ends as soon as the plug-in has decoded it.
-    while (!sink.Full() && host.GetCurrentPos() < duration)
+    // Nothing paces the file sink: the play ends as soon as the plug-in has
+    // decoded it, or when the file refuses a write, or when the plug-in stops.
+    uint32_t position = host.GetCurrentPos();
+    int64_t frames = sink.Progress();
+    auto lastProgress = std::chrono::steady_clock::now();
+    bool stalled = false;
+    while (!sink.Full() && !sink.Failed() && position < duration) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const uint32_t nowPosition = host.GetCurrentPos();
+        const int64_t nowFrames = sink.Progress();
+        const auto now = std::chrono::steady_clock::now();
+        if (nowPosition != position || nowFrames != frames) {
+            position = nowPosition;
+            frames = nowFrames;
+            lastProgress = now;
+        } else if (now - lastProgress > kStallLimit) {
+            stalled = true;
+            break;
+        }
+    }
     host.Stop();
+    if (sink.Failed()) {
+        context.err << "mtdtool audio: cannot write '" << output << "': " << std::strerror(sink.Failure()) << '\n';
+        return kExitFailed;
+    }
+    if (stalled) {
+        context.err << "mtdtool audio: the plug-in stopped playing at " << position << " ms of " << duration
+                    << " ms\n";
+        return kExitFailed;
+    }
     wav->Drain();
     context.out << "duration " << duration << " ms\n"
                 << "type " << CDAFPlayer::FileTypeOf(input) << '\n'

@@ -5,9 +5,6 @@
 
 #include <cairo-pdf.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -66,42 +63,12 @@ bool PdfPrintSurface::BeginDocument(const std::string& title)
         error_ = "no PDF file to print to";
         return false;
     }
-    // Only a regular file (or a new name) is ever replaced: never a device,
-    // a pipe or a folder.
-    std::error_code ec;
-    std::filesystem::path target = file_;
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec)))
-        target = std::filesystem::weakly_canonical(target, ec);
-    auto status = std::filesystem::status(target, ec);
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-        error_ = file_.string() + " is not a file";
+    // Only a regular file (or a new name) is ever replaced, keeping its mode:
+    // never a device, a pipe or a folder.
+    if (!output_.Open(file_, error_))
         return false;
-    }
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        std::filesystem::path partial = target;
-        partial.replace_filename("." + target.filename().string() + "." + std::to_string(::getpid()) + "-"
-                                 + std::to_string(attempt) + ".tmp");
-        fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            partial_ = partial;
-        else if (errno != EEXIST)
-            break;
-    }
-    std::FILE* stream = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
-    if (!stream) {
-        error_ = "cannot write " + file_.string() + ": " + std::strerror(errno);
-        if (fd >= 0) {
-            ::close(fd);
-            ::unlink(partial_.c_str());
-        }
-        partial_.clear();
-        return false;
-    }
-    stream_ = stream;
-    target_ = target;
-    cairo_surface_t* native = cairo_pdf_surface_create_for_stream(WriteToFile, stream, paper_.width / kTwipsPerPoint,
-                                                                  paper_.height / kTwipsPerPoint);
+    cairo_surface_t* native = cairo_pdf_surface_create_for_stream(
+        WriteToFile, output_.Stream(), paper_.width / kTwipsPerPoint, paper_.height / kTwipsPerPoint);
     if (!title.empty())
         cairo_pdf_surface_set_metadata(native, CAIRO_PDF_METADATA_TITLE, title.c_str());
     surface_ = gfx::Surface::WrapVector(native, paper_.width / kTwipsPerPoint, paper_.height / kTwipsPerPoint);
@@ -139,34 +106,21 @@ bool PdfPrintSurface::EndDocument()
         AbortDocument();
         return false;
     }
-    bool written = surface_->Finish();
+    const bool drawn = surface_->Finish();
     surface_.reset();
-    std::FILE* stream = stream_;
-    stream_ = nullptr;
-    written = std::fflush(stream) == 0 && ::fsync(::fileno(stream)) == 0 && written;
-    written = std::fclose(stream) == 0 && written;
-    if (!written || ::rename(partial_.c_str(), target_.c_str()) != 0) {
+    if (!drawn) {
         error_ = "cannot write " + file_.string() + ": " + std::strerror(errno ? errno : EIO);
-        ::unlink(partial_.c_str());
-        partial_.clear();
+        output_.Abort();
         return false;
     }
-    partial_.clear();
-    return true;
+    return output_.Commit(error_);
 }
 
 void PdfPrintSurface::AbortDocument()
 {
     pageOpen_ = false;
     surface_.reset();
-    if (stream_) {
-        std::fclose(stream_);
-        stream_ = nullptr;
-    }
-    if (!partial_.empty()) {
-        ::unlink(partial_.c_str());
-        partial_.clear();
-    }
+    output_.Abort();
 }
 
 } // namespace app

@@ -5,8 +5,8 @@
 
 #include "app/print_engine.h"
 #include "app/print_surface.h"
+#include "platform/file_access.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -30,9 +30,7 @@ public:
 
 private:
     std::filesystem::path file_;
-    std::filesystem::path target_; // the file a link names
-    std::filesystem::path partial_;
-    std::FILE* stream_ = nullptr;
+    platform::ReplacementFile output_; // the document until it ends well
     PaperMetrics paper_;
     std::unique_ptr<platform::gfx::Surface> surface_;
     bool pageOpen_ = false;

@@ -8,6 +8,7 @@
 #include "app/print_engine.h"
 #include "app/view_print_job.h"
 
+#include "platform/file_access.h"
 #include "platform/resources.h"
 #include "score/mtdfile.h"
 #include "support/brevilon_program.h"
@@ -16,6 +17,10 @@
 #include "tools/writer/demo_page.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -278,6 +283,34 @@ TEST_F(PrintToPdf, AnAbortedDocumentLeavesNothingAndKeepsTheOldFile)
 
     app::PdfPrintSurface folder(env.Root());
     EXPECT_FALSE(folder.BeginDocument("x")) << "a folder is never replaced";
+}
+
+// Printing over a private file keeps it private, and over a link prints into
+// the file it names; a temporary an interrupted print left there is gone.
+TEST_F(PrintToPdf, PrintingOverAFileKeepsItsModeAndFollowsALink)
+{
+    Piece piece(1);
+    const std::filesystem::path real = env.Root() / "private.pdf";
+    {
+        std::ofstream old(real);
+        old << "earlier";
+    }
+    ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
+    std::filesystem::create_symlink(real, Out());
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::filesystem::path stale = platform::TemporaryNameFor(real, gone, 0);
+    std::ofstream(stale) << "%PDF-1.5 cut short";
+
+    ASSERT_EQ(Print(piece.file, Job(0, 0)), app::kPrintDone);
+    struct stat info {};
+    ASSERT_EQ(::stat(real.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u) << std::oct << (info.st_mode & 07777);
+    EXPECT_EQ(PdfPageCount(real), 2);
+    EXPECT_TRUE(std::filesystem::is_symlink(Out()));
+    EXPECT_FALSE(std::filesystem::exists(stale));
 }
 
 // A printer that fails (or throws) at one step.

@@ -107,8 +107,9 @@ MenuModel BuildPlayUsingMenu(const ScoreModel* model)
     menu.AppendCheck(kCmdPlaySourceFirst + 1, "&Other Instruments", false, "Play every instrument but the chosen one");
     menu.AppendCheck(kCmdPlaySourceFirst + 2, "&All Instruments", false, "Play every instrument with MIDI");
     menu.AppendSeparator();
-    menu.Append(kCmdAudioCd, "Audio &CD...", "Follow the piece's recording on an audio CD");
-    menu.Append(kCmdDigitalAudioFile, "&Digital Audio File...", "Follow a recording in an audio file");
+    // Ticked while their player follows the piece.
+    menu.AppendCheck(kCmdAudioCd, "Audio &CD...", false, "Follow the piece's recording on an audio CD");
+    menu.AppendCheck(kCmdDigitalAudioFile, "&Digital Audio File...", false, "Follow a recording in an audio file");
     menu.AppendCheck(kCmdWatchForCds, "&Watch for Audio CDs", false, "Look for the piece's CD when a disc is inserted");
     menu.enabled = model != nullptr;
     if (model && model->timingSources.size() > 1) {

@@ -52,6 +52,7 @@ inline constexpr int kCmdManageMusic = 32866;
 inline constexpr int kCmdGoOnline = 32864;
 inline constexpr int kCmdPlayNow = 32916;
 inline constexpr int kCmdSaveAsMidi = 32933;
+inline constexpr int kCmdConfigureMidiGeneration = 32935;
 inline constexpr int kCmdZoomOnBoxAndSelect = 32936;
 inline constexpr int kCmdClearSelectionKey = 32937;
 inline constexpr int kCmdFaster = 32941;
@@ -62,6 +63,7 @@ inline constexpr int kCmdDigitKeyFirst = 32946; // keys 1 to 9, then 0
 inline constexpr int kCmdDigitKeyLast = 32955;
 inline constexpr int kCmdChangeInstruments = 32996;
 inline constexpr int kCmdSystemInfo = 32927;
+inline constexpr int kCmdTuneGuitar = 32907;
 inline constexpr int kCmdUninstall = 32967;
 
 // The class library's commands the program uses.

@@ -4,6 +4,9 @@
 #include "playback/performance.h"
 #include "playback/performance_view.h"
 #include "score/scorecontext.h"
+#include "score/scorecursor.h"
+
+#include <algorithm>
 
 namespace app {
 
@@ -51,7 +54,8 @@ bool PlaybackSession::Play(PerformanceView* view, const ::PageRect& pageArea, in
     // performance by its timing source.
     const bool followRecording = recording && selector_.UseSelectedCd();
     if (followRecording) {
-        const int source = playSource_ - kPlayNoMidi;
+        // Source 3 is the current context's own timing source, 4 + i source i.
+        const int source = playSource_ == kPlayNoMidi ? score->timingSource : playSource_ - kPlayNoMidi - 1;
         if (source >= 0 && static_cast<size_t>(source) < score->model->timingSources.size())
             score->timingSource = source;
     }
@@ -124,6 +128,9 @@ void PlaybackSession::Stop()
     selector_.StopCurrent();
     if (ThePerformance().IsPlaying())
         ThePerformance().Stop();
+    // A recording waits at the start of the current measure for the next play.
+    if (selector_.IsCdCurrent() || selector_.IsAudioFileCurrent())
+        selector_.Seek(static_cast<uint32_t>(std::max<int64_t>(0, CurrentMeasureStartTick())), false);
 }
 
 bool PlaybackSession::SetTempoRatio(uint32_t numerator, uint32_t denominator)
@@ -149,7 +156,10 @@ bool PlaybackSession::OnPlayerMessage(unsigned message, intptr_t lParam)
         }
         return false;
     }
-    if (message == kMciNotifyMessage && !stream_.IsStaleNotice(lParam)) {
+    // The MIDI stream numbers its end notices; a CD or audio file sends 0.
+    const bool midiNotice = lParam != 0;
+    if (message == kMciNotifyMessage && midiNotice == selector_.IsMidiCurrent() &&
+        (!midiNotice || !stream_.IsStaleNotice(lParam))) {
         Stop();
         return true;
     }

@@ -254,6 +254,52 @@ uint32_t RecordingSource::WantedLength() const
     return searchModel_ ? searchModel_->measureTable.endTime : 0;
 }
 
+bool RecordingSource::PlayRecordingSource(int choice, const ScoreModel* model, int currentSource,
+                                          const PieceInfoLookup& info)
+{
+    if (!model || choice < 0)
+        return false;
+    if (choice < kPlaySourceFirstRecording)
+        return true;
+    const int source = choice - kPlaySourceFirstRecording;
+    const int index = source == 0 ? currentSource : source - 1;
+    int track = 0;
+    int kind = 0;
+    const uint32_t key = GetSourceInfo(index, model, &track, &kind, nullptr);
+    if (key == 0 || kind != 1)
+        return false;
+    const int drive = selector_.FindDriveByDiscId(key);
+    if (drive >= 0) {
+        LoadCdTrack(drive, track, source);
+        return true;
+    }
+    std::string text;
+    bool several = false;
+    if (choice == kPlaySourceFirstRecording) {
+        text = RecordingList(info, model);
+        several = RecordingCount(info) >= 2;
+    } else {
+        text = DescribeRecording(info, model, index);
+        if (text.empty())
+            text = UndescribedRecording(info);
+    }
+    OpenSeekCdDialog(text, several ? kIdMatchesAudioCds : kIdNeedThisCd, source);
+    return false;
+}
+
+int RecordingSource::FindRecordingDisc(const ScoreModel* model, uint32_t rememberedId,
+                                       const std::string& identityFile)
+{
+    if (!model || model->timingSources.empty() ||
+        (model->timingSources.size() == 1 && model->timingSources.front().recordingIdentity == 0))
+        return -1;
+    int sourceIndex = -1;
+    int sourceValue = 0;
+    return selector_.FindPieceDiscOrLast(model, &rememberedId, &sourceIndex, &sourceValue, identityFile, nullptr) >= 0
+               ? 1
+               : 0;
+}
+
 void RecordingSource::EndCdWait()
 {
     host_.CloseCdDialogs();

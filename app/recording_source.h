@@ -4,6 +4,8 @@
 // supplies the dialogs, the view and the document through RecordingSourceHost.
 #pragma once
 
+#include "app/recording_texts.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -137,6 +139,16 @@ public:
     uint32_t WantedLength() const;
     // The search's model is forgotten when the score goes.
     void EndCdWait();
+
+    // A play source chosen from Play using: 0 to 2 the MIDI choices, 3 the
+    // recording of the current context's timing source (`currentSource`),
+    // 4 + i timing source i. True when it can start: MIDI always, a
+    // recording when its disc is in a drive (its track is loaded). A disc in
+    // no drive is asked for through the sync-source prompt.
+    bool PlayRecordingSource(int choice, const ScoreModel* model, int currentSource, const PieceInfoLookup& info);
+    // 1 when a drive holds one of the piece's discs, 0 when none does, -1
+    // without a model or when the piece names no recording.
+    int FindRecordingDisc(const ScoreModel* model, uint32_t rememberedId, const std::string& identityFile);
 
     int WatchMode() const { return watchMode_; }
     int SourceIndex() const { return sourceIndex_; }

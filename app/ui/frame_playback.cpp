@@ -3,10 +3,13 @@
 
 #include "app/app_options.h"
 #include "app/frame_ids.h"
+#include "app/instrument_choices.h"
 #include "app/pellum_doc.h"
 #include "app/playback_session.h"
+#include "app/recording_texts.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/numeric_edit.h"
+#include "app/ui/options_sheet.h"
 #include "app/ui/page_number_edit.h"
 #include "app/ui/pellum_view.h"
 #include "app/web_links.h"
@@ -18,12 +21,14 @@
 #include "platform/resources.h"
 #include "playback/cdaf_player.h"
 #include "playback/controller_dialog_links.h"
+#include "playback/midi_generation_config.h"
 #include "playback/recordings.h"
 #include "playback/ui/instruments_dialog.h"
 #include "playback/ui/playback_dialogs.h"
 #include "platform/cdaudio/disc_watcher.h"
 #include "playback/ui/tuner_window.h"
 #include "playback/ui/volume_dialog.h"
+#include "score/scorecontext.h"
 #include "score/scoremodel.h"
 
 #include <wx/colordlg.h>
@@ -62,6 +67,23 @@ wxColour FromColorRef(uint32_t value)
 uint32_t ToColorRef(const wxColour& colour)
 {
     return MakeColorRef(colour.Red(), colour.Green(), colour.Blue());
+}
+
+PieceInfoLookup PieceInfo(const CPellumDoc& document)
+{
+    return [&document](const char* tag) -> std::optional<std::string> {
+        if (!document.HasInfo(tag))
+            return std::nullopt;
+        return document.InfoText(tag);
+    };
+}
+
+// The play source of a Play using id: 3096 to 3098 the MIDI sources 0 to 2,
+// 3099 + i recording i as source 4 + i (3 is the loaded audio file, which
+// no item chooses).
+int PlaySourceForCommand(int id)
+{
+    return id < kCmdFirstRecording ? id - kCmdPlaySourceFirst : id - kCmdPlaySourceFirst + 1;
 }
 
 } // namespace
@@ -147,6 +169,8 @@ void FramePlayback::FillPlayMenu(wxMenu* play)
     play->AppendSeparator();
     play->AppendCheckItem(ToWindowId(kCmdAdjustVolume), "Adjust &Volume...\tCtrl+V", "Show or hide the volume controls");
     play->Append(ToWindowId(kCmdChangeInstruments), "Change MIDI &Instruments...", "Give the parts other instruments");
+    play->Append(ToWindowId(kCmdConfigureMidiGeneration), "Configure MIDI &Generation...",
+                 "Choose how the notes are turned into MIDI");
     playUsingMenu_ = new wxMenu;
     ApplyMenuModel(BuildPlayUsingMenu(nullptr), playUsingMenu_);
     play->AppendSubMenu(playUsingMenu_, "Play &using");
@@ -183,6 +207,7 @@ void FramePlayback::FillHelpMenu(wxMenu* help)
 void FramePlayback::Init()
 {
     PlaybackSession& session = Session();
+    session.UseInstruments(&document_.Instruments());
     players_->SetGains(&session.Gains());
     tuner_ = std::make_unique<ControllerTuner>(session.Controller());
     session.Controller().SetTunerWindowFactory([this]() -> std::unique_ptr<TunerWindow> {
@@ -362,18 +387,17 @@ void FramePlayback::OpenInstrumentsDialog()
     std::vector<std::string> names;
     for (size_t i = 1; i < model->partMenu.size(); ++i)
         names.push_back(platform::Cp1252ToUtf8(model->partMenu[i].name));
-    session.Controller().Instruments().SetInstruments(model->programs);
+    // The dialog edits the document's table, the one the player and the export read.
     ControllerInstruments instruments(session.Controller());
     playback_ui::CInstrListDlg dialog(&frame_, instruments, names);
     SetWindowHelpId(&dialog, kHelpIdDialogBase + kDialogInstruments);
-    dialog.Document().transposition = document_.Transposition();
-    dialog.Document().showSaveOption = document_.IsWriteable();
-    if (dialog.ShowModal() != wxID_OK)
+    dialog.Document() = InstrumentDialogSettings(document_, document_.Transposition());
+    if (dialog.ShowModal() != wxID_OK || !dialog.Changed())
         return;
-    document_.SetTransposition(dialog.Document().transposition);
-    session.Selector().SetTransposition(dialog.Document().transposition);
-    if (dialog.Document().saveChanges)
-        document_.SaveUserSettings();
+    KeepInstrumentChoices(document_, dialog.Document());
+    session.SetTransposition(document_.Transposition());
+    session.RebuildPerformance();
+    frame_.UpdatePanes();
 }
 
 void FramePlayback::RunCdTrackDialog()
@@ -414,6 +438,13 @@ void FramePlayback::ShowSyncSourceDialog(const std::string& discTitle, unsigned 
     }
     seekDialog_ = new playback_ui::CSeekCDDialog(discTitle, promptId, nullptr, *this, &seekDialog_);
     SetWindowHelpId(seekDialog_, kHelpIdDialogBase + kDialogSeekCd);
+    // It has no parent, so that it stays up beside the frame: it is centred
+    // on the frame by hand.
+    if (frame_.IsShown()) {
+        const wxRect area = frame_.GetScreenRect();
+        const wxSize size = seekDialog_->GetSize();
+        seekDialog_->Move(area.x + (area.width - size.x) / 2, area.y + (area.height - size.y) / 2);
+    }
     seekDialog_->Show();
 }
 
@@ -427,6 +458,16 @@ void FramePlayback::SetPlaySource(int choice, int cdTrack)
     playSource_ = choice;
     cdTrack_ = cdTrack;
     Session().SetPlaySource(choice);
+    // The toolkit unticks a ticked item that is chosen again: the ticks follow the source.
+    if (playUsingMenu_) {
+        for (wxMenuItem* item : playUsingMenu_->GetMenuItems()) {
+            if (!item->IsCheckable())
+                continue;
+            wxUpdateUIEvent update(item->GetId());
+            if (OnUpdate(update, FromWindowId(item->GetId())) && update.GetSetChecked())
+                item->Check(update.GetChecked());
+        }
+    }
 }
 
 std::string FramePlayback::LinkedRecording() const
@@ -460,13 +501,10 @@ void FramePlayback::SyncSourceChosen(int message)
     case kMsgSyncChooseTrack:
         RunCdTrackDialog();
         break;
-    case kMsgSyncDiscInserted: {
+    case kMsgSyncDiscInserted:
         recordings_->OnDiscInserted();
-        uint32_t remembered = document_.CdIdentity();
-        bool ignore = false;
-        recordings_->FindPieceCd(document_.Model(), &remembered, document_.Title(), std::string(), &ignore);
+        SearchPieceRecording(false);
         break;
-    }
     case kMsgSyncAudioFile:
         recordings_->OpenAudioFile(false);
         break;
@@ -488,18 +526,67 @@ void FramePlayback::AfterDocumentOpened()
     recordings_->EndCdWait();
     recordings_->ResetSourceSearch();
     SetPlaySource(0, -1);
-    ScoreModel* model = document_.Model();
-    if (!model || model->timingSources.empty())
+    // A piece without a recording asks for no disc.
+    if (!HasRecordingSource(document_.Model()))
         return;
-    uint32_t remembered = document_.CdIdentity();
+    SearchPieceRecording(true);
+}
+
+bool FramePlayback::SearchPieceRecording(bool linkedFirst)
+{
+    ScoreModel* model = document_.Model();
+    if (!recordings_ || !HasRecordingSource(model))
+        return false;
+    const PieceInfoLookup info = PieceInfo(document_);
+    uint32_t key = RecordingKey(info);
+    const std::string list = RecordingList(info, model);
+    const std::string identityFile = info("Icdf").value_or(std::string());
     bool ignore = false;
-    recordings_->LoadLinkedRecording(model, &remembered, document_.Title(), std::string(), &ignore);
+    return linkedFirst ? recordings_->LoadLinkedRecording(model, &key, list, identityFile, &ignore)
+                       : recordings_->FindPieceCd(model, &key, list, identityFile, &ignore);
+}
+
+void FramePlayback::ChoosePlaySource(int id)
+{
+    if (frame_.GetPlayState() != kShowStopped || Session().Selector().GetPlayState() > kPlayStopped)
+        frame_.StopPlayback();
+    const int choice = PlaySourceForCommand(id);
+    // Between recordings of an open audio file the file simply stays.
+    if (playSource_ >= kPlaySourceFirstRecording && choice >= kPlaySourceFirstRecording &&
+        Session().Selector().IsAudioFileCurrent()) {
+        SetPlaySource(choice, cdTrack_);
+        return;
+    }
+    int currentSource = 0;
+    GetCurrentSource(&currentSource);
+    if (!recordings_ ||
+        !recordings_->PlayRecordingSource(choice, document_.Model(), currentSource, PieceInfo(document_))) {
+        wxBell();
+        return;
+    }
+    SetPlaySource(choice, choice >= kPlaySourceFirstRecording ? cdTrack_ : -1);
+}
+
+bool FramePlayback::HasRecording() const
+{
+    return HasRecordingSource(document_.Model());
+}
+
+int FramePlayback::RecordingDiscFlag()
+{
+    if (!recordings_)
+        return -1;
+    return recordings_->FindRecordingDisc(document_.Model(), document_.CdIdentity(),
+                                          PieceInfo(document_)("Icdf").value_or(std::string()));
 }
 
 void FramePlayback::ApplyDocumentMenus()
 {
     const ScoreModel* model = document_.Model();
-    const MenuModel instruments = BuildInstrumentMenu(model);
+    MenuModel instruments = BuildInstrumentMenu(model);
+    // The chosen part is ticked.
+    for (MenuItemModel& item : instruments.Items())
+        item.checkable = !item.IsSeparator();
     if (!instruments.Empty())
         ApplyMenuModel(instruments, instrumentMenu_);
     const MenuModel presets = BuildPresetMenu(model);
@@ -737,8 +824,18 @@ bool FramePlayback::OnCommand(int id)
         Session().Selector().SelectCdTrack(id - kCmdSelectDriveFirst, 0);
         return true;
     }
+    // The CD and audio-file choices lie inside the play sources' range.
+    if (id == kCmdAudioCd) {
+        frame_.StopPlayback();
+        SearchPieceRecording(false);
+        return true;
+    }
+    if (id == kCmdDigitalAudioFile) {
+        recordings_->OpenAudioFile(true);
+        return true;
+    }
     if (id >= kCmdPlaySourceFirst && id <= kCmdPlaySourceLast) {
-        SetPlaySource(id - kCmdPlaySourceFirst, cdTrack_);
+        ChoosePlaySource(id);
         return true;
     }
     WebLinkRequest link;
@@ -767,12 +864,13 @@ bool FramePlayback::OnCommand(int id)
     case kCmdWatchForCds:
         recordings_->ToggleWatch();
         return true;
-    case kCmdAudioCd:
-        RunCdTrackDialog();
+    case kCmdConfigureMidiGeneration: {
+        MidiGenerationPageDialog dialog(&frame_);
+        PropPageMIDI& settings = frame_.MidiSettings();
+        if (ConfigureMidiGeneration(settings, dialog, [this] { frame_.StopPlayback(); }))
+            Session().OnMidiSettingsChanged(settings);
         return true;
-    case kCmdDigitalAudioFile:
-        recordings_->OpenAudioFile(true);
-        return true;
+    }
     case kCmdSaveSelection: {
         std::string label;
         const int region = AddUserRegion(document_.Model(), CurrentScoreContext(), &label);
@@ -800,7 +898,7 @@ bool FramePlayback::OnCommand(int id)
         return true;
     }
     case kCmdSearchOnlineHelp:
-        OpenWebLink(link, kIdPageOnlineHelp, nullptr, -1);
+        OpenWebLink(link, kIdPageOnlineHelp, nullptr, RecordingDiscFlag());
         return true;
     case kCmdGoOnline:
         OpenWebLink(link, kIdPageGoOnline, nullptr, -1);
@@ -834,9 +932,24 @@ bool FramePlayback::OnUpdate(wxUpdateUIEvent& event, int id)
         event.Check(CommandForDevice(device) == id);
         return true;
     }
+    if (id == kCmdAudioCd || id == kCmdDigitalAudioFile) {
+        PlayerSelector& selector = Session().Selector();
+        const bool recording = HasRecording() && !seekDialog_;
+        const bool cd = id == kCmdAudioCd;
+        event.Enable(recording && !playing && (cd || selector.HasAudioCodecs()));
+        event.Check(playSource_ >= kPlaySourceFirstRecording &&
+                    (cd ? selector.IsCdCurrent() : selector.IsAudioFileCurrent()));
+        return true;
+    }
+    if (id >= kCmdInstrumentFirst && id <= kCmdInstrumentLast) {
+        event.Enable(document_.Model() != nullptr);
+        event.Check(id - kCmdInstrumentFirst == document_.CurrentInstrument());
+        return true;
+    }
     if (id >= kCmdPlaySourceFirst && id <= kCmdPlaySourceLast) {
-        event.Check(id - kCmdPlaySourceFirst == playSource_);
-        event.Enable(!playing);
+        event.Check(PlaySourceForCommand(id) == playSource_ ||
+                    (id == kCmdFirstRecording && playSource_ == kPlaySourceFirstRecording));
+        event.Enable(!playing && (id < kCmdFirstRecording || HasRecording()));
         return true;
     }
     switch (id) {
@@ -855,11 +968,8 @@ bool FramePlayback::OnUpdate(wxUpdateUIEvent& event, int id)
         event.Enable(selector_ && selector_->DriveCount() > 0);
         event.Check(recordings_ && recordings_->WatchMode() == kWatchOn);
         return true;
-    case kCmdAudioCd:
-        event.Enable(selector_ && selector_->DriveCount() > 0 && !playing);
-        return true;
-    case kCmdDigitalAudioFile:
-        event.Enable(selector_ && selector_->HasAudioCodecs() && !playing);
+    case kCmdConfigureMidiGeneration:
+        event.Enable(!playing);
         return true;
     case kCmdSaveSelection:
         event.Enable(document_.Model() != nullptr && CurrentScoreContext() != nullptr);

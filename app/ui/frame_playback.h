@@ -170,6 +170,16 @@ public:
 
     int PlaySource() const { return playSource_; }
     int CdTrack() const { return cdTrack_; }
+    // The piece names a recording (a timing source with a disc identity).
+    bool HasRecording() const;
+    // Looks for the piece's recording: its linked audio file first when
+    // asked, then its CD; the sync-source prompt when neither is found.
+    bool SearchPieceRecording(bool linkedFirst);
+    // A Play using id (3096 to 4119, but for the CD and audio-file items).
+    void ChoosePlaySource(int id);
+    // Search Online Help's "&cds=": 1 a drive holds the piece's disc, 0 none
+    // does, -1 nothing to say.
+    int RecordingDiscFlag();
 
 private:
     PlaybackSession& Session();

@@ -181,6 +181,7 @@ void CMainFrame::CreateMenus()
     help->Append(ToWindowId(kCmdAboutPiece), "&About This Piece");
     help->Append(ToWindowId(kCmdAboutCopyright), "About &Copyright...");
     help->Append(ToWindowId(kCmdSystemInfo), "System &Info...");
+    help->Append(ToWindowId(kCmdTuneGuitar), "&Tune Guitar", "Display Guitar Tuner");
     help->Append(ToWindowId(kCmdUninstall), "&Uninstall...");
     help->Append(ToWindowId(kCmdAbout), "&About Velmora Player...");
 
@@ -550,6 +551,8 @@ void CMainFrame::OnSystemInfo()
         context.currentDocument = document_.PathName().string();
     const wxRect frame = GetScreenRect();
     context.windowCentre = sysinfo::DisplayPoint{frame.x + frame.width / 2, frame.y + frame.height / 2};
+    context.enhancedMode = options_.IsEnhancedMode();
+    context.selectedMidiDevice = EnsureSession().Stream().GetDevice();
     sysinfo::ShowSysInfoDialog(this, context);
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/frame_ids.h"
 #include "app/hint_text.h"
+#include "app/options_model.h"
 #include "app/page_renderer.h"
 #include "app/status_texts.h"
 #include "app/ui/goto_dialogs.h"
@@ -45,6 +46,18 @@ std::string Resource(unsigned id)
 {
     const char* text = platform::ResourceString(id);
     return text ? text : "";
+}
+
+// A Windows colour value (red in the low byte) as Cairo's fractions.
+Rgb ColorRefRgb(uint32_t value)
+{
+    return {(value & 0xFF) / 255.0, ((value >> 8) & 0xFF) / 255.0, ((value >> 16) & 0xFF) / 255.0};
+}
+
+void FillClip(cairo_t* cr, Rgb color)
+{
+    cairo_set_source_rgb(cr, color.red, color.green, color.blue);
+    cairo_paint(cr);
 }
 
 void FillRect(cairo_t* cr, const wxRect& rect, Rgb color)
@@ -600,8 +613,7 @@ void CPellumView::OnLeftDown(wxMouseEvent& event)
         HitRecord* hit = HitTestScore(kHitClick, 0, currentPage_, at.x, at.y, document_.Model(), &hitRecord_);
         hitTested_ = true;
         if (hit && hit->clickAction != kActionNone) {
-            // Notes sound only through a MIDI output; without one the click acts on release.
-            const bool played = false;
+            const bool played = PreviewPress(*hit);
             if (!played && (hit->clickAction == kActionPlayChord || hit->clickAction == kActionPlayNote ||
                             hit->clickAction == kActionShowTuning)) {
                 boxState_ = 0;
@@ -669,6 +681,7 @@ void CPellumView::OnMotion(wxMouseEvent& event)
 
 void CPellumView::OnLeftUp(wxMouseEvent& event)
 {
+    EndNotePreview();
     SyncScrollPosition();
     boxPage_ = currentPage_;
     const wxPoint point = event.GetPosition();
@@ -821,6 +834,9 @@ bool CPellumView::OnCommand(int id)
     case kCmdPageDownKey:
     case kCmdPageUpKey:
         OnPageKey(id);
+        return true;
+    case kCmdTuneGuitar:
+        TuneGuitar();
         return true;
     case kCmdFirstPage:
         GoToPage(0);
@@ -1127,10 +1143,25 @@ void CPellumView::DrawLitNotes(cairo_t* cr)
         cairo_rectangle(cr, a.x, a.y, b.x - a.x, b.y - a.y);
     }
     cairo_clip(cr);
-    if (overlay_) {
-        // The line-free page turned into its notes alone in the lit colour,
-        // screened over the page: black notes turn red, the rest stays.
-        const DevicePoint scroll = geometry_.ScrollPosition();
+    const DevicePoint scroll = geometry_.ScrollPosition();
+    if (options_.liteBackOption == 1) {
+        // The paper of the sounding notes takes the background colour.
+        const Rgb back = ColorRefRgb(static_cast<uint32_t>(options_.backColorOption));
+        if (overlay_ && options_.IsEnhancedMode()) {
+            // Notes alone, without staff lines, on the background colour.
+            FillClip(cr, back);
+            cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
+            cairo_set_source_surface(cr, overlay_->Native(), -scroll.x, -scroll.y);
+            cairo_paint(cr);
+        } else {
+            cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
+            cairo_set_source_rgb(cr, back.red, back.green, back.blue);
+            cairo_paint(cr);
+        }
+    } else if (overlay_) {
+        // The line-free page's notes in the note colour, laid over the page
+        // so that only black turns: the option holds the colour's inverse.
+        const Rgb note = ColorRefRgb(InvertColor(static_cast<uint32_t>(options_.foreColorOption)));
         cairo_push_group(cr);
         cairo_set_source_surface(cr, overlay_->Native(), -scroll.x, -scroll.y);
         cairo_paint(cr);
@@ -1138,14 +1169,16 @@ void CPellumView::DrawLitNotes(cairo_t* cr)
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_paint(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
-        cairo_set_source_rgb(cr, 0.9, 0, 0);
+        cairo_set_source_rgb(cr, note.red, note.green, note.blue);
         cairo_paint(cr);
         cairo_pop_group_to_source(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_SCREEN);
         cairo_paint(cr);
     } else {
-        cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
-        cairo_set_source_rgb(cr, 1, 0.6, 0.6);
+        // Without the line-free page the page's black takes the option's colour.
+        const Rgb fore = ColorRefRgb(static_cast<uint32_t>(options_.foreColorOption));
+        cairo_set_operator(cr, CAIRO_OPERATOR_SCREEN);
+        cairo_set_source_rgb(cr, fore.red, fore.green, fore.blue);
         cairo_paint(cr);
     }
     cairo_restore(cr);

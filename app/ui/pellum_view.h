@@ -63,6 +63,8 @@ public:
     void SetPageNumbering(bool on);
     // The document chose another instrument: the selection tint follows.
     void OnInstrumentSelected() { RefreshSelectionRegion(); }
+    // Tune Guitar: the tuner repeats the open strings of the piece's guitar.
+    void TuneGuitar();
 
     // Box (rubber band) state: 0 none, 1 pressed, 2 dragging, 3 band drawn, 4 marked.
     int BoxState() const { return boxState_; }
@@ -127,6 +129,9 @@ private:
     void OnMotion(wxMouseEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
 
+    // Sounds what a press hit (pellum_view_preview.cpp); true when it sounds.
+    bool PreviewPress(const HitRecord& hit);
+    void EndNotePreview();
     void ResetViewState();
     // Pushes the geometry's sizes and scroll position to the window.
     void ApplyGeometry();

@@ -8,6 +8,29 @@ namespace {
 constexpr uint32_t kSystemMaximum = 100;
 constexpr int kExpandBelowPercent = 25;
 
+// The program's own line behind each line slider.
+VolumeLine LineOf(int slider)
+{
+    switch (slider) {
+    case VolumeModel::kSynthesizerSlider:
+        return VolumeLine::Synthesizer;
+    case VolumeModel::kCdSlider:
+        return VolumeLine::CompactDisc;
+    default:
+        return VolumeLine::Wave;
+    }
+}
+
+bool IsLineSlider(int slider)
+{
+    return slider >= VolumeModel::kSynthesizerSlider && slider < VolumeModel::kSliders;
+}
+
+uint32_t ControlStep(const VolumeControlRange& range)
+{
+    return range.steps != 0 ? (range.maximum - range.minimum) / range.steps : (range.maximum - range.minimum) / 16;
+}
+
 } // namespace
 
 SliderSetup SetupSlider(uint32_t minimum, uint32_t maximum, uint32_t step)
@@ -73,15 +96,59 @@ void VolumeModel::Open()
     if (percent && *percent < kExpandBelowPercent)
         expanded_ = true;
 
-    // Without the system line there is nothing to expand to.
-    SetExpanded(expanded_ && systemAvailable_);
+    for (int slider = kSynthesizerSlider; slider < kSliders; ++slider) {
+        SliderState& state = sliders_[slider];
+        state = {};
+        const VolumeLine line = LineOf(slider);
+        lineMute_[static_cast<int>(line)] = false;
+        std::optional<VolumeControlRange> range = mixer_.FindVolume(line);
+        if (!range) {
+            state.setup = SetupSlider(0, 1, 1);
+            continue;
+        }
+        state.setup = SetupSlider(range->minimum, range->maximum, ControlStep(*range));
+        state.maximum = range->maximum;
+        state.enabled = true;
+        lineMute_[static_cast<int>(line)] = mixer_.HasMute(line);
+        ReadLine(slider);
+        // A quiet synthesizer is shown at once.
+        const std::optional<uint32_t> value = mixer_.GetValue(line);
+        if (slider == kSynthesizerSlider && value &&
+            *value < range->minimum + (range->maximum - range->minimum) / 4)
+            expanded_ = true;
+    }
+
+    SetExpanded(expanded_);
     UpdateMuteCheck();
+}
+
+bool VolumeModel::ToggleVisible() const
+{
+    if (systemAvailable_)
+        return true;
+    for (int slider = kSynthesizerSlider; slider < kSliders; ++slider) {
+        if (sliders_[slider].enabled)
+            return true;
+    }
+    return false;
 }
 
 void VolumeModel::SetExpanded(bool expanded)
 {
-    expanded_ = expanded && systemAvailable_;
-    sliders_[kSystemSlider].visible = expanded_;
+    // Without anything beside the first column there is nothing to expand to.
+    expanded_ = expanded && ToggleVisible();
+    sliders_[kSystemSlider].visible = expanded_ && systemAvailable_;
+    for (int slider = kSynthesizerSlider; slider < kSliders; ++slider)
+        sliders_[slider].visible = expanded_ && sliders_[slider].enabled;
+}
+
+void VolumeModel::ReadLine(int slider)
+{
+    SliderState& state = sliders_[slider];
+    if (!state.enabled)
+        return;
+    const std::optional<uint32_t> value = mixer_.GetValue(LineOf(slider));
+    state.position = value ? SliderPosition(state.maximum, state.setup.step, *value) : 1;
 }
 
 void VolumeModel::SliderMoved(int slider, int position)
@@ -93,6 +160,8 @@ void VolumeModel::SliderMoved(int slider, int position)
     uint32_t value = SliderValue(state.maximum, state.setup.step, state.position);
     if (slider == kPlayerSlider) {
         mixer_.SetValue(VolumeLine::Master, value);
+    } else if (IsLineSlider(slider)) {
+        mixer_.SetValue(LineOf(slider), value);
     } else {
         lastSetPercent_ = static_cast<int>(value);
         system_.SetPercent(static_cast<int>(value));
@@ -111,26 +180,45 @@ std::optional<bool> VolumeModel::LineMuted(VolumeLine line)
     }
 }
 
+std::optional<bool> VolumeModel::SourceLineMuted(VolumeLine line)
+{
+    return lineMute_[static_cast<int>(line)] ? mixer_.GetMute(line) : std::nullopt;
+}
+
 void VolumeModel::UpdateMuteCheck()
 {
-    muteEnabled_ = masterMute_ || systemAvailable_;
+    muteEnabled_ = masterMute_ || systemAvailable_ || lineMute_[static_cast<int>(VolumeLine::Synthesizer)] ||
+                   lineMute_[static_cast<int>(VolumeLine::CompactDisc)] || lineMute_[static_cast<int>(VolumeLine::Wave)];
     muteState_ = MuteCheckState(LineMuted(VolumeLine::Master).value_or(false),
-                                LineMuted(VolumeLine::Synthesizer).value_or(false), false, false);
+                                LineMuted(VolumeLine::Synthesizer).value_or(false) ||
+                                    SourceLineMuted(VolumeLine::Synthesizer).value_or(false),
+                                SourceLineMuted(VolumeLine::CompactDisc).value_or(false),
+                                SourceLineMuted(VolumeLine::Wave).value_or(false));
 }
 
 void VolumeModel::MuteClicked(bool nowTicked)
 {
     if (nowTicked) {
         std::optional<bool> master = LineMuted(VolumeLine::Master);
-        if (master && !*master)
+        if (master && !*master) {
             mixer_.SetMute(VolumeLine::Master, true);
-        else if (systemAvailable_)
-            system_.SetMuted(true);
+        } else {
+            if (systemAvailable_)
+                system_.SetMuted(true);
+            for (VolumeLine line : {VolumeLine::Synthesizer, VolumeLine::Wave, VolumeLine::CompactDisc}) {
+                if (lineMute_[static_cast<int>(line)])
+                    mixer_.SetMute(line, true);
+            }
+        }
     } else {
         if (LineMuted(VolumeLine::Master).value_or(false))
             mixer_.SetMute(VolumeLine::Master, false);
         if (LineMuted(VolumeLine::Synthesizer).value_or(false))
             system_.SetMuted(false);
+        for (VolumeLine line : {VolumeLine::Synthesizer, VolumeLine::Wave, VolumeLine::CompactDisc}) {
+            if (SourceLineMuted(line).value_or(false))
+                mixer_.SetMute(line, false);
+        }
     }
     UpdateMuteCheck();
 }
@@ -156,5 +244,7 @@ void VolumeModel::MixerChanged()
     if (masterFound_)
         if (std::optional<uint32_t> value = mixer_.GetValue(VolumeLine::Master))
             player.position = SliderPosition(player.maximum, player.setup.step, *value);
+    for (int slider = kSynthesizerSlider; slider < kSliders; ++slider)
+        ReadLine(slider);
     UpdateMuteCheck();
 }

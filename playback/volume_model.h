@@ -67,8 +67,10 @@ int MuteCheckState(bool masterMuted, bool synthesizerMuted, bool cdMuted, bool w
 
 class VolumeModel {
 public:
-    enum Slider { kPlayerSlider = 0, kSystemSlider = 1 };
-    static constexpr int kSliders = 2;
+    // The player's master gain, the machine's output volume, then the
+    // program's own synthesizer, CD and wave lines.
+    enum Slider { kPlayerSlider = 0, kSystemSlider = 1, kSynthesizerSlider = 2, kCdSlider = 3, kWaveSlider = 4 };
+    static constexpr int kSliders = 5;
     struct SliderState {
         bool enabled = false;
         bool visible = false;
@@ -86,7 +88,8 @@ public:
     // Labels of the first two columns.
     std::string FirstLabel() const { return systemAvailable_ ? "Player" : "&Master"; }
     std::string SecondLabel() const { return "&Master"; }
-    bool ToggleVisible() const { return systemAvailable_; }
+    // There is something to expand to: the machine's volume or a line.
+    bool ToggleVisible() const;
     bool Expanded() const { return expanded_; }
     void SetExpanded(bool expanded);
     std::string ToggleText() const { return expanded_ ? "<<" : ">>"; }
@@ -107,12 +110,15 @@ public:
 private:
     void UpdateMuteCheck();
     std::optional<bool> LineMuted(VolumeLine line);
+    std::optional<bool> SourceLineMuted(VolumeLine line);
+    void ReadLine(int slider);
 
     VolumeMixer& mixer_;
     SystemVolume& system_;
     bool systemAvailable_ = false;
     bool masterFound_ = false;
     bool masterMute_ = false;
+    bool lineMute_[kVolumeLines] = {};
     bool expanded_ = false;
     bool muteEnabled_ = false;
     int muteState_ = 0;

@@ -1,6 +1,7 @@
 // The volume window.
 #include "playback/ui/volume_dialog.h"
 
+#include "common/prompt.h"
 #include "platform/audio/master_volume.h"
 
 #include <wx/button.h>
@@ -20,6 +21,18 @@ namespace playback_ui {
 namespace {
 
 constexpr int kIdMenuAudioProperties = 0x8600;
+
+struct LineColumn {
+    int slider;
+    int sliderId;
+    int labelId;
+    const char* label;
+};
+constexpr LineColumn kLineColumns[] = {
+    {VolumeModel::kSynthesizerSlider, kIdSynthesizerSlider, kIdSynthesizerLabel, "&Synth"},
+    {VolumeModel::kCdSlider, kIdCdSlider, kIdCdLabel, "&CD"},
+    {VolumeModel::kWaveSlider, kIdWaveSlider, kIdWaveLabel, "&Wave"},
+};
 
 } // namespace
 
@@ -75,6 +88,11 @@ CAdjAudioDlg::CAdjAudioDlg(wxWindow* mainFrame, VolumeMixer& mixer, SystemVolume
     };
     makeColumn(kIdFirstLabel, kIdPlayerSlider, firstLabel_, player_);
     systemColumn_ = makeColumn(kIdSecondLabel, kIdSystemSlider, secondLabel_, system_);
+    for (size_t i = 0; i < std::size(kLineColumns); ++i) {
+        wxStaticText* label = nullptr;
+        lineColumns_[i] = makeColumn(kLineColumns[i].labelId, kLineColumns[i].sliderId, label, lines_[i]);
+        label->SetLabel(kLineColumns[i].label);
+    }
     top->Add(columns, 1, wxEXPAND);
     mute_ = new wxCheckBox(this, kIdMuteBox, "M&ute", wxDefaultPosition, wxDefaultSize, wxCHK_3STATE);
     top->Add(mute_, 0, wxLEFT | wxRIGHT, 8);
@@ -133,18 +151,30 @@ void CAdjAudioDlg::ShowModel()
     showSlider(system_, model_.SliderAt(VolumeModel::kSystemSlider));
     // The column's "Max" and "Min" go with its slider.
     systemColumn_->ShowItems(model_.SliderAt(VolumeModel::kSystemSlider).visible);
+    for (size_t i = 0; i < std::size(kLineColumns); ++i) {
+        const VolumeModel::SliderState& state = model_.SliderAt(kLineColumns[i].slider);
+        showSlider(lines_[i], state);
+        lineColumns_[i]->ShowItems(state.visible);
+    }
     firstLabel_->SetLabel(model_.FirstLabel());
     secondLabel_->SetLabel(model_.SecondLabel());
-    secondLabel_->Show(model_.Expanded());
+    secondLabel_->Show(model_.SliderAt(VolumeModel::kSystemSlider).visible);
     toggle_->Show(model_.ToggleVisible());
     toggle_->Enable(model_.ToggleVisible());
     toggle_->SetLabel(model_.ToggleText());
     properties_->Show(model_.Expanded());
-    properties_->Enable(model_.Expanded() && !mixerProgram_.empty());
+    properties_->Enable(model_.Expanded());
     mute_->Enable(model_.MuteEnabled());
     mute_->Set3StateValue(static_cast<wxCheckBoxState>(model_.MuteState()));
+    // Wide enough for its title besides the window's own buttons.
+    const int titleWidth = GetTextExtent(GetTitle()).x + FromDIP(120);
+    SetMinSize(wxDefaultSize);
     Layout();
     Fit();
+    if (GetSize().x < titleWidth) {
+        SetMinSize(wxSize(titleWidth, GetSize().y));
+        SetSize(wxSize(titleWidth, GetSize().y));
+    }
 }
 
 void CAdjAudioDlg::Toggle()
@@ -159,6 +189,10 @@ void CAdjAudioDlg::OnSlider(wxScrollEvent& event)
         model_.SliderMoved(VolumeModel::kPlayerSlider, event.GetPosition());
     else if (event.GetId() == kIdSystemSlider)
         model_.SliderMoved(VolumeModel::kSystemSlider, event.GetPosition());
+    for (const LineColumn& column : kLineColumns) {
+        if (event.GetId() == column.sliderId)
+            model_.SliderMoved(column.slider, event.GetPosition());
+    }
 }
 
 void CAdjAudioDlg::OnMute(wxCommandEvent&)
@@ -181,13 +215,17 @@ void CAdjAudioDlg::MixerChanged()
 {
     model_.MixerChanged();
     player_->SetValue(model_.SliderAt(VolumeModel::kPlayerSlider).position);
+    for (size_t i = 0; i < std::size(kLineColumns); ++i)
+        lines_[i]->SetValue(model_.SliderAt(kLineColumns[i].slider).position);
     mute_->Set3StateValue(static_cast<wxCheckBoxState>(model_.MuteState()));
 }
 
 void CAdjAudioDlg::StartMixerProgram()
 {
-    if (mixerProgram_.empty())
+    if (mixerProgram_.empty()) {
+        common::ShowMessage(kNoMixerProgramText, "Volume", common::kMbOk | common::kMbIconInformation, this);
         return;
+    }
     std::vector<const char*> argv;
     for (const std::string& argument : mixerProgram_)
         argv.push_back(argument.c_str());
@@ -229,7 +267,6 @@ void CAdjAudioDlg::OnContextMenu(wxContextMenuEvent&)
     // The items a system menu would carry.
     wxMenu menu;
     menu.Append(kIdMenuAudioProperties, "Show &Audio Properties...");
-    menu.Enable(kIdMenuAudioProperties, !mixerProgram_.empty());
     if (GetPopupMenuSelectionFromUser(menu) == kIdMenuAudioProperties)
         StartMixerProgram();
 }

@@ -8,6 +8,7 @@
 #include "playback/volume_model.h"
 
 #include <wx/dialog.h>
+#include <wx/weakref.h>
 
 #include <functional>
 #include <string>
@@ -31,6 +32,16 @@ inline constexpr int kIdFirstLabel = 707;
 inline constexpr int kIdSecondLabel = 708;
 inline constexpr int kIdExpandToggle = 710;
 inline constexpr int kIdAudioProperties = 714;
+// The program's own synthesizer, CD and wave lines, each with its label.
+inline constexpr int kIdSynthesizerSlider = 705;
+inline constexpr int kIdSynthesizerLabel = 711;
+inline constexpr int kIdCdSlider = 706;
+inline constexpr int kIdCdLabel = 709;
+inline constexpr int kIdWaveSlider = 712;
+inline constexpr int kIdWaveLabel = 713;
+inline constexpr const char* kNoMixerProgramText =
+    "No sound settings program was found on this computer.\nInstall one (such as pavucontrol) to change the "
+    "system's sound devices.";
 
 // Mixer programs tried in order for "Show Audio Properties...".
 std::vector<std::vector<std::string>> MixerProgramCandidates();
@@ -74,6 +85,9 @@ private:
     wxSlider* player_ = nullptr;
     wxSlider* system_ = nullptr;
     wxBoxSizer* systemColumn_ = nullptr;
+    // The synthesizer, CD and wave columns.
+    wxSlider* lines_[3] = {};
+    wxBoxSizer* lineColumns_[3] = {};
     wxStaticText* firstLabel_ = nullptr;
     wxStaticText* secondLabel_ = nullptr;
     wxCheckBox* mute_ = nullptr;

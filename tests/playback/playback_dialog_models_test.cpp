@@ -448,6 +448,53 @@ TEST(VolumeModelLayout, MuteFoldsMasterAndSystem)
     EXPECT_FALSE(bare.MuteEnabled());
 }
 
+// Over the program's own lines the model binds the synthesizer, CD and
+// wave sliders, expands to them, opens expanded when the synthesizer is
+// quiet, and folds their mutes into the one check box.
+TEST(VolumeModelLayout, ProgramLinesExpandMoveAndMute)
+{
+    struct Case {
+        uint32_t synthesizer;
+        bool expanded;
+    };
+    for (const Case c : {Case{SoftwareGains::kMaximum, false}, Case{SoftwareGains::kMaximum / 5, true}}) {
+        SoftwareGains gains;
+        gains.SetValue(VolumeLine::Synthesizer, c.synthesizer);
+        FakeSystemVolume noCard;
+        noCard.available = false;
+        VolumeModel model(gains, noCard);
+        model.Open();
+        EXPECT_TRUE(model.ToggleVisible());
+        EXPECT_EQ(model.Expanded(), c.expanded);
+        for (int slider : {VolumeModel::kSynthesizerSlider, VolumeModel::kCdSlider, VolumeModel::kWaveSlider}) {
+            EXPECT_TRUE(model.SliderAt(slider).enabled);
+            EXPECT_EQ(model.SliderAt(slider).visible, c.expanded);
+        }
+        EXPECT_FALSE(model.SliderAt(VolumeModel::kSystemSlider).visible);
+    }
+
+    SoftwareGains gains;
+    FakeSystemVolume noCard;
+    noCard.available = false;
+    VolumeModel model(gains, noCard);
+    model.Open();
+    model.SetExpanded(true);
+    EXPECT_TRUE(model.SliderAt(VolumeModel::kWaveSlider).visible);
+    model.SliderMoved(VolumeModel::kWaveSlider, 255);
+    EXPECT_EQ(gains.GetValue(VolumeLine::Wave), 255u);   // the bottom: 65535 - 255 steps of 256
+    EXPECT_FLOAT_EQ(gains.Factor(VolumeLine::CompactDisc), 1.0f);
+
+    model.MuteClicked(true);   // the master first
+    EXPECT_EQ(model.MuteState(), 1);
+    model.MuteClicked(true);   // then the source lines
+    EXPECT_EQ(model.MuteState(), 2);
+    EXPECT_EQ(gains.GetMute(VolumeLine::CompactDisc), std::optional<bool>(true));
+    model.MuteClicked(false);
+    EXPECT_EQ(model.MuteState(), 0);
+    for (VolumeLine line : {VolumeLine::Master, VolumeLine::Synthesizer, VolumeLine::CompactDisc, VolumeLine::Wave})
+        EXPECT_EQ(gains.GetMute(line), std::optional<bool>(false));
+}
+
 TEST(SoftwareGains, SinkFactorsFollowTheDialog)
 {
     SoftwareGains gains;

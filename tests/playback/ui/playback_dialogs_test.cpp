@@ -285,7 +285,13 @@ TEST_F(PlaybackDialogs, VolumeDialogShowsPlayerAndSystemAndFollowsChanges)
     EXPECT_TRUE(systemSlider->IsShown());
     EXPECT_EQ(systemSlider->GetValue(), 80);
     EXPECT_EQ(player->GetMax(), 255);
-    EXPECT_FALSE(reference->FindWindow(kIdAudioProperties)->IsEnabled());   // no mixer program
+    // Without a mixer program the button says so instead of starting one.
+    ASSERT_TRUE(reference->FindWindow(kIdAudioProperties)->IsEnabled());
+    {
+        ScriptedPrompt prompt;
+        prompt.Expect("No sound settings program", common::kIdOk);
+        Click(*reference, kIdAudioProperties);
+    }
 
     wxScrollEvent scrolled(wxEVT_SCROLL_CHANGED, kIdSystemSlider, 30, wxVERTICAL);
     scrolled.SetEventObject(systemSlider);
@@ -335,7 +341,8 @@ TEST_F(PlaybackDialogs, VolumeDialogOverTheProgramsGainsAndTheMachinesVolume)
     AlsaSystemVolume system(master);
     auto* dialog = new CAdjAudioDlg(nullptr, gains, system, {}, nullptr, FindMixerProgram(getenv("PATH") ? getenv("PATH") : ""), &master);
     ASSERT_TRUE(testing_support::ShowAndWait(*dialog));
-    EXPECT_EQ(dialog->FindWindow(kIdExpandToggle)->IsShown(), master.Available());
+    // The program's own lines are always there to expand to.
+    EXPECT_TRUE(dialog->FindWindow(kIdExpandToggle)->IsShown());
     auto* player = dynamic_cast<wxSlider*>(dialog->FindWindow(kIdPlayerSlider));
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(player->GetValue(), 0);
@@ -343,6 +350,61 @@ TEST_F(PlaybackDialogs, VolumeDialogOverTheProgramsGainsAndTheMachinesVolume)
     scrolled.SetEventObject(player);
     dialog->GetEventHandler()->ProcessEvent(scrolled);
     EXPECT_FLOAT_EQ(gains.Factor(VolumeLine::Synthesizer), 255.0f / 65535.0f);
+    dialog->Destroy();
+    testing_support::PumpEvents();
+}
+
+// The volume window over the program's lines: it opens on its first
+// column, wide enough for its title; the toggle shows the synthesizer, CD
+// and wave lines, and each slider sets its own line's gain.
+TEST_F(PlaybackDialogs, VolumeToggleShowsTheSynthesizerCdAndWaveLines)
+{
+    SoftwareGains gains;
+    FakeSystemVolume system;
+    system.available = false;
+    auto* dialog = new CAdjAudioDlg(nullptr, gains, system, {}, nullptr, {});
+    ASSERT_TRUE(testing_support::ShowAndWait(*dialog));
+    EXPECT_GE(dialog->GetSize().x, dialog->GetTextExtent(dialog->GetTitle()).x + dialog->FromDIP(120));
+    wxWindow* toggle = dialog->FindWindow(kIdExpandToggle);
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_TRUE(toggle->IsShown());
+    EXPECT_EQ(toggle->GetLabel(), ">>");
+    const int lines[] = {kIdSynthesizerSlider, kIdCdSlider, kIdWaveSlider};
+    for (int id : lines)
+        EXPECT_FALSE(dialog->FindWindow(id)->IsShown()) << id;
+    EXPECT_FALSE(dialog->FindWindow(kIdAudioProperties)->IsShown());
+    const int collapsedWidth = dialog->GetSize().x;
+
+    Click(*dialog, kIdExpandToggle);
+    EXPECT_EQ(toggle->GetLabel(), "<<");
+    for (int id : lines)
+        EXPECT_TRUE(dialog->FindWindow(id)->IsShown()) << id;
+    EXPECT_TRUE(dialog->FindWindow(kIdAudioProperties)->IsShown());
+    EXPECT_GT(dialog->GetSize().x, collapsedWidth);
+    EXPECT_FALSE(dialog->FindWindow(kIdSecondLabel)->IsShown()) << "no machine volume, no column for it";
+    EXPECT_EQ(dialog->FindWindow(kIdSynthesizerLabel)->GetLabel(), "&Synth");
+    EXPECT_EQ(dialog->FindWindow(kIdCdLabel)->GetLabel(), "&CD");
+    EXPECT_EQ(dialog->FindWindow(kIdWaveLabel)->GetLabel(), "&Wave");
+    testing_support::SaveScreenshot(*dialog, "volume_dialog_expanded");
+
+    // The CD slider halfway down halves the CD line alone.
+    auto* cd = dynamic_cast<wxSlider*>(dialog->FindWindow(kIdCdSlider));
+    ASSERT_NE(cd, nullptr);
+    wxScrollEvent scrolled(wxEVT_SCROLL_CHANGED, kIdCdSlider, 128, wxVERTICAL);
+    scrolled.SetEventObject(cd);
+    dialog->GetEventHandler()->ProcessEvent(scrolled);
+    EXPECT_NEAR(gains.Factor(VolumeLine::CompactDisc), (65535 - 128 * 256) / 65535.0, 1e-6);
+    EXPECT_FLOAT_EQ(gains.Factor(VolumeLine::Synthesizer), 1.0f);
+    EXPECT_FLOAT_EQ(gains.Factor(VolumeLine::Wave), 1.0f);
+
+    // A line changed elsewhere moves its slider.
+    gains.SetValue(VolumeLine::Wave, 0);
+    dialog->MixerChanged();
+    EXPECT_EQ(dynamic_cast<wxSlider*>(dialog->FindWindow(kIdWaveSlider))->GetValue(), 255);
+
+    Click(*dialog, kIdExpandToggle);
+    for (int id : lines)
+        EXPECT_FALSE(dialog->FindWindow(id)->IsShown()) << id;
     dialog->Destroy();
     testing_support::PumpEvents();
 }

@@ -11,6 +11,9 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/numeric_edit.h"
 #include "app/ui/pellum_view.h"
+#include "app/document_menus.h"
+#include "playback/midi_settings.h"
+#include "playback/ui/volume_dialog.h"
 #include "playback/performance.h"
 #include "platform/environment.h"
 #include "../app_test_scores.h"
@@ -33,6 +36,7 @@
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/popupwin.h>
+#include <wx/slider.h>
 #include <wx/toolbar.h>
 
 #include <cstdlib>
@@ -475,6 +479,82 @@ TEST_F(FramePlaybackTest, TheInstrumentBoxSelectsByTheBeginningOfAName)
     EXPECT_EQ(box->GetSelection(), 2) << "no match keeps the selection";
     frame_->SelectInstrumentText(box->GetString(0).utf8_string());
     EXPECT_EQ(box->GetSelection(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Play using through the frame: a MIDI choice is ticked and reaches the
+// player, the CD and audio-file items are check items the frame answers
+// (greyed for a piece without a recording), and a recording item of such a
+// piece keeps the old choice.
+TEST_F(FramePlaybackTest, PlayUsingChoicesReachThePlayer)
+{
+    wxMenu* playUsing = frame_->Playback().PlayUsingMenu();
+    ASSERT_NE(playUsing, nullptr);
+    for (int id : {kCmdAudioCd, kCmdDigitalAudioFile}) {
+        wxMenuItem* item = playUsing->FindItem(ToWindowId(id));
+        ASSERT_NE(item, nullptr) << id;
+        EXPECT_TRUE(item->IsCheckable()) << id;
+        EXPECT_FALSE(Enabled(id)) << "the piece names no recording";
+        EXPECT_FALSE(Checked(id));
+    }
+    frame_->RunCommand(kCmdPlaySourceFirst + 1);
+    EXPECT_EQ(frame_->Playback().PlaySource(), 1);
+    EXPECT_EQ(frame_->EnsureSession().PlaySource(), 1);
+    EXPECT_TRUE(Checked(kCmdPlaySourceFirst + 1));
+    EXPECT_FALSE(Checked(kCmdPlaySourceFirst));
+    frame_->RunCommand(kCmdFirstRecording);
+    EXPECT_EQ(frame_->Playback().PlaySource(), 1);
+    EXPECT_FALSE(Enabled(kCmdFirstRecording));
+    EXPECT_FALSE(frame_->Playback().HasRecording());
+    EXPECT_EQ(frame_->Playback().RecordingDiscFlag(), -1);
+    EXPECT_EQ(frame_->Playback().SeekCdDialog(), nullptr) << "no disc is asked for";
+}
+
+// Configure MIDI Generation from the Play menu: the page's OK applies.
+TEST_F(FramePlaybackTest, ConfigureMidiGenerationFromThePlayMenu)
+{
+    ASSERT_NE(frame_->GetMenuBar()->FindItem(ToWindowId(kCmdConfigureMidiGeneration)), nullptr);
+    EXPECT_TRUE(Enabled(kCmdConfigureMidiGeneration));
+    bool seen = false;
+    frame_->CallAfter([&] {
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* modal = dynamic_cast<wxDialog*>(window);
+            wxWindow* page = modal ? modal->FindWindow(kMidiPageTemplate) : nullptr;
+            if (page && modal->IsModal()) {
+                if (auto* grace = dynamic_cast<wxSlider*>(page->FindWindow(kMidiGraceSlider)))
+                    grace->SetValue(5);
+                seen = true;
+                modal->EndModal(wxID_OK);
+            }
+        }
+    });
+    frame_->RunCommand(kCmdConfigureMidiGeneration);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(frame_->MidiSettings().Applied().grace, 5);
+}
+
+// The volume window's toggle shows the program's lines; the synthesizer's
+// slider sets the gain the synthesizer plays with.
+TEST_F(FramePlaybackTest, VolumeWindowLinesSetTheSessionsGains)
+{
+    frame_->RunCommand(kCmdAdjustVolume);
+    testing_support::PumpEvents();
+    playback_ui::CAdjAudioDlg* dialog = frame_->Playback().VolumeDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->Toggle();
+    auto* synthesizer = dynamic_cast<wxSlider*>(dialog->FindWindow(playback_ui::kIdSynthesizerSlider));
+    ASSERT_NE(synthesizer, nullptr);
+    EXPECT_TRUE(synthesizer->IsShown());
+    wxScrollEvent scrolled(wxEVT_SCROLL_CHANGED, playback_ui::kIdSynthesizerSlider, 255, wxVERTICAL);
+    scrolled.SetEventObject(synthesizer);
+    dialog->GetEventHandler()->ProcessEvent(scrolled);
+    EXPECT_FLOAT_EQ(frame_->EnsureSession().Gains().Factor(VolumeLine::Synthesizer), 255.0f / 65535.0f);
+    EXPECT_FLOAT_EQ(frame_->EnsureSession().Gains().Factor(VolumeLine::CompactDisc), 1.0f);
+    frame_->RunCommand(kCmdAdjustVolume);
+    testing_support::PumpEvents();
 }
 
 } // namespace

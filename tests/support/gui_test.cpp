@@ -263,7 +263,12 @@ bool PumpUntil(const std::function<bool()>& done, int maxRounds)
     return done();
 }
 
-bool ShowAndWait(wxWindow& window)
+namespace {
+
+// Does `change` to the window, then pumps until the window has painted and
+// is on screen. A window is drawn on the toolkit's next frame, not at once:
+// this waits for its paint, never for a time.
+bool ChangeAndWaitForPaint(wxWindow& window, void (*change)(wxWindow&))
 {
     bool painted = false;
     auto notePaint = [&painted](wxPaintEvent& event) {
@@ -271,28 +276,36 @@ bool ShowAndWait(wxWindow& window)
         event.Skip();
     };
     window.Bind(wxEVT_PAINT, notePaint);
-    window.Show();
-    bool shown = PumpUntil([&] { return painted && window.IsShownOnScreen(); });
+    change(window);
+    bool done = PumpUntil([&] { return painted && window.IsShownOnScreen(); });
     window.Unbind(wxEVT_PAINT, notePaint);
+    return done;
+}
+
+void ShowWindow(wxWindow& window)
+{
+    window.Show();
+}
+
+void RefreshWindow(wxWindow& window)
+{
+    window.Refresh();
+}
+
+} // namespace
+
+bool ShowAndWait(wxWindow& window)
+{
+    bool shown = ChangeAndWaitForPaint(window, ShowWindow);
     PumpEvents();
     return shown;
 }
 
 bool PaintNow(wxWindow& window)
 {
-    // A fresh window, or one just changed, is drawn on the toolkit's next
-    // frame, not at once: wait for its paint, never for a time.
-    bool painted = false;
-    auto notePaint = [&painted](wxPaintEvent& event) {
-        painted = true;
-        event.Skip();
-    };
-    window.Bind(wxEVT_PAINT, notePaint);
-    window.Refresh();
-    bool done = PumpUntil([&] { return painted && window.IsShownOnScreen(); });
-    window.Unbind(wxEVT_PAINT, notePaint);
+    bool painted = ChangeAndWaitForPaint(window, RefreshWindow);
     SyncWithServer();
-    return done;
+    return painted;
 }
 
 wxImage CaptureWindow(wxWindow& window)

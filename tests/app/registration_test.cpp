@@ -11,6 +11,7 @@
 #include "platform/registry.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_environment.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -20,22 +21,11 @@
 
 namespace {
 
+using testing_support::ReadFileText;
+using testing_support::WriteFileText;
+
 using namespace app;
 namespace fs = std::filesystem;
-
-std::string Read(const fs::path& file)
-{
-    std::ifstream in(file);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void Write(const fs::path& file, const std::string& text)
-{
-    fs::create_directories(file.parent_path());
-    std::ofstream(file) << text;
-}
 
 class RecordingRunner : public ProgramRunner {
 public:
@@ -136,7 +126,7 @@ TEST(DesktopEntryTest, ExactContents)
 
 TEST_F(RegistrationTest, DesktopFilesAreWrittenOnceAndListed)
 {
-    Write(Env().ConfigHome() / kMimeAppsFile, "[Default Applications]\ntext/plain=editor.desktop\n");
+    WriteFileText(Env().ConfigHome() / kMimeAppsFile, "[Default Applications]\ntext/plain=editor.desktop\n");
     InstallManifest manifest(InstallManifest::UserManifestPath());
     ASSERT_TRUE(RegisterWithDesktop(Env(), "/opt/v p/Brevilon", &manifest, runner_));
     ASSERT_TRUE(manifest.Save());
@@ -144,10 +134,10 @@ TEST_F(RegistrationTest, DesktopFilesAreWrittenOnceAndListed)
     const fs::path entry = Data() / "applications" / kDesktopEntryFile;
     const fs::path package = Data() / "mime" / "packages" / kMimePackageFile;
     const fs::path icon = Data() / "icons" / "hicolor" / "scalable" / "apps" / "velmora-brevilon.svg";
-    EXPECT_EQ(Read(entry), DesktopEntryText("/opt/v p/Brevilon", true));
-    EXPECT_EQ(Read(package), MimePackageText());
-    EXPECT_NE(Read(icon).find("<svg"), std::string::npos);
-    EXPECT_EQ(Read(Env().ConfigHome() / kMimeAppsFile),
+    EXPECT_EQ(ReadFileText(entry), DesktopEntryText("/opt/v p/Brevilon", true));
+    EXPECT_EQ(ReadFileText(package), MimePackageText());
+    EXPECT_NE(ReadFileText(icon).find("<svg"), std::string::npos);
+    EXPECT_EQ(ReadFileText(Env().ConfigHome() / kMimeAppsFile),
               "[Default Applications]\napplication/x-velmora=velmora-brevilon.desktop\ntext/plain=editor.desktop\n");
     ASSERT_EQ(runner_.calls.size(), 2u);
     EXPECT_EQ(runner_.calls[0], (std::vector<std::string>{"update-mime-database", (Data() / "mime").string()}));
@@ -166,7 +156,7 @@ TEST_F(RegistrationTest, DesktopFilesAreWrittenOnceAndListed)
     // A moved program rewrites the entry.
     ASSERT_TRUE(RegisterWithDesktop(Env(), "/usr/bin/Brevilon", &manifest, runner_));
     EXPECT_EQ(runner_.calls.size(), 2u);
-    EXPECT_NE(Read(entry).find("Exec=\"/usr/bin/Brevilon\" %f"), std::string::npos);
+    EXPECT_NE(ReadFileText(entry).find("Exec=\"/usr/bin/Brevilon\" %f"), std::string::npos);
 }
 
 TEST_F(RegistrationTest, TheDesktopEntryFollowsTheDefaultVerb)
@@ -178,7 +168,7 @@ TEST_F(RegistrationTest, TheDesktopEntryFollowsTheDefaultVerb)
 
     InstallManifest manifest(InstallManifest::UserManifestPath());
     ASSERT_TRUE(RegisterWithDesktop(Env(), "/b/Brevilon", &manifest, runner_));
-    EXPECT_NE(Read(entry).find("Exec=\"/b/Brevilon\" %f\n"), std::string::npos);
+    EXPECT_NE(ReadFileText(entry).find("Exec=\"/b/Brevilon\" %f\n"), std::string::npos);
     runner_.calls.clear();
 
     DefaultVerb verb = OpenDefaultVerb("/b/Brevilon");
@@ -186,8 +176,8 @@ TEST_F(RegistrationTest, TheDesktopEntryFollowsTheDefaultVerb)
     ASSERT_TRUE(SaveDefaultVerb(verb));
     ASSERT_TRUE(DefaultVerbIsPlay());
     ASSERT_TRUE(UpdateDesktopDefaultVerb(Env(), "/b/Brevilon", runner_));
-    EXPECT_EQ(Read(entry), DesktopEntryText("/b/Brevilon", true, true));
-    const std::string text = Read(entry);
+    EXPECT_EQ(ReadFileText(entry), DesktopEntryText("/b/Brevilon", true, true));
+    const std::string text = ReadFileText(entry);
     EXPECT_NE(text.find("Exec=\"/b/Brevilon\" /play %f\n"), std::string::npos) << text;
     EXPECT_NE(text.find("[Desktop Action Open]\nName=Open\nExec=\"/b/Brevilon\" %f\n"), std::string::npos) << text;
     EXPECT_EQ(runner_.calls.size(), 2u) << "the desktop's caches are refreshed";
@@ -201,10 +191,10 @@ TEST_F(RegistrationTest, TheDesktopEntryFollowsTheDefaultVerb)
 TEST_F(RegistrationTest, TheUsersOwnDefaultStays)
 {
     const std::string mine = "[Default Applications]\napplication/x-velmora=other.desktop\n";
-    Write(Env().ConfigHome() / kMimeAppsFile, mine);
+    WriteFileText(Env().ConfigHome() / kMimeAppsFile, mine);
     InstallManifest manifest(InstallManifest::UserManifestPath());
     ASSERT_TRUE(RegisterWithDesktop(Env(), "/b/Brevilon", &manifest, runner_));
-    EXPECT_EQ(Read(Env().ConfigHome() / kMimeAppsFile), mine);
+    EXPECT_EQ(ReadFileText(Env().ConfigHome() / kMimeAppsFile), mine);
     EXPECT_FALSE(manifest.Contains(InstallManifest::Kind::kMimeDefault, "application/x-velmora=velmora-brevilon.desktop"));
 }
 
@@ -246,9 +236,9 @@ TEST_F(RegistrationTest, UninstallRemovesExactlyWhatWasRegistered)
     // pointing outside the user's folders.
     const fs::path othersEntry = Data() / "applications" / "editor.desktop";
     const fs::path outside = environment_.Root() / "elsewhere" / "keep.txt";
-    Write(othersEntry, "[Desktop Entry]\n");
-    Write(outside, "mine");
-    Write(Env().ConfigHome() / kMimeAppsFile, "[Default Applications]\ntext/plain=editor.desktop\n");
+    WriteFileText(othersEntry, "[Desktop Entry]\n");
+    WriteFileText(outside, "mine");
+    WriteFileText(Env().ConfigHome() / kMimeAppsFile, "[Default Applications]\ntext/plain=editor.desktop\n");
 
     InstallManifest manifest(InstallManifest::UserManifestPath());
     RegisterUserDocumentType("/b/Brevilon", &manifest);
@@ -274,7 +264,7 @@ TEST_F(RegistrationTest, UninstallRemovesExactlyWhatWasRegistered)
     EXPECT_FALSE(fs::exists(InstallManifest::UserManifestPath()));
     EXPECT_TRUE(fs::exists(othersEntry));
     EXPECT_TRUE(fs::exists(outside)) << "never outside the user's folders";
-    EXPECT_EQ(Read(Env().ConfigHome() / kMimeAppsFile), "[Default Applications]\ntext/plain=editor.desktop\n");
+    EXPECT_EQ(ReadFileText(Env().ConfigHome() / kMimeAppsFile), "[Default Applications]\ntext/plain=editor.desktop\n");
     EXPECT_FALSE(platform::KeyExists(platform::Hive::CurrentUser, "Software\\Classes\\Music.Transfer.Document"));
     EXPECT_FALSE(platform::KeyExists(platform::Hive::CurrentUser, "Software\\Classes\\.mtd"));
     EXPECT_EQ(platform::AppProfile::Current().GetProfileString(platform::kOptionsProfileSection, "Version"), "");
@@ -300,11 +290,11 @@ TEST_F(RegistrationTest, FirstRunFontsAreCopiedFromTheProgramsFolder)
     platform::Environment env = Env();
     const fs::path program = environment_.Root() / "program";
     env.SetProgramDir(program);
-    Write(program / "Cantrel.ttf", "music font");
-    Write(program / "CANTREL.TTF.bak", "not a font");
-    Write(program / "Extra.TTF", "extra");
-    Write(program / "Already.ttf", "there");
-    Write(env.Fonts() / "Already.ttf", "installed before");
+    WriteFileText(program / "Cantrel.ttf", "music font");
+    WriteFileText(program / "CANTREL.TTF.bak", "not a font");
+    WriteFileText(program / "Extra.TTF", "extra");
+    WriteFileText(program / "Already.ttf", "there");
+    WriteFileText(env.Fonts() / "Already.ttf", "installed before");
     const auto files = FontFilesToInstall(program, env.Fonts());
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].filename(), "Extra.TTF");
@@ -319,8 +309,8 @@ TEST_F(RegistrationTest, FirstRunFontsAreCopiedFromTheProgramsFolder)
     EXPECT_EQ(welcome.seen.fontCount, 1);
     EXPECT_TRUE(welcome.seen.installFonts);
     EXPECT_TRUE(fs::exists(program / "Extra.TTF")) << "copied, never moved";
-    EXPECT_EQ(Read(env.Fonts() / "Extra.TTF"), "extra");
-    EXPECT_EQ(Read(env.Fonts() / "Already.ttf"), "installed before");
+    EXPECT_EQ(ReadFileText(env.Fonts() / "Extra.TTF"), "extra");
+    EXPECT_EQ(ReadFileText(env.Fonts() / "Already.ttf"), "installed before");
     EXPECT_FALSE(fs::exists(env.Fonts() / "Cantrel.ttf"));
     EXPECT_TRUE(manifest.Contains(InstallManifest::Kind::kFile, (env.Fonts() / "Extra.TTF").string()));
 }
@@ -339,7 +329,7 @@ TEST_F(RegistrationTest, InstallWordsPresetTheFirstRun)
     EXPECT_FALSE(fs::exists(Env().Documents() / kMusicFolder)) << "NoSetup: no default folders";
 
     // Mode 2 with both shortcuts in place: no dialog either.
-    Write(Env().Desktop() / kShortcutFile, "x");
+    WriteFileText(Env().Desktop() / kShortcutFile, "x");
     RunFirstRunSteps(Env(), StartupMode::kMachineInstalled, PellumCommandLineInfo(), "/b/Brevilon", welcome, &manifest);
     EXPECT_EQ(welcome.shown, 0);
 }

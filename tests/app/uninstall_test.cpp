@@ -6,6 +6,7 @@
 #include "app/uninstall.h"
 #include "platform/registry.h"
 #include "support/temp_environment.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -15,22 +16,11 @@
 
 namespace {
 
+using testing_support::ReadFileText;
+using testing_support::WriteFileText;
+
 using namespace app;
 namespace fs = std::filesystem;
-
-std::string Read(const fs::path& file)
-{
-    std::ifstream in(file);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void Write(const fs::path& file, const std::string& text)
-{
-    fs::create_directories(file.parent_path());
-    std::ofstream(file) << text;
-}
 
 mode_t ModeOf(const fs::path& file)
 {
@@ -82,7 +72,7 @@ TEST_F(UninstallTest, ATamperedManifestRemovesOnlyOurOwnFiles)
     fs::create_directories(outsideIcons);
     fs::create_directories(Data() / "icons" / "hicolor" / "scalable");
     fs::create_directory_symlink(outsideIcons, Data() / kIconsFolder);
-    Write(MimeApps(), "[Default Applications]\ntext/html=browser.desktop\ntext/plain=editor.desktop\n");
+    WriteFileText(MimeApps(), "[Default Applications]\ntext/html=browser.desktop\ntext/plain=editor.desktop\n");
 
     InstallManifest manifest(InstallManifest::UserManifestPath());
     InstallAll(&manifest);
@@ -98,10 +88,10 @@ TEST_F(UninstallTest, ATamperedManifestRemovesOnlyOurOwnFiles)
     // one of the user's that merely shares a name with a file there.
     platform::Environment env = Env();
     env.SetProgramDir(Root() / "program");
-    Write(Env().Fonts() / "ZEPH____.ttf", "program font");
-    Write(env.ProgramDir() / "Extra.ttf", "extra font");
-    Write(env.ProgramDir() / "Own.ttf", "program's copy");
-    Write(Env().Fonts() / "Extra.ttf", "extra font");
+    WriteFileText(Env().Fonts() / "ZEPH____.ttf", "program font");
+    WriteFileText(env.ProgramDir() / "Extra.ttf", "extra font");
+    WriteFileText(env.ProgramDir() / "Own.ttf", "program's copy");
+    WriteFileText(Env().Fonts() / "Extra.ttf", "extra font");
     for (const char* font : {"ZEPH____.ttf", "Extra.ttf"})
         manifest.Add(InstallManifest::Kind::kFile, (Env().Fonts() / font).string());
     for (const fs::path& file : ourFiles)
@@ -122,7 +112,7 @@ TEST_F(UninstallTest, ATamperedManifestRemovesOnlyOurOwnFiles)
     };
     for (const fs::path& file : foreign)
         if (!fs::exists(file))
-            Write(file, "not the player's");
+            WriteFileText(file, "not the player's");
     fs::create_directory_symlink(outside, Data() / kApplicationsFolder / "Linked");
     fs::create_directory_symlink(outside, Env().ConfigHome() / "linked");
     for (const fs::path& file : foreign)
@@ -155,13 +145,13 @@ TEST_F(UninstallTest, ATamperedManifestRemovesOnlyOurOwnFiles)
         EXPECT_FALSE(fs::exists(file)) << file;
     EXPECT_FALSE(fs::exists(Data() / kApplicationsFolder / "Music Apps")) << "our menu folder, once empty";
     for (const fs::path& file : foreign)
-        EXPECT_EQ(Read(file), "not the player's") << file;
+        EXPECT_EQ(ReadFileText(file), "not the player's") << file;
     EXPECT_TRUE(fs::is_symlink(Data() / kApplicationsFolder / "Linked"));
     EXPECT_TRUE(fs::is_regular_file(outsideIcons / "velmora-brevilon.svg")) << "reached through a link below the root";
     for (const fs::path& empty : {Root() / "empty-elsewhere", realDesktop / "Empty", Env().ConfigHome() / "empty"})
         EXPECT_TRUE(fs::is_directory(empty)) << empty;
     EXPECT_TRUE(fs::is_directory(realDesktop));
-    EXPECT_EQ(Read(MimeApps()), "[Default Applications]\ntext/html=browser.desktop\ntext/plain=editor.desktop\n");
+    EXPECT_EQ(ReadFileText(MimeApps()), "[Default Applications]\ntext/html=browser.desktop\ntext/plain=editor.desktop\n");
     EXPECT_TRUE(platform::KeyExists(platform::Hive::CurrentUser, "Software\\Classes\\htmlfile\\shell"));
     EXPECT_FALSE(platform::KeyExists(platform::Hive::CurrentUser, "Software\\Classes\\Music.Transfer.Document"));
     EXPECT_FALSE(platform::KeyExists(platform::Hive::CurrentUser, "Software\\Classes\\.mtd"));
@@ -170,7 +160,7 @@ TEST_F(UninstallTest, ATamperedManifestRemovesOnlyOurOwnFiles)
 TEST_F(UninstallTest, ALinkAtOurNameIsLeftWithItsTarget)
 {
     const fs::path target = Root() / "dotfiles" / "player.desktop";
-    Write(target, "the user's entry");
+    WriteFileText(target, "the user's entry");
     const fs::path link = Data() / kApplicationsFolder / kShortcutFile;
     fs::create_directories(link.parent_path());
     fs::create_symlink(target, link);
@@ -180,7 +170,7 @@ TEST_F(UninstallTest, ALinkAtOurNameIsLeftWithItsTarget)
 
     UninstallProduct(Env(), UninstallState{true, false, false}, runner_);
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(Read(target), "the user's entry");
+    EXPECT_EQ(ReadFileText(target), "the user's entry");
 }
 
 TEST_F(UninstallTest, OnlyOurDefaultLeavesMimeapps)
@@ -207,19 +197,19 @@ TEST_F(UninstallTest, OnlyOurDefaultLeavesMimeapps)
          "[Default Applications]\ntext/x-velmora=velmora-brevilon.desktop\n"},
     };
     for (const Case& c : cases) {
-        Write(MimeApps(), c.before);
+        WriteFileText(MimeApps(), c.before);
         InstallManifest manifest(InstallManifest::UserManifestPath());
         manifest.Add(InstallManifest::Kind::kMimeDefault, ours);
         ASSERT_TRUE(manifest.Save());
         UninstallProduct(Env(), UninstallState{true, false, false}, runner_);
-        EXPECT_EQ(Read(MimeApps()), c.after) << c.name;
+        EXPECT_EQ(ReadFileText(MimeApps()), c.after) << c.name;
     }
 }
 
 TEST_F(UninstallTest, ALinkedMimeappsStaysALinkAndKeepsItsMode)
 {
     const fs::path target = Root() / "dotfiles" / "mimeapps.list";
-    Write(target, "[Default Applications]\ntext/html=browser.desktop\n");
+    WriteFileText(target, "[Default Applications]\ntext/html=browser.desktop\n");
     ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
     fs::create_symlink(target, MimeApps());
 
@@ -227,12 +217,12 @@ TEST_F(UninstallTest, ALinkedMimeappsStaysALinkAndKeepsItsMode)
     ASSERT_TRUE(RegisterWithDesktop(Env(), "/b/Brevilon", &manifest, runner_));
     ASSERT_TRUE(manifest.Save());
     EXPECT_TRUE(fs::is_symlink(MimeApps()));
-    EXPECT_EQ(Read(target), "[Default Applications]\n" + MimeDefaultLine() + "\ntext/html=browser.desktop\n");
+    EXPECT_EQ(ReadFileText(target), "[Default Applications]\n" + MimeDefaultLine() + "\ntext/html=browser.desktop\n");
     EXPECT_EQ(ModeOf(target), 0640u);
 
     UninstallProduct(Env(), UninstallState{true, false, false}, runner_);
     EXPECT_TRUE(fs::is_symlink(MimeApps()));
-    EXPECT_EQ(Read(target), "[Default Applications]\ntext/html=browser.desktop\n");
+    EXPECT_EQ(ReadFileText(target), "[Default Applications]\ntext/html=browser.desktop\n");
     EXPECT_EQ(ModeOf(target), 0640u);
     for (const fs::directory_entry& entry : fs::directory_iterator(target.parent_path()))
         EXPECT_EQ(entry.path().filename(), "mimeapps.list") << "no temporary is left behind";
@@ -256,7 +246,7 @@ TEST_F(UninstallTest, AMimeappsThatCannotBeReadIsNeverReplaced)
 TEST_F(UninstallTest, WrittenFilesFollowLinksAndKeepModes)
 {
     const fs::path target = Root() / "dotfiles" / "entry.desktop";
-    Write(target, "old");
+    WriteFileText(target, "old");
     ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
     const fs::path link = Data() / "link.desktop";
     fs::create_symlink(target, link);
@@ -264,14 +254,14 @@ TEST_F(UninstallTest, WrittenFilesFollowLinksAndKeepModes)
     ASSERT_TRUE(WriteFileIfChanged(link, "new", &changed));
     EXPECT_TRUE(changed);
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(Read(target), "new");
+    EXPECT_EQ(ReadFileText(target), "new");
     EXPECT_EQ(ModeOf(target), 0600u);
     ASSERT_TRUE(WriteFileIfChanged(link, "new", &changed));
     EXPECT_FALSE(changed);
     // A longer file than the text is different, not an error.
     ASSERT_TRUE(WriteFileIfChanged(link, "ne", &changed));
     EXPECT_TRUE(changed);
-    EXPECT_EQ(Read(target), "ne");
+    EXPECT_EQ(ReadFileText(target), "ne");
 }
 
 TEST(InstallManifestLimitsTest, OversizedOrUnreadableManifestsListNothing)
@@ -288,7 +278,7 @@ TEST(InstallManifestLimitsTest, OversizedOrUnreadableManifestsListNothing)
     read.Load();
     EXPECT_EQ(read.Entries().size(), kMaxInstallManifestEntries);
 
-    Write(file, std::string(kMaxInstallManifestSize + 1, '\n'));
+    WriteFileText(file, std::string(kMaxInstallManifestSize + 1, '\n'));
     read.Load();
     EXPECT_TRUE(read.Entries().empty());
 

@@ -5,6 +5,7 @@
 
 #include "fifo_watchdog.h"
 #include "support/temp_environment.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -13,20 +14,10 @@
 
 namespace {
 
+using testing_support::ReadFileText;
+using testing_support::WriteFileText;
+
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    std::stringstream text;
-    text << stream.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 std::vector<std::string> Paths(const CFileInfoList& list)
 {
@@ -56,8 +47,8 @@ protected:
         AddRecord(list, "/m/2.mtd", "BB2222222");
         AddRecord(list, "/m/3.mtd", "CC3333333");
         ASSERT_EQ(list.Save(file_), 0);
-        good_ = ReadFile(file_);
-        backupText_ = ReadFile(backup_);
+        good_ = ReadFileText(file_);
+        backupText_ = ReadFileText(backup_);
         ASSERT_FALSE(backupText_.empty());
     }
 
@@ -97,9 +88,9 @@ TEST_F(FileInfoListDamageTest, DamageIsReportedTheRecordsReadKeptAndTheFileKeptA
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string damaged = c.damage(good_);
-        WriteFile(file_, damaged);
+        WriteFileText(file_, damaged);
         fs::remove(Kept());
-        WriteFile(backup_, backupText_);
+        WriteFileText(backup_, backupText_);
 
         CFileInfoList list;
         ASSERT_EQ(list.Load(file_), kListDamaged) << "not taken for another version";
@@ -108,62 +99,62 @@ TEST_F(FileInfoListDamageTest, DamageIsReportedTheRecordsReadKeptAndTheFileKeptA
         EXPECT_EQ(Paths(list), c.paths);
         EXPECT_EQ(list.At(0)->Title, "Title of " + c.paths[0]);
         EXPECT_FALSE(list.IsModified());
-        EXPECT_EQ(ReadFile(file_), damaged) << "loading changes nothing";
+        EXPECT_EQ(ReadFileText(file_), damaged) << "loading changes nothing";
 
         // The first save keeps the damaged file aside and leaves the backup alone.
         AddRecord(list, "/m/new.mtd", "NN1111111");
         ASSERT_EQ(list.Save(file_), 0);
         EXPECT_EQ(list.KeptDamagedList(), Kept());
-        EXPECT_EQ(ReadFile(Kept()), damaged);
-        EXPECT_EQ(ReadFile(backup_), backupText_) << "the backup still holds the last good list";
+        EXPECT_EQ(ReadFileText(Kept()), damaged);
+        EXPECT_EQ(ReadFileText(backup_), backupText_) << "the backup still holds the last good list";
         EXPECT_EQ(list.UnreadList(), fs::path());
         CFileInfoList saved;
         ASSERT_EQ(saved.Load(file_), 0);
         EXPECT_EQ(Paths(saved), Paths(list));
 
         // Later saves rotate as usual and never touch the kept copy.
-        const std::string first = ReadFile(file_);
+        const std::string first = ReadFileText(file_);
         AddRecord(list, "/m/later.mtd", "LL1111111");
         ASSERT_EQ(list.Save(file_), 0);
         EXPECT_EQ(list.KeptDamagedList(), fs::path());
-        EXPECT_EQ(ReadFile(backup_), first);
-        EXPECT_EQ(ReadFile(Kept()), damaged);
+        EXPECT_EQ(ReadFileText(backup_), first);
+        EXPECT_EQ(ReadFileText(Kept()), damaged);
     }
 }
 
 TEST_F(FileInfoListDamageTest, KeptCopiesAreNeverReplaced)
 {
-    WriteFile(Kept(), "an older damaged list");
-    WriteFile(file_, good_.substr(0, 100));
+    WriteFileText(Kept(), "an older damaged list");
+    WriteFileText(file_, good_.substr(0, 100));
     CFileInfoList list;
     ASSERT_EQ(list.Load(file_), kListDamaged);
     AddRecord(list, "/m/new.mtd", "NN1111111");
     ASSERT_EQ(list.Save(file_), 0);
     EXPECT_EQ(list.KeptDamagedList(), Kept(2));
-    EXPECT_EQ(ReadFile(Kept()), "an older damaged list");
-    EXPECT_EQ(ReadFile(Kept(2)), good_.substr(0, 100));
+    EXPECT_EQ(ReadFileText(Kept()), "an older damaged list");
+    EXPECT_EQ(ReadFileText(Kept(2)), good_.substr(0, 100));
 
     for (int n = 1; n <= kListDamagedCopies; ++n)
-        WriteFile(Kept(n), "taken");
-    WriteFile(file_, "garbage");
+        WriteFileText(Kept(n), "taken");
+    WriteFileText(file_, "garbage");
     CFileInfoList full;
     ASSERT_EQ(full.Load(file_), kListDamaged);
     AddRecord(full, "/m/new.mtd", "NN1111111");
     EXPECT_EQ(full.Save(file_), EEXIST) << "no free name: the save is refused";
-    EXPECT_EQ(ReadFile(file_), "garbage");
+    EXPECT_EQ(ReadFileText(file_), "garbage");
     EXPECT_TRUE(full.IsModified());
 }
 
 TEST_F(FileInfoListDamageTest, AnEmptySaveOfAnUnreadListNeitherRotatesNorLosesIt)
 {
-    WriteFile(file_, "?" + good_.substr(1, 60));
+    WriteFileText(file_, "?" + good_.substr(1, 60));
     CFileInfoList list;
     ASSERT_EQ(list.Load(file_), kListDamaged);
     EXPECT_EQ(list.Count(), 0);
     list.SetModified(true);
     ASSERT_EQ(list.Save(file_), 0);
-    EXPECT_EQ(ReadFile(Kept()), "?" + good_.substr(1, 60));
-    EXPECT_EQ(ReadFile(backup_), backupText_);
+    EXPECT_EQ(ReadFileText(Kept()), "?" + good_.substr(1, 60));
+    EXPECT_EQ(ReadFileText(backup_), backupText_);
     EXPECT_FALSE(fs::exists(file_)) << "the empty list has no file, as always";
 }
 
@@ -172,34 +163,34 @@ TEST_F(FileInfoListDamageTest, AListThatCannotBeKeptIsNotReplaced)
     // A folder in the list's place cannot be read, linked or copied.
     fs::remove(file_);
     fs::create_directory(file_);
-    WriteFile(file_ / "inside", "x");
+    WriteFileText(file_ / "inside", "x");
     CFileInfoList list;
     EXPECT_EQ(list.Load(file_), EISDIR);
     EXPECT_EQ(list.UnreadList(), file_);
     AddRecord(list, "/m/new.mtd", "NN1111111");
     EXPECT_EQ(list.Save(file_), EISDIR);
     EXPECT_TRUE(fs::is_directory(file_));
-    EXPECT_EQ(ReadFile(file_ / "inside"), "x");
-    EXPECT_EQ(ReadFile(backup_), backupText_);
+    EXPECT_EQ(ReadFileText(file_ / "inside"), "x");
+    EXPECT_EQ(ReadFileText(backup_), backupText_);
     EXPECT_FALSE(fs::exists(Kept()));
 }
 
 TEST_F(FileInfoListDamageTest, SavingElsewhereLeavesTheUnreadListAlone)
 {
-    WriteFile(file_, good_.substr(0, good_.size() - 5));
+    WriteFileText(file_, good_.substr(0, good_.size() - 5));
     CFileInfoList list;
     ASSERT_EQ(list.Load(file_), kListDamaged);
     const fs::path other = environment_.Root() / "other.xml";
     ASSERT_EQ(list.Save(other), 0);
     EXPECT_FALSE(fs::exists(Kept()));
     EXPECT_EQ(list.UnreadList(), file_) << "the list at its own place is still unread";
-    EXPECT_EQ(ReadFile(file_), good_.substr(0, good_.size() - 5));
+    EXPECT_EQ(ReadFileText(file_), good_.substr(0, good_.size() - 5));
 }
 
 TEST_F(FileInfoListDamageTest, AnOverlongValueIsDamageThatCostsOnlyItsRecord)
 {
     const std::size_t title = good_.find("Title of /m/2");
-    WriteFile(file_, good_.substr(0, title) + std::string(kListValueLimit, 'x') + good_.substr(title));
+    WriteFileText(file_, good_.substr(0, title) + std::string(kListValueLimit, 'x') + good_.substr(title));
     CFileInfoList list;
     ASSERT_EQ(list.Load(file_), kListDamaged);
     EXPECT_NE(list.LoadErrorText().find("longer than"), std::string::npos) << list.LoadErrorText();

@@ -3,6 +3,7 @@
 #include "library/file_info_list.h"
 
 #include "support/temp_environment.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 
 namespace {
 
+using testing_support::ReadFileText;
+
 namespace fs = std::filesystem;
 
 void Fill(CFileInfoList& list, int count)
@@ -26,14 +29,6 @@ void Fill(CFileInfoList& list, int count)
         r->Title = std::string(100, 't');
         ASSERT_TRUE(list.Add(r));
     }
-}
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    std::stringstream text;
-    text << stream.rdbuf();
-    return text.str();
 }
 
 // Runs `child` in a forked process and returns its wait status.
@@ -95,7 +90,7 @@ TEST_F(FileInfoListSaveTest, AProcessKilledDuringSaveLeavesALoadableList)
 
 TEST_F(FileInfoListSaveTest, FailedWritesKeepThePreviousFile)
 {
-    const std::string before = ReadFile(file_);
+    const std::string before = ReadFileText(file_);
     const int status = RunInChild([&] {
         // Files may not grow past 1000 bytes: the writes of a bigger list fail.
         std::signal(SIGXFSZ, SIG_IGN);
@@ -108,7 +103,7 @@ TEST_F(FileInfoListSaveTest, FailedWritesKeepThePreviousFile)
     });
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(ReadFile(file_), before);
+    EXPECT_EQ(ReadFileText(file_), before);
     EXPECT_FALSE(fs::exists(file_.string() + kListTemporarySuffix));
     CFileInfoList loaded;
     EXPECT_EQ(loaded.Load(file_), 0);

@@ -5,6 +5,7 @@
 #include "library/delivery_records.h"
 
 #include "support/temp_environment.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,9 @@
 #include <sstream>
 
 namespace {
+
+using testing_support::ReadFileText;
+using testing_support::WriteFileText;
 
 namespace fs = std::filesystem;
 
@@ -30,19 +34,6 @@ void AddAll(CFileInfoList& list, std::vector<std::unique_ptr<CFileStoreInfo>> re
 {
     for (auto& r : records)
         ASSERT_TRUE(list.Add(r));
-}
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    std::stringstream text;
-    text << stream.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
 }
 
 std::string Entry(const std::string& inner)
@@ -186,7 +177,7 @@ TEST_F(FileInfoListTest, SavedFileHasExactlyTheListForm)
                                  "<Default>1</Default>\r\n"
                                  "</FileEntry>\r\n"
                                  "</FileInfo>\r\n";
-    EXPECT_EQ(ReadFile(file_), expected);
+    EXPECT_EQ(ReadFileText(file_), expected);
 }
 
 TEST_F(FileInfoListTest, RoundTripKeepsEveryFieldWithSpecialAndNonAsciiText)
@@ -292,7 +283,7 @@ TEST_F(FileInfoListTest, LoadRules)
          {"/a"}},
     };
     for (const Case& c : cases) {
-        WriteFile(file_, c.text);
+        WriteFileText(file_, c.text);
         CFileInfoList list;
         EXPECT_EQ(list.Load(file_), c.result) << c.name;
         std::vector<std::string> paths;
@@ -307,7 +298,7 @@ TEST_F(FileInfoListTest, LoadRules)
 
 TEST_F(FileInfoListTest, LoadReadsTextsAndNumbersAsStored)
 {
-    WriteFile(file_, Document(Entry("\r\n  <Path>\r\n\t\r\n/x y.mtd </Path>\r\n<PPN>ab12_u2</PPN>"
+    WriteFileText(file_, Document(Entry("\r\n  <Path>\r\n\t\r\n/x y.mtd </Path>\r\n<PPN>ab12_u2</PPN>"
                                     "<Title>  </Title><Key></Key><Pages> 12 pages</Pages><ton>-4</ton>"
                                     "<ProductType>seven</ProductType><ProductStatus>65539</ProductStatus>"
                                     "<Default>2</Default><Version>9</Version><Frn>1.5</Frn>")));
@@ -328,7 +319,7 @@ TEST_F(FileInfoListTest, LoadReadsTextsAndNumbersAsStored)
 
 TEST_F(FileInfoListTest, ValuesKeepTheirBlanksWhileTheLayoutBetweenElementsIsDropped)
 {
-    WriteFile(file_, Document("  <FileEntry>\r\n\t<Path>/p</Path>\r\n\t<PPN> aa1</PPN>\r\n"
+    WriteFileText(file_, Document("  <FileEntry>\r\n\t<Path>/p</Path>\r\n\t<PPN> aa1</PPN>\r\n"
                               "\t<Title>   &amp; Friends</Title>\r\n\t<Performer>  </Performer>\r\n"
                               "\t<Composer>\tTabbed\t</Composer>\r\n  </FileEntry>\r\n"));
     CFileInfoList list;
@@ -354,7 +345,7 @@ TEST_F(FileInfoListTest, AValueWhoseBlanksMeetAReadBoundaryRoundTrips)
     const std::string text = head + start + std::string(pathLength, 'p') + between +
                              "        Boundary</Title></FileEntry>\r\n</FileInfo>\r\n";
     ASSERT_EQ(text.find("        Boundary") + 4, static_cast<std::size_t>(kListReadPiece));
-    WriteFile(file_, text);
+    WriteFileText(file_, text);
 
     CFileInfoList list;
     ASSERT_EQ(list.Load(file_), 0);
@@ -414,18 +405,18 @@ TEST_F(FileInfoListTest, SaveRotatesThePreviousFileToTheBackup)
     auto first = Record("/m/1.mtd", "AA1111111");
     ASSERT_TRUE(list.Add(first));
     ASSERT_EQ(list.Save(file_), 0);
-    const std::string firstText = ReadFile(file_);
+    const std::string firstText = ReadFileText(file_);
     EXPECT_FALSE(fs::exists(backup_));
 
     auto second = Record("/m/2.mtd", "BB2222222");
     ASSERT_TRUE(list.Add(second));
     ASSERT_EQ(list.Save(file_), 0);
-    EXPECT_EQ(ReadFile(backup_), firstText);
-    const std::string secondText = ReadFile(file_);
+    EXPECT_EQ(ReadFileText(backup_), firstText);
+    const std::string secondText = ReadFileText(file_);
     EXPECT_NE(secondText, firstText);
 
     ASSERT_EQ(list.Save(file_), 0);
-    EXPECT_EQ(ReadFile(backup_), secondText) << "the backup is the file before the last save";
+    EXPECT_EQ(ReadFileText(backup_), secondText) << "the backup is the file before the last save";
     EXPECT_FALSE(fs::exists(file_.string() + kListTemporarySuffix));
 }
 
@@ -435,13 +426,13 @@ TEST_F(FileInfoListTest, SavingAnEmptyListLeavesOnlyTheBackup)
     auto r = Record("/m/1.mtd", "AA1111111");
     ASSERT_TRUE(list.Add(r));
     ASSERT_EQ(list.Save(file_), 0);
-    const std::string text = ReadFile(file_);
+    const std::string text = ReadFileText(file_);
 
     list.Clear();
     list.SetModified(true);
     EXPECT_EQ(list.Save(file_), 0);
     EXPECT_FALSE(fs::exists(file_));
-    EXPECT_EQ(ReadFile(backup_), text);
+    EXPECT_EQ(ReadFileText(backup_), text);
     EXPECT_FALSE(list.IsModified());
     EXPECT_EQ(list.Save(fs::path()), kListNoPath);
 }
@@ -452,7 +443,7 @@ TEST_F(FileInfoListTest, AFailedSaveKeepsThePreviousFileAndTheModifiedMark)
     auto r = Record("/m/1.mtd", "AA1111111");
     ASSERT_TRUE(list.Add(r));
     ASSERT_EQ(list.Save(file_), 0);
-    const std::string text = ReadFile(file_);
+    const std::string text = ReadFileText(file_);
 
     auto more = Record("/m/2.mtd", "BB2222222");
     ASSERT_TRUE(list.Add(more));
@@ -460,7 +451,7 @@ TEST_F(FileInfoListTest, AFailedSaveKeepsThePreviousFileAndTheModifiedMark)
     fs::create_directory(file_.string() + kListTemporarySuffix);
     EXPECT_EQ(list.Save(file_), EISDIR);
     EXPECT_TRUE(list.IsModified());
-    EXPECT_EQ(ReadFile(file_), text);
+    EXPECT_EQ(ReadFileText(file_), text);
     CFileInfoList back;
     EXPECT_EQ(back.Load(file_), 0);
     EXPECT_EQ(back.Count(), 1);

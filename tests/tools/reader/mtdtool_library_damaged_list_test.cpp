@@ -12,6 +12,7 @@
 #include "library/file_info_list.h"
 #include "support/run_mtdtool.h"
 #include "support/temp_environment.h"
+#include "support/test_files.h"
 #include "tools/mtdtool/commands.h"
 #include "tools/writer/container_writer.h"
 
@@ -20,16 +21,10 @@ using testing_support::RunMtdtool;
 
 namespace {
 
+using testing_support::ReadFileText;
+using testing_support::WriteFileText;
+
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream stream(path, std::ios::binary);
-  std::stringstream text;
-  text << stream.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // The third column of each printed record.
 std::vector<std::string> Titles(const std::string& out) {
@@ -81,13 +76,13 @@ TEST_F(MtdtoolLibraryDamagedListTest, NothingToAddLeavesTheDamagedListAsItIs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteFile(list_, c.text);
+    WriteFileText(list_, c.text);
     MtdtoolOutcome run = RunMtdtool({"library", "--list", list_.string()});
     EXPECT_EQ(run.status, mtdtool::kExitDamaged) << run.err;
     EXPECT_NE(run.err.find("the music list " + list_.string() + " is damaged ("), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("another version"), std::string::npos) << run.err;
     EXPECT_EQ(Titles(run.out), c.titles);
-    EXPECT_EQ(ReadFile(list_), c.text);
+    EXPECT_EQ(ReadFileText(list_), c.text);
     EXPECT_FALSE(fs::exists(backup_));
     EXPECT_FALSE(fs::exists(kept_));
   }
@@ -99,13 +94,13 @@ TEST_F(MtdtoolLibraryDamagedListTest, AddingToADamagedListKeepsItAside) {
   spec.info.push_back({"Ippn", "CD1234567"});
   ASSERT_TRUE(mtdwriter::WriteFileBytes((music_ / "new.mtd").string(), mtdwriter::WriteScoreFile(spec)));
   const std::string damaged = "#" + TwoRecordList(music_).substr(1);
-  WriteFile(list_, damaged);
+  WriteFileText(list_, damaged);
 
   MtdtoolOutcome run = RunMtdtool({"library", "--list", list_.string(), music_.string()});
   EXPECT_EQ(run.status, mtdtool::kExitDamaged) << run.err;
   EXPECT_NE(run.err.find("is kept as " + kept_.string()), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("3 records, 1 added"), std::string::npos) << run.err;
-  EXPECT_EQ(ReadFile(kept_), damaged);
+  EXPECT_EQ(ReadFileText(kept_), damaged);
   EXPECT_FALSE(fs::exists(backup_)) << "a damaged list is not the backup";
 
   CFileInfoList saved;
@@ -114,7 +109,7 @@ TEST_F(MtdtoolLibraryDamagedListTest, AddingToADamagedListKeepsItAside) {
 
   MtdtoolOutcome again = RunMtdtool({"library", "--list", list_.string(), music_.string()});
   EXPECT_EQ(again.status, mtdtool::kExitOk) << again.err;
-  EXPECT_EQ(ReadFile(kept_), damaged);
+  EXPECT_EQ(ReadFileText(kept_), damaged);
 }
 
 TEST_F(MtdtoolLibraryDamagedListTest, AListThatCannotBeOpenedIsNamedWithTheReason) {

@@ -4,6 +4,7 @@
 #include "app/pellum_doc.h"
 #include "playback/file_exception.h"
 #include "playback/midi_file_writer.h"
+#include "playback/midi_score_walk.h"
 #include "score/scorecontext.h"
 
 #include <optional>
@@ -57,6 +58,7 @@ MidiExportResult ExportMidi(const CPellumDoc& document, const std::filesystem::p
     }
     const uint32_t voiceMask = context->voiceMask > 0 ? static_cast<uint32_t>(context->voiceMask) : 0;
     int32_t written = 0;
+    const QuietTempoDisplay quiet;
     try {
         written = MidiFile::WriteScore(*file, context, voiceMask, false, false, settings, document.Instruments());
     } catch (const std::exception&) {

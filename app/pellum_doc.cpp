@@ -297,16 +297,19 @@ std::optional<std::vector<PageRect>> CPellumDoc::SelectionRectangles(int page, b
         *hasRectangles = false;
     if (!model_ || (IsFullScoreSelected() && currentInstrument_ == 0))
         return std::nullopt;
-    std::vector<Rect16> highlight;
-    GetPageHighlight(CurrentScoreContext(), page, &highlight);
-    std::vector<PageRect> rectangles;
-    for (const Rect16& rect : highlight)
-        rectangles.push_back({rect.left, rect.top - kSelectionMargin, rect.right, rect.bottom + kSelectionMargin});
+    std::vector<PageRect> rectangles = PassageRectangles(CurrentScoreContext(), page);
     if (hasRectangles)
         *hasRectangles = !rectangles.empty();
     if (rectangles.empty())
         rectangles.push_back({0, 0, 1, 1});
     return rectangles;
+}
+
+SelectionSnapshot CPellumDoc::SnapshotSelection() const
+{
+    if (!model_ || (IsFullScoreSelected() && currentInstrument_ == 0))
+        return {};
+    return SelectionSnapshot(CurrentScoreContext(), PageCount());
 }
 
 bool CPellumDoc::SelectWholeScore()

@@ -4,6 +4,7 @@
 // trailer and whether that trailer may be written; it never saves the score.
 #pragma once
 
+#include "app/selection_snapshot.h"
 #include "app/view_geometry.h"
 #include "playback/part_instruments.h"
 #include "score/mtdfile.h"
@@ -18,9 +19,6 @@
 struct HitRecord;
 
 namespace app {
-
-// Twips the selection reaches above and below the staves it covers.
-inline constexpr int kSelectionMargin = 32;
 
 // What the document needs of the program around it.
 class DocumentHost {
@@ -137,8 +135,9 @@ public:
     // kSelectionMargin above and below): what stays untinted. One 1 x 1
     // rectangle, with `hasRectangles` false, when the passage has none there;
     // nothing when no passage is selected (the whole score, all instruments).
-    // Reads the current context only: safe on the page worker while it stays.
     std::optional<std::vector<PageRect>> SelectionRectangles(int page, bool* hasRectangles = nullptr) const;
+    // The same for every page, fixed now: what the page worker tints from.
+    SelectionSnapshot SnapshotSelection() const;
 
     // Measures.
     int FindMeasure(int measure, int* left, int* top, int* right, int* bottom) const;

@@ -40,6 +40,7 @@ double PlayFactor(double factor, double ratio, double lowerBound);
 struct PlayFit {
     double zoomLowerBound = 1.0; // 1: the page is never enlarged; 0: no bound
     bool wideLayout = false;     // fit the width from the system's left, clefs included
+    int partKey = 0;             // the chosen part (1-based) followed through tall systems; 0 all
     // Takes the performance's zoom ratio and returns the one the view took
     // (new factor / old factor); without it the zoom stays.
     std::function<double(double)> applyZoom;

@@ -44,11 +44,17 @@ bool PlaybackSession::Play(PerformanceView* view, const ::PageRect& pageArea, in
     ScoreContext* score = context ? context : CurrentScoreContext();
     if (!score || !score->model || !view)
         return false;
-    controller_.Instruments().SetInstruments(score->model->programs);
+    // Without a document's table each play takes the score's own programs.
+    if (controller_.UsesOwnInstruments())
+        controller_.Instruments().SetInstruments(score->model->programs);
     const bool recording = playSource_ >= kPlayNoMidi;
+    // The stream transposes the notes as it takes them in.
+    if (selector_.GetTransposition() != transposition_) {
+        stream_.Reset();
+        selector_.SetTransposition(transposition_);
+    }
     if (!selector_.PrepareMidi(recording ? kPlayChosenInstrument : playSource_, score))
         return false;
-    selector_.SetTransposition(transposition_);
     selector_.SetTempoRatio(tempoNumerator_, tempoDenominator_);
     // A recording plays in place of the MIDI performance and times the
     // performance by its timing source.
@@ -64,6 +70,8 @@ bool PlaybackSession::Play(PerformanceView* view, const ::PageRect& pageArea, in
     performance.SetPlayer(&player_);
     PrepareArguments arguments;
     arguments.midiTiming = !followRecording;
+    arguments.partKey = fit.partKey;
+    arguments.partLayout = fit.partKey > 0;
     int width = 0;
     int height = 0;
     view->ClientSizeInScoreUnits(&width, &height);
@@ -74,16 +82,27 @@ bool PlaybackSession::Play(PerformanceView* view, const ::PageRect& pageArea, in
     arguments.wideLayout = fit.wideLayout;
     arguments.minimumZoom = fit.zoomLowerBound;
     arguments.endTime = selector_.GetLength();
+    // MIDI plays the passage built for it from its start; a recording plays
+    // from the passage's first measure on its own clock.
+    uint32_t start = 0;
+    if (followRecording && score == CurrentScoreContext()) {
+        start = static_cast<uint32_t>(std::max<int64_t>(0, CurrentMeasureStartTick()));
+        const int64_t end = CurrentMeasureEndTick();
+        if (end > start && end <= arguments.endTime)
+            arguments.endTime = static_cast<uint32_t>(end);
+    }
     const double ratio = performance.Prepare(arguments, score);
     if (ratio <= 0)
         return false;
     const double scale = fit.applyZoom ? fit.applyZoom(ratio) : 1.0;
     performance.SetPageScale(width, height, scale);
-    if (!selector_.Play(0, 0, -1))
+    if (start != 0)
+        selector_.Seek(start, true);
+    if (!selector_.Play(start, 0, -1))
         return false;
     state_ = kShowPlaying;
     // The page on screen is only worth keeping at the zoom it was drawn for.
-    performance.Start(view, 0, scale == 1.0 ? shownPage : -1);
+    performance.Start(view, static_cast<int32_t>(start), scale == 1.0 ? shownPage : -1);
     // The start's first jump is not shown while it runs: the view moves to it now.
     if (performance.IsPlaying()) {
         const ScrollPoint origin = performance.GetScrollPosition();
@@ -102,6 +121,18 @@ void PlaybackSession::OnMidiSettingsChanged(const PropPageMIDI& settings)
     settings_.Edited() = settings.Edited();
     settings_.Apply(true);
     controller_.ResetPlayback();
+}
+
+void PlaybackSession::RebuildPerformance()
+{
+    Stop();
+    stream_.Reset();
+}
+
+void PlaybackSession::SetOutputDevices(platform::MidiOutDevices* devices)
+{
+    Stop();
+    stream_.SetOutputDevices(devices);
 }
 
 void PlaybackSession::Pause()

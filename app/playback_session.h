@@ -54,7 +54,9 @@ public:
     // running play at once, and of every later one. False when the player
     // refuses it.
     bool SetTempoRatio(uint32_t numerator, uint32_t denominator);
-    // Half steps added to the notes of every later play.
+    // Half steps added to the notes of every later play: the stream adds them
+    // as it takes the sequence, so a held sequence of another transposition
+    // is built again at the next Play.
     void SetTransposition(int halfSteps) { transposition_ = halfSteps; }
     // What the player plays with now.
     int PlayerTransposition() const { return selector_.GetTransposition(); }
@@ -65,6 +67,14 @@ public:
 
     // The MIDI generation settings changed: the next play builds with them.
     void OnMidiSettingsChanged(const PropPageMIDI& settings);
+    // The players take the parts' programs from `table` (the document's; null
+    // gives them their own back).
+    void UseInstruments(PartInstrumentTable* table) { controller_.UseInstruments(table); }
+    // Instruments or transposition changed: playback stops and the held
+    // sequence goes, so that the next Play is built with them.
+    void RebuildPerformance();
+    // The MIDI stream plays through `devices` (the machine's when null).
+    void SetOutputDevices(platform::MidiOutDevices* devices);
     // The codec plug-ins' copyright texts; false when there are none.
     bool GetCodecCopyrights(std::string* text) { return selector_.GetCodecCopyrights(text); }
 

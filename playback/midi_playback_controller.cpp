@@ -42,6 +42,16 @@ MidiPlaybackController::MidiPlaybackController(CMidiStream& stream, TimerService
 MidiPlaybackController::~MidiPlaybackController()
 {
     StopAll();
+    UseInstruments(nullptr);
+}
+
+void MidiPlaybackController::UseInstruments(PartInstrumentTable* table)
+{
+    // A table given back no longer follows settings that go with the controller.
+    if (table_ != &instruments_)
+        table_->SetMidiSettings(nullptr);
+    table_ = table ? table : &instruments_;
+    table_->SetMidiSettings(&settings_);
 }
 
 void MidiPlaybackController::SetTunerWindowFactory(std::function<std::unique_ptr<TunerWindow>()> factory)
@@ -97,9 +107,9 @@ bool MidiPlaybackController::PreparePerformance(int mode, ScoreContext* context)
     bool ready = stream_.HoldsSequence();
     if (!ready && context && mode != kPlayNoMidi) {
         if (context->model)
-            instruments_.FillIfEmpty(context->model->programs);
+            table_->FillIfEmpty(context->model->programs);
         bool allVoices = voiceMask_ != mask || (mask != 0 && mode == kPlayOtherInstruments);
-        MidiSequenceBuilder builder(settings_, instruments_);
+        MidiSequenceBuilder builder(settings_, *table_);
         ready = builder.Build(stream_, context, mask, allVoices, mode == kPlayOtherInstruments) > 0;
     }
     if (ready) {
@@ -135,7 +145,7 @@ bool MidiPlaybackController::PlayNotes(const PreviewNoteList& list, bool sustain
     velocity_ = mode == kPreviewRepeat ? tunerVelocity_ : previewVelocity_;
     int program = defaultProgram
         ? 0
-        : instruments_.AssignProgram(list.instrument, nullptr, &previewTransposition_, (list.flags & kPreviewAtPitch) != 0);
+        : table_->AssignProgram(list.instrument, nullptr, &previewTransposition_, (list.flags & kPreviewAtPitch) != 0);
     if (program < kGeneralMidiPrograms) {
         if (!Send(kMidiProgramChange, kPreviewChannel, program, 0))
             return false;

@@ -86,12 +86,15 @@ public:
     void TunerClosed();
     void StopAll();
 
-    // The part instrument table.
-    PartInstrumentTable& Instruments() { return instruments_; }
-    void GetInstrument(int part, int* current, int* original) const { instruments_.GetInstrument(part, current, original); }
-    void SetInstrument(int part, int program) { instruments_.SetInstrument(part, program); }
-    void SetInstruments(int count, std::span<const uint8_t> programs) { instruments_.SetInstruments(count, programs); }
-    int FindGuitarPart() const { return instruments_.FindGuitarPart(); }
+    // The part instrument table: the document's when one is given (the one
+    // table the dialog edits and the export reads), else the controller's own.
+    void UseInstruments(PartInstrumentTable* table);
+    PartInstrumentTable& Instruments() { return *table_; }
+    bool UsesOwnInstruments() const { return table_ == &instruments_; }
+    void GetInstrument(int part, int* current, int* original) const { table_->GetInstrument(part, current, original); }
+    void SetInstrument(int part, int program) { table_->SetInstrument(part, program); }
+    void SetInstruments(int count, std::span<const uint8_t> programs) { table_->SetInstruments(count, programs); }
+    int FindGuitarPart() const { return table_->FindGuitarPart(); }
 
     // State, for the windows and tests.
     int PlayMode() const { return playMode_; }
@@ -135,6 +138,7 @@ private:
     size_t next_ = 0;          // next note to play
     size_t nextRelease_ = 0;   // next note to release
     PartInstrumentTable instruments_;
+    PartInstrumentTable* table_ = &instruments_;
     std::array<uint8_t, 16> channelPrograms_{};
     int timerId_ = 0;
     bool closing_ = false;

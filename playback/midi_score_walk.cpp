@@ -106,6 +106,16 @@ void ShowTempoOnDisplay(uint16_t tempo, uint16_t beat)
         TempoDisplay()(tempo, beat);
 }
 
+QuietTempoDisplay::QuietTempoDisplay() : saved_(std::move(TempoDisplay()))
+{
+    TempoDisplay() = nullptr;
+}
+
+QuietTempoDisplay::~QuietTempoDisplay()
+{
+    TempoDisplay() = std::move(saved_);
+}
+
 void ComputeStartTempo(const ScoreContext* context, int* tempo, int* beat)
 {
     int startBeat = kDefaultStartBeat;

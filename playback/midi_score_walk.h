@@ -23,6 +23,19 @@ void SetTempoDisplayHandler(TempoDisplayHandler handler);
 // Tells the tempo display, when one listens.
 void ShowTempoOnDisplay(uint16_t tempo, uint16_t beat);
 
+// While it lives the tempo display hears nothing: a build that is not for
+// playing (the MIDI export) leaves the window's tempo as the user set it.
+class QuietTempoDisplay {
+public:
+    QuietTempoDisplay();
+    ~QuietTempoDisplay();
+    QuietTempoDisplay(const QuietTempoDisplay&) = delete;
+    QuietTempoDisplay& operator=(const QuietTempoDisplay&) = delete;
+
+private:
+    TempoDisplayHandler saved_;
+};
+
 // The tempo (beats per minute) and beat length (ticks) in force at the start
 // of `context`: its tempo list's mark, else the tempo its timing implies,
 // else 80 at a quarter-note beat. Tells the tempo display. Either output may

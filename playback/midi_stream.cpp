@@ -376,6 +376,14 @@ void CMidiStream::Reset()
     MusicPlayer::Reset();
 }
 
+void CMidiStream::SetOutputDevices(platform::MidiOutDevices* devices)
+{
+    if (GetState() > kPlayStopped)
+        Stop();
+    Close();
+    devices_ = devices ? devices : &platform::DefaultMidiOutDevices();
+}
+
 void CMidiStream::Close()
 {
     if (streamOpen_ || !port_)

@@ -54,6 +54,9 @@ public:
     bool Finish() override;
     bool Discard() override;
 
+    // Plays through `devices` from the next opening on (the machine's when
+    // null); the stream is stopped and its device closed.
+    void SetOutputDevices(platform::MidiOutDevices* devices);
     // The output device: -1 the built-in synthesizer, 0 and up the others.
     // An open stream keeps its device until it is closed.
     void SetDevice(int device);

@@ -6,7 +6,10 @@
 
 #include <utility>
 
-PageWorker::PageWorker(PerformanceView& view) : view_(view) {}
+PageWorker::PageWorker(PerformanceView& view, std::function<std::unique_ptr<platform::gfx::GdiRegion>(int)> regions)
+    : view_(view), regions_(std::move(regions))
+{
+}
 
 PageWorker::~PageWorker()
 {
@@ -84,7 +87,7 @@ void PageWorker::Run()
                 // Without the mask the page still shows; notes light without it.
                 if (!view_.RenderPageImage(&overlay, page, PageRect{}, kPageMaskKind))
                     overlay.reset();
-                region = view_.GetSelectionRegion(page);
+                region = regions_ ? regions_(page) : view_.GetSelectionRegion(page);
             } else {
                 image.reset();
             }

@@ -6,9 +6,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
+namespace platform::gfx {
+class GdiRegion;
+}
 class PerformanceView;
 class PreparedPage;
 
@@ -17,7 +22,9 @@ public:
     // The performance waits this long for a page at its turn.
     static constexpr std::chrono::milliseconds kTurnWait{8000};
 
-    explicit PageWorker(PerformanceView& view);
+    // The selection regions come from `regions`, handed over by the window
+    // thread (from the view's GetSelectionRegion when empty).
+    explicit PageWorker(PerformanceView& view, std::function<std::unique_ptr<platform::gfx::GdiRegion>(int)> regions = {});
     // Stops the thread and waits for it: a rendering under way is finished
     // (it draws through the view), then dropped.
     ~PageWorker();
@@ -42,6 +49,7 @@ private:
     void Run();
 
     PerformanceView& view_;
+    const std::function<std::unique_ptr<platform::gfx::GdiRegion>(int)> regions_;
     mutable std::mutex mutex_;
     std::condition_variable requested_;
     std::condition_variable delivered_;

@@ -151,7 +151,7 @@ int64_t CPerformance::Start(PerformanceView* view, int32_t position, int pageToK
     pageStates_.SeekTo(position > 0 ? position - 1 : 0);
     pageTurned_ = true;
     if (view)
-        worker_ = std::make_unique<PageWorker>(*view);
+        worker_ = std::make_unique<PageWorker>(*view, view->HandSelectionRegions());
     // Shows the page and system of the start position; nothing scrolls yet.
     const uint64_t stops = stops_;
     if (CScript* state = pageStates_.NextScript())

@@ -5,6 +5,7 @@
 
 #include "playback/performance_actions.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,16 +24,22 @@ class PerformanceView {
 public:
     virtual ~PerformanceView() = default;
 
+    using SelectionRegions = std::function<std::unique_ptr<platform::gfx::GdiRegion>(int page)>;
+
     // Worker thread. Draws page `page` (the whole page when `part` is empty)
     // into a new image made for it; false when the image cannot be made.
     // Called while the window thread keeps playing, so it may touch only the
-    // score engine's drawing code and the current context (not changed while
-    // playback runs), never a window.
+    // score engine's drawing code, never a window or the current context.
     virtual bool RenderPageImage(std::unique_ptr<platform::gfx::Surface>* image, int page, const PageRect& part,
                                  int kind) = 0;
-    // Worker thread. The selected passage's staff area on the page (a 1 x 1
-    // region when nothing is selected there); null when there is no score.
+    // The selected passage's staff area on the page (a 1 x 1 region when
+    // nothing is selected there); null when there is no score.
     virtual std::unique_ptr<platform::gfx::GdiRegion> GetSelectionRegion(int page) = 0;
+    // Window thread, as a performance starts: what its page worker takes the
+    // selection regions from, fixed now, so that a selection changed while
+    // it runs is never read half-made. Empty: the worker asks
+    // GetSelectionRegion.
+    virtual SelectionRegions HandSelectionRegions() { return {}; }
 
     // Window thread, from here on.
     // Takes over the prepared page's page, images and region as the view's

@@ -488,7 +488,8 @@ void FramePlayback::StopViewPlayback()
 
 void FramePlayback::SelectDrive(int drive)
 {
-    frame_.RunCommand(kCmdSelectDriveFirst + drive);
+    // Not through the command: ids above the first drive's are the instruments'.
+    Session().Selector().SelectCdTrack(drive, 0);
 }
 
 void FramePlayback::SyncSourceChosen(int message)

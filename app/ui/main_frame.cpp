@@ -3,6 +3,7 @@
 
 #include "app/accelerators.h"
 #include "app/command_line.h"
+#include "app/context_commands.h"
 #include "app/frame_ids.h"
 #include "app/midi_export.h"
 #include "app/options_model.h"
@@ -355,10 +356,13 @@ void CMainFrame::RunCommand(int id)
 void CMainFrame::OnMenu(wxCommandEvent& event)
 {
     const int id = FromWindowId(event.GetId());
+    // What plays was built from the current context: it stops before the context changes.
+    if (ChangesScoreContext(id) && (playState_ != kShowStopped || (session_ && session_->State() != kShowStopped)))
+        StopPlayback();
     if (view_ && view_->OnCommand(id))
         return;
-    if (playback_ && playback_->OnCommand(id))
-        return;
+    // The document's instrument commands come before the frame's own drive
+    // commands, whose ids 1024 to 1030 they share.
     if (id >= kCmdInstrumentFirst && id <= kCmdInstrumentLast) {
         document_.SelectInstrument(id - kCmdInstrumentFirst);
         if (instrumentBox_ && static_cast<unsigned>(id - kCmdInstrumentFirst) < instrumentBox_->GetCount())
@@ -367,6 +371,8 @@ void CMainFrame::OnMenu(wxCommandEvent& event)
             view_->OnInstrumentSelected();
         return;
     }
+    if (playback_ && playback_->OnCommand(id))
+        return;
     if (RunPrintCommand(id) || RunBackCommand(id))
         return;
     switch (id) {

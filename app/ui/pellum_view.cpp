@@ -988,6 +988,8 @@ PlayFit CPellumView::PlayFitRequest()
     PlayFit fit;
     fit.zoomLowerBound = PlayZoomLowerBound(options_.expandPlayOption != 0);
     fit.wideLayout = options_.includeClefOption != 0;
+    // Tall systems show only the chosen part's staves.
+    fit.partKey = document_.CurrentInstrument();
     fit.applyZoom = [this](double ratio) { return ApplyPlayZoom(ratio); };
     return fit;
 }
@@ -1072,15 +1074,31 @@ bool CPellumView::RenderPageImage(std::unique_ptr<gfx::Surface>* image, int page
     return *image != nullptr;
 }
 
-std::unique_ptr<gfx::GdiRegion> CPellumView::GetSelectionRegion(int page)
+namespace {
+
+std::unique_ptr<gfx::GdiRegion> RegionOf(const std::optional<std::vector<PageRect>>& rectangles)
 {
-    auto rectangles = document_.SelectionRectangles(page);
     if (!rectangles)
         return nullptr;
     auto region = std::make_unique<gfx::GdiRegion>();
     for (const PageRect& rect : *rectangles)
         region->AddRectangle({rect.left, rect.top, rect.right, rect.bottom});
     return region;
+}
+
+} // namespace
+
+std::unique_ptr<gfx::GdiRegion> CPellumView::GetSelectionRegion(int page)
+{
+    return RegionOf(document_.SelectionRectangles(page));
+}
+
+PerformanceView::SelectionRegions CPellumView::HandSelectionRegions()
+{
+    // The worker tints from the passage as it is now, not from the current
+    // context, which a selection command may replace while it draws.
+    auto snapshot = std::make_shared<const SelectionSnapshot>(document_.SnapshotSelection());
+    return [snapshot](int page) { return RegionOf(snapshot->Rectangles(page)); };
 }
 
 void CPellumView::ShowPreparedPage(PreparedPage& page)

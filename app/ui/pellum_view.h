@@ -111,6 +111,7 @@ public:
     bool RenderPageImage(std::unique_ptr<platform::gfx::Surface>* image, int page, const ::PageRect& part,
                          int kind) override;
     std::unique_ptr<platform::gfx::GdiRegion> GetSelectionRegion(int page) override;
+    SelectionRegions HandSelectionRegions() override;
     void ShowPreparedPage(PreparedPage& page) override;
     void DrawPlayingNotes(const std::vector<::PageRect>& rectangles, bool lit) override;
     void RestoreFromPageImage(int x, int y, int width, int height) override;
@@ -128,10 +129,10 @@ private:
     void OnLeftDoubleClick(wxMouseEvent& event);
     void OnMotion(wxMouseEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
-
     // Sounds what a press hit (pellum_view_preview.cpp); true when it sounds.
     bool PreviewPress(const HitRecord& hit);
     void EndNotePreview();
+
     void ResetViewState();
     // Pushes the geometry's sizes and scroll position to the window.
     void ApplyGeometry();

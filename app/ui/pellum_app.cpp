@@ -16,6 +16,7 @@
 #include "common/ui/message_prompt.h"
 #include "fonts/program_fonts.h"
 #include "platform/environment.h"
+#include "platform/resources.h"
 #include "platform/ui/window_capture.h"
 #include "score/fontfiles.h"
 
@@ -105,8 +106,21 @@ bool CPellumApp::StartUp()
                                                 ProgramVersionText());
     const std::filesystem::path instanceFolder = InstanceFolder(platform::Environment::Current().RuntimeDir());
     firstInstance_ = instanceFolder.empty() || instanceLock_.Acquire(instanceFolder / kInstanceLockFile);
-    if (!firstInstance_ && HandOverToRunningInstance())
-        return false;
+    if (firstInstance_ && !instanceFolder.empty()) {
+        // Before the licence and first-run dialogs, so that a start meanwhile
+        // hands over to this one instead of opening another.
+        StartInstanceServer();
+    } else if (!firstInstance_) {
+        switch (HandOverToRunningInstance()) {
+        case HandOver::kTaken:
+            return false;
+        case HandOver::kFailedThere:
+            exitCode_ = 1;
+            return false;
+        case HandOver::kNotHandedOver:
+            break;
+        }
+    }
 
     const char* screenshot = std::getenv(kScreenshotVariable);
     const bool unattended = screenshot && *screenshot;
@@ -215,9 +229,9 @@ void CPellumApp::ContinueStartUp(bool postStartupRequest)
                                         commandLine_.editorMode);
     if (plan_.setupBackMode)
         frame_->SetupBackMode(commandLine_.backToTarget);
-    const std::filesystem::path instanceFolder = InstanceFolder(platform::Environment::Current().RuntimeDir());
-    if (firstInstance_ && !instanceFolder.empty())
-        StartInstanceServer();
+    // Commands handed over meanwhile come after the start's own document.
+    startupEnded_ = true;
+    wxWakeUpIdle();
 }
 
 bool CPellumApp::PrepareUser(bool unattended)
@@ -266,14 +280,36 @@ int CPellumApp::FilterEvent(wxEvent& event)
     return wxApp::FilterEvent(event);
 }
 
-bool CPellumApp::HandOverToRunningInstance()
+CPellumApp::HandOver CPellumApp::HandOverToRunningInstance()
 {
-    const std::string text = BuildExecuteString(commandLine_);
-    if (text.empty())
-        return false;
     const std::filesystem::path folder = InstanceFolder(platform::Environment::Current().RuntimeDir());
+    if (folder.empty())
+        return HandOver::kNotHandedOver;
+    // A plain start asks the instance to come forward: an empty string, taken
+    // only while that instance is still starting.
+    const bool plainStart = commandLine_.plainStart && !commandLine_.installMode &&
+                            commandLine_.shellCommand == ShellCommand::kFileNew;
+    std::string text;
+    if (!plainStart) {
+        // The running instance has a current folder of its own.
+        if (!MakeFileNameAbsolute(&commandLine_))
+            return HandOver::kNotHandedOver;
+        text = BuildExecuteString(commandLine_);
+        if (text.empty())
+            return HandOver::kNotHandedOver;
+    }
     // The running instance may still be starting (its lock taken, its socket not yet open).
-    return !folder.empty() && SendToStartingInstance(folder / kInstanceSocketFile, text) == SendResult::kAcknowledged;
+    const SendResult result =
+        SendToStartingInstance(folder / kInstanceSocketFile, text, kInstanceStartWaitMs, kInstanceResultWaitMs);
+    if (result == SendResult::kNotCarriedOut) {
+        // The running instance shows the failure; a script starting this one learns it here.
+        if (!commandLine_.quiet) {
+            const char* message = platform::ResourceString(kIdFailedToOpenDocument);
+            std::cerr << "Brevilon: " << commandLine_.fileName << ": " << (message ? message : "") << '\n';
+        }
+        return HandOver::kFailedThere;
+    }
+    return WasTaken(result) ? HandOver::kTaken : HandOver::kNotHandedOver;
 }
 
 void CPellumApp::StartInstanceServer()
@@ -284,22 +320,42 @@ void CPellumApp::StartInstanceServer()
         event.Skip();
     });
     const std::filesystem::path folder = InstanceFolder(platform::Environment::Current().RuntimeDir());
-    instanceServer_.Start(folder / kInstanceSocketFile, [this](std::string text) {
-        executeQueue_.Push(std::move(text));
-        wxWakeUpIdle();
-    });
+    instanceServer_.Start(
+        folder / kInstanceSocketFile,
+        [this](std::string text, ExecuteReply reply) {
+            handOverQueue_.Push({std::move(text), std::move(reply)});
+            wxWakeUpIdle();
+        },
+        // Once this instance is up, a plain later start opens its own window.
+        [this](std::string_view text) { return !text.empty() || !startupEnded_.load(); });
 }
 
 void CPellumApp::RunQueuedCommands()
 {
-    if (ModalDialogs()->Open() > 0 || wxEventLoopBase::GetActive() != GetMainLoop())
+    if (!startupEnded_ || !frame_ || ModalDialogs()->Open() > 0 || wxEventLoopBase::GetActive() != GetMainLoop())
         return;
-    for (const std::string& text : executeQueue_.TakeAll())
-        OnExecuteCommand(text);
+    for (HandedOverCommand& command : handOverQueue_.TakeAll()) {
+        currentReply_ = &command.reply;
+        const bool done = OnExecuteCommand(command.text);
+        currentReply_ = nullptr;
+        command.reply.Send(done);
+    }
+}
+
+void CPellumApp::OpenFailed()
+{
+    // The sender hears of it before the failure's message box waits for the user.
+    if (currentReply_)
+        currentReply_->Send(false);
 }
 
 bool CPellumApp::OnExecuteCommand(const std::string& text)
 {
+    if (text.empty() && frame_) {
+        // A plain later start during start-up: nothing to do but come forward.
+        frame_->ShowForHandOver();
+        return true;
+    }
     ExecuteCommand command;
     if (!ParseExecuteCommand(text, &command) || !frame_)
         return false;
@@ -311,6 +367,9 @@ bool CPellumApp::OnExecuteCommand(const std::string& text)
         handled = frame_->OpenDocument(command.fileName);
         if (handled && command.fileCommand != ExecuteCommand::FileCommand::kOpen)
             frame_->RunCommand(kCmdPrintDirect);
+        // A file that did not open fails the command, whatever else it asks.
+        if (!handled && currentReply_)
+            currentReply_->Send(false);
     }
     // The sender is the program to go back to; its items choose how.
     frame_->SetStartMode(kStartModeBackToWeb);

@@ -15,6 +15,7 @@
 #include <wx/app.h>
 #include <wx/timer.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -67,6 +68,7 @@ public:
     void AddToRecentFiles(const std::filesystem::path& path) override;
     std::string InstrumentMenuText(int entry) const override;
     void SelectInstrumentText(const std::string& text) override;
+    void OpenFailed() override;
 
 private:
     // The command-line MIDI export, without a window; the exit code.
@@ -78,11 +80,19 @@ private:
     // The licence on a first run, the program fonts, "Version", the
     // registration and the first-run steps; false when the licence was refused.
     bool PrepareUser(bool unattended);
-    // A later start: hands the command line to the running instance. True
-    // when that instance took it (this one then ends with 0).
-    bool HandOverToRunningInstance();
+    enum class HandOver {
+        kNotHandedOver, // this start goes on with a window of its own
+        kTaken,         // the running instance took it: this one ends with 0
+        kFailedThere,   // the running instance could not open the file: this one ends with 1
+    };
+    // A later start: hands the command line (a plain start: the request to
+    // come forward) to the running instance.
+    HandOver HandOverToRunningInstance();
+    // Listens for later starts from the start of start-up on; their commands
+    // wait in the queue until start-up has ended.
     void StartInstanceServer();
-    // Runs the queued execute strings unless a modal dialog is open.
+    // Runs the queued execute strings once start-up has ended, unless a modal
+    // dialog is open, and tells each sender the outcome.
     void RunQueuedCommands();
 
     AppOptions options_;
@@ -97,7 +107,11 @@ private:
     bool firstInstance_ = true;
     InstanceLock instanceLock_;
     InstanceServer instanceServer_;
-    ExecuteQueue executeQueue_;
+    HandOverQueue handOverQueue_;
+    // Set on the window thread, read on the server's.
+    std::atomic<bool> startupEnded_{false};
+    // The sender of the command being carried out, while it is.
+    ExecuteReply* currentReply_ = nullptr;
     StartupPlan plan_;
     UninstallState uninstall_;
     int startupRequests_ = 0;

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 
+#include "platform/file_access.h"
 #include "score/mtdfile.h"
 #include "tools/mtdtool/commands.h"
 #include "tools/mtdtool/json.h"
@@ -140,7 +141,7 @@ int RunInfo(const CommandContext& context) {
   }
   if (!havePath) return UsageError(command, context.err, "no FILE given");
 
-  std::unique_ptr<std::FILE, FileCloser> stream(std::fopen(std::string(path).c_str(), "rb"));
+  std::unique_ptr<std::FILE, FileCloser> stream(platform::OpenStreamForReading(std::string(path)));
   if (!stream) {
     context.err << "mtdtool info: cannot open '" << path << "': " << std::strerror(errno) << '\n';
     return kExitFailed;

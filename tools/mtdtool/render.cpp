@@ -9,6 +9,7 @@
 
 #include "fonts/program_fonts.h"
 #include "platform/environment.h"
+#include "platform/file_access.h"
 #include "platform/gfx/dc.h"
 #include "platform/gfx/graphics.h"
 #include "platform/resources.h"
@@ -127,7 +128,7 @@ int RunRender(const CommandContext& context) {
   FontInstaller fonts;
   fonts.Install(fonts::ProgramFontResource, platform::Environment::Current().ProgramDir(), true);
 
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(std::string(input).c_str(), "rb"));
+  std::unique_ptr<std::FILE, FileCloser> file(platform::OpenStreamForReading(std::string(input)));
   if (!file) {
     context.err << "mtdtool render: cannot open " << input << '\n';
     return kExitFailed;

@@ -1,6 +1,7 @@
 // Reading a score file for a command.
 #include "tools/mtdtool/score_file.h"
 
+#include "platform/file_access.h"
 #include "score/mtdfile.h"
 #include "tools/mtdtool/commands.h"
 
@@ -20,7 +21,7 @@ struct FileCloser {
 
 bool LoadScoreFile(std::string_view command, const std::string& input, std::ostream& err, LoadedScore* loaded,
                    int* exitStatus) {
-  std::unique_ptr<std::FILE, FileCloser> stream(std::fopen(input.c_str(), "rb"));
+  std::unique_ptr<std::FILE, FileCloser> stream(platform::OpenStreamForReading(input));
   if (!stream) {
     err << "mtdtool " << command << ": cannot open '" << input << "': " << std::strerror(errno) << '\n';
     *exitStatus = kExitFailed;

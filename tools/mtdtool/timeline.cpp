@@ -11,6 +11,7 @@
 #include "playback/performance.h"
 #include "playback/performance_player.h"
 #include "playback/timeline_listing.h"
+#include "platform/file_access.h"
 #include "score/mtdfile.h"
 #include "score/scorecontext.h"
 #include "score/scoremodel.h"
@@ -129,7 +130,7 @@ int RunTimeline(const CommandContext& context) {
   }
   if (input.empty()) return UsageError(kTimeline, context.err, "a score file is needed");
 
-  std::unique_ptr<std::FILE, FileCloser> stream(std::fopen(input.c_str(), "rb"));
+  std::unique_ptr<std::FILE, FileCloser> stream(platform::OpenStreamForReading(input));
   if (!stream) {
     context.err << "mtdtool timeline: cannot open '" << input << "': " << std::strerror(errno) << '\n';
     return kExitFailed;

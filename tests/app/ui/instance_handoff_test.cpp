@@ -18,8 +18,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <signal.h>
 #include <spawn.h>
@@ -53,15 +58,24 @@ bool PollUntil(Done done, Clock::duration timeout = kGenerousTimeout)
     return true;
 }
 
-// A started Brevilon, killed unless it ended by itself.
+// A started Brevilon, killed unless it ended by itself. It may start in a
+// folder of its own and write its error output to a file.
 class Child {
 public:
-    explicit Child(const std::vector<std::string>& words)
+    explicit Child(const std::vector<std::string>& words, const std::filesystem::path& folder = {},
+                   const std::filesystem::path& errors = {})
     {
         const std::string program = testing_support::BrevilonProgram();
         std::vector<char*> argv = testing_support::SpawnArguments(program, words);
-        if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!folder.empty())
+            posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        if (!errors.empty())
+            posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
             pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
     }
     ~Child()
     {
@@ -75,6 +89,7 @@ public:
     Child& operator=(const Child&) = delete;
 
     bool Started() const { return pid_ > 0; }
+    pid_t Pid() const { return pid_; }
     // The exit code once it has ended (-1 for a signal); none while it runs.
     std::optional<int> ExitCode()
     {
@@ -86,14 +101,16 @@ public:
         return exitCode_;
     }
     // Waits for the end, calling `nudge` now and then while it runs.
-    std::optional<int> WaitForExit(const std::function<void()>& nudge = {})
+    std::optional<int> WaitForExit(const std::function<void()>& nudge = {}, Clock::duration timeout = kGenerousTimeout)
     {
         int polls = 0;
-        PollUntil([&] {
-            if (nudge && polls++ % 40 == 0)
-                nudge();
-            return ExitCode().has_value();
-        });
+        PollUntil(
+            [&] {
+                if (nudge && polls++ % 40 == 0)
+                    nudge();
+                return ExitCode().has_value();
+            },
+            timeout);
         return ExitCode();
     }
 
@@ -146,17 +163,24 @@ public:
     // A mapped top-level window whose title begins with `prefix`; 0 for none.
     Window FindWindow(const std::string& prefix)
     {
+        const std::vector<Window> found = Matching(prefix);
+        return found.empty() ? 0 : found.front();
+    }
+    int CountWindows(const std::string& prefix) { return static_cast<int>(Matching(prefix).size()); }
+    // The mapped top-level windows of process `pid`, lowest first.
+    std::vector<Window> WindowsOf(pid_t pid)
+    {
         IgnoreXErrors ignore(display_);
         Window rootReturn = 0, parent = 0, *children = nullptr;
         unsigned count = 0;
-        Window found = 0;
+        std::vector<Window> found;
         if (!XQueryTree(display_, DefaultRootWindow(display_), &rootReturn, &parent, &children, &count))
-            return 0;
-        for (unsigned i = 0; i < count && !found; ++i) {
+            return found;
+        for (unsigned i = 0; i < count; ++i) {
             XWindowAttributes attributes;
             if (XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable &&
-                Title(children[i]).rfind(prefix, 0) == 0)
-                found = children[i];
+                Pid(children[i]) == static_cast<long>(pid))
+                found.push_back(children[i]);
         }
         if (children)
             XFree(children);
@@ -198,6 +222,42 @@ public:
     }
 
 private:
+    // The mapped top-level windows whose title begins with `prefix`, lowest first.
+    std::vector<Window> Matching(const std::string& prefix)
+    {
+        IgnoreXErrors ignore(display_);
+        Window rootReturn = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        std::vector<Window> found;
+        if (!XQueryTree(display_, DefaultRootWindow(display_), &rootReturn, &parent, &children, &count))
+            return found;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable &&
+                Title(children[i]).rfind(prefix, 0) == 0)
+                found.push_back(children[i]);
+        }
+        if (children)
+            XFree(children);
+        return found;
+    }
+
+    long Pid(Window window)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        long pid = 0;
+        if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_PID", False), 0, 1, False,
+                               XA_CARDINAL, &type, &format, &items, &after, &data) == Success &&
+            data && format == 32 && items == 1)
+            pid = *reinterpret_cast<long*>(data);
+        if (data)
+            XFree(data);
+        return pid;
+    }
+
     std::string Title(Window window)
     {
         Atom type = None;
@@ -266,7 +326,7 @@ TEST_F(InstanceHandOffTest, ASecondStartHandsItsFileToTheFirstAndEnds)
 
     Window shown = 0;
     EXPECT_TRUE(PollUntil([&] { return (shown = screen.FindWindow("Handed Over Piece")) != 0; }))
-        << "the first instance shows the handed-over score";
+        << "the first instance shows the handed-over score; windows: " << screen.Titles();
     EXPECT_FALSE(first.ExitCode().has_value());
 
     if (shown) {
@@ -277,6 +337,184 @@ TEST_F(InstanceHandOffTest, ASecondStartHandsItsFileToTheFirstAndEnds)
     }
     XDestroyWindow(screen.X(), back);
     XSync(screen.X(), False);
+}
+
+// The program's name: the title of its message boxes, and of the main window
+// without a document.
+constexpr const char* kAppTitle = "Velmora Player";
+constexpr const char* kLicenceTitle = "Velmora Player License Terms";
+
+// This user has run this version before: a normal start, no first-run questions.
+void MarkVersionRun()
+{
+    AppOptions options;
+    options.Profile().WriteString(kVersionEntry, ProgramVersionText());
+}
+
+std::string ReadText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Asks the child's windows to close, the highest first, until it ends: the
+// main window, and whatever a score's opening brought up beside it.
+std::optional<int> CloseUntilEnded(Child& child, Screen& screen)
+{
+    return child.WaitForExit([&] {
+        const std::vector<Window> windows = screen.WindowsOf(child.Pid());
+        for (auto window = windows.rbegin(); window != windows.rend(); ++window)
+            screen.RequestClose(*window);
+    });
+}
+
+// The running instance has a current folder of its own: a relative name
+// given to a later start is that start's file.
+TEST_F(InstanceHandOffTest, ARelativeNameIsTheLaterStartsFile)
+{
+    testing_support::TempEnvironment env;
+    MarkVersionRun();
+    const std::filesystem::path folderA = env.Root() / "A", folderB = env.Root() / "B";
+    std::filesystem::create_directories(folderA);
+    std::filesystem::create_directories(folderB);
+    app_test::WriteScore(folderA / "piece.mtd", 8, "Piece In A");
+    app_test::WriteScore(folderB / "piece.mtd", 8, "Piece In B");
+    app_test::WriteScore(folderA / "only-in-a.mtd", 8, "Only In A");
+    Screen screen;
+    ASSERT_TRUE(screen.Ok());
+
+    Child first({}, folderA);
+    ASSERT_TRUE(first.Started());
+    ASSERT_TRUE(PollUntil([&] { return !screen.WindowsOf(first.Pid()).empty() || first.ExitCode().has_value(); }))
+        << screen.Titles();
+    ASSERT_FALSE(first.ExitCode().has_value());
+
+    Child second({"piece.mtd"}, folderB);
+    EXPECT_EQ(second.WaitForExit(), std::optional<int>(0));
+    EXPECT_TRUE(PollUntil([&] { return screen.FindWindow("Piece In B") != 0; }))
+        << "the file of the later start's folder; windows: " << screen.Titles();
+    EXPECT_EQ(screen.CountWindows("Piece In A"), 0);
+
+    // A name that is only in the first's folder: the later start learns that
+    // the file did not open, and the first keeps its document.
+    const std::filesystem::path errors = env.Root() / "errors.txt";
+    Child missing({"only-in-a.mtd"}, folderB, errors);
+    EXPECT_EQ(missing.WaitForExit(), std::optional<int>(1));
+    EXPECT_NE(ReadText(errors).find("Failed to open document."), std::string::npos) << ReadText(errors);
+    EXPECT_NE(ReadText(errors).find((folderB / "only-in-a.mtd").string()), std::string::npos) << ReadText(errors);
+    Window box = 0;
+    EXPECT_TRUE(PollUntil([&] { return (box = screen.FindWindow(kAppTitle)) != 0; }))
+        << "the first shows the failure too; windows: " << screen.Titles();
+    EXPECT_EQ(screen.CountWindows("Only In A"), 0);
+    if (box)
+        screen.RequestClose(box);
+    EXPECT_TRUE(PollUntil([&] { return screen.FindWindow(kAppTitle) == 0; }));
+    EXPECT_NE(screen.FindWindow("Piece In B"), 0u);
+
+    EXPECT_EQ(CloseUntilEnded(first, screen), std::optional<int>(0)) << screen.Titles();
+}
+
+// A FIFO named as a score is refused at once, without a window, handed to a
+// running instance, or given to the first start; nothing waits for a writer.
+TEST_F(InstanceHandOffTest, AFifoIsRefusedAtOnce)
+{
+    testing_support::TempEnvironment env;
+    MarkVersionRun();
+    const std::filesystem::path fifo = env.Root() / "pipe.mtd";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::filesystem::path firstScore = app_test::WriteScore(env.Root() / "first.mtd", 8, "First Piece");
+    const std::filesystem::path trio = app_test::WriteScore(env.Root() / "trio.mtd", 8, "Trio");
+    const std::filesystem::path errors = env.Root() / "errors.txt";
+    constexpr auto kAtOnce = std::chrono::seconds(20);
+
+    {
+        const std::filesystem::path midi = env.Root() / "x.mid";
+        Child exportRun({"-mt", fifo.string(), midi.string()}, {}, errors);
+        EXPECT_EQ(exportRun.WaitForExit({}, kAtOnce), std::optional<int>(1)) << "the export ends by itself";
+        EXPECT_NE(ReadText(errors).find("Failed to open document."), std::string::npos) << ReadText(errors);
+        EXPECT_FALSE(std::filesystem::exists(midi));
+    }
+
+    Screen screen;
+    ASSERT_TRUE(screen.Ok());
+    {
+        // The first window shows a score, so that its title is not the message box's.
+        Child first({});
+        ASSERT_TRUE(
+            PollUntil([&] { return !screen.WindowsOf(first.Pid()).empty() || first.ExitCode().has_value(); }));
+        ASSERT_FALSE(first.ExitCode().has_value());
+        Child handing({firstScore.string()});
+        EXPECT_EQ(handing.WaitForExit(), std::optional<int>(0));
+        ASSERT_TRUE(PollUntil([&] { return screen.FindWindow("First Piece") != 0; })) << screen.Titles();
+
+        Child pipe({fifo.string()}, {}, errors);
+        EXPECT_EQ(pipe.WaitForExit({}, kAtOnce), std::optional<int>(1));
+        EXPECT_NE(ReadText(errors).find("Failed to open document."), std::string::npos) << ReadText(errors);
+
+        // The first answers: it shows the failure, and a later hand-over is
+        // carried out once the message has gone.
+        Window box = 0;
+        EXPECT_TRUE(PollUntil([&] { return (box = screen.FindWindow(kAppTitle)) != 0; })) << screen.Titles();
+        Child later({trio.string()});
+        EXPECT_EQ(later.WaitForExit([&] {
+            if (const Window message = screen.FindWindow(kAppTitle))
+                screen.RequestClose(message);
+        }),
+                  std::optional<int>(0));
+        EXPECT_TRUE(PollUntil([&] { return screen.FindWindow("Trio") != 0; })) << screen.Titles();
+        EXPECT_EQ(CloseUntilEnded(first, screen), std::optional<int>(0)) << screen.Titles();
+    }
+
+    // The first start itself: its window comes up with the failure, and a
+    // termination request ends it.
+    Child alone({fifo.string()});
+    EXPECT_TRUE(PollUntil([&] { return screen.CountWindows(kAppTitle) >= 2 || alone.ExitCode().has_value(); }))
+        << "the main window and the failure's message; windows: " << screen.Titles();
+    EXPECT_FALSE(alone.ExitCode().has_value());
+    ::kill(alone.Pid(), SIGTERM);
+    EXPECT_TRUE(alone.WaitForExit({}, kAtOnce).has_value());
+}
+
+// Several starts at the same moment in a fresh home: one of them takes the
+// instance before its licence question, the others (and a start with a file
+// meanwhile) hand over to it and end; one licence, no second window.
+TEST_F(InstanceHandOffTest, SimultaneousFirstStartsLeaveOneInstance)
+{
+    testing_support::TempEnvironment env;
+    const std::filesystem::path score = app_test::WriteScore(env.Root() / "meanwhile.mtd", 8, "Meanwhile");
+    Screen screen;
+    ASSERT_TRUE(screen.Ok());
+
+    constexpr int kStarts = 5;
+    std::vector<std::unique_ptr<Child>> starts;
+    for (int i = 0; i < kStarts; ++i)
+        starts.push_back(std::make_unique<Child>(std::vector<std::string>{}));
+    auto ended = [&] {
+        int count = 0;
+        for (auto& start : starts)
+            count += start->ExitCode().has_value() ? 1 : 0;
+        return count;
+    };
+    EXPECT_TRUE(PollUntil([&] { return ended() >= kStarts - 1 && screen.FindWindow(kLicenceTitle) != 0; }))
+        << ended() << " ended; windows: " << screen.Titles();
+    Child* first = nullptr;
+    for (auto& start : starts) {
+        if (!start->ExitCode())
+            first = start.get();
+        else
+            EXPECT_EQ(start->ExitCode(), std::optional<int>(0)) << "a later start handed over and ended";
+    }
+    ASSERT_NE(first, nullptr);
+
+    Child withFile({score.string()});
+    EXPECT_EQ(withFile.WaitForExit(), std::optional<int>(0)) << "a start during the licence question hands over";
+    EXPECT_EQ(ended(), kStarts - 1);
+    EXPECT_EQ(screen.CountWindows(kLicenceTitle), 1) << screen.Titles();
+    EXPECT_EQ(screen.CountWindows(kAppTitle), 1) << "no main window besides: " << screen.Titles();
+    EXPECT_EQ(screen.CountWindows("Welcome"), 0) << screen.Titles();
+
+    // Closing the question declines the licence: the one instance ends.
+    EXPECT_EQ(CloseUntilEnded(*first, screen), std::optional<int>(0)) << screen.Titles();
 }
 
 } // namespace

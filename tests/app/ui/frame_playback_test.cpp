@@ -80,13 +80,6 @@ protected:
         ASSERT_TRUE(OpenAndShow(app_test::WriteScore(env_.Root() / "piece.mtd", 24, "Toolbar Piece")));
         ASSERT_TRUE(testing_support::PumpUntil([&] { return frame_->View()->HasPaintedPage(); }));
     }
-    void TearDown() override
-    {
-        if (frame_)
-            frame_->Destroy();
-        testing_support::PumpEvents();
-        MainFrameTest::TearDown();
-    }
     // A click on a toolbar button.
     void Click(int command)
     {

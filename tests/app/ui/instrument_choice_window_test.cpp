@@ -161,16 +161,6 @@ protected:
         CreateFrame(1000, 700);
         frame_->EnsureSession().SetOutputDevices(&devices_);
     }
-    void TearDown() override
-    {
-        if (frame_) {
-            if (PlaybackSession* session = frame_->Session())
-                session->SetOutputDevices(nullptr);
-            frame_->Destroy();
-        }
-        testing_support::PumpEvents();
-        MainFrameTest::TearDown();
-    }
     // Play as the toolbar does; what reached the output.
     Heard PlayAndStop()
     {

@@ -4,6 +4,7 @@
 
 #include "app/app_options.h"
 #include "app/pellum_doc.h"
+#include "app/playback_session.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/pellum_view.h"
 #include "support/gui_test.h"
@@ -29,6 +30,15 @@ protected:
     }
     void TearDown() override
     {
+        if (frame_) {
+            // A test's output devices go with its fixture: the closing frame
+            // must not reach them.
+            if (app::PlaybackSession* session = frame_->Session())
+                session->SetOutputDevices(nullptr);
+            frame_->Destroy();
+            frame_ = nullptr;
+            testing_support::PumpEvents();
+        }
         GuiTest::TearDown();
         document_.reset();
     }

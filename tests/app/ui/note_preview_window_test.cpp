@@ -72,16 +72,6 @@ protected:
         wxInitAllImageHandlers();
         options_.firstLogin = 0;
     }
-    void TearDown() override
-    {
-        if (frame_) {
-            if (PlaybackSession* session = frame_->Session())
-                session->SetOutputDevices(nullptr);
-            frame_->Destroy();
-        }
-        testing_support::PumpEvents();
-        MainFrameTest::TearDown();
-    }
     void OpenPiece()
     {
         CreateFrame(1000, 700);

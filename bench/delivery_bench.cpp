@@ -12,6 +12,7 @@
 #include <string>
 
 #include "library/delivery_response_parser.h"
+#include "bench/delivery_replies.h"
 
 // ---------------------------------------------------------------------------
 // Heap accounting at the C library's level, so expat's own allocations count
@@ -25,6 +26,8 @@ void __libc_free(void*);
 }
 
 namespace {
+
+using bench_replies::SongListReply;
 
 std::atomic<std::int64_t> heapInUse{0};
 std::atomic<std::int64_t> heapPeak{0};
@@ -80,26 +83,6 @@ void free(void* block)
 namespace {
 
 constexpr std::size_t kPiece = 8192;
-
-const std::string& SongListReply()
-{
-    static const std::string reply = [] {
-        std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<DeliveryAPI>\r\n  <ver>1</ver>\r\n"
-                           "  <msg>songData</msg>\r\n  <eco>0123456789abcdef</eco>\r\n  <songs>\r\n";
-        for (int i = 0; i < 10000; ++i) {
-            std::string number = std::to_string(1000000 + i);
-            text += "    <song>\r\n      <ppn>ab" + number + "</ppn><oid>ORD-" + number + "</oid><srn>SRN" + number +
-                    "</srn><frn>1</frn>\r\n      <NAM>Song Title Number " + number +
-                    " &amp; Friends</NAM><ART>Artist \xC3\xA9 " + number +
-                    "</ART><for>Piano/Vocal/Guitar</for><ppt>PVG</ppt>\r\n      <ton>C Major</ton><too>C</too>"
-                    "<mtn>1</mtn><siz>123456</siz><dwns>2</dwns><MIDI>true</MIDI><code>0</code>"
-                    "<reason></reason><tsf>2024-03-05T10:20:30Z</tsf>\r\n    </song>\r\n";
-        }
-        text += "  </songs>\r\n</DeliveryAPI>\r\n";
-        return text;
-    }();
-    return reply;
-}
 
 void Report(benchmark::State& state, std::int64_t peak)
 {

@@ -167,8 +167,8 @@ public:
         return found.empty() ? 0 : found.front();
     }
     int CountWindows(const std::string& prefix) { return static_cast<int>(Matching(prefix).size()); }
-    // The mapped top-level windows of process `pid`, lowest first.
-    std::vector<Window> WindowsOf(pid_t pid)
+    // The mapped top-level windows, lowest first.
+    std::vector<Window> MappedWindows()
     {
         IgnoreXErrors ignore(display_);
         Window rootReturn = 0, parent = 0, *children = nullptr;
@@ -178,12 +178,22 @@ public:
             return found;
         for (unsigned i = 0; i < count; ++i) {
             XWindowAttributes attributes;
-            if (XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable &&
-                Pid(children[i]) == static_cast<long>(pid))
+            if (XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable)
                 found.push_back(children[i]);
         }
         if (children)
             XFree(children);
+        return found;
+    }
+
+    // The mapped top-level windows of process `pid`, lowest first.
+    std::vector<Window> WindowsOf(pid_t pid)
+    {
+        IgnoreXErrors ignore(display_);
+        std::vector<Window> found;
+        for (Window window : MappedWindows())
+            if (Pid(window) == static_cast<long>(pid))
+                found.push_back(window);
         return found;
     }
 
@@ -192,17 +202,8 @@ public:
     {
         IgnoreXErrors ignore(display_);
         std::string titles;
-        Window rootReturn = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(display_, DefaultRootWindow(display_), &rootReturn, &parent, &children, &count))
-            return titles;
-        for (unsigned i = 0; i < count; ++i) {
-            XWindowAttributes attributes;
-            if (XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable)
-                titles += "\"" + Title(children[i]) + "\" ";
-        }
-        if (children)
-            XFree(children);
+        for (Window window : MappedWindows())
+            titles += "\"" + Title(window) + "\" ";
         return titles;
     }
 
@@ -226,19 +227,10 @@ private:
     std::vector<Window> Matching(const std::string& prefix)
     {
         IgnoreXErrors ignore(display_);
-        Window rootReturn = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
         std::vector<Window> found;
-        if (!XQueryTree(display_, DefaultRootWindow(display_), &rootReturn, &parent, &children, &count))
-            return found;
-        for (unsigned i = 0; i < count; ++i) {
-            XWindowAttributes attributes;
-            if (XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable &&
-                Title(children[i]).rfind(prefix, 0) == 0)
-                found.push_back(children[i]);
-        }
-        if (children)
-            XFree(children);
+        for (Window window : MappedWindows())
+            if (Title(window).rfind(prefix, 0) == 0)
+                found.push_back(window);
         return found;
     }
 

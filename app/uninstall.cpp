@@ -279,17 +279,33 @@ bool IsOurRegistryKey(const std::string& key)
 
 } // namespace
 
+namespace {
+
+int UnattendedUninstallDialog(bool)
+{
+    return kUninstallCancel;
+}
+
+UninstallDialog currentUninstallDialog = UnattendedUninstallDialog;
+
+} // namespace
+
+UninstallDialog SetUninstallDialog(UninstallDialog dialog)
+{
+    UninstallDialog previous = currentUninstallDialog;
+    currentUninstallDialog = dialog ? dialog : UnattendedUninstallDialog;
+    return previous == UnattendedUninstallDialog ? nullptr : previous;
+}
+
 bool ConfirmUninstall(UninstallState* state)
 {
-    std::string text = kUninstallConfirmation;
-    if (HasDealerSignIn())
-        text += std::string("\n\n") + kUninstallWarning;
-    const int answer = common::ShowMessage(text, kUninstallTitle,
-                                           common::kMbYesNoCancel | common::kMbIconQuestion | common::kMbDefaultButton3);
-    if (answer != common::kIdYes && answer != common::kIdNo)
+    const int answer = currentUninstallDialog(HasDealerSignIn());
+    // Only the two uninstall buttons uninstall; anything else (Escape, a
+    // closed window) keeps the program.
+    if (answer != kUninstallBoth && answer != kUninstallPlayerOnly)
         return false;
     state->marked = true;
-    state->removeViewer = answer == common::kIdYes;
+    state->removeViewer = answer == kUninstallBoth;
     return true;
 }
 

@@ -30,17 +30,27 @@ inline constexpr const char* kUninstallViewerQuestion =
     "(Warning: You will lose access to your downloaded Velmora files if you click yes.)";
 inline constexpr const char* kUninstallTitle = "Uninstall Velmora Player";
 
-// The confirmation of Help > Uninstall and of "/u" alone: Yes removes both,
-// No the player only, Cancel nothing.
-inline constexpr const char* kUninstallConfirmation =
-    "Uninstall Velmora Player?\n\n"
-    "Yes: uninstall both Velmora Player and Viewer.\n"
-    "No: uninstall the Player only.\n"
-    "Cancel: do not uninstall.";
+// The confirmation of Help > Uninstall and of "/u" alone, and its answers.
+inline constexpr const char* kUninstallQuestion = "Do you want to uninstall Velmora Player?";
+inline constexpr const char* kUninstallBothLabel = "Uninstall &Both Velmora Player and Viewer.";
+inline constexpr const char* kUninstallPlayerOnlyLabel = "Uninstall &Player only";
+inline constexpr const char* kUninstallCancelLabel = "&Cancel, do not Uninstall";
+inline constexpr int kUninstallBoth = 1;
+inline constexpr int kUninstallPlayerOnly = 7;
+inline constexpr int kUninstallCancel = 2;
 inline constexpr const char* kUninstallWarning =
     "WARNING: If you remove the viewer you will lose access to your downloaded music files!";
 
-// Asks the confirmation; on Yes or No marks `state` and returns true.
+// Shows the confirmation (with the warning when the user has a dealer
+// sign-in) and answers kUninstallBoth, kUninstallPlayerOnly or
+// kUninstallCancel. The window side installs the dialog; until then nothing
+// is shown and the answer is Cancel.
+using UninstallDialog = int (*)(bool hasDealerSignIn);
+// Installs `dialog` (null restores the unattended one); returns the previous one.
+UninstallDialog SetUninstallDialog(UninstallDialog dialog);
+
+// Asks the confirmation; unless cancelled marks `state` (the viewer too for
+// Both) and returns true.
 bool ConfirmUninstall(UninstallState* state);
 
 // Marks `state` for a "/u" request, asking what that form asks; false when

@@ -10,6 +10,7 @@
 #include "app/ui/pellum_view.h"
 #include "app/ui/frame_playback.h"
 #include "app/ui/splash_window.h"
+#include "app/ui/uninstall_dialog.h"
 #include "app/ui/welcome_dialog.h"
 #include "app/uninstall.h"
 #include "app/web_links.h"
@@ -392,6 +393,7 @@ int CPellumApp::OnRun()
 {
     common::MessagePrompt prompt;
     common::Prompt* previous = common::SetCurrentPrompt(&prompt);
+    UninstallDialog previousUninstallDialog = SetUninstallDialog(RunUninstallDialog);
     if (StartUp())
         exitCode_ = std::max(exitCode_, wxApp::OnRun());
     instanceServer_.Stop();
@@ -401,6 +403,7 @@ int CPellumApp::OnRun()
     // After the windows are gone, as the last thing the program does.
     if (uninstall_.marked)
         UninstallProduct(platform::Environment::Current(), uninstall_, SystemProgramRunner());
+    SetUninstallDialog(previousUninstallDialog);
     common::SetCurrentPrompt(previous);
     return code;
 }

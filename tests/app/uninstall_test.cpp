@@ -4,6 +4,7 @@
 #include "app/install_manifest.h"
 #include "app/registration.h"
 #include "app/uninstall.h"
+#include "common/registry_key.h"
 #include "platform/registry.h"
 #include "support/temp_environment.h"
 #include "support/test_files.h"
@@ -286,6 +287,66 @@ TEST(InstallManifestLimitsTest, OversizedOrUnreadableManifestsListNothing)
     ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
     read.Load(); // must not wait for a writer
     EXPECT_TRUE(read.Entries().empty());
+}
+
+} // namespace
+
+namespace {
+
+// What the dialog answers, and whether it was shown the dealer warning.
+int scriptedUninstallAnswer = 0;
+bool dialogSawSignIn = false;
+
+int ScriptedUninstallDialog(bool hasDealerSignIn)
+{
+    dialogSawSignIn = hasDealerSignIn;
+    return scriptedUninstallAnswer;
+}
+
+TEST_F(UninstallTest, OnlyTheUninstallButtonsUninstall)
+{
+    const struct {
+        int answer;
+        bool confirmed;
+        bool removeViewer;
+    } cases[] = {
+        {kUninstallBoth, true, true},
+        {kUninstallPlayerOnly, true, false},
+        {kUninstallCancel, false, false},
+        {0, false, false},   // the window closed
+        {-1, false, false},
+    };
+    UninstallDialog previous = SetUninstallDialog(ScriptedUninstallDialog);
+    for (const auto& c : cases) {
+        scriptedUninstallAnswer = c.answer;
+        UninstallState state;
+        EXPECT_EQ(ConfirmUninstall(&state), c.confirmed) << c.answer;
+        EXPECT_EQ(state.marked, c.confirmed) << c.answer;
+        EXPECT_EQ(state.removeViewer, c.removeViewer) << c.answer;
+    }
+    SetUninstallDialog(previous);
+
+    // Without a window nothing is asked and nothing is uninstalled.
+    UninstallState state;
+    EXPECT_FALSE(ConfirmUninstall(&state));
+    EXPECT_FALSE(state.marked);
+}
+
+TEST_F(UninstallTest, TheDialogIsToldOfADealerSignIn)
+{
+    UninstallDialog previous = SetUninstallDialog(ScriptedUninstallDialog);
+    scriptedUninstallAnswer = kUninstallCancel;
+    UninstallState state;
+    ConfirmUninstall(&state);
+    EXPECT_FALSE(dialogSawSignIn);
+    {
+        CWriteableRegistryKey dealer;
+        ASSERT_TRUE(dealer.Open(kRegistryStore, settings_keys::kDealers[0]));
+        ASSERT_TRUE(dealer.SetString(settings_keys::kCustomerId, "C-1"));
+    }
+    ConfirmUninstall(&state);
+    EXPECT_TRUE(dialogSawSignIn);
+    SetUninstallDialog(previous);
 }
 
 } // namespace

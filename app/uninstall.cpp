@@ -21,6 +21,7 @@
 namespace app {
 
 namespace fs = std::filesystem;
+using platform::ascii::TrimBlanks;
 
 namespace {
 
@@ -191,15 +192,6 @@ void RemoveMenuFolder(const platform::Environment& environment, const fs::path& 
     const FolderHandle handle(*parent);
     if (handle.Get() >= 0)
         ::unlinkat(handle.Get(), name->c_str(), AT_REMOVEDIR); // fails unless empty
-}
-
-std::string_view TrimBlanks(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-        text.remove_suffix(1);
-    return text;
 }
 
 // The line without our desktop entry in its list: unchanged when the line

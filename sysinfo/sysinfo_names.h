@@ -2,6 +2,8 @@
 // its blocks share.
 #pragma once
 
+#include "platform/ascii_text.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -68,8 +70,7 @@ inline constexpr std::size_t kMaxKeyNameLength = 255;
 // printf into a string (the report's formats are C formats).
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Without leading and trailing blanks, tabs and line ends.
-std::string_view TrimBlanks(std::string_view text);
+using platform::ascii::TrimBlanks;
 // The lines of a system file (LF ends), without their ends.
 std::vector<std::string_view> SplitLines(std::string_view text);
 // The program a command line starts: the quoted text when it begins with a

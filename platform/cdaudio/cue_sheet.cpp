@@ -1,11 +1,15 @@
 // Checking a cue sheet line by line, and writing the sheet libcdio reads.
 #include "platform/cdaudio/cue_sheet.h"
 
+#include "platform/ascii_text.h"
+
 #include <array>
 #include <charconv>
 #include <cstdio>
 
 namespace platform::cdaudio {
+
+using ascii::TrimBlanks;
 
 namespace {
 
@@ -52,24 +56,15 @@ bool IsAlphanumeric(char c)
     return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-std::string_view Trim(std::string_view text)
-{
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 // Takes the next blank-separated word off the front of `rest`.
 std::string_view NextWord(std::string_view& rest)
 {
-    rest = Trim(rest);
+    rest = TrimBlanks(rest);
     std::size_t end = 0;
     while (end < rest.size() && !IsBlank(rest[end]))
         ++end;
     std::string_view word = rest.substr(0, end);
-    rest = Trim(rest.substr(end));
+    rest = TrimBlanks(rest.substr(end));
     return word;
 }
 
@@ -106,7 +101,7 @@ std::optional<int32_t> Position(std::string_view text)
 // Sets `after` to what follows a quoted string.
 std::optional<std::string_view> TextField(std::string_view rest, std::string_view& after)
 {
-    rest = Trim(rest);
+    rest = TrimBlanks(rest);
     after = {};
     if (!rest.empty() && rest.front() == '"') {
         const std::size_t close = rest.find('"', 1);
@@ -116,7 +111,7 @@ std::optional<std::string_view> TextField(std::string_view rest, std::string_vie
         after = rest.substr(close + 1);
         if (!after.empty() && !IsBlank(after.front()))
             return std::nullopt;
-        after = Trim(after);
+        after = TrimBlanks(after);
         if (value.find('\t') != std::string_view::npos)
             return std::nullopt;
         return value;
@@ -180,7 +175,7 @@ std::optional<CueSheet> CueSheet::Parse(std::string_view text, std::string& prob
                 return reader.Fail(number, "FILE after the first TRACK");
             std::string_view after;
             std::optional<std::string_view> name;
-            if (!Trim(rest).empty() && Trim(rest).front() == '"') {
+            if (!TrimBlanks(rest).empty() && TrimBlanks(rest).front() == '"') {
                 name = TextField(rest, after);
             } else {
                 after = rest;

@@ -1,0 +1,92 @@
+// One download of the viewer control: the transfer thread that receives the
+// data, the buffer between it and the reader, and the worker thread that
+// runs the core's reader while the document is still arriving. It is shared
+// (std::shared_ptr) between the control and its threads; the control cancels
+// it and joins its threads before it lets go of it.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+// Text replies are read in one piece and only below this size.
+inline constexpr uint32_t kMaxReplyBytes = 60000;
+// Bytes received but not yet read are held up to this much; the transfer
+// waits for the reader beyond it.
+inline constexpr uint32_t kMaxBufferedBytes = 16u << 20;
+// No document is read past this size (positions are 32-bit).
+inline constexpr uint32_t kMaxDownloadBytes = 1u << 30;
+
+class CDownBack {
+public:
+    CDownBack(std::string address, int32_t mode);
+    ~CDownBack();
+    CDownBack(const CDownBack&) = delete;
+    CDownBack& operator=(const CDownBack&) = delete;
+
+    // ---- The reader, on the worker thread ----
+
+    // The score engine's read callback; `context` is the CDownBack. Blocks
+    // until `count` bytes are there or the download has ended (finished,
+    // failed, cancelled or stalled past its time-outs); answers the bytes
+    // placed, 0 at the end.
+    static int32_t ReadFromDownload(void* buffer, int32_t count, void* context);
+    int32_t Read(void* buffer, int32_t count);
+
+    // Bytes received so far, and bytes the reader has taken.
+    uint32_t Available() const { return available_.load(); }
+    uint32_t Consumed() const { return consumed_.load(); }
+    // The transfer has ended (all data in, or failed, or cancelled).
+    bool Stopped() const { return stopped_.load(); }
+    bool Cancelled() const { return cancelled_.load(); }
+    // The transfer ended with an error (not a cancellation).
+    bool Failed() const { return failed_.load(); }
+    // The reader is waiting for data.
+    bool Waiting() const { return waiting_.load(); }
+    // The mode at the start; after the first data 0, 4 or 5.
+    int32_t Kind() const { return kind_.load(); }
+
+    // Known from the first data on: the content type, lower case without
+    // parameters, and the address after redirects.
+    std::string ContentType() const;
+    std::string Address() const;
+    // The address the download was started with.
+    const std::string& RequestedAddress() const { return requested_; }
+
+    // ---- The control's side (download_service.cpp) ----
+
+    // Ends the transfer and any wait of the reader; safe from any thread.
+    void Cancel();
+    // Waits for the transfer and worker threads. Never from either of them.
+    void Join();
+
+private:
+    friend class CDownloadService;
+
+    const std::string requested_;
+    std::atomic<int32_t> kind_;
+    std::atomic<uint32_t> available_{0};
+    std::atomic<uint32_t> consumed_{0};
+    std::atomic<bool> stopped_{false};
+    std::atomic<bool> cancelled_{false};
+    std::atomic<bool> failed_{false};
+    std::atomic<bool> waiting_{false};
+    std::atomic<bool> failureReported_{false};
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string contentType_;
+    std::string address_;
+    std::deque<char> buffer_; // received, not yet read
+    std::string reply_;       // a text reply, kept whole while under the limit
+    bool replyTooLong_ = false;
+
+    std::thread transfer_;
+    std::thread worker_;
+};

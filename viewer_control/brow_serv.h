@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace viewer {
+
 class IDownloadCore;
 
 // How a download is to be treated: plain document fetches use 1; the dealer
@@ -49,3 +51,5 @@ public:
     // The browser's user-agent text, the same for the control's whole life.
     virtual const char* GetUserAgent() = 0;
 };
+
+} // namespace viewer

@@ -5,15 +5,20 @@
 // it and joins its threads before it lets go of it.
 #pragma once
 
+#include "viewer_control/brow_serv.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
+
+namespace viewer {
 
 // Text replies are read in one piece and only below this size.
 inline constexpr uint32_t kMaxReplyBytes = 60000;
@@ -51,6 +56,7 @@ public:
     bool Waiting() const { return waiting_.load(); }
     // The mode at the start; after the first data 0, 4 or 5.
     int32_t Kind() const { return kind_.load(); }
+    int32_t Mode() const { return mode_; }
 
     // Known from the first data on: the content type, lower case without
     // parameters, and the address after redirects.
@@ -68,9 +74,20 @@ public:
 
 private:
     friend class CDownloadService;
+    class Receiver;
+
+    // Transfer thread: takes the data of one notification.
+    bool TakeData(unsigned flags, const char* data, std::size_t count, const std::string& contentType,
+                  const std::string& address);
+    // Control thread, after the content decision.
+    void SetKind(int32_t kind);
+    // The text reply, or nothing when it reached the limit.
+    bool TakeReplyText(std::string& text);
 
     const std::string requested_;
+    const int32_t mode_;
     std::atomic<int32_t> kind_;
+    std::atomic<bool> decided_{false};
     std::atomic<uint32_t> available_{0};
     std::atomic<uint32_t> consumed_{0};
     std::atomic<bool> stopped_{false};
@@ -78,15 +95,24 @@ private:
     std::atomic<bool> failed_{false};
     std::atomic<bool> waiting_{false};
     std::atomic<bool> failureReported_{false};
+    // A reader with no new byte for this long gives up, whatever the
+    // transfer does (it has time-outs of its own that end it sooner).
+    std::chrono::milliseconds readerPatience_{std::chrono::minutes(3)};
+    // Worker only: when progress was last posted.
+    std::chrono::steady_clock::time_point lastProgress_{};
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::string contentType_;
     std::string address_;
-    std::deque<char> buffer_; // received, not yet read
-    std::string reply_;       // a text reply, kept whole while under the limit
+    std::vector<char> buffer_;   // received; bytes before bufferStart_ are read
+    std::size_t bufferStart_ = 0;
     bool replyTooLong_ = false;
+    // Posts VM_PROGRESS 1 (worker); set by the service.
+    std::function<void()> postProgress_;
 
     std::thread transfer_;
     std::thread worker_;
 };
+
+} // namespace viewer

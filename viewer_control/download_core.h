@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+namespace viewer {
+
 class IDownloadCore {
 public:
     virtual ~IDownloadCore() = default;
@@ -33,6 +35,12 @@ public:
     virtual void PostDocumentDone(bool cutOff, int32_t result) = 0;
     // IUserView::PostShowReply: the kept reply text is to be shown.
     virtual void PostShowReply() = 0;
-    // IUserView::ShowMessage with the document title as caption.
-    virtual void ShowMessage(const char* text) = 0;
+    // IUserView::ShowMessage with the document title as caption and the
+    // control's string `id`.
+    virtual void ShowMessage(unsigned id) = 0;
+    // The report values are in download mode: caches are asked for the
+    // newest copy.
+    virtual bool InDownloadMode() { return false; }
 };
+
+} // namespace viewer

@@ -13,6 +13,8 @@ pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET openssl)
+# Per-user protection of saved sign-in values.
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 # CD drives and disc images; the audio-file codec plug-in's decoder and time stretcher.
 pkg_check_modules(CDIO REQUIRED IMPORTED_TARGET libcdio libcdio_cdda libcdio_paranoia)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)

@@ -24,6 +24,9 @@ inline constexpr std::int32_t kLoginNotStarted = 0;    // no dealer or user, or 
 inline constexpr std::int32_t kLoginStartFailed = -1;
 inline constexpr std::int32_t kLoginStillRunning = 259; // the wait ended before the worker
 
+// The service's error code for a wrong user name or password.
+inline constexpr std::int32_t kServerInvalidLogin = 3;
+
 // The worker table: eight slots, slot 0 never used.
 inline constexpr int kWorkerSlots = 8;
 // How long a stop waits for each running worker.
@@ -169,6 +172,10 @@ public:
     void OnLoginLogout();
     // The account's lists: 1 on success, 0 on failure.
     int RequestMusicList();
+    // Sends the session's request on a thread of its own while the pump
+    // keeps the window alive; the transport's result.
+    std::int32_t SendWhilePumping(DeliverySession& session, std::string* replyText = nullptr,
+                                  int fileDescriptor = -1, SyncEvent* cancel = nullptr);
     // The new-music check's news, arrived on the user-interface thread.
     void OnNewSongsAvailable(const std::string& text, int seconds);
 
@@ -179,7 +186,6 @@ public:
 private:
     void ShowIdleStatus();
     void SetStatus(const std::string& text);
-    void StoreSavedSignIn();
     void ClearAccountLists();
 
     std::uint64_t id_;

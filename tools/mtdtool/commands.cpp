@@ -24,6 +24,11 @@ constexpr Command kCommands[] = {
      "plays an audio file through the codec plug-ins into a WAV file and prints its duration and type", RunAudio},
     {"play", "FILE --wav OUT.wav [--positions OUT.tsv] [--tempo PERCENT] [--transpose N] [--device N]",
      "plays the whole score through the built-in synthesizer into a WAV file, logging the positions", RunPlay},
+    {"store",
+     "list|sync|print [PPN] --dealer DEALER --user EMAIL --password-file FILE [--ca PEMFILE] [--timeout SECONDS] "
+     "[--folder DIR] [--all] [--answer abort|retry|ignore] [--out FILE.pdf]",
+     "signs in to a delivery service and lists, syncs into DIR or prints (PPN to FILE.pdf) the account's music",
+     RunStore},
 };
 
 void PrintHelp(std::ostream& stream) {

@@ -66,5 +66,6 @@ int RunCd(const CommandContext& context);
 int RunLibrary(const CommandContext& context);
 int RunAudio(const CommandContext& context);
 int RunPlay(const CommandContext& context);
+int RunStore(const CommandContext& context);
 
 }  // namespace mtdtool

@@ -15,10 +15,10 @@ static_assert(sizeof(FontRecord) == kFontRecordSize, "a font record is read as i
 namespace {
 
 enum TopLevelChunk { kPageTableChunk, kPageInfoChunk, kFontsChunk, kInfoChunk, kPagesChunk, kScoreDataChunk,
-                     kCompressedScoreDataChunk, kTopLevelChunkCount };
+                     kCompressedScoreDataChunk, kEmbeddedFontChunk, kTopLevelChunkCount };
 
 constexpr uint32_t kTopLevelTags[] = {kTagPageTable, kTagPageInfo, kTagFonts, kTagInfo, kTagPages,
-                                      kTagScoreData, kTagScoreDataCompressed, 0};
+                                      kTagScoreData, kTagScoreDataCompressed, kTagEmbeddedFont, 0};
 constexpr uint32_t kPageTags[] = {kTagCompressedPage, kTagPlainPage, 0};
 
 constexpr FixedField kPageTableFields[] = {{0, 4, 1}, {4, 2, 2}, {0, 0, 0}};
@@ -54,8 +54,8 @@ MtdFile::~MtdFile() = default;
 
 void MtdFile::DropContents()
 {
+    pagesStored_.store(0, std::memory_order_release);
     pages_.clear();
-    pagesStored_ = 0;
     pageBytes_ = 0;
     fonts_ = FontTable();
     haveFontTable_ = false;
@@ -73,7 +73,7 @@ void MtdFile::Reset()
 
 const uint8_t* MtdFile::GetPage(int index, int32_t* size) const
 {
-    if (index < 0 || index >= pagesStored_) {
+    if (index < 0 || index >= pagesStored_.load(std::memory_order_acquire)) {
         if (size)
             *size = 0;
         return nullptr;
@@ -110,6 +110,16 @@ int MtdFile::NextMissingFont(std::string* face, int after)
 
 int MtdFile::Read(ReadCallback read, void* context, ScoreModel** model)
 {
+    return ReadWithHooks(read, context, model, nullptr);
+}
+
+int MtdFile::Read(ReadCallback read, void* context, const MtdReadHooks& hooks)
+{
+    return ReadWithHooks(read, context, nullptr, &hooks);
+}
+
+int MtdFile::ReadWithHooks(ReadCallback read, void* context, ScoreModel** model, const MtdReadHooks* hooks)
+{
     if (model)
         *model = nullptr;
     uint32_t containerSize = 0;
@@ -135,12 +145,27 @@ int MtdFile::Read(ReadCallback read, void* context, ScoreModel** model)
         // Every chunk is read through a window of its own size, so no handler
         // can run into the next chunk, and whatever it leaves is skipped.
         BoundedSource chunk{read, context, size};
-        if (seen[index]) {
+        bool describesPages = index == kPageTableChunk || index == kPageInfoChunk || index == kFontsChunk
+                              || index == kInfoChunk;
+        if (index == kEmbeddedFontChunk) {
+            // Any number of them; only a hooked reader wants them.
+            result = hooks && hooks->embeddedFont
+                         ? hooks->embeddedFont(hooks->context, size, ReadFromBoundedSource, &chunk)
+                         : kMtdOk;
+        } else if (seen[index] || (hooks && describesPages && seen[kPagesChunk])) {
             result = kMtdOk;
+        } else if (hooks && (index == kScoreDataChunk || index == kCompressedScoreDataChunk)) {
+            result = hooks->scoreData ? hooks->scoreData(hooks->context, size, ReadFromBoundedSource, &chunk)
+                                      : kMtdOk;
         } else {
             switch (index) {
             case kPageTableChunk:
                 result = ReadPageTable(size, ReadFromBoundedSource, &chunk);
+                if (result == kMtdOk && hooks && hooks->pageTable) {
+                    int refused = hooks->pageTable(hooks->context, pageTable_.flags, containerSize);
+                    if (refused != 0)
+                        result = refused == 1 ? kMtdShortRead : kMtdBadPageTable;
+                }
                 break;
             case kPageInfoChunk:
                 result = ReadPageInfo(size, ReadFromBoundedSource, &chunk);
@@ -177,7 +202,8 @@ int MtdFile::Read(ReadCallback read, void* context, ScoreModel** model)
                 ended = true;
         }
         position += size; // the header check keeps the chunk inside the container
-        seen[index] = true;
+        if (index != kEmbeddedFontChunk)
+            seen[index] = true;
         if (result < 0)
             break;
         if (result > 0 && damage == kMtdOk)
@@ -267,28 +293,39 @@ int MtdFile::ReadFontRecords(uint32_t size, ReadCallback read, void* context)
 
 int MtdFile::StorePage(uint32_t size, ReadCallback read, void* context)
 {
-    size_t slot = static_cast<size_t>(pagesStored_);
+    size_t slot = static_cast<size_t>(pagesStored_.load(std::memory_order_relaxed));
     if (slot >= pages_.size() || pages_[slot].filled)
         return kMtdDamaged;
     if (size > kMaxPageBytes || pageBytes_ + size > kMaxTotalPageBytes)
         return kMtdDamaged;
     std::vector<uint8_t> data;
+    pageInProgressIndex_ = static_cast<int>(slot);
     try {
         size_t done = 0;
         while (done < size) {
             size_t piece = std::min<size_t>(size - done, std::max(kPageReadPiece, done));
             data.resize(done + piece);
+            pageInProgress_ = data.data();
+            pageInProgressSize_ = data.size();
             int32_t got = read(data.data() + done, static_cast<int32_t>(piece), context);
-            if (got < static_cast<int32_t>(piece))
+            if (got < static_cast<int32_t>(piece)) {
+                pageInProgress_ = nullptr;
+                pageInProgressIndex_ = -1;
                 return kMtdShortRead;
+            }
             done += piece;
         }
     } catch (const std::bad_alloc&) {
+        pageInProgress_ = nullptr;
+        pageInProgressIndex_ = -1;
         return kMtdNoMemory;
     }
+    pageInProgress_ = nullptr;
+    pageInProgressIndex_ = -1;
     pages_[slot].data = std::move(data);
     pages_[slot].filled = true;
-    ++pagesStored_;
+    // Published last: a reader on another thread sees the page whole.
+    pagesStored_.store(static_cast<int>(slot) + 1, std::memory_order_release);
     pageBytes_ += size;
     return kMtdOk;
 }

@@ -7,6 +7,7 @@
 #include "score/fonttable.h"
 #include "score/scoremodel.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,6 +37,8 @@ inline constexpr uint32_t kTagScoreData = MakeTag("mTMD");
 inline constexpr uint32_t kTagScoreDataCompressed = MakeTag("mTMX");
 inline constexpr uint32_t kTagCompressedPage = MakeTag("mtdc");
 inline constexpr uint32_t kTagPlainPage = MakeTag("mtdd");
+// An embedded font (viewer control only; skipped by the desktop reader).
+inline constexpr uint32_t kTagEmbeddedFont = MakeTag("mFNT");
 
 // "mtdp" flag of a file this reader refuses.
 inline constexpr uint16_t kPageTableRefused = 0x4000;
@@ -70,6 +73,20 @@ struct PageInfo {
     uint16_t reserved2 = 0;
 };
 
+// What a reader that reads a document while it downloads adds to the plain
+// read. Each hook gets `context`; a hook that is null is not called.
+struct MtdReadHooks {
+    void* context = nullptr;
+    // After the page table: nonzero refuses the file (the read then ends
+    // with kMtdShortRead for 1, else kMtdBadPageTable).
+    int (*pageTable)(void* context, uint16_t flags, uint32_t containerSize) = nullptr;
+    // A score-data chunk ("mTMD" or "mTMX") when no model is read; the hook
+    // reads or skips its body and answers 0 or a read code.
+    int (*scoreData)(void* context, uint32_t size, ReadCallback read, void* readContext) = nullptr;
+    // Each "mFNT" chunk; answers 0 or a read code.
+    int (*embeddedFont)(void* context, uint32_t size, ReadCallback read, void* readContext) = nullptr;
+};
+
 class MtdFile : public CDigitalProduct {
 public:
     // `progress`, when given, holds the address of the next page byte while
@@ -83,14 +100,30 @@ public:
     // model handed to the caller; without one the score-data chunks are skipped.
     // Returns one of the kMtd codes. What was read before a failure stays.
     int Read(ReadCallback read, void* context, ScoreModel** model = nullptr);
+    // Reads with `hooks`. Page-describing chunks (page table, page size, fonts,
+    // INFO) that come after the pages have begun are skipped, so that another
+    // thread may draw the pages stored so far while the rest arrives.
+    int Read(ReadCallback read, void* context, const MtdReadHooks& hooks);
+
+    // The page being unpacked or read right now: its index, the start of its
+    // buffer (null when none) and the buffer's size. For the reading thread
+    // only: the buffer moves while it grows.
+    int PageInProgress(const uint8_t** start, size_t* size) const
+    {
+        *start = pageInProgress_;
+        *size = pageInProgressSize_;
+        return pageInProgressIndex_;
+    }
 
     // Frees all contents and returns to the empty state.
     void Reset();
 
-    // The stored page block and its size; nullptr and 0 for an index outside the pages stored.
+    // The stored page block and its size; nullptr and 0 for an index outside
+    // the pages stored. A page counts as stored only once all its bytes are
+    // in, so another thread may ask while the file is being read.
     const uint8_t* GetPage(int index, int32_t* size = nullptr) const;
     // Number of pages stored.
-    int PageCount() const { return pagesStored_; }
+    int PageCount() const { return pagesStored_.load(std::memory_order_acquire); }
     // Number of page slots the file's page table declares.
     int PageSlotCount() const { return static_cast<int>(pages_.size()); }
 
@@ -125,6 +158,7 @@ private:
         bool filled = false;
     };
 
+    int ReadWithHooks(ReadCallback read, void* context, ScoreModel** model, const MtdReadHooks* hooks);
     int ReadPageTable(uint32_t size, ReadCallback read, void* context);
     int ReadPageInfo(uint32_t size, ReadCallback read, void* context);
     int ReadFontRecords(uint32_t size, ReadCallback read, void* context);
@@ -138,7 +172,10 @@ private:
     PageTableHeader pageTable_;
     PageInfo pageInfo_;
     std::vector<PageSlot> pages_;
-    int pagesStored_ = 0;
+    std::atomic<int> pagesStored_{0};
+    const uint8_t* pageInProgress_ = nullptr;
+    size_t pageInProgressSize_ = 0;
+    int pageInProgressIndex_ = -1;
     uint64_t pageBytes_ = 0;
     FontTable fonts_;
     bool haveFontTable_ = false;

@@ -1,0 +1,249 @@
+// Recording fakes of the window side, the browser side and the clock for
+// the viewer core's tests, and a reader that hands a document over in pieces.
+#pragma once
+
+#include "viewer_control/viewer_core.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace viewer_test {
+
+using namespace viewer;
+
+class FakeClock final : public ViewerClock {
+public:
+    int64_t MonotonicMilliseconds() override { return milliseconds; }
+    int64_t UnixSeconds() override { return seconds; }
+    int64_t milliseconds = 0;
+    int64_t seconds = 1700000000; // 2023-11-14T22:13:20Z
+};
+
+class FakeSettings final : public IViewerSettings {
+public:
+    bool ReadZoom(uint32_t& zoom) override { return false; (void)zoom; }
+    void WriteZoom(uint32_t zoom) override { writtenZoom = static_cast<int>(zoom); }
+    bool ReadFolder(const char* name, std::string& folder) override
+    {
+        auto it = folders.find(name);
+        if (it == folders.end())
+            return false;
+        folder = it->second;
+        return true;
+    }
+    void WriteFolder(const char* name, const std::string& folder) override { folders[name] = folder; }
+    void DeleteFolder(const char* name) override { folders.erase(name); }
+    int writtenZoom = -1;
+    std::map<std::string, std::string> folders;
+};
+
+class FakeBrowser final : public IBrowServ {
+public:
+    void AttachViewer(IDownloadCore*) override {}
+    void DetachViewer() override {}
+    bool StartDownload(const std::string& address, int32_t mode) override
+    {
+        downloads.push_back({address, mode});
+        return startResult;
+    }
+    bool HasDownloadFailed() override { return failed; }
+    void ShowReplyWindow() override {}
+    void Navigate(const std::string&, const char*) override {}
+    void NavigateTarget(const std::string&, int32_t) override {}
+    void SetStatusText(const char* text) override { statuses.push_back(text ? text : ""); }
+    void GetModuleFolder(std::string& slot) override { slot = "/module/"; }
+    const char* GetUserAgent() override { return "test"; }
+
+    std::vector<std::pair<std::string, int32_t>> downloads;
+    std::vector<std::string> statuses;
+    bool startResult = true;
+    bool failed = false;
+};
+
+class FakeView final : public IUserView {
+public:
+    std::string GetString(unsigned id) override
+    {
+        auto it = strings.find(id);
+        return it == strings.end() ? "#" + std::to_string(id) : it->second;
+    }
+    int DetectDiscs(uint32_t, uint32_t[2]) override { return 0; }
+    void AttachViewer(CViewerCore*) override {}
+    void DetachViewer() override {}
+    uint32_t MakeColor(uint8_t r, uint8_t g, uint8_t b) override { return r | g << 8 | b << 16; }
+    void SetColors(uint32_t&, uint32_t&, uint32_t, uint32_t, DeviceContext*) override {}
+    int32_t GetScrollBarWidth() override { return 16; }
+    void SetTwipsMapping(DeviceContext*) override {}
+    bool InstallFonts(const std::string&, DeviceContext*) override { return true; }
+    void SetPageScaling(DeviceContext*&, const PageScaling& scaling) override { scalings.push_back(scaling); }
+    void DrawCenteredLines(DeviceContext*, const char* a, const char* b, const char* c,
+                           const platform::gfx::Rect&) override
+    {
+        lines = {a ? a : "-", b ? b : "-", c ? c : "-"};
+    }
+    const DrawOps* BeginRender(DeviceContext*, DrawingMode, DrawBackEndState**) override { return nullptr; }
+    void PrepareDevice(DrawDevice*, uintptr_t*, uint32_t) override {}
+    void EndRender(DrawDevice*, DrawBackEndState*, uintptr_t) override {}
+    void GetScaling(DeviceContext*, ScalePair& scale) override { scale = {96, 1440}; }
+    void ClampScrollPosition(int32_t, int32_t) override {}
+    void SetScrollBar(int bar, const ScrollInfo& info) override { bars[bar] = info; }
+    void CheckZoomButton(int32_t) override {}
+    void ShowPageNumber(int32_t index) override { shownPages.push_back(index); }
+    void ShowProgress(int32_t percent) override { progress.push_back(percent); }
+    void EndProgress() override { ++progressEnded; }
+    void ShowToolbar(bool, bool, bool, bool, int32_t) override {}
+    void StopButtonTimers() override {}
+    bool IsCursorInView() override { return true; }
+    std::string GetDefaultUserName() override { return "user"; }
+    int ShowMessage(const char*, unsigned id, const char*) override
+    {
+        messages.push_back(id);
+        return 1;
+    }
+    bool AskSaveFileName(bool sample, int&, std::string& path, size_t& folderLength, const std::string&) override
+    {
+        askedSample.push_back(sample);
+        if (saveAnswers.empty())
+            return false;
+        path = saveAnswers.front();
+        saveAnswers.erase(saveAnswers.begin());
+        folderLength = 0;
+        return !path.empty();
+    }
+    bool AskYesNo(unsigned id, const char*, const char*) override
+    {
+        questions.push_back(id);
+        return yes;
+    }
+    int ShowFileError(int, const char*, unsigned id) override
+    {
+        fileErrors.push_back(id);
+        return 1;
+    }
+    bool AskSaveElsewhere(int, const char*) override { return false; }
+    int PrintDocument() override { return 0; }
+    int CopyOrMoveFile(const std::string& source, const std::string& destination, bool move) override
+    {
+        if (refuseMoves)
+            return 13;
+        files[destination] = files[source];
+        if (move)
+            files.erase(source);
+        moves.push_back(source + ">" + destination);
+        return 0;
+    }
+    int RemoveFile(const std::string& path) override
+    {
+        files.erase(path);
+        return 0;
+    }
+    int CloseFile(FileHandle) override { return 0; }
+    int CreateTempFile(StringSlot& path, FileHandle& handle, uint32_t) override
+    {
+        std::string name = "/tmp/copy" + std::to_string(nextHandle) + ".mtd";
+        path.Set(name);
+        handle = nextHandle++;
+        handles[handle] = name;
+        files[name];
+        return 0;
+    }
+    int CreateOutputFile(const std::string& path, FileHandle& handle) override
+    {
+        handle = nextHandle++;
+        handles[handle] = path;
+        files[path];
+        return 0;
+    }
+    int WriteToFile(FileHandle handle, const void* data, size_t count) override
+    {
+        if (writeError)
+            return writeError;
+        auto& bytes = files[handles[handle]];
+        auto* p = static_cast<const uint8_t*>(data);
+        bytes.insert(bytes.end(), p, p + count);
+        return 0;
+    }
+    bool AppendLogLine(const std::string& line, const char*, const char*) override
+    {
+        logLines.push_back(line);
+        return true;
+    }
+    bool IsProtectedMode() override { return false; }
+    int CreateFontFile(StringSlot&, FileHandle&) override { return 13; }
+    bool InstallFontFile(const char*, const std::string&, FileHandle&) override { return false; }
+    void InvalidateView() override { ++invalidated; }
+    void PostRedraw() override { ++redraws; }
+    void PostShowReply() override {}
+    void PostGoPending() override { ++goPending; }
+    void PostDocumentInfo() override { ++documentInfo; }
+    void PostStatusText() override {}
+    void PostFontCheck() override {}
+    void PostPlay() override { ++plays; }
+    void PostDocumentDone(bool, int32_t) override {}
+
+    std::map<unsigned, std::string> strings;
+    std::vector<std::string> lines;
+    std::vector<PageScaling> scalings;
+    std::map<int, ScrollInfo> bars;
+    std::vector<int32_t> shownPages, progress;
+    std::vector<unsigned> messages, questions, fileErrors;
+    std::vector<bool> askedSample;
+    std::vector<std::string> saveAnswers, moves, logLines;
+    std::map<std::string, std::vector<uint8_t>> files;
+    std::map<FileHandle, std::string> handles;
+    int nextHandle = 3, progressEnded = 0, invalidated = 0, redraws = 0, goPending = 0, documentInfo = 0, plays = 0;
+    int writeError = 0;
+    bool yes = true;
+    bool refuseMoves = false;
+};
+
+// Hands out a document in pieces of `piece` bytes, as a download's reader would.
+struct PieceReader {
+    const std::vector<uint8_t>* bytes = nullptr;
+    size_t position = 0;
+    size_t piece = 1;
+    static int32_t Read(void* buffer, int32_t count, void* context)
+    {
+        auto* self = static_cast<PieceReader*>(context);
+        size_t left = self->bytes->size() - self->position;
+        size_t n = std::min({static_cast<size_t>(count), left, self->piece});
+        std::memcpy(buffer, self->bytes->data() + self->position, n);
+        self->position += n;
+        // A piece shorter than asked is followed by the next one, as a
+        // blocking reader does until the end.
+        size_t total = n;
+        while (total < static_cast<size_t>(count) && self->position < self->bytes->size()) {
+            size_t more = std::min({static_cast<size_t>(count) - total, self->bytes->size() - self->position,
+                                    self->piece});
+            std::memcpy(static_cast<uint8_t*>(buffer) + total, self->bytes->data() + self->position, more);
+            self->position += more;
+            total += more;
+        }
+        return static_cast<int32_t>(total);
+    }
+};
+
+// A parameter reader over a list of (name, value) pairs.
+class ListParams final : public ITagParameters {
+public:
+    explicit ListParams(std::vector<std::pair<std::string, std::string>> list) : list_(std::move(list)) {}
+    bool Next(std::string& name, std::string& value, bool& hasValue) override
+    {
+        if (next_ >= list_.size())
+            return false;
+        name = list_[next_].first;
+        value = list_[next_].second;
+        hasValue = true;
+        ++next_;
+        return true;
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> list_;
+    size_t next_ = 0;
+};
+
+} // namespace viewer_test

@@ -1,0 +1,776 @@
+// Opening a downloaded document: the content decision, reading on the
+// download worker with the page-table hook, keeping a copy while it arrives,
+// embedded fonts, the end of a download and the save-as loop.
+#include "viewer_control/viewer_core.h"
+
+#include "common/registry_key.h"
+#include "library/download_file_name.h"
+#include "platform/ascii_text.h"
+#include "score/lzdecoder.h"
+#include "viewer_control/embedded_font.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace viewer {
+
+namespace {
+
+constexpr unsigned kStringDownloadFailed = 58;
+constexpr unsigned kStringSaveNow = 59;
+constexpr unsigned kStringFileUnclosed = 63;
+constexpr unsigned kStringFileGarbled = 64;
+constexpr unsigned kStringNotAllReceived = 65;
+constexpr unsigned kStringFontFailed = 73;
+constexpr unsigned kStringOneFontInstalled = 72;
+constexpr unsigned kStringFontsInstalled = 74;
+constexpr const char* kLogHeader = "# Vldown.log Rev 1.0";
+constexpr const char* kDocumentKindCodes[] = {"Ful", "Smp", "Try", "Fre"};
+// The reader draws a partial first page only this far behind what was unpacked.
+constexpr uint32_t kPartialMinimum = 192;
+constexpr uint32_t kPartialHeld = 128;
+constexpr size_t kFontWriteBlock = 512;
+
+int32_t ReadNothing(void*, int32_t, void*)
+{
+    return 0;
+}
+
+void PutUint32(uint8_t* out, uint32_t value, bool bigEndian)
+{
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<uint8_t>(value >> (bigEndian ? 24 - 8 * i : 8 * i));
+}
+
+void PutUint16(uint8_t* out, uint16_t value, bool bigEndian)
+{
+    out[0] = static_cast<uint8_t>(bigEndian ? value >> 8 : value);
+    out[1] = static_cast<uint8_t>(bigEndian ? value : value >> 8);
+}
+
+} // namespace
+
+struct CoreReadHooks {
+    static int PageTable(void* context, uint16_t flags, uint32_t size)
+    {
+        return static_cast<CViewerCore*>(context)->OnPageTableHeader(flags, size);
+    }
+    static int ScoreData(void* context, uint32_t size, ReadCallback read, void* readContext)
+    {
+        return static_cast<CViewerCore*>(context)->NotePlayableData(size, read, readContext);
+    }
+    static int Font(void* context, uint32_t size, ReadCallback read, void* readContext)
+    {
+        return static_cast<CViewerCore*>(context)->ReadEmbeddedFont(size, read, readContext);
+    }
+};
+
+// ---------------------------------------------------------------- content decision
+
+int32_t CViewerCore::DecideContent(const char* contentType, const char* address, int32_t mode)
+{
+    firstSaveError_ = 0;
+    savingActive_ = false;
+    if (mode < 1 || mode > 3 || !contentType)
+        return kDownloadKindRefused;
+    std::string_view type = contentType;
+    bool document = type == "application/x-velmora" || type == "application/octet-stream";
+    bool text = type == "text/html" || type == "text/plain";
+    if (mode == kDownloadModeSignIn)
+        return document || text ? kDownloadKindReply : kDownloadKindRefused;
+    if (text)
+        return mode == kDownloadModeReply ? kDownloadKindReply : kDownloadKindRefused;
+    if (!document)
+        return kDownloadKindRefused;
+
+    lastDrawnPage_ = -1;
+    documentEnd_ = 0;
+    readPosition_ = 0;
+    progressPosition_ = 0;
+    layoutValid_ = false;
+    if (saveFile_ == kInvalidFile) {
+        decodedPosition_ = nullptr;
+        displayState_ = 0;
+        int32_t kind = requestKind_.load();
+        if (kind != kRequestFonts && kind != kRequestFontDownload) {
+            reader_.Reset();
+            declaredPages_ = 0;
+            playable_ = false;
+            {
+                std::lock_guard<std::mutex> lock(partialMutex_);
+                partialFirstPage_.clear();
+                partialLength_ = 0;
+            }
+            SetHeapString(documentAddress_, address);
+            partialLengthDrawn_ = 0;
+            std::string_view where = address ? address : "";
+            if (where.size() >= 8 && platform::ascii::StartsWithNoCase(where, "file:")) {
+                // file:///C|/x or file://host/x: the path starts at the eighth
+                // character, or the ninth before a drive letter.
+                size_t start = 7;
+                if (where.size() >= 10 && where[7] == '/' && (where[9] == '|' || where[9] == ':'))
+                    start = 8;
+                std::string path(where.substr(start));
+                std::replace(path.begin(), path.end(), '|', ':');
+                flags_ |= kFlagLocalFile;
+                savedPath_.Set(path);
+                keepSavedFile_ = true;
+            }
+            size_t slash = where.find_last_of("/\\");
+            std::string_view name = slash == std::string_view::npos ? where : where.substr(slash + 1);
+            size_t question = name.find('?');
+            if (question != std::string_view::npos) {
+                size_t equals = name.rfind('=');
+                if (equals != std::string_view::npos && equals > question && equals + 1 < name.size())
+                    name = name.substr(equals + 1);
+            }
+            SetHeapString(fileName_, std::string(name).c_str());
+        }
+    }
+    if (windowState_ == 1) {
+        windowState_ = 2;
+        if (view_)
+            view_->ShowProgress(0);
+    }
+    return kDownloadKindDocument;
+}
+
+// ---------------------------------------------------------------- worker
+
+int32_t CViewerCore::ReadRemembered(void* buffer, int32_t count, void* context)
+{
+    auto* core = static_cast<CViewerCore*>(context);
+    return core->readCallback_(buffer, count, core->readContext_);
+}
+
+int32_t CViewerCore::ReadAndSaveCallback(void* buffer, int32_t count, void* context)
+{
+    return static_cast<CViewerCore*>(context)->ReadAndSave(buffer, count);
+}
+
+void CViewerCore::NoteSaveError(int code)
+{
+    int expected = 0;
+    firstSaveError_.compare_exchange_strong(expected, code);
+}
+
+int32_t CViewerCore::ReadAndSave(void* buffer, int32_t count)
+{
+    int32_t got = readCallback_(buffer, count, readContext_);
+    if (got > 0 && savingActive_.load() && view_) {
+        int code = WriteSave(buffer, static_cast<size_t>(got));
+        if (code != 0) {
+            // A copy that cannot be written is not kept half: reading ends.
+            NoteSaveError(code);
+            got = 0;
+        }
+    }
+    if (got > 0)
+        readPosition_.fetch_add(static_cast<uint32_t>(got));
+    PublishPartialFirstPage();
+    return got;
+}
+
+void CViewerCore::PublishPartialFirstPage()
+{
+    if (reader_.PageCount() > 0)
+        return;
+    const uint8_t* start = nullptr;
+    size_t size = 0;
+    if (reader_.PageInProgress(&start, &size) != 0 || !start || !decodedPosition_)
+        return;
+    const uint8_t* decoded = decodedPosition_;
+    if (decoded < start + kPartialMinimum || decoded > start + size)
+        return;
+    auto length = static_cast<int32_t>(decoded - start - kPartialHeld);
+    if (length <= partialLength_.load())
+        return;
+    std::lock_guard<std::mutex> lock(partialMutex_);
+    partialFirstPage_.assign(start, start + length);
+    partialLength_.store(length);
+}
+
+int CViewerCore::WriteSave(const void* data, size_t count)
+{
+    FileHandle handle = saveFile_.load();
+    if (!view_ || handle == kInvalidFile)
+        return -1;
+    return view_->WriteToFile(handle, data, count);
+}
+
+int32_t CViewerCore::ReadDownload(ReadCallback read, void* context)
+{
+    readCallback_ = read;
+    readContext_ = context;
+    int32_t result;
+    if (saveFile_ != kInvalidFile) {
+        result = CopyDownloadToFile();
+    } else if (requestKind_.load() == kRequestFonts || requestKind_.load() == kRequestFontDownload) {
+        result = ReadFontDownload();
+        requestKind_ = kRequestNone;
+    } else {
+        MtdReadHooks hooks;
+        hooks.context = this;
+        hooks.pageTable = &CoreReadHooks::PageTable;
+        hooks.scoreData = &CoreReadHooks::ScoreData;
+        hooks.embeddedFont = &CoreReadHooks::Font;
+        result = reader_.Read(&CViewerCore::ReadAndSaveCallback, this, hooks);
+    }
+    readCallback_ = &ReadNothing;
+    readContext_ = nullptr;
+    return result;
+}
+
+int CViewerCore::OnPageTableHeader(uint16_t flags, uint32_t containerSize)
+{
+    documentEnd_ = containerSize > UINT32_MAX - 8 ? UINT32_MAX : containerSize + 8;
+    declaredPages_ = reader_.PageTable().pageCount;
+    if (!IsLocalFile() && ((flags & kPageTableKeep) || params_.sav))
+        return StartSavingDownload(containerSize);
+    return 0;
+}
+
+int CViewerCore::WriteContainerHeader(uint32_t containerSize)
+{
+    bool bigEndian = reader_.ByteOrder() == kBigEndian;
+    uint8_t header[12];
+    std::memcpy(header, bigEndian ? "RIFX" : "RIFF", 4);
+    PutUint32(header + 4, containerSize, bigEndian);
+    std::memcpy(header + 8, "MTDF", 4);
+    int code = WriteSave(header, sizeof header);
+    if (code == 0) {
+        savingActive_ = true;
+        if (saveState_.load() < kSaveKeeping)
+            saveState_ = kSaveHeaderWritten;
+    }
+    return code;
+}
+
+int CViewerCore::StartSavingDownload(uint32_t containerSize)
+{
+    FileHandle old = saveFile_.exchange(kInvalidFile);
+    if (old != kInvalidFile && view_)
+        view_->CloseFile(old);
+    savingActive_ = false;
+    if (!view_) {
+        NoteSaveError(-1);
+        return -1;
+    }
+    FileHandle handle = kInvalidFile;
+    workerTempPath_.Unset();
+    int code = view_->CreateTempFile(workerTempPath_, handle, containerSize + TempNameSeed());
+    if (code == 0) {
+        saveFile_ = handle;
+        code = WriteContainerHeader(containerSize);
+    }
+    if (code == 0) {
+        bool bigEndian = reader_.ByteOrder() == kBigEndian;
+        const PageTableHeader& table = reader_.PageTable();
+        uint8_t chunk[16];
+        std::memcpy(chunk, "mtdp", 4);
+        PutUint32(chunk + 4, 8, bigEndian);
+        chunk[8] = table.majorVersion;
+        chunk[9] = table.minorVersion;
+        chunk[10] = table.reserved[0];
+        chunk[11] = table.reserved[1];
+        PutUint16(chunk + 12, table.pageCount, bigEndian);
+        PutUint16(chunk + 14, static_cast<uint16_t>(table.flags & kKeptPageTableMask), bigEndian);
+        code = WriteSave(chunk, sizeof chunk);
+        if (code == 0) {
+            saveState_ = kSaveKeeping;
+            return 0;
+        }
+    }
+    NoteSaveError(code);
+    handle = saveFile_.exchange(kInvalidFile);
+    if (handle != kInvalidFile)
+        view_->CloseFile(handle);
+    savingActive_ = false;
+    if (workerTempPath_.IsSet()) {
+        view_->RemoveFile(workerTempPath_.Value());
+        workerTempPath_.Unset();
+    }
+    return code;
+}
+
+int CViewerCore::NotePlayableData(uint32_t size, ReadCallback read, void* context)
+{
+    if (SkipBytes(static_cast<int32_t>(std::min<uint32_t>(size, INT32_MAX)), read, context) != 0)
+        return kMtdShortRead;
+    playable_ = true;
+    return 0;
+}
+
+int32_t CViewerCore::CopyDownloadToFile()
+{
+    uint32_t containerSize = 0;
+    int order = CheckRiffHeader(&containerSize, &CViewerCore::ReadRemembered, this);
+    if (order < 0)
+        return kMtdNotScoreFile;
+    uint32_t end = containerSize > UINT32_MAX - 8 ? UINT32_MAX : containerSize + 8;
+    documentEnd_ = end;
+    bool bigEndian = order == kBigEndian;
+    uint8_t header[12];
+    std::memcpy(header, bigEndian ? "RIFX" : "RIFF", 4);
+    PutUint32(header + 4, containerSize, bigEndian);
+    std::memcpy(header + 8, "MTDF", 4);
+    int writeError = WriteSave(header, sizeof header);
+    uint32_t position = 4; // inside the container, after the form type
+    readPosition_ = 12;
+    int result = 0;
+    uint32_t lastSize = 1;
+    std::vector<uint8_t> buffer(64 * 1024);
+    while (writeError == 0 && position < containerSize) {
+        uint32_t size = 0, tag = 0;
+        bool isList = false;
+        uint32_t before = position;
+        result = ReadChunkHeader(order, &CViewerCore::ReadRemembered, this, containerSize, &position, &size, &tag,
+                                 &isList);
+        if (result != 0)
+            break;
+        if (before & 1) {
+            uint8_t zero = 0;
+            writeError = WriteSave(&zero, 1);
+        }
+        uint8_t chunk[12];
+        size_t headerSize = 8;
+        if (isList) {
+            std::memcpy(chunk, "LIST", 4);
+            PutUint32(chunk + 4, size + 4, bigEndian);
+            std::memcpy(chunk + 8, &tag, 4);
+            headerSize = 12;
+        } else {
+            std::memcpy(chunk, &tag, 4);
+            PutUint32(chunk + 4, size, bigEndian);
+        }
+        if (writeError == 0)
+            writeError = WriteSave(chunk, headerSize);
+        if (tag == kTagScoreData || tag == kTagScoreDataCompressed)
+            playable_ = true;
+        lastSize = size;
+        uint32_t left = size;
+        while (writeError == 0 && left > 0) {
+            auto piece = static_cast<int32_t>(std::min<size_t>(left, buffer.size()));
+            int32_t got = readCallback_(buffer.data(), piece, readContext_);
+            if (got > 0)
+                writeError = WriteSave(buffer.data(), static_cast<size_t>(got));
+            if (got < piece) {
+                result = kMtdShortRead;
+                break;
+            }
+            left -= static_cast<uint32_t>(got);
+        }
+        position += size;
+        readPosition_ = std::min<uint64_t>(uint64_t{position} + 8, UINT32_MAX);
+        if (result != 0)
+            break;
+    }
+    if (result == kChunkEnd)
+        result = position == containerSize && lastSize == 0 ? 0 : (position >= containerSize ? 0 : kMtdNotScoreFile);
+    if (writeError != 0) {
+        NoteSaveError(writeError);
+        if (result == 0)
+            result = 7;
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------- embedded fonts
+
+int CViewerCore::ReadEmbeddedFont(uint32_t size, ReadCallback read, void* context)
+{
+    EmbeddedFontHeader header;
+    if (!ReadEmbeddedFontHeader(size, read, context, header))
+        return kMtdShortRead;
+    if (header.kind != 0 || saveFile_ != kInvalidFile)
+        return 0;
+    fontFace_.Set(header.face);
+    fontFile_.Set(header.fileName);
+    int state = 0;
+    bool readFailed = false;
+    FileHandle handle = kInvalidFile;
+    StringSlot path;
+    if (header.flag != 0 || !IsSafeFontFileName(header.fileName) || !view_) {
+        state = 3;
+    } else {
+        path.Set(header.fileName);
+        int code = view_->CreateFontFile(path, handle);
+        if (code != 0) {
+            NoteSaveError(code);
+            state = 3;
+        }
+    }
+    if (state == 0) {
+        fontFile_.Set(path.Value());
+        auto decoder = CLzDecoder::Create(read, context, true);
+        uint32_t unpacked = decoder ? decoder->DecompressedSize() : 0;
+        if (!decoder || unpacked == 0 || unpacked > kMaxEmbeddedFontBytes) {
+            state = 4;
+            readFailed = decoder != nullptr;
+        } else {
+            uint8_t block[kFontWriteBlock];
+            uint32_t left = unpacked;
+            while (left > 0 && state == 0) {
+                auto piece = static_cast<int32_t>(std::min<size_t>(left, sizeof block));
+                int32_t got = LzDecoderRead(block, piece, decoder.get());
+                if (got < piece) {
+                    state = 4;
+                    readFailed = true;
+                    break;
+                }
+                int code = view_->WriteToFile(handle, block, static_cast<size_t>(got));
+                if (code != 0) {
+                    NoteSaveError(code);
+                    state = 4;
+                }
+                left -= static_cast<uint32_t>(got);
+            }
+            if (!FreeLzDecoder(&decoder) && state == 0) {
+                state = 4;
+                readFailed = true;
+            }
+        }
+        if (state == 0) {
+            if (view_->InstallFontFile(fontFace_.Text(), path.Value(), handle)) {
+                ++fontsInstalled_;
+                int expected = 0;
+                fontState_.compare_exchange_strong(expected, 1);
+            } else {
+                fontState_ = 3;
+            }
+            handle = kInvalidFile;
+        }
+    }
+    if (state != 0) {
+        // A font that did not arrive whole is not left behind.
+        if (handle != kInvalidFile) {
+            view_->CloseFile(handle);
+            view_->RemoveFile(path.Value());
+        }
+        fontState_ = state;
+    }
+    lastFontFace_ = fontFace_;
+    lastFontFile_ = fontFile_;
+    return readFailed ? kMtdShortRead : 0;
+}
+
+int32_t CViewerCore::ReadFontDownload()
+{
+    uint32_t containerSize = 0;
+    int order = CheckRiffHeader(&containerSize, &CViewerCore::ReadRemembered, this, kTagMtdf);
+    if (order < 0)
+        return kMtdNotScoreFile;
+    documentEnd_ = containerSize > UINT32_MAX - 8 ? UINT32_MAX : containerSize + 8;
+    readPosition_ = 12;
+    uint32_t position = 4;
+    while (position < containerSize) {
+        uint32_t size = 0, tag = 0;
+        if (ReadChunkHeader(order, &CViewerCore::ReadRemembered, this, containerSize, &position, &size, &tag) != 0)
+            break;
+        BoundedSource chunk{&CViewerCore::ReadRemembered, this, size};
+        if (tag == kTagEmbeddedFont && ReadEmbeddedFont(size, ReadFromBoundedSource, &chunk) != 0)
+            break;
+        if (SkipBytes(static_cast<int32_t>(std::min<uint32_t>(chunk.remaining, INT32_MAX)), ReadFromBoundedSource,
+                      &chunk)
+            != 0)
+            break;
+        position += size;
+        readPosition_ = std::min<uint64_t>(uint64_t{position} + 8, UINT32_MAX);
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- end of a download
+
+int32_t CViewerCore::DocumentKind()
+{
+    if (reader_.PageTable().flags & kPageTableTrial)
+        return kDocumentTrial;
+    const char* pages = reader_.GetInfo(MakeTag("Ipag"));
+    if (!pages)
+        return kDocumentFree;
+    int32_t declared = reader_.PageSlotCount();
+    return AsciiToInt(pages) > 0 && AsciiToInt(pages) == declared ? kDocumentFull : kDocumentSample;
+}
+
+void CViewerCore::WriteLogLine()
+{
+    savedPath_ = savePath_;
+    if (!view_)
+        return;
+    const std::string& path = savedPath_.Value();
+    // A path that could forge a line of the log is not logged.
+    for (char c : path)
+        if (c == '\r' || c == '\n' || c == '\t' || c == '"')
+            return;
+    int64_t now = clock_->UnixSeconds();
+    int64_t days = now / 86400, seconds = now % 86400;
+    if (seconds < 0) {
+        seconds += 86400;
+        --days;
+    }
+    // Civil date from days since 1970 (proleptic Gregorian).
+    int64_t z = days + 719468, era = (z >= 0 ? z : z - 146096) / 146097;
+    int64_t doe = z - era * 146097, yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100), mp = (5 * doy + 2) / 153;
+    int64_t day = doy - (153 * mp + 2) / 5 + 1, month = mp < 10 ? mp + 3 : mp - 9, year = yoe + era * 400 + (month <= 2);
+    char time[32];
+    std::snprintf(time, sizeof time, "%4d-%02d-%02dT%02d:%02d:%02dZ", static_cast<int>(year), static_cast<int>(month),
+                  static_cast<int>(day), static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
+                  static_cast<int>(seconds % 60));
+    int32_t kind = std::clamp(DocumentKind(), 0, 3);
+    std::string line = std::string(kDocumentKindCodes[kind]) + "\t" + time + "\t\"" + path + "\"";
+    view_->AppendLogLine(line, file_names::kDownloadLog, kLogHeader);
+}
+
+void CViewerCore::SaveAsLoop()
+{
+    int32_t kind = requestKind_.load();
+    bool sample = (kind == kRequestSampleForSaving || kind == kRequestSampleForPlaying)
+                  && DocumentKind() == kDocumentSample;
+    for (;;) {
+        if (ChooseSaveName(sample)) {
+            int code = view_->CopyOrMoveFile(fileName_.Value(), savePath_.Value(), true);
+            if (code == 0) {
+                WriteLogLine();
+                keepSavedFile_ = true;
+                savePath_.Unset();
+                return;
+            }
+            bool again = AskSaveElsewhere(code);
+            savePath_.Unset();
+            if (again)
+                continue;
+            // Declined: the temporary copy stays the document's file.
+        } else if (!sample && Ask(kStringSaveNow, nullptr)) {
+            continue;
+        }
+        if (services_.dealer)
+            services_.dealer->AddEventBits(kEventDeclinedSave);
+        savedPath_ = fileName_;
+        return;
+    }
+}
+
+void CViewerCore::OnDocumentDone(bool timedOut, int32_t result)
+{
+    if (!view_)
+        return;
+    EndProgress();
+    if (workerTempPath_.IsSet()) {
+        fileName_ = workerTempPath_;
+        workerTempPath_.Unset();
+    }
+    if (result != 0 && services_.dealer)
+        services_.dealer->AddEventBits(kEventBadResult);
+    bool complete = false;
+    int32_t firstError = firstSaveError_.load();
+    const char* name = fileName_.IsSet() ? fileName_.Text() : requestAddress_.Text();
+    FileHandle handle = saveFile_.exchange(kInvalidFile);
+    savingActive_ = false;
+    if (handle == kInvalidFile) {
+        if (firstError != 0) {
+            view_->ShowFileError(firstError, name, kStringDownloadFailed);
+            if (services_.dealer)
+                services_.dealer->AddEventBits(kEventSaveError);
+        } else if (timedOut) {
+            view_->ShowMessage(GetTitle().c_str(), kStringNotAllReceived, nullptr);
+        }
+    } else {
+        int closeError = view_->CloseFile(handle);
+        if (result != 0) {
+            view_->ShowFileError(firstError, name, timedOut ? kStringNotAllReceived : kStringFileGarbled);
+        } else if (closeError != 0) {
+            NoteSaveError(closeError);
+            result = 1;
+            view_->ShowFileError(firstSaveError_.load(), name, kStringFileUnclosed);
+        } else {
+            complete = true;
+        }
+        if (!complete && !keepSavedFile_.load() && fileName_.IsSet() && saveState_.load() == kSaveKeeping) {
+            // A garbled copy is not offered for saving.
+            view_->RemoveFile(fileName_.Value());
+        }
+    }
+    requestAddress_.Unset();
+    if (!timedOut && complete) {
+        if (saveState_.load() == kSaveKeeping)
+            SaveAsLoop();
+        else if (!savedPath_.IsSet())
+            savedPath_ = savePath_;
+        else
+            WriteLogLine();
+    }
+    if (services_.dealer)
+        services_.dealer->AddEventBits(kEventDownloadEnded);
+    if (result >= 0) {
+        saveState_ = kSaveDone;
+        int32_t kind = requestKind_.load();
+        if (kind >= kRequestSampleForSaving && kind <= kRequestFonts && savedPath_.IsSet()) {
+            if (kind == kRequestSampleForPlaying)
+                view_->PostPlay();
+            requestKind_ = kRequestNone;
+        }
+        view_->PostDocumentInfo();
+    }
+}
+
+void CViewerCore::OnDocumentInfo()
+{
+    int32_t declared = reader_.PageSlotCount();
+    if (page_ < 0 || page_ >= declared) {
+        page_ = 0;
+        if (view_)
+            view_->InvalidateView();
+    }
+    declaredPages_ = static_cast<uint16_t>(std::clamp(declared, 0, 0xFFFF));
+    if (services_.dealer)
+        services_.dealer->TakeInfo(reader_);
+    RefreshToolbar();
+    if (pendingAddress_.IsSet()) {
+        GoPending();
+        return;
+    }
+    std::string face;
+    fontsToCheck_ = reader_.NextMissingFont(&face, -1) >= 0;
+    if (services_.dealer && services_.dealer->NeedsSignIn()) {
+        services_.dealer->SendDealerRequest("mtdlogin", kRequestSignIn, nullptr);
+        return;
+    }
+    ShowTitleStatus();
+    int32_t state = fontState_.load();
+    if (fontsToCheck_ && (state == 0 || state == 1))
+        OfferFonts();
+}
+
+void CViewerCore::OfferFonts()
+{
+    if (!view_)
+        return;
+    int32_t state = fontState_.load();
+    if (state == 0) {
+        fontsToCheck_ = false;
+        std::vector<std::string> faces;
+        std::string face;
+        for (int index = reader_.NextMissingFont(&face, -1); index >= 0 && faces.size() < 64;
+             index = reader_.NextMissingFont(&face, index))
+            faces.push_back(face);
+        if (!faces.empty()) {
+            std::string joined;
+            for (const auto& f : faces)
+                joined += (joined.empty() ? "" : ", ") + f;
+            bool one = faces.size() == 1;
+            std::string question = String(one ? 68 : 69) + joined + String(one ? 70 : 71).substr(0, 128);
+            if (Ask(0, question.c_str())) {
+                std::string list;
+                for (const auto& f : faces)
+                    list += (list.empty() ? "" : "!") + f;
+                if (services_.dealer)
+                    services_.dealer->SendDealerRequest("getfont", kRequestFonts, list.c_str());
+            }
+        }
+    } else if (state == 1) {
+        if (fontsInstalled_ == 1)
+            view_->ShowMessage(lastFontFace_.Text(), kStringOneFontInstalled, lastFontFile_.Text());
+        else
+            view_->ShowMessage(lastFontFace_.Text(), kStringFontsInstalled, nullptr);
+        fontsInstalled_ = 0;
+        reader_.BuildFontTable();
+        view_->InvalidateView();
+    } else if (state == 3 || state == 4) {
+        int32_t error = firstSaveError_.load();
+        if (error != 0)
+            view_->ShowFileError(error, lastFontFile_.Text(), kStringFontFailed);
+        else
+            view_->ShowMessage(lastFontFace_.Text(), kStringFontFailed, lastFontFile_.Text());
+    }
+    EndProgress();
+}
+
+// ---------------------------------------------------------------- save name
+
+bool CViewerCore::ChooseSaveName(bool sample)
+{
+    if (!view_)
+        return false;
+    std::string name;
+    constexpr size_t kPeopleTitleLimit = 48, kInstrumentLimit = 64;
+    auto appendWords = [&](std::string_view text, size_t limit) {
+        while (!text.empty()) {
+            size_t next = AppendFileNameWord(name, text, limit);
+            if (next == 0 || next >= text.size())
+                break;
+            text = text.substr(next);
+        }
+    };
+    const char* people = reader_.GetInfo(MakeTag("Imgp"));
+    bool art = false;
+    if (!people || !*people) {
+        people = reader_.GetInfo(MakeTag("IART"));
+        art = people && *people;
+        if (!art)
+            people = reader_.GetInfo(MakeTag("Imgn"));
+    }
+    if (people && *people) {
+        std::string_view text = people;
+        size_t comma = text.find(',');
+        if (art) {
+            size_t feed = text.find('\n');
+            if (comma != std::string_view::npos && (feed == std::string_view::npos || comma < feed))
+                appendWords(text.substr(0, comma), kPeopleTitleLimit);
+            else
+                AppendFileNameWord(name, text, kPeopleTitleLimit);
+        } else if (comma != std::string_view::npos) {
+            std::string rest(text.substr(comma + 1));
+            for (auto& c : rest)
+                c = platform::ascii::ToLower(c);
+            appendWords(rest.find(" and ") != std::string::npos ? text : text.substr(0, comma), kPeopleTitleLimit);
+        } else {
+            appendWords(text, kPeopleTitleLimit);
+        }
+        AppendFileNameSeparator(name, kPeopleTitleLimit);
+    }
+    std::string title = GetTitle();
+    if (platform::ascii::EndsWithNoCase(title, ".mtd"))
+        title.resize(title.size() - 4);
+    size_t before = name.size();
+    std::string_view rest = title;
+    size_t next = AppendFileNameWord(name, rest, kPeopleTitleLimit);
+    std::string first = name.substr(before);
+    if (first == "A" || first == "An" || first == "The")
+        name.resize(before);
+    if (next > 0 && next < rest.size())
+        appendWords(rest.substr(next), kPeopleTitleLimit);
+    const char* instruments = reader_.GetInfo(MakeTag("Iins"));
+    if (instruments && *instruments && !std::strchr(instruments, '\n')) {
+        AppendFileNameSeparator(name, kInstrumentLimit);
+        std::string_view text = instruments;
+        size_t after = AppendFileNameWord(name, text, kInstrumentLimit);
+        if (after > 0 && after < text.size() && text[after - 1] == ' ')
+            AppendFileNameWord(name, text.substr(after), kInstrumentLimit);
+    }
+    if (name.empty())
+        name = "Music";
+
+    const char* folderName = sample ? settings_keys::kSamples : settings_keys::kFavourites;
+    std::string remembered;
+    bool found = settings_->ReadFolder(folderName, remembered);
+    int remember = found ? 1 : 0;
+    std::string path = name;
+    size_t folderLength = 0;
+    if (!view_->AskSaveFileName(sample, remember, path, folderLength, remembered))
+        return false;
+    savePath_.Set(path);
+    if (folderLength > 0 && folderLength <= path.size() && remember != 2) {
+        std::string folder = path.substr(0, folderLength);
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        if (folder != remembered && remember)
+            settings_->WriteFolder(folderName, folder);
+        else if (folder == remembered && !remember)
+            settings_->DeleteFolder(folderName);
+    }
+    return savePath_.IsSet();
+}
+
+} // namespace viewer

@@ -1,0 +1,28 @@
+// The download log: one line per downloaded document the user saved, read
+// by the desktop program's library (full and free ones) and listed in the
+// system report. The file name and folder are the program's shared ones.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace viewer {
+
+// The first line of a new log.
+inline constexpr const char* kDownloadLogHeader = "# Vldown.log Rev 1.0";
+// The kind codes of the log's first column, by document kind 0 to 3.
+inline constexpr const char* kDownloadLogKinds[] = {"Ful", "Smp", "Try", "Fre"};
+
+// "KND<TAB>YYYY-MM-DDTHH:MM:SSZ<TAB>"PATH"", without the line end. Nothing
+// for a kind out of range or a path holding CR, LF, TAB or a double quote,
+// which would forge lines or fields for the readers of the log.
+std::optional<std::string> FormatDownloadLogLine(int32_t kind, int64_t unixSeconds, std::string_view path);
+
+// Appends `line` and CR LF to `fileName` in the data folder, creating it
+// (never replacing one) with `header` as its first line. False when the
+// folder cannot be had or a write fails.
+bool AppendDownloadLogLine(std::string_view line, const char* fileName, const char* header);
+
+} // namespace viewer

@@ -1,11 +1,14 @@
 // MIDI playback benchmarks. Virtual-time rendering of a long performance
 // (ten minutes, eight instruments) through the MIDI stream player into a WAV
-// file, as a multiple of real time, next to the fluidsynth command rendering
-// the same performance from a Standard MIDI File. Then real time on the paced
+// file, as a multiple of real time, in process; then the same rendering as a
+// whole process of ours (this program started again to render and exit) next
+// to the fluidsynth command rendering the same performance from a Standard
+// MIDI File, both started the same way. Then real time on the paced
 // null sink: how far each position report lands from its time on the tempo
 // map (p50, p99, max) and how long Play takes to its first report.
 #include <benchmark/benchmark.h>
 
+#include "bench/process_timer.h"
 #include "playback/midi_file_writer.h"
 #include "playback/midi_stream.h"
 #include "playback/music_player.h"
@@ -71,6 +74,27 @@ struct EndWaiter : PlayerEventSink {
 
 constexpr int kLongSeconds = 600;
 
+// Renders the long performance into `wav` in virtual time; the wall-clock seconds taken.
+double RenderPerformance(const std::string& wav)
+{
+    platform::BuiltinSynthOptions options;
+    options.reverb = false;
+    options.chorus = false;
+    options.openSink = [&] { return platform::OpenWavFileSink(wav); };
+    platform::SystemMidiOutDevices devices(options);
+    EndWaiter waiter;
+    MusicPlayer::SetOwnerWindow(&waiter);
+    CMidiStream stream(&devices);
+    WritePerformance(stream, kLongSeconds);
+    auto start = Clock::now();
+    stream.Play(0, 0, -1);
+    waiter.Wait();
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    stream.Stop();
+    MusicPlayer::ClearOwnerWindow();
+    return seconds;
+}
+
 void BM_VirtualTimeRender(benchmark::State& state)
 {
     testing_support::TempEnvironment environment;
@@ -78,30 +102,19 @@ void BM_VirtualTimeRender(benchmark::State& state)
     double audioSeconds = 0;
     double wallSeconds = 0;
     for (auto _ : state) {
-        platform::BuiltinSynthOptions options;
-        options.reverb = false;
-        options.chorus = false;
-        options.openSink = [&] { return platform::OpenWavFileSink(wav); };
-        platform::SystemMidiOutDevices devices(options);
-        EndWaiter waiter;
-        MusicPlayer::SetOwnerWindow(&waiter);
-        CMidiStream stream(&devices);
-        WritePerformance(stream, kLongSeconds);
-        auto start = Clock::now();
-        stream.Play(0, 0, -1);
-        waiter.Wait();
-        wallSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        wallSeconds += RenderPerformance(wav);
         audioSeconds += kLongSeconds;
-        stream.Stop();
     }
-    MusicPlayer::ClearOwnerWindow();
     state.counters["times_real_time"] = audioSeconds / wallSeconds;
 }
 BENCHMARK(BM_VirtualTimeRender)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-void BM_FluidsynthCommandRender(benchmark::State& state)
+// Whole process beside whole process: this program started again to render
+// the performance into a WAV file and exit, and the fluidsynth command
+// rendering the same performance from a Standard MIDI File.
+void BM_OursBesideFluidsynthCommand(benchmark::State& state)
 {
-    if (std::system("command -v fluidsynth >/dev/null 2>&1") != 0) {
+    if (!bench_support::ProgramExists("fluidsynth")) {
         state.SkipWithError("the fluidsynth command is not installed");
         return;
     }
@@ -111,19 +124,28 @@ void BM_FluidsynthCommandRender(benchmark::State& state)
         MidiFile file(midi);
         WritePerformance(file, kLongSeconds);
     }
-    const std::string command = "fluidsynth -ni -q -g 0.4 -r 44100 -R 0 -C 0 -F '" +
-                                (environment.Root() / "long.wav").string() + "' " +
-                                platform::kGeneralMidiSoundFont + " '" + midi + "' >/dev/null 2>&1";
-    double wallSeconds = 0;
+    const std::vector<std::string> ours = {"/proc/self/exe", "--render-performance",
+                                           (environment.Root() / "ours.wav").string()};
+    const std::vector<std::string> theirs = {"fluidsynth", "-ni", "-q", "-g", "0.4", "-r", "44100", "-R", "0", "-C", "0",
+                                             "-F", (environment.Root() / "long.wav").string(),
+                                             platform::kGeneralMidiSoundFont, midi};
+    double oursMs = 0, theirsMs = 0;
     for (auto _ : state) {
-        auto start = Clock::now();
-        if (std::system(command.c_str()) != 0)
-            state.SkipWithError("fluidsynth failed");
-        wallSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        double mine = bench_support::TimeProcess(ours);
+        double other = bench_support::TimeProcess(theirs);
+        if (mine < 0 || other < 0) {
+            state.SkipWithError(mine < 0 ? "our render failed" : "fluidsynth failed");
+            return;
+        }
+        oursMs += mine;
+        theirsMs += other;
     }
-    state.counters["times_real_time"] = kLongSeconds * static_cast<double>(state.iterations()) / wallSeconds;
+    double n = static_cast<double>(state.iterations());
+    state.counters["ours_times_real_time"] = kLongSeconds * 1000.0 * n / oursMs;
+    state.counters["fluidsynth_times_real_time"] = kLongSeconds * 1000.0 * n / theirsMs;
+    state.counters["ratio"] = oursMs > 0 ? theirsMs / oursMs : 0;
 }
-BENCHMARK(BM_FluidsynthCommandRender)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_OursBesideFluidsynthCommand)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_PacedPositionReports(benchmark::State& state)
 {
@@ -168,4 +190,18 @@ BENCHMARK(BM_PacedPositionReports)->Unit(benchmark::kMillisecond)->Iterations(2)
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // The whole-process half of the comparison with the fluidsynth command.
+    if (argc == 3 && std::string(argv[1]) == "--render-performance") {
+        testing_support::TempEnvironment environment;
+        RenderPerformance(argv[2]);
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

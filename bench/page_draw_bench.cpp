@@ -1,22 +1,22 @@
 // Drawing a page: milliseconds per page of the demo song at screen and print
 // resolutions; the same page through a back end that draws nothing (the cost
-// of interpreting alone); and, side by side, poppler's pdftoppm rasterising
-// our own PDF of the page at the same resolution.
+// of interpreting alone); and, side by side as whole processes that each
+// write a PNG, `mtdtool render` on the score beside poppler's pdftoppm and
+// mutool draw rasterising our own PDF of the page at the same resolution.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
-#include <spawn.h>
+#include <cstdio>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <vector>
 
 #include "bench/demo_score_fixture.h"
+#include "bench/process_timer.h"
 #include "platform/gfx/graphics.h"
 #include "score/drawcode.h"
 #include "score/gdiplus_drawops.h"
 #include "score/mtdfile.h"
-
-extern char** environ;
 
 namespace {
 
@@ -85,47 +85,87 @@ void BM_InterpretDemoPageOnly(benchmark::State& state)
 }
 BENCHMARK(BM_InterpretDemoPageOnly)->Unit(benchmark::kMicrosecond);
 
-// Ours and pdftoppm at the same resolution, with the ratio (pdftoppm / ours).
-void BM_OursBesidePdftoppm(benchmark::State& state)
+// The demo score and our own PDF of its page, written once.
+struct PeerFiles {
+    std::string score;
+    std::string pdf;
+};
+
+const PeerFiles& SharedPeerFiles()
 {
-    Fixture& fixture = bench_support::SharedDemoScore();
-    int dpi = static_cast<int>(state.range(0));
-    auto pdf = fixture.environment.Root() / "page.pdf";
-    {
-        auto surface = gfx::Surface::CreatePdf(pdf, fixture.file.GetPageWidth() / 20.0, fixture.file.GetPageHeight() / 20.0);
+    static const PeerFiles files = [] {
+        Fixture& fixture = bench_support::SharedDemoScore();
+        PeerFiles written{(fixture.environment.Root() / "page.mtd").string(),
+                          (fixture.environment.Root() / "page.pdf").string()};
+        if (FILE* out = std::fopen(written.score.c_str(), "wb")) {
+            std::fwrite(fixture.bytes.data(), 1, fixture.bytes.size(), out);
+            std::fclose(out);
+        }
+        auto surface = gfx::Surface::CreatePdf(written.pdf, fixture.file.GetPageWidth() / 20.0,
+                                               fixture.file.GetPageHeight() / 20.0);
         gfx::Graphics graphics(*surface);
         graphics.SetPageTransform(gfx::Matrix::Scaling(0.05, 0.05));
         DrawPageWithGdiPlus(fixture.file, 0, graphics);
         graphics.ShowPage();
         surface->Finish();
-    }
-    std::string resolution = std::to_string(dpi), input = pdf.string();
-    std::string output = (fixture.environment.Root() / "poppler").string();
-    const char* argv[] = {"pdftoppm", "-r", resolution.c_str(), "-png", "-singlefile", input.c_str(), output.c_str(), nullptr};
-    double ours = 0, theirs = 0;
-    for (auto _ : state) {
-        ours += RenderOnce(fixture.file, dpi);
-        auto start = std::chrono::steady_clock::now();
-        pid_t pid = 0;
-        if (posix_spawnp(&pid, "pdftoppm", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-            state.SkipWithError("pdftoppm is not installed");
-            return;
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("pdftoppm failed");
-            return;
-        }
-        theirs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    }
-    double n = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = ours / n;
-    state.counters["pdftoppm_ms"] = theirs / n;
-    state.counters["ratio"] = ours > 0 ? theirs / ours : 0;
-    state.SetLabel(std::to_string(dpi) + " dpi");
+        return written;
+    }();
+    return files;
 }
-BENCHMARK(BM_OursBesidePdftoppm)->Arg(96)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond);
+
+// `mtdtool render` and a peer, each a whole process writing a PNG of the page
+// at the same resolution, alternated in one run; ratio = peer / ours.
+void OursBesidePeer(benchmark::State& state, const std::string& peer,
+                    const std::vector<std::string>& peerArguments)
+{
+    if (!bench_support::ProgramExists(peer)) {
+        state.SkipWithError((peer + " is not installed").c_str());
+        return;
+    }
+    const PeerFiles& files = SharedPeerFiles();
+    Fixture& fixture = bench_support::SharedDemoScore();
+    std::string resolution = std::to_string(state.range(0));
+    std::string ourPng = (fixture.environment.Root() / "ours.png").string();
+    std::vector<std::string> ours = {VELMORA_MTDTOOL, "render", files.score, "--dpi", resolution, "-o", ourPng};
+    std::vector<std::string> theirs = {peer};
+    for (const std::string& argument : peerArguments)
+        theirs.push_back(argument == "DPI" ? resolution : argument == "PDF" ? files.pdf : argument);
+    std::vector<double> oursMs, theirsMs;
+    for (auto _ : state) {
+        double mine = bench_support::TimeProcess(ours);
+        double other = bench_support::TimeProcess(theirs);
+        if (mine < 0 || other < 0) {
+            state.SkipWithError(mine < 0 ? "mtdtool render failed" : (peer + " failed").c_str());
+            return;
+        }
+        oursMs.push_back(mine);
+        theirsMs.push_back(other);
+    }
+    auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    state.counters["ours_ms"] = median(oursMs);
+    state.counters[peer + "_ms"] = median(theirsMs);
+    state.counters["ratio"] = median(theirsMs) / median(oursMs);
+    state.SetLabel(resolution + " dpi, medians");
+}
+
+void BM_OursBesidePdftoppm(benchmark::State& state)
+{
+    Fixture& fixture = bench_support::SharedDemoScore();
+    std::string output = (fixture.environment.Root() / "poppler").string();
+    OursBesidePeer(state, "pdftoppm", {"-r", "DPI", "-png", "-singlefile", "PDF", output});
+}
+BENCHMARK(BM_OursBesidePdftoppm)->Arg(96)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OursBesideMutool(benchmark::State& state)
+{
+    Fixture& fixture = bench_support::SharedDemoScore();
+    std::string output = (fixture.environment.Root() / "mupdf.png").string();
+    OursBesidePeer(state, "mutool", {"draw", "-q", "-r", "DPI", "-o", output, "PDF", "1"});
+}
+BENCHMARK(BM_OursBesideMutool)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -192,8 +192,8 @@ std::optional<std::string> DealerPageAddress(std::string_view host, std::string_
     return address;
 }
 
-CDealerRequests::CDealerRequests(CViewerCore& core, ViewerClock& clock, DealerHooks hooks)
-    : core_(core), clock_(clock), hooks_(std::move(hooks)), values_(clock)
+CDealerRequests::CDealerRequests(ViewerClock& clock, DealerHooks hooks)
+    : clock_(clock), hooks_(std::move(hooks)), values_(clock)
 {
 }
 
@@ -219,7 +219,7 @@ void CDealerRequests::TakeInfo(const CDigitalProduct& info)
 
 bool CDealerRequests::SendDealerRequest(const char* pageName, int32_t kind, const char* ecoOverride)
 {
-    IUserView* view = core_.View();
+    IUserView* view = core_ ? core_->View() : nullptr;
     if (!view)
         return false;
     const bool play = hooks_.findProgram && hooks_.findProgram();
@@ -232,16 +232,16 @@ bool CDealerRequests::SendDealerRequest(const char* pageName, int32_t kind, cons
     if (address)
         report = values_.FormatReport(*view, play, ecoOverride, HostOfAddress(*address));
     if (!report || !address) {
-        view->ShowMessage(core_.FileName().Text(), kStringDealerMissing, nullptr);
+        view->ShowMessage(core_->FileName().Text(), kStringDealerMissing, nullptr);
         return false;
     }
-    core_.SetStatusText(Cut(view->GetString(kStringFindingDealer) + host.substr(0, host.find(' ')), kMaxStatusLength));
-    core_.PostStatus();
-    core_.SetRequestKind(kind);
+    core_->SetStatusText(Cut(view->GetString(kStringFindingDealer) + host.substr(0, host.find(' ')), kMaxStatusLength));
+    core_->PostStatus();
+    core_->SetRequestKind(kind);
     const int32_t mode = kind == kRequestSignIn || kind == kRequestAddToCart ? kDownloadModeSignIn
                                                                              : kDownloadModeReply;
     if (!SendWithReport(*address, *report, mode)) {
-        core_.SetRequestKind(kRequestNone);
+        core_->SetRequestKind(kRequestNone);
         return false;
     }
     return true;
@@ -249,7 +249,7 @@ bool CDealerRequests::SendDealerRequest(const char* pageName, int32_t kind, cons
 
 bool CDealerRequests::SendWithReport(const std::string& address, int32_t mode, bool playPossible)
 {
-    IUserView* view = core_.View();
+    IUserView* view = core_ ? core_->View() : nullptr;
     if (!view)
         return false;
     const auto full = WithWebScheme(address);
@@ -261,7 +261,7 @@ bool CDealerRequests::SendWithReport(const std::string& address, int32_t mode, b
 
 bool CDealerRequests::SendWithReport(const std::string& address, const std::string& report, int32_t mode)
 {
-    IBrowServ* browser = core_.Browser();
+    IBrowServ* browser = core_ ? core_->Browser() : nullptr;
     if (!browser || address.empty())
         return false;
     auto full = WithWebScheme(address);
@@ -282,30 +282,30 @@ void CDealerRequests::AddToCart()
 bool CDealerRequests::ParseReply(const char* text)
 {
     ReplyKeys keys;
-    if (!ParseReplyKeys(text, keys))
+    if (!core_ || !ParseReplyKeys(text, keys))
         return false;
-    IUserView* view = core_.View();
-    IBrowServ* browser = core_.Browser();
+    IUserView* view = core_->View();
+    IBrowServ* browser = core_->Browser();
     bool fontsToCheck = hooks_.fontsToCheck ? hooks_.fontsToCheck() : false;
     if (!keys.fontsToCheck)
         fontsToCheck = false;
     if (keys.page && browser) {
-        const bool local = (core_.Flags() & kFlagLocalFile) != 0;
+        const bool local = (core_->Flags() & kFlagLocalFile) != 0;
         if (keys.pageTarget.empty())
             browser->Navigate(*keys.page, nullptr);
         else if (!local)
             browser->Navigate(*keys.page, keys.pageTarget.c_str());
     }
     if (keys.mat) {
-        core_.SetStatusText(*keys.mat);
-        if (core_.PagesReceived() == 0) {
-            core_.SetMessageText(keys.mat->c_str());
+        core_->SetStatusText(*keys.mat);
+        if (core_->PagesReceived() == 0) {
+            core_->SetMessageText(keys.mat->c_str());
             if (view)
                 view->InvalidateView();
         }
     }
     if (keys.pending)
-        core_.SetPendingAddress(keys.pending->c_str(), false);
+        core_->SetPendingAddress(keys.pending->c_str(), false);
 
     auto text_ = [](const std::optional<std::string>& value) { return value ? value->c_str() : nullptr; };
     values_.TakeReply(text_(keys.ses), text_(keys.cid), text_(keys.time), keys.minutes, text_(keys.wpr),
@@ -315,18 +315,18 @@ bool CDealerRequests::ParseReply(const char* text)
         if (view)
             view->PostStatusText();
     } else {
-        core_.ShowTitleStatus();
+        core_->ShowTitleStatus();
     }
     if (keys.pending && view)
         view->PostDocumentInfo();
-    const int32_t kind = core_.RequestKind();
+    const int32_t kind = core_->RequestKind();
     if (kind >= kRequestSampleForSaving && kind <= kRequestFonts)
-        core_.CloseSaveFile();
+        core_->CloseSaveFile();
     if (hooks_.setFontsToCheck)
         hooks_.setFontsToCheck(fontsToCheck);
     if (fontsToCheck && view)
         view->PostFontCheck();
-    core_.SetRequestKind(kind == kRequestFonts && keys.pending ? kRequestFontDownload : kRequestNone);
+    core_->SetRequestKind(kind == kRequestFonts && keys.pending ? kRequestFontDownload : kRequestNone);
     if (keys.navigation && browser)
         browser->NavigateTarget(*keys.navigation, keys.navigationTarget);
     else if (view)

@@ -66,7 +66,10 @@ struct DealerHooks {
 
 class CDealerRequests : public IDealerRequests {
 public:
-    CDealerRequests(CViewerCore& core, ViewerClock& clock, DealerHooks hooks = {});
+    explicit CDealerRequests(ViewerClock& clock, DealerHooks hooks = {});
+    // The core whose requests these are (it holds this object, so it comes
+    // after construction).
+    void AttachCore(CViewerCore* core) { core_ = core; }
 
     void TakeParams(const ViewerParams& params, uint32_t flags) override;
     void TakeInfo(const CDigitalProduct& info) override;
@@ -85,7 +88,7 @@ public:
     ReportValues& Values() { return values_; }
 
 private:
-    CViewerCore& core_;
+    CViewerCore* core_ = nullptr;
     ViewerClock& clock_;
     DealerHooks hooks_;
     ReportValues values_;

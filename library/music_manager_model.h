@@ -117,6 +117,17 @@ public:
     // Refill the Sync and Print rows; `sort` asks for the initial sort.
     void FillSyncList(bool sort);
     void FillPrintList(bool sort);
+    // One Sync row again from its song (nothing for a row or song beyond
+    // the lists); the row that shows a song, or -1.
+    void UpdateSyncRow(int row);
+    int FindSyncRow(int songIndex) const;
+    // Every Sync row again.
+    void RefreshSyncGrid();
+    // A song of a Sync row has a marked transposition (or, without any, its
+    // own mark).
+    bool AnySyncMarked() const;
+    // Clears every song's mark and its transpositions' marks; the number of songs.
+    int ClearSyncSelections();
     const std::vector<GridRow>& SyncRows() const { return syncRows_; }
     const std::vector<GridRow>& PrintRows() const { return printRows_; }
     const GridSort& SyncSort() const { return syncSort_; }

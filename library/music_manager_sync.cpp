@@ -65,6 +65,54 @@ void MusicManagerModel::FillSyncList(bool sort)
     }
 }
 
+void MusicManagerModel::UpdateSyncRow(int row)
+{
+    if (row < 0 || row >= static_cast<int>(syncRows_.size()))
+        return;
+    GridRow& shown = syncRows_[static_cast<std::size_t>(row)];
+    const SongEntry* song = songs_.Chain(shown.itemData);
+    if (!song)
+        return;
+    for (int column = 0; column < SongEntryList::GetColumnCount(); ++column)
+        shown.cells[static_cast<std::size_t>(column + 1)] = songs_.GetCellText(shown.itemData, column);
+    shown.images[4] = song_entry::IsMarked(*song) ? kImageChecked : kImageUnchecked;
+    shown.images[8] = SyncStateImage(song_entry::GetSyncState(*song));
+}
+
+int MusicManagerModel::FindSyncRow(int songIndex) const
+{
+    for (std::size_t row = 0; row < syncRows_.size(); ++row)
+        if (syncRows_[row].itemData == songIndex)
+            return static_cast<int>(row);
+    return -1;
+}
+
+void MusicManagerModel::RefreshSyncGrid()
+{
+    for (int row = 0; row < static_cast<int>(syncRows_.size()); ++row)
+        UpdateSyncRow(row);
+}
+
+bool MusicManagerModel::AnySyncMarked() const
+{
+    for (const GridRow& row : syncRows_)
+        if (const SongEntry* song = songs_.Chain(row.itemData); song && song_entry::AnyMarked(*song))
+            return true;
+    return false;
+}
+
+int MusicManagerModel::ClearSyncSelections()
+{
+    for (int chain = 0; chain < songs_.Count(); ++chain) {
+        SongEntry& song = *songs_.Chain(chain);
+        song.mark = false;
+        if (TranspositionSet* set = song.transpositions.get())
+            for (int j = 0; j < set->Count(); ++j)
+                set->At(j)->mark = false;
+    }
+    return songs_.Count();
+}
+
 void MusicManagerModel::FillPrintList(bool sort)
 {
     printRows_.clear();

@@ -1,0 +1,551 @@
+// The sync against the fake delivery service: files, names, library records,
+// the last-check time, confirmations and rows, and every way a piece fails.
+#include "library/sync_workflow.h"
+
+#include "library/account_manager.h"
+#include "library/delivered_piece.h"
+#include "library/download_file_name.h"
+#include "library/saved_sign_in.h"
+#include "library_scores.h"
+#include "support/fake_https_server.h"
+#include "support/scripted_prompt.h"
+#include "support/temp_environment.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+using testing_support::FakeHttpsServer;
+using testing_support::FakeReply;
+using testing_support::ScriptedPrompt;
+using testing_support::TempEnvironment;
+using testing_support::TestCertificateAuthority;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Reply(const std::string& inner)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<DeliveryAPI><ver>1</ver>" + inner + "</DeliveryAPI>";
+}
+
+FakeReply Body(std::string body)
+{
+    FakeReply reply;
+    reply.body = std::move(body);
+    return reply;
+}
+
+FakeReply ConfirmReply()
+{
+    return Body(Reply("<msg>confirm</msg>"));
+}
+
+FakeReply FailReply(int code, const std::string& reason)
+{
+    return Body(Reply("<msg>fail</msg><code>" + std::to_string(code) + "</code><reason>" + reason + "</reason>"));
+}
+
+std::string ScoreBytes(const mtdwriter::ScoreSpec& spec)
+{
+    const std::vector<uint8_t> bytes = mtdwriter::WriteScoreFile(spec);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A purchased piece: its title makes its file name.
+mtdwriter::ScoreSpec Piece(const std::string& productNumber, const std::string& title, const std::string& type = "vl")
+{
+    library_test::InfoTags tags = library_test::Purchased(productNumber);
+    for (auto& [tag, text] : tags)
+        if (tag == "Ippt")
+            text = type;
+    tags.push_back({"INAM", title});
+    return library_test::WithInfo(library_test::ExampleSpec(2), tags, true);
+}
+
+FakeReply FileReply(const mtdwriter::ScoreSpec& spec)
+{
+    return Body(ScoreBytes(spec));
+}
+
+std::string Read(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Counts the pumps and can stand for Esc after a number of them.
+class CountingPump : public AccountPump {
+public:
+    AccountManager* manager = nullptr;
+    int escAfter = -1;
+    int pumps = 0;
+    void PumpMessages() override
+    {
+        ++pumps;
+        if (manager && pumps == escAfter)
+            manager->SetAbort(true);
+    }
+};
+
+class RowNotices : public AccountNotices {
+public:
+    std::vector<std::string> statusTexts;
+    std::vector<int> rowsChanged;
+    void SetStatusText(const std::string& text) override { statusTexts.push_back(text); }
+    void SyncRowChanged(int row) override { rowsChanged.push_back(row); }
+};
+
+class SyncWorkflowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("no_proxy", "127.0.0.1,localhost", 1);
+        authority_ = new TestCertificateAuthority();
+    }
+    static void TearDownTestSuite()
+    {
+        delete authority_;
+        authority_ = nullptr;
+    }
+
+    void SetUp() override
+    {
+        anchors_ = testing_support::WritePemFile(environment_.Root(), "ca.pem", authority_->CertificatePem()).string();
+        server_ = std::make_unique<FakeHttpsServer>(authority_->Issue("IP:127.0.0.1,DNS:localhost"));
+        folder_ = environment_.Root() / "music";
+        fs::create_directories(folder_);
+        manager_ = std::make_unique<AccountManager>(nullptr, &notices_, &pump_);
+        pump_.manager = manager_.get();
+        AccountTransport transport;
+        transport.trustAnchors = anchors_;
+        transport.connectTimeout = std::chrono::seconds(5);
+        transport.receiveTimeout = std::chrono::seconds(5);
+        manager_->SetTransport(transport);
+        manager_->SetDealer(server_->HostAndPort());
+        manager_->SetCustomerId("C100");
+        manager_->SetSaveFolder(folder_);
+        manager_->SetLastCheckTime("T-LIST");
+    }
+
+    // Account songs, one chain each, every one marked for download.
+    void AddSongs(const std::vector<std::string>& productNumbers, const std::string& order = "O")
+    {
+        int i = 0;
+        for (const std::string& number : productNumbers) {
+            auto song = std::make_unique<SongEntry>();
+            song->productNumber = number;
+            song->orderId = order + std::to_string(i);
+            song->serialNumber = "S" + std::to_string(i++);
+            song->size = 5000;
+            song->title = "Title " + number;
+            manager_->Model().Songs().Insert(std::move(song));
+        }
+        manager_->Model().UpdateSyncStates(false);
+        manager_->Model().FillSyncList(false);
+    }
+
+    const SongEntry& Song(const std::string& productNumber)
+    {
+        SongEntryList& songs = manager_->Model().Songs();
+        for (int i = 0; i < songs.Count(); ++i)
+            if (songs.Chain(i)->productNumber == productNumber)
+                return *songs.Chain(i);
+        ADD_FAILURE() << "no song " << productNumber;
+        return *songs.Chain(0);
+    }
+
+    // The files of the save folder, by name.
+    std::set<std::string> Files() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder_))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    std::vector<testing_support::FakeRequest> Requests(const std::string& msg) const
+    {
+        std::vector<testing_support::FakeRequest> found;
+        for (const auto& request : server_->Requests())
+            if (request.msg == msg)
+                found.push_back(request);
+        return found;
+    }
+
+    static bool Has(const std::string& body, const std::string& part) { return body.find(part) != std::string::npos; }
+
+    static TestCertificateAuthority* authority_;
+    TempEnvironment environment_;
+    std::string anchors_;
+    std::unique_ptr<FakeHttpsServer> server_;
+    fs::path folder_;
+    RowNotices notices_;
+    CountingPump pump_;
+    std::unique_ptr<AccountManager> manager_;
+};
+
+TestCertificateAuthority* SyncWorkflowTest::authority_ = nullptr;
+
+TEST_F(SyncWorkflowTest, AWholeSyncStoresNamesRecordsAndConfirmsEveryPiece)
+{
+    // Delivered in product-number order, whatever the list's order.
+    AddSongs({"AB0000002", "GT0000003", "AB0000001"});
+    server_->Script(FileReply(Piece("AB0000001", "First Song")));
+    server_->Script(ConfirmReply());
+    server_->Script(FileReply(Piece("AB0000002", "\x93\xc9t\xe9\x94 Blues")));
+    server_->Script(ConfirmReply());
+    server_->Script(FileReply(Piece("GT0000003", "Lesson Three", "gt")));
+    server_->Script(ConfirmReply());
+
+    const SyncSummary summary = OnSync(*manager_);
+    EXPECT_TRUE(summary.ran);
+    EXPECT_FALSE(summary.aborted);
+    EXPECT_FALSE(summary.transportFailed);
+    ASSERT_EQ(summary.items.size(), 3u);
+    EXPECT_EQ(summary.items[0].productNumber, "AB0000001");
+    EXPECT_EQ(summary.items[2].productNumber, "GT0000003");
+
+    // Typographic quotes split words; letters beyond ASCII keep their case.
+    EXPECT_EQ(Files(), (std::set<std::string>{"FirstSong.mtd", "\xc3\x89t\xc3\xa9" "Blues.mtd", "LessonThree.fsx"}));
+    const auto delivers = Requests("reqDeliver");
+    ASSERT_EQ(delivers.size(), 3u);
+    EXPECT_TRUE(Has(delivers[0].body, "<ppn>AB0000001</ppn>"));
+    EXPECT_TRUE(Has(delivers[0].body, "<cid>C100</cid>"));
+    const auto confirms = Requests("reqConfirm");
+    ASSERT_EQ(confirms.size(), 3u);
+    for (const auto& confirm : confirms) {
+        EXPECT_TRUE(Has(confirm.body, "<result>confirm</result>")) << confirm.body;
+        EXPECT_TRUE(Has(confirm.body, "<copy>new</copy>")) << confirm.body;
+        EXPECT_FALSE(Has(confirm.body, "<fail>")) << confirm.body;
+    }
+    EXPECT_TRUE(Has(confirms[0].body, "<rpt>O2-S2</rpt>"));
+
+    CFileInfoList& library = manager_->Model().Library();
+    ASSERT_EQ(library.Count(), 3);
+    EXPECT_TRUE(library.IsModified());
+    const int record = library.FindForProduct("AB0000001", "C100");
+    ASSERT_GE(record, 0);
+    EXPECT_EQ(library.At(record)->Path, (folder_ / "FirstSong.mtd").string());
+
+    const SongEntry& song = Song("AB0000001");
+    EXPECT_EQ(song_entry::GetSyncState(song), kSyncStateSynced);
+    EXPECT_EQ(song_entry::GetStatusText(song), "Synced");
+    EXPECT_FALSE(song_entry::AnyMarked(song));
+    EXPECT_EQ(song.transpositions->LibraryPath(0), (folder_ / "FirstSong.mtd").string());
+    EXPECT_FALSE(manager_->Model().AnySyncMarked());
+    EXPECT_EQ(manager_->Model().SyncRows()[static_cast<std::size_t>(manager_->Model().FindSyncRow(0))].Image(8),
+              kImageSynced);
+    EXPECT_EQ(notices_.rowsChanged.size(), 3u);
+
+    EXPECT_EQ(ReadDealerTsf("C100", server_->HostAndPort()).value_or("-"), "T-LIST");
+    EXPECT_EQ(notices_.statusTexts.front(), "Downloading music. 3 files to go");
+    EXPECT_EQ(notices_.statusTexts.back(), kStatusSyncDone);
+    EXPECT_GE(pump_.pumps, 3);
+}
+
+TEST_F(SyncWorkflowTest, NothingMarkedRunsNothing)
+{
+    AddSongs({"AB0000001"});
+    manager_->Model().ClearSyncSelections();
+    ScriptedPrompt prompt;
+    prompt.Expect("Nothing to do!", common::kIdOk);
+    EXPECT_FALSE(OnSync(*manager_).ran);
+    EXPECT_TRUE(server_->Requests().empty());
+}
+
+TEST_F(SyncWorkflowTest, FetchSetsAreOrderedAndKeepOneItemPerPurchase)
+{
+    SongEntryList songs;
+    for (const char* number : {"CC0000001", "AB0000001"}) {
+        auto song = std::make_unique<SongEntry>();
+        song->productNumber = number;
+        song->orderId = "O";
+        song->serialNumber = "S";
+        song->size = 1000;
+        songs.Insert(std::move(song));
+    }
+    // Two marked transpositions that are one purchase: one item, both counted.
+    auto set = std::make_shared<TranspositionSet>("AB0000001");
+    for (int i = 0; i < 2; ++i) {
+        auto entry = std::make_unique<TranspositionEntry>();
+        entry->productNumber = "AB0000001";
+        entry->mark = true;
+        set->Append(std::move(entry));
+    }
+    songs.Chain(1)->transpositions = set;
+    songs.Chain(0)->mark = true;
+    CFetchSet items;
+    std::uint64_t total = 0;
+    EXPECT_EQ(BuildFetchSet(songs, items, &total), 2);
+    EXPECT_EQ(total, 3u * 2024u);
+    EXPECT_EQ(items.begin()->productNumber, "AB0000001");
+    EXPECT_EQ(items.begin()->songIndex, 1);
+}
+
+TEST_F(SyncWorkflowTest, InvalidDeliveriesAreDeletedAndReported)
+{
+    mtdwriter::ScoreSpec noNumber = library_test::WithInfo(library_test::ExampleSpec(1), {{"INAM", "Anon"}}, true);
+    std::string riff = ScoreBytes(Piece("AB0000002", "x"));
+    std::string notRiff = riff;
+    notRiff.replace(0, 4, "JUNK");
+    AddSongs({"AB0000001", "AB0000002", "AB0000003"});
+    server_->Script(FileReply(noNumber));
+    server_->Script(ConfirmReply());
+    server_->Script(Body(notRiff));
+    server_->Script(ConfirmReply());
+
+    ScriptedPrompt prompt;
+    prompt.Expect("Invalid response from server", common::kIdOk);
+    const SyncSummary summary = OnSync(*manager_);
+    // A reply of neither kind ends the run as a transport failure.
+    EXPECT_TRUE(summary.transportFailed);
+    ASSERT_EQ(summary.items.size(), 2u);
+    EXPECT_EQ(summary.items[0].status, kFetchInvalidData);
+    EXPECT_EQ(song_entry::GetSyncState(Song("AB0000001")), kSyncStateFailed);
+    EXPECT_EQ(song_entry::GetStatusText(Song("AB0000001")), "File data invalid");
+    EXPECT_TRUE(Files().empty());
+    const auto confirms = Requests("reqConfirm");
+    ASSERT_EQ(confirms.size(), 1u);
+    EXPECT_TRUE(Has(confirms[0].body, "<result>fail</result>"));
+    EXPECT_TRUE(Has(confirms[0].body, "<copy>updt</copy>"));
+    EXPECT_TRUE(Has(confirms[0].body, "<code>11</code>"));
+    EXPECT_TRUE(Has(confirms[0].body, "<reason>Invalid MTD data</reason>"));
+    EXPECT_TRUE(Has(confirms[0].body, "<in>Deliver</in>"));
+    EXPECT_EQ(notices_.statusTexts.back(), kStatusSyncFailed);
+    EXPECT_FALSE(ReadDealerTsf("C100", server_->HostAndPort()));
+}
+
+TEST_F(SyncWorkflowTest, ShortFilesAreInvalidData)
+{
+    AddSongs({"AB0000001"});
+    server_->Script(Body(std::string("RIFF\xf7\x00\x00\x00", 8) + std::string(247, 'x')));
+    server_->Script(ConfirmReply());
+    const SyncSummary summary = OnSync(*manager_);
+    ASSERT_EQ(summary.items.size(), 1u);
+    EXPECT_EQ(summary.items[0].status, kFetchInvalidData);
+    EXPECT_TRUE(Files().empty());
+}
+
+// What stands at the piece's name decides: only a score of the same piece is
+// replaced; anything else keeps its place and the piece takes a distinct name.
+TEST_F(SyncWorkflowTest, TargetsThatExist)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& target)> prepare;
+        std::set<std::string> files;
+        const char* copy;
+        std::int32_t status;
+    };
+    const fs::path distinct = "FirstSong_AB0000001.mtd";
+    const Case cases[] = {
+        {"read-only copy of the same piece",
+         [](const fs::path& t) {
+             library_test::WriteScore(t, Piece("AB0000001", "Old Version"));
+             fs::permissions(t, fs::perms::owner_read);
+         },
+         {"FirstSong.mtd"}, "<copy>updt</copy>", kFetchStored},
+        {"another piece",
+         [](const fs::path& t) { library_test::WriteScore(t, Piece("ZZ0000009", "First Song")); },
+         {"FirstSong.mtd", distinct.string()}, "<copy>new</copy>", kFetchStored},
+        {"a folder", [](const fs::path& t) { fs::create_directories(t / "inside"); },
+         {"FirstSong.mtd", distinct.string()}, "<copy>new</copy>", kFetchStored},
+        {"a damaged file", [](const fs::path& t) { std::ofstream(t) << "precious notes"; },
+         {"FirstSong.mtd", distinct.string()}, "<copy>new</copy>", kFetchStored},
+        {"a link to a score of the same piece",
+         [this](const fs::path& t) {
+             library_test::WriteScore(environment_.Root() / "elsewhere.mtd", Piece("AB0000001", "x"));
+             fs::create_symlink(environment_.Root() / "elsewhere.mtd", t);
+         },
+         {"FirstSong.mtd", distinct.string()}, "<copy>new</copy>", kFetchStored},
+        {"the distinct name taken too",
+         [this, distinct](const fs::path& t) {
+             library_test::WriteScore(t, Piece("ZZ0000009", "x"));
+             library_test::WriteScore(folder_ / distinct, Piece("ZZ0000008", "y"));
+         },
+         {"FirstSong.mtd", distinct.string()}, "<copy>updt</copy>", kFetchCannotReplace},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        TearDown();
+        SetUp();
+        AddSongs({"AB0000001"});
+        c.prepare(folder_ / "FirstSong.mtd");
+        std::map<std::string, std::string> before;
+        for (const std::string& name : Files())
+            if (fs::is_regular_file(fs::symlink_status(folder_ / name)))
+                before[name] = Read(folder_ / name);
+        server_->Script(FileReply(Piece("AB0000001", "First Song")));
+        server_->Script(ConfirmReply());
+
+        const SyncSummary summary = OnSync(*manager_);
+        ASSERT_EQ(summary.items.size(), 1u);
+        EXPECT_EQ(summary.items[0].status, c.status);
+        EXPECT_EQ(Files(), c.files);
+        const auto confirms = Requests("reqConfirm");
+        ASSERT_EQ(confirms.size(), 1u);
+        EXPECT_TRUE(Has(confirms[0].body, c.copy)) << confirms[0].body;
+        const bool replaced = c.status == kFetchStored && std::string(c.copy) == "<copy>updt</copy>";
+        for (const auto& [name, bytes] : before)
+            if (!(replaced && name == "FirstSong.mtd")) {
+                EXPECT_EQ(Read(folder_ / name), bytes) << name << " was changed";
+            }
+        if (c.status == kFetchStored) {
+            const fs::path stored = summary.storedPaths[0];
+            EXPECT_EQ(Read(stored), ScoreBytes(Piece("AB0000001", "First Song")));
+            EXPECT_EQ(manager_->Model().Library().At(0)->Path, stored.string());
+        } else {
+            EXPECT_TRUE(Has(confirms[0].body, "<reason>Target Exists</reason>"));
+            EXPECT_TRUE(Has(confirms[0].body, "<code>11</code>"));
+            EXPECT_EQ(song_entry::GetStatusText(Song("AB0000001")),
+                      "Target file can't be overwritten: " + (folder_ / distinct).string());
+            EXPECT_EQ(manager_->Model().Library().Count(), 0);
+        }
+    }
+}
+
+TEST_F(SyncWorkflowTest, APieceThatCannotBeMovedStaysAndIsReportedAsAFailure)
+{
+    SetRenameHookForTesting([](const char*, const char*, bool) {
+        errno = EIO;
+        return -1;
+    });
+    AddSongs({"AB0000001"});
+    server_->Script(FileReply(Piece("AB0000001", "First Song")));
+    server_->Script(ConfirmReply());
+    const SyncSummary summary = OnSync(*manager_);
+    SetRenameHookForTesting(nullptr);
+
+    ASSERT_EQ(summary.items.size(), 1u);
+    EXPECT_NE(summary.items[0].status, kFetchStored);
+    EXPECT_EQ(Files(), std::set<std::string>{"~AB0000001.mtd"});
+    const SongEntry& song = Song("AB0000001");
+    EXPECT_EQ(song_entry::GetSyncState(song), kSyncStateFailed);
+    EXPECT_EQ(song_entry::GetStatusText(song), "Couldn't rename target file as " + (folder_ / "FirstSong.mtd").string());
+    EXPECT_TRUE(song_entry::AnyMarked(song));
+    const auto confirms = Requests("reqConfirm");
+    ASSERT_EQ(confirms.size(), 1u);
+    EXPECT_TRUE(Has(confirms[0].body, "<result>fail</result>"));
+    EXPECT_TRUE(Has(confirms[0].body, "<code>5</code>"));
+    EXPECT_TRUE(Has(confirms[0].body, "<err>" + std::to_string(EIO) + "</err>"));
+    EXPECT_EQ(manager_->Model().Library().Count(), 0);
+}
+
+TEST_F(SyncWorkflowTest, EscBetweenPiecesEndsTheRun)
+{
+    AddSongs({"AB0000001", "AB0000002", "AB0000003"});
+    pump_.escAfter = 1;
+    server_->Script(FileReply(Piece("AB0000001", "First")));
+    server_->Script(ConfirmReply());
+    const SyncSummary summary = OnSync(*manager_);
+    EXPECT_TRUE(summary.aborted);
+    ASSERT_EQ(summary.items.size(), 1u);
+    EXPECT_EQ(Requests("reqDeliver").size(), 1u);
+    EXPECT_EQ(Files(), std::set<std::string>{"First.mtd"});
+    EXPECT_EQ(notices_.statusTexts.back(), kStatusSyncAborted);
+    // What was stored before the stop is recorded.
+    EXPECT_EQ(manager_->Model().Library().Count(), 1);
+}
+
+TEST_F(SyncWorkflowTest, ServerRefusalsAskAbortRetryIgnore)
+{
+    AddSongs({"AB0000001", "AB0000002", "AB0000003", "AB0000004", "AB0000005"});
+    for (int i = 0; i < 5; ++i)
+        server_->Script(FailReply(5, "unavailable " + std::to_string(i)));
+    {
+        ScriptedPrompt prompt;
+        prompt.Expect("Code:5 unavailable 0", common::kIdIgnore);
+        prompt.Expect("There were 4 more errors", common::kIdOk);
+        const SyncSummary summary = OnSync(*manager_);
+        EXPECT_EQ(summary.serverErrors, 5);
+        EXPECT_EQ(song_entry::GetStatusText(Song("AB0000003")), "unavailable 2");
+        EXPECT_EQ(song_entry::GetSyncState(Song("AB0000003")), kSyncStateFailed);
+        EXPECT_TRUE(Requests("reqConfirm").empty());
+        EXPECT_EQ(notices_.statusTexts.back(), kStatusSyncDone);
+    }
+    // Abort at the first refusal ends the run there.
+    for (int i = 0; i < 2; ++i)
+        server_->Script(FailReply(5, "again"));
+    ScriptedPrompt prompt;
+    prompt.Expect("While communicating with the server the following error was returned:\r\nCode:5 again",
+                  common::kIdAbort);
+    const SyncSummary summary = OnSync(*manager_);
+    EXPECT_TRUE(summary.aborted);
+    EXPECT_EQ(summary.items.size(), 1u);
+}
+
+TEST_F(SyncWorkflowTest, ATransportFailureOnTheThirdPieceStopsTheRun)
+{
+    AddSongs({"AB0000001", "AB0000002", "AB0000003", "AB0000004"});
+    server_->Script(FileReply(Piece("AB0000001", "One")));
+    server_->Script(ConfirmReply());
+    server_->Script(FileReply(Piece("AB0000002", "Two")));
+    server_->Script(ConfirmReply());
+    FakeReply cut = FileReply(Piece("AB0000003", "Three"));
+    cut.closeAfter = 600;
+    server_->Script(cut);
+
+    ScriptedPrompt prompt;
+    prompt.Expect("reading data from server", common::kIdOk);
+    const SyncSummary summary = OnSync(*manager_);
+    EXPECT_TRUE(summary.transportFailed);
+    EXPECT_EQ(summary.items.size(), 3u);
+    EXPECT_EQ(Requests("reqDeliver").size(), 3u);
+    EXPECT_EQ(Requests("reqConfirm").size(), 2u);
+    EXPECT_EQ(Files(), (std::set<std::string>{"One.mtd", "Two.mtd"}));
+    EXPECT_EQ(manager_->Model().Library().Count(), 2);
+    EXPECT_EQ(notices_.statusTexts.back(), kStatusSyncFailed);
+    EXPECT_TRUE(song_entry::AnyMarked(Song("AB0000004")));
+}
+
+TEST_F(SyncWorkflowTest, HostileProductNumbersNeverBecomePaths)
+{
+    AddSongs({"../../escape", "a/b", std::string("CTRL\x01"), std::string(65, 'A'), "AB0000001"});
+    // The delivered file's own product number is hostile too, and its title
+    // gives no word: the asked-for product number names it.
+    mtdwriter::ScoreSpec hostile = Piece("AB0000001", "...");
+    for (auto& [tag, text] : hostile.info)
+        if (tag == "Ippn")
+            text = "../../AB0000001";
+    server_->Script(FileReply(hostile));
+    server_->Script(ConfirmReply());
+
+    const SyncSummary summary = OnSync(*manager_);
+    EXPECT_EQ(summary.items.size(), 5u);
+    const auto delivers = Requests("reqDeliver");
+    ASSERT_EQ(delivers.size(), 1u);
+    EXPECT_TRUE(Has(delivers[0].body, "<ppn>AB0000001</ppn>"));
+    EXPECT_EQ(Files(), std::set<std::string>{"AB0000001.mtd"});
+    EXPECT_EQ(song_entry::GetStatusText(Song("../../escape")), kTextBadProductNumber);
+    for (const auto& entry : fs::recursive_directory_iterator(environment_.Root()))
+        EXPECT_EQ(entry.path().filename().string().find("escape"), std::string::npos) << entry.path();
+}
+
+TEST_F(SyncWorkflowTest, ADownloadTargetThatIsNotAFileFailsThatPieceOnly)
+{
+    AddSongs({"AB0000001", "AB0000002"});
+    fs::create_directories(folder_ / "~AB0000001.mtd");
+    fs::create_symlink(environment_.Root() / "outside.mtd", folder_ / "~AB0000002.mtd");
+    const SyncSummary summary = OnSync(*manager_);
+    ASSERT_EQ(summary.items.size(), 2u);
+    EXPECT_EQ(summary.items[0].status, kFetchTargetNotCreated);
+    EXPECT_EQ(summary.items[1].status, kFetchTargetNotCreated);
+    EXPECT_TRUE(song_entry::GetStatusText(Song("AB0000001")).starts_with("Error "));
+    EXPECT_FALSE(fs::exists(environment_.Root() / "outside.mtd"));
+    EXPECT_TRUE(server_->Requests().empty());
+}
+
+} // namespace

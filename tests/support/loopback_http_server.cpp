@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -131,6 +132,9 @@ void LoopbackHttpServer::AcceptLoop()
                 return;
             continue;
         }
+        // Pieces go out as they are written, as from a real server.
+        int yes = 1;
+        ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
         std::lock_guard lock(mutex_);
         clients_.push_back(client);
         handlers_.emplace_back([this, client] { Handle(client); });

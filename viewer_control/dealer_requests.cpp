@@ -269,6 +269,7 @@ bool CDealerRequests::SendWithReport(const std::string& address, const std::stri
         return false;
     if (!report.empty())
         *full += "?" + EscapeReport(report);
+    values_.replyHost = HostOfAddress(*full);
     return browser->StartDownload(*full, mode);
 }
 

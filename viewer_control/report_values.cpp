@@ -112,7 +112,8 @@ std::string HostOfAddress(std::string_view address)
 
 bool ReportValues::OpenDealerKey(CWriteableRegistryKey& key)
 {
-    return dlr.IsSet() && IsValidDealerName(dlr.Value()) && key.Open(kRegistryStore, dlr.Value().c_str());
+    return !storeLocked_ && dlr.IsSet() && IsValidDealerName(dlr.Value())
+        && key.Open(kRegistryStore, dlr.Value().c_str());
 }
 
 void ReportValues::SetModes(int32_t newLog, bool download)
@@ -265,6 +266,14 @@ void ReportValues::TakeReply(const char* sesText, const char* cid, const char* t
                              const char* wprText, const char* popText, bool download, int32_t logValue,
                              int32_t share)
 {
+    // Another host's reply may change what this control holds, never what
+    // the store keeps for the dealer.
+    const std::string fromHost = HostOfAddress(replyHost);
+    storeLocked_ = !fromHost.empty() && !storedHost.empty() && fromHost != storedHost;
+    struct Unlock {
+        bool& locked;
+        ~Unlock() { locked = false; }
+    } unlock{storeLocked_};
     if (popText && *popText)
         pop.Set(popText);
     SetModes(logValue, download);

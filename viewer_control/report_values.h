@@ -115,10 +115,14 @@ public:
     std::string storedHost;
     // SES came from the store, not from the page or a reply.
     bool sesFromStore = false;
+    // The host the last request went to; a reply from a host other than the
+    // dealer's stored one changes no stored value. "" when unknown.
+    std::string replyHost;
 
 private:
     bool OpenDealerKey(CWriteableRegistryKey& key);
     ViewerClock& clock_;
+    bool storeLocked_ = false;
 };
 
 } // namespace viewer

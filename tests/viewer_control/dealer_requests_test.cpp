@@ -264,6 +264,26 @@ TEST_F(DealerFixture, AReplyStoresTheDealersValues)
     EXPECT_TRUE(values.SessionFresh());
 }
 
+TEST_F(DealerFixture, AnotherHostsReplyChangesNoStoredValue)
+{
+    Store("velmora", "URL", "shop.velmora.example");
+    Store("velmora", "CID", "C42");
+    values.TakeParams("velmora", "evil.example", nullptr, nullptr, nullptr, nullptr, "P", nullptr, nullptr, false, 2,
+                      -1);
+    values.replyHost = "https://evil.example/commerce/sample.asp";
+    values.TakeReply("S-evil", "C-evil", "2030-01-01T00:00:00Z", 99, "w-evil", "evil.example", false, 2, 1);
+    EXPECT_EQ(Stored("velmora", "CID"), "C42");
+    EXPECT_EQ(Stored("velmora", "SES"), "(none)");
+    EXPECT_EQ(Stored("velmora", "WPR"), "(none)");
+    EXPECT_EQ(Stored("velmora", "URL"), "shop.velmora.example");
+    EXPECT_EQ(Stored("velmora", "TSL"), "(none)");
+
+    values.replyHost = "https://shop.velmora.example/commerce/sample.asp";
+    values.TakeReply("S-good", "C-good", nullptr, -1, nullptr, nullptr, false, 2, -1);
+    EXPECT_EQ(Stored("velmora", "CID"), "C-good");
+    EXPECT_EQ(Stored("velmora", "SES"), "S-good");
+}
+
 struct DealerCoreFixture : DealerFixture {
     DealerCoreFixture()
     {

@@ -59,6 +59,9 @@ CDownloadService::~CDownloadService()
 
 void CDownloadService::AttachViewer(IDownloadCore* core)
 {
+    // A worker of the old core must not outlive it.
+    if (core != core_)
+        StopDownload();
     core_ = core;
 }
 

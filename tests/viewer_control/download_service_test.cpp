@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace {
@@ -125,6 +126,24 @@ TEST_F(DownloadServiceTest, ARedirectIsFollowedAndTheFinalAddressTold)
     ASSERT_EQ(core.decisions.size(), 1u);
     EXPECT_EQ(core.decisions[0].address, server.Address("/final.mtd"));
     EXPECT_EQ(core.Document(), "RIFF....");
+}
+
+TEST_F(DownloadServiceTest, RedirectsElsewhereOrWithoutEndAreFailures)
+{
+    server.Redirect("/loop.mtd", server.Address("/loop.mtd"));
+    server.Redirect("/to-file.mtd", "file:///etc/hostname");
+    for (const char* path : {"/loop.mtd", "/to-file.mtd"}) {
+        SCOPED_TRACE(path);
+        core.failures.clear();
+        ASSERT_TRUE(service.StartDownload(server.Address(path), 1));
+        ASSERT_TRUE(WaitForEnd());
+        host.PumpPending();
+        EXPECT_TRUE(core.decisions.empty());
+        EXPECT_EQ(core.failures.size(), 1u);
+    }
+    // The loop was left after a few rounds.
+    const auto requests = server.Requests();
+    EXPECT_LE(std::count(requests.begin(), requests.end(), "/loop.mtd"), 6);
 }
 
 TEST_F(DownloadServiceTest, AMissingPageIsOneFailureWithTheAddress)

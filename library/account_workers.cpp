@@ -159,7 +159,11 @@ std::int32_t LoginThread(SyncWorkerRequest& request)
     Configure(session, request.transport);
     request.resultText.clear();
     request.signedIn = false;
-    session.SetDealerHost(request.dealer, true);
+    if (!session.SetDealerHost(request.dealer, true)) {
+        WipeSecret(request.password);
+        request.resultText = "\"" + request.dealer + "\" is neither a dealer nor the name of a delivery service.";
+        return request.resultCode = kDeliveryNoDealer;
+    }
     // reqID takes its own copy of the password and wipes it.
     session.reqID(request.user, request.password);
     std::string replyText;

@@ -145,7 +145,15 @@ HeadlessPrompts::HeadlessPrompts(const StoreOptions& options, std::string passwo
 HeadlessPrompts::~HeadlessPrompts() { WipeSecret(password_); }
 
 int HeadlessPrompts::MessageBox(std::string_view text, unsigned style) {
-  err_ << "mtdtool store: " << text << '\n';
+  // Messages carry the service's texts: control bytes that could drive a
+  // terminal are not passed on.
+  std::string shown;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\r') continue;
+    shown += (byte < 0x20 && c != '\n' && c != '\t') || byte == 0x7F ? '?' : c;
+  }
+  err_ << "mtdtool store: " << shown << '\n';
   if ((style & common::kMbButtonMask) == common::kMbAbortRetryIgnore) return options_.answer;
   return common::DefaultAnswer(style);
 }
@@ -218,9 +226,9 @@ void WriteSongs(JsonWriter& json, AccountManager& manager, bool withFiles) {
     const SongEntry& song = *songs.Chain(chain);
     json.BeginObject();
     json.Field("ppn", song.productNumber);
-    json.Field("title", Cp1252ToUtf8(song.title));
-    json.Field("by", Cp1252ToUtf8(song.artist));
-    json.Field("key", Cp1252ToUtf8(song_entry::GetKey(song)));
+    json.Field("title", song.title);
+    json.Field("by", song.artist);
+    json.Field("key", song_entry::GetKey(song));
     json.Key("transpositions").BeginArray();
     const int count = song_entry::GetTranspositionCount(song);
     for (int index = 0; index < count; ++index) {
@@ -228,13 +236,13 @@ void WriteSongs(JsonWriter& json, AccountManager& manager, bool withFiles) {
       if (!entry) continue;
       json.BeginObject();
       json.Field("ppn", entry->productNumber);
-      json.Field("key", Cp1252ToUtf8(entry->key));
+      json.Field("key", entry->key);
       json.Field("marked", entry->mark);
       json.EndObject();
     }
     json.EndArray();
     json.Field("state", static_cast<int64_t>(song_entry::GetSyncState(song)));
-    json.Field("stateText", Cp1252ToUtf8(song_entry::GetStatusText(song)));
+    json.Field("stateText", song_entry::GetStatusText(song));
     if (withFiles) {
       json.Key("file");
       std::string file;
@@ -257,8 +265,8 @@ void WritePrintEntries(JsonWriter& json, AccountManager& manager) {
     const SongEntry& entry = *entries.At(index);
     json.BeginObject();
     json.Field("ppn", song_entry::CurrentProductNumber(entry));
-    json.Field("title", Cp1252ToUtf8(entry.title));
-    json.Field("key", Cp1252ToUtf8(song_entry::GetKey(entry)));
+    json.Field("title", entry.title);
+    json.Field("key", song_entry::GetKey(entry));
     json.EndObject();
   }
   json.EndArray();

@@ -80,6 +80,7 @@ TEST_F(MtdtoolStoreListTest, ASessionPrintsTheAccountsSongsAndPrintEntries) {
   const std::string& out = outcome.out;
   EXPECT_NE(out.find("\"signin\": {\n    \"result\": -6,\n    \"cid\": \"C42\"\n  }"), std::string::npos) << out;
   EXPECT_NE(out.find("\"ppn\": \"AB1234567\""), std::string::npos) << out;
+  EXPECT_NE(out.find("\"title\": \"Caf\xC3\xA9 Song\""), std::string::npos) << out;
   EXPECT_NE(out.find("\"by\": \"The Band\""), std::string::npos) << out;
   EXPECT_NE(out.find("\"key\": \"C Major\""), std::string::npos) << out;
   EXPECT_NE(out.find("\"ppn\": \"AB1234567A\",\n          \"key\": \"D Major\",\n          \"marked\": false"),
@@ -115,6 +116,11 @@ TEST_F(MtdtoolStoreListTest, AnUnreachableServiceEndsWithTwo) {
   MtdtoolOutcome outcome = RunMtdtool(Words(dealer));
   EXPECT_EQ(outcome.status, 2);
   EXPECT_NE(outcome.err.find("Unable to connect to sync server"), std::string::npos) << outcome.err;
+
+  MtdtoolOutcome nowhere = RunMtdtool(Words("nodots"));
+  EXPECT_EQ(nowhere.status, 2);
+  EXPECT_NE(nowhere.err.find("\"nodots\" is neither a dealer nor the name of a delivery service."), std::string::npos)
+      << nowhere.err;
 }
 
 TEST_F(MtdtoolStoreListTest, AServiceOfAnotherAuthorityIsRefused) {

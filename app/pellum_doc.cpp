@@ -3,6 +3,7 @@
 #include "app/pellum_doc.h"
 
 #include "app/document_menus.h"
+#include "app/open_failure_text.h"
 #include "app/user_settings_trailer.h"
 #include "common/prompt.h"
 #include "common/text_routines.h"
@@ -13,6 +14,7 @@
 #include "score/scoreservices.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
@@ -53,13 +55,13 @@ CPellumDoc::~CPellumDoc()
     ResetScore();
 }
 
-void CPellumDoc::ReportOpenFailure()
+void CPellumDoc::ReportOpenFailure(const std::string& message)
 {
     host_.OpenFailed();
     if (host_.IsQuiet())
         host_.SetQuietFailure();
     else
-        common::ShowMessage(Resource(kIdFailedToOpenDocument), Resource(kIdAppTitle), common::kMbOk | common::kMbIconWarning);
+        common::ShowMessage(message, Resource(kIdAppTitle), common::kMbOk | common::kMbIconWarning);
 }
 
 bool CPellumDoc::OnOpenDocument(const std::filesystem::path& requested)
@@ -74,7 +76,8 @@ bool CPellumDoc::OnOpenDocument(const std::filesystem::path& requested)
     // Only a regular file: a FIFO or device named as a score would block the open.
     std::unique_ptr<std::FILE, FileCloser> stream(platform::OpenStreamForReading(path));
     if (!stream) {
-        ReportOpenFailure();
+        const int openError = errno;
+        ReportOpenFailure(OpenFailureMessage(Resource(kIdFailedToOpenDocument), path, openError));
         return false;
     }
     DeleteContents();
@@ -87,7 +90,8 @@ bool CPellumDoc::OnOpenDocument(const std::filesystem::path& requested)
             const char* message = MtdReadMessage(result);
             const unsigned style = result > 0 ? common::kMbOkCancel | common::kMbIconWarning
                                               : common::kMbOk | common::kMbIconWarning;
-            const int answer = common::ShowMessage(message ? message : "", Resource(kIdAppTitle), style);
+            const int answer =
+                common::ShowMessage(ReadFailureMessage(path, message ? message : ""), Resource(kIdAppTitle), style);
             keep = result > 0 && answer != common::kIdCancel;
         } else if (result < 0) {
             host_.SetQuietFailure();
@@ -96,6 +100,9 @@ bool CPellumDoc::OnOpenDocument(const std::filesystem::path& requested)
             ResetScore();
     }
     if (file_.PageCount() == 0) {
+        // A file the reader took without complaint that still shows nothing.
+        if (result == kMtdOk && !host_.IsQuiet())
+            common::ShowMessage(NoPagesMessage(path), Resource(kIdAppTitle), common::kMbOk | common::kMbIconWarning);
         DeleteContents();
         path_.clear();
         title_.clear();

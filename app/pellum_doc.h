@@ -147,7 +147,8 @@ public:
 
 private:
     void MakeCurrent(ScoreContext* context, int kind);
-    void ReportOpenFailure();
+    // `message` says which file and why.
+    void ReportOpenFailure(const std::string& message);
 
     DocumentHost& host_;
     MtdFile file_;

@@ -146,6 +146,15 @@ const char* ProgramVersionText()
     return VELMORA_VERSION_TEXT;
 }
 
+namespace {
+
+void ReportNoBrowser(const std::string& url)
+{
+    common::ShowMessage(Resource(kIdNoWebBrowser) + url, Resource(57344), common::kMbOk);
+}
+
+} // namespace
+
 bool OpenWebLink(const WebLinkRequest& request, unsigned pageId, const std::string* extra, int cdFlag,
                  std::string* address)
 {
@@ -164,10 +173,18 @@ bool OpenWebLink(const WebLinkRequest& request, unsigned pageId, const std::stri
         if (cdFlag >= 0)
             url += cdFlag ? "&cds=1" : "&cds=0";
         platform::UrlOpener& opener = request.opener ? *request.opener : platform::SystemUrlOpener();
-        opened = platform::ShellSucceeded(opener.OpenUrl(url));
+        if (request.onWindowThread) {
+            opened = platform::ShellSucceeded(
+                opener.OpenUrlWatched(url, [post = request.onWindowThread, url](int exitStatus) {
+                    if (exitStatus != 0)
+                        post([url] { ReportNoBrowser(url); });
+                }));
+        } else {
+            opened = platform::ShellSucceeded(opener.OpenUrl(url));
+        }
     }
     if (!opened)
-        common::ShowMessage(Resource(kIdNoWebBrowser) + url, Resource(57344), common::kMbOk);
+        ReportNoBrowser(url);
     if (address)
         *address = url;
     return opened;

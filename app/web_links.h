@@ -99,11 +99,14 @@ struct WebLinkRequest {
     platform::UrlOpener* opener = nullptr;
     // The current CD's identity, else the piece's disc found in a drive; 0 none.
     std::function<uint32_t()> discId;
+    // Runs a task on the window thread. Given, a browser opener that started
+    // but then failed (no browser to start) is reported there as well.
+    std::function<void(std::function<void()>)> onWindowThread;
 };
 
 // Builds the link to page `pageId` with the CD flag (negative none, 0 or 1),
 // opens it and tells the user when no browser started. The address in
-// `address` when given; true when the browser was started.
+// `address` when given; true when the browser opener was started.
 bool OpenWebLink(const WebLinkRequest& request, unsigned pageId, const std::string* extra, int cdFlag,
                  std::string* address = nullptr);
 

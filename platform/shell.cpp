@@ -42,11 +42,15 @@ bool IsAcceptableAddress(const std::string& address)
     return true;
 }
 
-void WaitFor(pid_t child)
+int WaitFor(pid_t child)
 {
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(child, &status, 0) < 0) {
+        // Reaped elsewhere (children ignored): its end is unknown, not a failure.
+        if (errno != EINTR)
+            return 0;
     }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace
@@ -56,7 +60,8 @@ XdgUrlOpener::XdgUrlOpener(std::string program, bool waitForExit)
 {
 }
 
-int SpawnProgram(const std::vector<std::string>& arguments, bool waitForExit, int* exitStatus, bool quiet)
+int SpawnProgram(const std::vector<std::string>& arguments, bool waitForExit, int* exitStatus, bool quiet,
+                 OpenerEnded ended)
 {
     if (arguments.empty())
         return EINVAL;
@@ -93,22 +98,31 @@ int SpawnProgram(const std::vector<std::string>& arguments, bool waitForExit, in
     if (error != 0)
         return error;
     if (waitForExit) {
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
+        const int status = WaitFor(child);
         if (exitStatus)
-            *exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            *exitStatus = status;
+        if (ended)
+            ended(status);
     } else {
-        std::thread(WaitFor, child).detach();
+        std::thread([child, ended = std::move(ended)] {
+            const int status = WaitFor(child);
+            if (ended)
+                ended(status);
+        }).detach();
     }
     return 0;
 }
 
 int XdgUrlOpener::OpenUrl(const std::string& address)
 {
+    return OpenUrlWatched(address, {});
+}
+
+int XdgUrlOpener::OpenUrlWatched(const std::string& address, OpenerEnded ended)
+{
     if (!IsAcceptableAddress(address))
         return kShellNoAssociation;
-    const int error = SpawnProgram({program_, address}, waitForExit_);
+    const int error = SpawnProgram({program_, address}, waitForExit_, nullptr, false, std::move(ended));
     return error == 0 ? kShellOpened : ResultForSpawnError(error);
 }
 

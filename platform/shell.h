@@ -3,6 +3,7 @@
 // shell and no command line is ever built from it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,23 @@ inline constexpr int kShellNoAssociation = 31;   // an address the opener must n
 
 inline bool ShellSucceeded(int result) { return result > 32; }
 
+// How an opener that was started ended: its exit status, -1 when it did
+// not exit normally. Called on a background thread.
+using OpenerEnded = std::function<void(int exitStatus)>;
+
 // What windows call to open an address; tests give a double.
 class UrlOpener {
 public:
     virtual ~UrlOpener() = default;
     virtual int OpenUrl(const std::string& address) = 0;
+    // As OpenUrl; when the opener started, `ended` hears how it ended (an
+    // opener that finds no browser starts and then fails). The default
+    // never calls it.
+    virtual int OpenUrlWatched(const std::string& address, OpenerEnded ended)
+    {
+        (void)ended;
+        return OpenUrl(address);
+    }
 };
 
 // Starts `program` (looked up on PATH) with the address as its one argument.
@@ -35,6 +48,7 @@ public:
     // Refuses (kShellNoAssociation) an empty address, one that begins with
     // "-" (it would read as an option) and one holding control characters.
     int OpenUrl(const std::string& address) override;
+    int OpenUrlWatched(const std::string& address, OpenerEnded ended) override;
 
 private:
     std::string program_;
@@ -45,9 +59,10 @@ private:
 // no shell in between. Waits for it and gives its exit status (-1 when it
 // did not exit normally) when asked; else a background thread collects it.
 // 0 when it started, else the system's error number. `quiet` sends its
-// output to /dev/null.
+// output to /dev/null. `ended`, when given, hears the exit status of a
+// program that started (on the background thread when not waiting).
 int SpawnProgram(const std::vector<std::string>& arguments, bool waitForExit, int* exitStatus = nullptr,
-                 bool quiet = false);
+                 bool quiet = false, OpenerEnded ended = {});
 
 // The process's opener: xdg-open.
 UrlOpener& SystemUrlOpener();

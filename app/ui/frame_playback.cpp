@@ -12,6 +12,7 @@
 #include "app/ui/options_sheet.h"
 #include "app/ui/page_number_edit.h"
 #include "app/ui/pellum_view.h"
+#include "app/ui/window_thread.h"
 #include "app/web_links.h"
 #include "common/prompt.h"
 #include "common/ui/window_placement_ui.h"
@@ -777,6 +778,7 @@ void FramePlayback::OnMissingFonts()
         return;
     const std::string extra = MissingFontsLinkText(fonts);
     WebLinkRequest request;
+    request.onWindowThread = RunOnWindowThread;
     OpenWebLink(request, kIdPageGetFont, &extra, -1);
 }
 
@@ -841,6 +843,7 @@ bool FramePlayback::OnCommand(int id)
     }
     WebLinkRequest link;
     link.discId = [this] { return selector_ ? selector_->GetSelectedDiscId() : 0u; };
+    link.onWindowThread = RunOnWindowThread;
     switch (id) {
     case kCmdPlay:
         if (frame_.GetPlayState() == kShowPlaying) {

@@ -174,6 +174,39 @@ TEST_F(PellumDocTest, AnythingButARegularFileIsRefusedAtOnce)
     EXPECT_FALSE(std::filesystem::exists(line.printerName));
 }
 
+// A failed open names the file and the reason, in the box and on the
+// command line's error stream alike.
+TEST_F(PellumDocTest, AFailedOpenSaysWhichFileAndWhy)
+{
+    const auto folder = env_.Root() / "folder.mtd";
+    std::filesystem::create_directory(folder);
+    const auto empty = env_.Root() / "empty.mtd";
+    WriteBytes(empty, {});
+    const auto missing = env_.Root() / "nosuch.mtd";
+    const struct {
+        std::filesystem::path path;
+        std::string expected;
+    } cases[] = {
+        {missing, "Failed to open document.\n\nThe file \"" + missing.string() + "\" does not exist."},
+        {folder, "\"" + folder.string() + "\" is a folder, not a score file."},
+        {"/dev/null", "\"/dev/null\" is not a score file: it is a device, pipe or socket, not a regular file."},
+        {empty, "The file \"" + empty.string() + "\":\n\nThis is not a true MTD file."},
+    };
+    for (const auto& c : cases) {
+        CPellumDoc document(host_);
+        ScriptedPrompt prompt;
+        prompt.Expect(c.expected, common::kIdOk);
+        EXPECT_FALSE(document.OnOpenDocument(c.path)) << c.path;
+    }
+
+    PellumCommandLineInfo line;
+    line.midiExport = true;
+    line.fileName = missing.string();
+    std::ostringstream errors;
+    EXPECT_EQ(RunCommandLineMidiExport(line, errors), 1);
+    EXPECT_NE(errors.str().find(missing.string() + "\" does not exist."), std::string::npos) << errors.str();
+}
+
 TEST_F(PellumDocTest, ReaderResultsAskOrReport)
 {
     // A truncated file: the reader reports a short read (a hard failure).

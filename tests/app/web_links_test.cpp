@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -202,6 +204,30 @@ TEST_F(WebLinkTest, BrowserFailureIsReported)
                   common::kIdOk);
     app::WebLinkRequest request{nullptr, &dealers, &opener, nullptr};
     EXPECT_FALSE(app::OpenWebLink(request, app::kIdPageGoOnline, nullptr, -1));
+}
+
+// The opener starts but finds no browser (xdg-open ends with a failure):
+// the user hears of it on the window thread, and not when it succeeded.
+TEST_F(WebLinkTest, AnOpenerThatFailsLaterIsReported)
+{
+    const struct {
+        const char* program;
+        bool reported;
+    } cases[] = {{"true", false}, {"false", true}};
+    for (const auto& c : cases) {
+        platform::XdgUrlOpener opener(c.program, true);
+        std::vector<std::function<void()>> queued;
+        app::WebLinkRequest request{nullptr, &dealers, &opener, nullptr};
+        request.onWindowThread = [&](std::function<void()> task) { queued.push_back(std::move(task)); };
+        EXPECT_TRUE(app::OpenWebLink(request, app::kIdPageGoOnline, nullptr, -1)) << c.program;
+        ASSERT_EQ(queued.size(), c.reported ? 1u : 0u) << c.program;
+        if (c.reported) {
+            testing_support::ScriptedPrompt prompt;
+            prompt.Expect("Your system didn't start a Web browser for: http://www.velmora.example/docs/playport.asp",
+                          common::kIdOk);
+            queued.front()();
+        }
+    }
 }
 
 TEST(MissingFontsLinkTest, EncodesNames)

@@ -170,6 +170,20 @@ Seeds DeliveryReplySeeds() {
   return seeds;
 }
 
+// Replies of the dealer's web server to the viewer control.
+Seeds DealerReplySeeds() {
+  const std::pair<const char*, std::string> replies[] = {
+      {"session", "SES=abc\r\nMIN=30\r\nCID=C7\r\nTSN=2024-05-06T07:00:00Z\r\nWPR=w\r\n"},
+      {"navigate", "PAG=https://shop.example/p main\nSLF=next.asp\nDAD=/up.asp\nTOP=http://shop.example/"},
+      {"download", "\r\n  DWN=https://shop.example/fonts/a.mtd\nLOG=yes\nSHR=3\nPOP=shop.example store/"},
+      {"declaration", "<?xml version=\"1.0\"?>\nGET=http://shop.example/x.mtd\nMAT=Thank you"},
+      {"markup", "<html><body>SES=1</body></html>"},
+  };
+  Seeds seeds;
+  for (const auto& [name, body] : replies) seeds.push_back({std::string(name) + ".txt", {body.begin(), body.end()}});
+  return seeds;
+}
+
 bool WriteAll(const std::filesystem::path& folder, const Seeds& files) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
@@ -214,6 +228,7 @@ int main(int argc, char** argv) {
   }
   bool ok = WriteAll(folder / "mtdfile", files) && WriteAll(folder / "page_draw", PageSeeds())
       && WriteAll(folder / "model_services", models) && WriteAll(folder / "library_list", ListSeeds())
-      && WriteAll(folder / "delivery_reply", DeliveryReplySeeds());
+      && WriteAll(folder / "delivery_reply", DeliveryReplySeeds())
+      && WriteAll(folder / "dealer_reply", DealerReplySeeds());
   return ok ? 0 : 1;
 }

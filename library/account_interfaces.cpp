@@ -2,12 +2,27 @@
 // workers' news to the user-interface thread.
 #include "library/account_interfaces.h"
 
-#include "common/file_routines.h"
+#include "platform/ascii_text.h"
 #include "common/prompt.h"
 
 #include <atomic>
 #include <deque>
 #include <mutex>
+
+bool IsOpenableReplyLink(std::string_view address)
+{
+    constexpr std::string_view kScheme = "https://";
+    if (address.size() <= kScheme.size() || !platform::ascii::StartsWithNoCase(address, kScheme))
+        return false;
+    for (char c : address) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7F || c == '\\')
+            return false;
+    }
+    // A host must follow the scheme.
+    const char first = address[kScheme.size()];
+    return first != '/' && first != '?' && first != '#' && first != '@' && first != ':';
+}
 
 int AccountPrompts::MessageBox(std::string_view text, unsigned style)
 {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "library/music_manager_model.h"
+#include "library/secret_text.h"
 
 #include <filesystem>
 #include <functional>
@@ -17,7 +18,13 @@ struct SignInValues {
     std::string password;  // wiped by whoever holds it last
     std::string dealer;
     bool dealerChoice = false;  // the dealer list starts shown
+    ~SignInValues() { WipeSecret(password); }
 };
+
+// A link of the service's HTML reply that may be opened in the browser:
+// an https address without blanks or control bytes. The page itself loads
+// nothing; every other link is inert.
+bool IsOpenableReplyLink(std::string_view address);
 
 // Modal questions. Every default answers at once without showing anything;
 // message boxes go through the program's prompt (common::CurrentPrompt).

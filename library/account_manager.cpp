@@ -189,6 +189,23 @@ fs::path AccountManager::GetSaveFolder()
     return saveFolder_;
 }
 
+bool AccountManager::LocateMusicListFolder()
+{
+    fs::path list;
+    if (!GetLibraryListPath(list))
+        return false;
+    musicListFolder_ = list.parent_path();
+    return true;
+}
+
+void AccountManager::RequestAbort()
+{
+    if (!model_.IsBusy())
+        return;
+    AbortEvent().Set();
+    flags.abortRequested = true;
+}
+
 void AccountManager::SetAbort(bool set)
 {
     if (set)

@@ -131,6 +131,9 @@ public:
     const std::filesystem::path& SaveFolder() const { return saveFolder_; }
     void SetSaveFolder(std::filesystem::path folder) { saveFolder_ = std::move(folder); }
     std::filesystem::path GetSaveFolder();
+    // Finds (making it when missing) the data folder that holds the music
+    // list; false when none can be had.
+    bool LocateMusicListFolder();
 
     // Tabs: My Sheet Music is 0; the others -1 until the tabs exist.
     int samplesTab = -1;
@@ -149,6 +152,8 @@ public:
     void SetAbort(bool set);
     void ResetAbort();
     bool IsAbortSet();
+    // Esc: while busy, asks the running loop to stop.
+    void RequestAbort();
 
     // The sign-in loop: true when signed in.
     bool Login();

@@ -640,4 +640,51 @@ TEST_F(AccountManagerTest, OptionsAreReadAndWrittenAsZeroOrOne)
     EXPECT_FALSE(manager->CloseOnLoad());
 }
 
+TEST_F(AccountManagerTest, EscStopsOnlyABusyManager)
+{
+    auto manager = MakeManager();
+    manager->RequestAbort();
+    EXPECT_FALSE(manager->IsAbortSet());
+    EXPECT_FALSE(manager->flags.abortRequested);
+    manager->Model().SetBusy(true);
+    manager->RequestAbort();
+    EXPECT_TRUE(manager->IsAbortSet());
+    EXPECT_TRUE(manager->flags.abortRequested);
+    manager->ResetAbort();
+    EXPECT_FALSE(manager->IsAbortSet());
+    EXPECT_FALSE(manager->flags.abortRequested);
+}
+
+TEST_F(AccountManagerTest, TheMusicListFolderIsInTheDataFolder)
+{
+    auto manager = MakeManager();
+    ASSERT_TRUE(manager->LocateMusicListFolder());
+    const std::string folder = manager->MusicListFolder().string();
+    EXPECT_EQ(folder.rfind(environment_.Root().string(), 0), 0u) << folder;
+    EXPECT_TRUE(std::filesystem::is_directory(manager->MusicListFolder()));
+}
+
+TEST(ReplyLinkTest, OnlyHttpsAddressesOpen)
+{
+    const struct {
+        std::string address;
+        bool opens;
+    } cases[] = {
+        {"https://velmora.example/help?a=1", true},
+        {"HTTPS://velmora.example/", true},
+        {"http://velmora.example/", false},
+        {"javascript:alert(1)", false},
+        {"file:///etc/passwd", false},
+        {"https://", false},
+        {"https:///path", false},
+        {"https://host/with space", false},
+        {"https://host/a\nb", false},
+        {"https://host/\x01", false},
+        {"https://host\\evil", false},
+        {"", false},
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(IsOpenableReplyLink(test.address), test.opens) << test.address;
+}
+
 } // namespace

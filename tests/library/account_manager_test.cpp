@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
@@ -638,6 +639,41 @@ TEST_F(AccountManagerTest, OptionsAreReadAndWrittenAsZeroOrOne)
     auto manager = MakeManager();
     EXPECT_TRUE(manager->SyncAll());
     EXPECT_FALSE(manager->CloseOnLoad());
+}
+
+TEST_F(AccountManagerTest, TheWindowIsPumpedWhileTheSignInAndTheListsWait)
+{
+    struct CountingPump : AccountPump {
+        std::atomic<int> calls{0};
+        std::thread::id thread;
+        bool otherThread = false;
+        void PumpMessages() override
+        {
+            ++calls;
+            otherThread = otherThread || std::this_thread::get_id() != thread;
+        }
+    } pump;
+    pump.thread = std::this_thread::get_id();
+    auto slow = [](std::string body) {
+        FakeReply reply = Body(std::move(body));
+        reply.pieces = {16};
+        reply.pause = std::chrono::milliseconds(40);
+        return reply;
+    };
+    server_->Script(slow(IdReply("C1")));
+    server_->Script(slow(AvailableReply({})));
+    AnswerSignIn();
+    AccountManager manager(&prompts_, &notices_, &pump);
+    AccountTransport transport;
+    transport.trustAnchors = anchors_;
+    manager.SetTransport(transport);
+
+    ASSERT_TRUE(manager.Login());
+    const int afterSignIn = pump.calls;
+    EXPECT_GT(afterSignIn, 0);
+    ASSERT_EQ(manager.RequestMusicList(), 1);
+    EXPECT_GT(pump.calls, afterSignIn);
+    EXPECT_FALSE(pump.otherThread);
 }
 
 TEST_F(AccountManagerTest, EscStopsOnlyABusyManager)

@@ -1,13 +1,78 @@
-// mtdtool store sync: placeholder until the sync workflow lands.
+// mtdtool store sync: signs in, lists, marks what Restore Default Sync
+// Selections marks (with --all, every transposition too), runs the sync into
+// the save folder and keeps the library list in the user's data folder.
 #include "tools/mtdtool/store.h"
 
+#include "common/file_routines.h"
+#include "library/account_manager.h"
+#include "library/saved_sign_in.h"
+#include "library/sync_workflow.h"
+
 #include <ostream>
+#include <system_error>
+
+namespace fs = std::filesystem;
 
 namespace mtdtool::store {
 
-int RunStoreSync(const StoreOptions&, const CommandContext& context) {
-  context.err << "mtdtool store sync: not available in this build\n";
-  return kStoreError;
+int RunStoreSync(const StoreOptions& options, const CommandContext& context) {
+  std::error_code error;
+  const fs::path folder = fs::absolute(options.folder, error);
+  if (error || !fs::is_directory(folder, error) || !IsFolderWritable(folder)) {
+    context.err << "mtdtool store sync: " << options.folder.string() << " is not a folder that can be written\n";
+    return kStoreError;
+  }
+  fs::path listPath;
+  if (!GetLibraryListPath(listPath)) {
+    context.err << "mtdtool store sync: no data folder for the library list\n";
+    return kStoreError;
+  }
+  std::string password;
+  if (!ReadPassword(options.passwordFile, password, context.err)) return kStoreError;
+  HeadlessPrompts prompts(options, std::move(password), context.err);
+  AccountManager manager(&prompts);
+  ConfigureManager(manager, options);
+  manager.SetSaveFolder(folder);
+
+  // The records already listed take part, as they do in the manager.
+  CFileInfoList& library = manager.Model().Library();
+  if (fs::exists(listPath, error) && library.Load(listPath) != 0)
+    context.err << "mtdtool store sync: the library list " << listPath.string() << " was read in part\n";
+
+  int status = SignInAndList(manager, context.err);
+  SyncSummary summary;
+  if (status == kStoreOk) {
+    manager.SetSyncAll(options.all);
+    manager.Model().UpdateSyncStates(true);
+    manager.Model().RefreshSyncGrid();
+    summary = OnSync(manager);
+    if (summary.transportFailed) status = kStoreError;
+    if (library.IsModified()) {
+      const int saved = library.Save(listPath);
+      if (saved != 0) {
+        context.err << "mtdtool store sync: the library list " << listPath.string() << " could not be saved ("
+                    << saved << ")\n";
+        status = kStoreError;
+      } else {
+        library.SetModified(false);
+      }
+    }
+  }
+
+  JsonWriter json(context.out);
+  json.BeginObject();
+  WriteSignIn(json, manager);
+  WriteSongs(json, manager, true);
+  WritePrintEntries(json, manager);
+  json.Field("library", listPath.string());
+  json.Key("tsf");
+  if (auto time = ReadDealerTsf(manager.CustomerId(), manager.Dealer())) {
+    json.String(*time);
+  } else {
+    json.Null();
+  }
+  json.EndObject();
+  return status;
 }
 
 }  // namespace mtdtool::store

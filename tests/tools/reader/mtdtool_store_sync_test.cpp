@@ -1,0 +1,222 @@
+// `mtdtool store sync` and `mtdtool store print` against the fake delivery
+// service: whole sessions into a save folder and a PDF file, with the JSON,
+// the library list, the last-check time and the exit codes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/fake_https_server.h"
+#include "support/pdf_tools.h"
+#include "support/run_mtdtool.h"
+#include "support/temp_environment.h"
+#include "tools/writer/container_writer.h"
+
+using testing_support::FakeHttpsServer;
+using testing_support::FakeReply;
+using testing_support::MtdtoolOutcome;
+using testing_support::RunMtdtool;
+using testing_support::TestCertificateAuthority;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Reply(const std::string& inner) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<DeliveryAPI><ver>1</ver>" + inner + "</DeliveryAPI>";
+}
+
+FakeReply Body(std::string body) {
+  FakeReply reply;
+  reply.body = std::move(body);
+  return reply;
+}
+
+// A purchased piece of two pages, named by its title.
+FakeReply Piece(const std::string& productNumber, const std::string& title) {
+  mtdwriter::ScoreSpec spec = mtdwriter::MakeExampleScore(2);
+  spec.info = {{"Ippn", productNumber}, {"Idlr", "velmora"}, {"Ipag", "2"}, {"Icid", "C42"},
+               {"Iclt", "Pat Doe"},     {"Ippt", "vl"},      {"Ifrn", "1.0"}, {"INAM", title}};
+  const std::vector<uint8_t> bytes = mtdwriter::WriteScoreFile(spec);
+  return Body(std::string(bytes.begin(), bytes.end()));
+}
+
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class MtdtoolStoreSyncTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("no_proxy", "127.0.0.1,localhost", 1);
+    authority_ = new TestCertificateAuthority();
+  }
+  static void TearDownTestSuite() {
+    delete authority_;
+    authority_ = nullptr;
+  }
+
+  void SetUp() override {
+    server_ = std::make_unique<FakeHttpsServer>(authority_->Issue("IP:127.0.0.1,DNS:localhost"));
+    ca_ = testing_support::WritePemFile(environment_.Root(), "ca.pem", authority_->CertificatePem()).string();
+    passwordFile_ = testing_support::WritePemFile(environment_.Root(), "password", "s3cret\n").string();
+    folder_ = environment_.Root() / "save";
+    fs::create_directories(folder_);
+  }
+
+  // Sign-in, the new-music check and the lists of two songs, the first
+  // with a second transposition.
+  void ScriptSession() {
+    const std::string available = Reply(
+        "<msg>available</msg><TSN>T1</TSN><products><prd><ppn>AB1234567</ppn><oid>O1</oid><srn>S1</srn></prd>"
+        "<prd><ppn>CD7654321</ppn><oid>O2</oid><srn>S2</srn></prd></products>");
+    server_->Script(Body(Reply("<msg>id</msg><cid>C42</cid>")));
+    server_->Script(Body(available));
+    server_->Script(Body(available));
+    server_->Script(Body(Reply(
+        "<msg>songData</msg><songs>"
+        "<song><ppn>AB1234567</ppn><oid>O1</oid><srn>S1</srn><siz>3000</siz><NAM>Blue Moon</NAM><ton>C Major</ton>"
+        "<ppt>vl</ppt></song>"
+        "<song><ppn>CD7654321</ppn><oid>O2</oid><srn>S2</srn><siz>3000</siz><NAM>Red Sky</NAM><ton>G Major</ton>"
+        "<ppt>vl</ppt></song></songs>")));
+    server_->Script(Body(Reply("<msg>trans</msg><transpositions>"
+                               "<tran/><ppn>AB1234567</ppn><ton>C Major</ton><ud>0</ud>"
+                               "<tran/><ppn>AB1234567A</ppn><too>D Major</too><ud>2</ud>"
+                               "<tran/><ppn>CD7654321</ppn><ton>G Major</ton><ud>0</ud></transpositions>")));
+  }
+
+  std::vector<std::string> Words(const std::string& subcommand, std::vector<std::string> extra) const {
+    std::vector<std::string> words = {"store",         subcommand,      "--dealer", server_->HostAndPort(),
+                                      "--user",        "pat@example.com", "--password-file", passwordFile_,
+                                      "--ca",          ca_,             "--timeout", "5"};
+    words.insert(words.end(), extra.begin(), extra.end());
+    return words;
+  }
+
+  std::vector<std::string> Messages(const std::string& msg) const {
+    std::vector<std::string> bodies;
+    for (const auto& request : server_->Requests())
+      if (request.msg == msg) bodies.push_back(request.body);
+    return bodies;
+  }
+
+  static TestCertificateAuthority* authority_;
+  testing_support::TempEnvironment environment_;
+  std::unique_ptr<FakeHttpsServer> server_;
+  std::string ca_;
+  std::string passwordFile_;
+  fs::path folder_;
+};
+
+TestCertificateAuthority* MtdtoolStoreSyncTest::authority_ = nullptr;
+
+TEST_F(MtdtoolStoreSyncTest, ASyncStoresEveryMarkedPieceAndKeepsTheLibraryList) {
+  ScriptSession();
+  // With --all the second transposition comes too; product order.
+  server_->Script(Piece("AB1234567", "Blue Moon"));
+  server_->Script(Body(Reply("<msg>confirm</msg>")));
+  server_->Script(Piece("AB1234567A", "Blue Moon D"));
+  server_->Script(Body(Reply("<msg>confirm</msg>")));
+  server_->Script(Piece("CD7654321", "Red Sky"));
+  server_->Script(Body(Reply("<msg>confirm</msg>")));
+
+  const MtdtoolOutcome outcome = RunMtdtool(Words("sync", {"--folder", folder_.string(), "--all"}));
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_TRUE(fs::is_regular_file(folder_ / "BlueMoon.mtd"));
+  EXPECT_TRUE(fs::is_regular_file(folder_ / "BlueMoonD.mtd"));
+  EXPECT_TRUE(fs::is_regular_file(folder_ / "RedSky.mtd"));
+  const std::string& out = outcome.out;
+  EXPECT_TRUE(Has(out, "\"file\": \"" + (folder_ / "RedSky.mtd").string() + "\"")) << out;
+  EXPECT_TRUE(Has(out, "\"stateText\": \"Synced\"")) << out;
+  EXPECT_TRUE(Has(out, "\"tsf\": \"T1\"")) << out;
+  const fs::path list = environment_.Env().DataHome() / "Velmora" / "sheetmusic.xml";
+  EXPECT_TRUE(Has(out, "\"library\": \"" + list.string() + "\"")) << out;
+  const std::string listed = Read(list);
+  EXPECT_TRUE(Has(listed, (folder_ / "BlueMoonD.mtd").string())) << listed;
+  EXPECT_TRUE(Has(listed, "AB1234567A")) << listed;
+  ASSERT_EQ(Messages("reqConfirm").size(), 3u);
+  EXPECT_TRUE(Has(Messages("reqDeliver")[1], "<ppn>AB1234567A</ppn>"));
+
+  // A second run finds everything synced and has nothing to do.
+  ScriptSession();
+  const MtdtoolOutcome again = RunMtdtool(Words("sync", {"--folder", folder_.string()}));
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_TRUE(Has(again.err, "Nothing to do!")) << again.err;
+  EXPECT_TRUE(Has(again.out, "\"file\": \"" + (folder_ / "BlueMoon.mtd").string() + "\"")) << again.out;
+  EXPECT_EQ(Messages("reqDeliver").size(), 3u);
+}
+
+TEST_F(MtdtoolStoreSyncTest, RefusalsAreAnsweredFromTheCommandLine) {
+  ScriptSession();
+  server_->Script(Body(Reply("<msg>fail</msg><code>5</code><reason>not for you</reason>")));
+  server_->Script(Piece("CD7654321", "Red Sky"));
+  server_->Script(Body(Reply("<msg>confirm</msg>")));
+
+  const MtdtoolOutcome outcome = RunMtdtool(Words("sync", {"--folder", folder_.string(), "--answer", "retry"}));
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_TRUE(Has(outcome.err, "Code:5 not for you")) << outcome.err;
+  EXPECT_TRUE(Has(outcome.out, "\"stateText\": \"not for you\"")) << outcome.out;
+  EXPECT_TRUE(Has(outcome.out, "\"file\": null")) << outcome.out;
+  EXPECT_TRUE(fs::is_regular_file(folder_ / "RedSky.mtd"));
+}
+
+TEST_F(MtdtoolStoreSyncTest, ATransportFailureOrAFolderThatCannotBeWrittenEndsWithTwo) {
+  EXPECT_EQ(RunMtdtool(Words("sync", {"--folder", (folder_ / "missing").string()})).status, 2);
+  std::ofstream(folder_ / "file") << "x";
+  EXPECT_EQ(RunMtdtool(Words("sync", {"--folder", (folder_ / "file").string()})).status, 2);
+  EXPECT_TRUE(server_->Requests().empty());
+
+  ScriptSession();
+  FakeReply cut = Piece("AB1234567", "Blue Moon");
+  cut.closeAfter = 500;
+  server_->Script(cut);
+  const MtdtoolOutcome outcome = RunMtdtool(Words("sync", {"--folder", folder_.string()}));
+  EXPECT_EQ(outcome.status, 2) << outcome.err;
+  EXPECT_TRUE(Has(outcome.err, "reading data from server")) << outcome.err;
+  EXPECT_EQ(fs::directory_iterator(folder_)->path().filename(), "file");
+}
+
+TEST_F(MtdtoolStoreSyncTest, PrintDeliversThePieceAndPrintsItToPdf) {
+  ScriptSession();
+  server_->Script(Piece("AB1234567A", "Blue Moon D"));
+  const fs::path pdf = environment_.Root() / "out.pdf";
+
+  const MtdtoolOutcome outcome = RunMtdtool(Words("print", {"AB1234567A", "--out", pdf.string()}));
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(Read(pdf).substr(0, 5), "%PDF-");
+  EXPECT_GE(testing_support::PdfPageCount(pdf), 2);
+  EXPECT_TRUE(Has(outcome.out, "\"result\": 10")) << outcome.out;
+  const auto delivers = Messages("reqDeliver");
+  ASSERT_EQ(delivers.size(), 1u);
+  EXPECT_TRUE(Has(delivers[0], "<ppn>AB1234567A</ppn>"));
+  EXPECT_TRUE(Has(delivers[0], "<oid>O1</oid>"));
+  EXPECT_TRUE(Messages("reqConfirm").empty());
+}
+
+TEST_F(MtdtoolStoreSyncTest, PrintRefusedOrUnknownPrintsNothing) {
+  ScriptSession();
+  server_->Script(Body(Reply("<msg>fail</msg><code>6</code><reason>no prints left</reason>")));
+  const fs::path pdf = environment_.Root() / "out.pdf";
+  const MtdtoolOutcome refused = RunMtdtool(Words("print", {"CD7654321", "--out", pdf.string()}));
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_TRUE(Has(refused.err, "Code:6 no prints left")) << refused.err;
+  EXPECT_FALSE(fs::exists(pdf));
+  for (const auto& entry : fs::recursive_directory_iterator(environment_.Root()))
+    EXPECT_NE(entry.path().filename().string().front(), '~') << entry.path();
+
+  ScriptSession();
+  const MtdtoolOutcome unknown = RunMtdtool(Words("print", {"ZZ0000000", "--out", pdf.string()}));
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_TRUE(Has(unknown.err, "ZZ0000000 is not among")) << unknown.err;
+  EXPECT_EQ(RunMtdtool(Words("print", {"AB1234567", "--out", (environment_.Root() / "out.png").string()})).status, 2);
+}
+
+}  // namespace

@@ -340,3 +340,37 @@ SyncSummary OnSync(AccountManager& manager)
 {
     return SyncRun(manager).Run();
 }
+
+namespace {
+
+void ShowAllSyncRows(AccountManager& manager)
+{
+    manager.Model().RefreshSyncGrid();
+    manager.Notices().AccountListsChanged();
+}
+
+} // namespace
+
+void ToggleIncludeAllTranspositions(AccountManager& manager)
+{
+    const bool wasOn = manager.SyncAll();
+    manager.SetSyncAll(!wasOn);
+    if (!manager.flags.signedIn)
+        return;
+    if (wasOn)
+        manager.Model().ClearSyncSelections();
+    manager.Model().UpdateSyncStates(!wasOn);
+    ShowAllSyncRows(manager);
+}
+
+void ClearAllSyncSelections(AccountManager& manager)
+{
+    manager.Model().ClearSyncSelections();
+    ShowAllSyncRows(manager);
+}
+
+void RestoreDefaultSyncSelections(AccountManager& manager)
+{
+    manager.Model().UpdateSyncStates(manager.SyncAll());
+    ShowAllSyncRows(manager);
+}

@@ -45,5 +45,15 @@ struct SyncSummary {
 // The Sync command.
 SyncSummary OnSync(AccountManager& manager);
 
+// The sync-mark commands of the Options menu; each refreshes the Sync rows.
+// Include All Transpositions with Sync: the option flips; switched off, every
+// mark is cleared first; the marks are then set again with the new value.
+void ToggleIncludeAllTranspositions(AccountManager& manager);
+// Clear All Sync Selections Now.
+void ClearAllSyncSelections(AccountManager& manager);
+// Restore Default Sync Selections: what is missing or has an update, and
+// with the option every new transposition.
+void RestoreDefaultSyncSelections(AccountManager& manager);
+
 // The text of a `fail` record: its code and reason.
 std::string ServerErrorText(std::int32_t code, const std::string& reason);

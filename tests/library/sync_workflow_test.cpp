@@ -549,3 +549,41 @@ TEST_F(SyncWorkflowTest, ADownloadTargetThatIsNotAFileFailsThatPieceOnly)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SyncWorkflowTest, TheSyncMarkCommands)
+{
+    auto song = std::make_unique<SongEntry>();
+    song->productNumber = "AB0000001";
+    manager_->Model().Songs().Insert(std::move(song));
+    for (const char* number : {"AB0000001", "AB0000001A"}) {
+        auto entry = std::make_unique<TranspositionEntry>();
+        entry->productNumber = number;
+        manager_->Model().TranspositionSets().Add(entry);
+    }
+    manager_->Model().Songs().AttachTranspositions(manager_->Model().TranspositionSets().At(0));
+    manager_->Model().FillSyncList(false);
+    manager_->flags.signedIn = true;
+    const TranspositionSet& set = *Song("AB0000001").transpositions;
+    auto marks = [&set] { return std::vector<bool>{set.At(0)->mark, set.At(1)->mark}; };
+
+    RestoreDefaultSyncSelections(*manager_);
+    EXPECT_EQ(marks(), (std::vector<bool>{true, false}));
+    EXPECT_TRUE(manager_->Model().AnySyncMarked());
+    ToggleIncludeAllTranspositions(*manager_);
+    EXPECT_TRUE(manager_->SyncAll());
+    EXPECT_EQ(marks(), (std::vector<bool>{true, true}));
+    ClearAllSyncSelections(*manager_);
+    EXPECT_EQ(marks(), (std::vector<bool>{false, false}));
+    EXPECT_FALSE(manager_->Model().AnySyncMarked());
+    EXPECT_EQ(manager_->Model().SyncRows()[0].Image(4), kImageUnchecked);
+    RestoreDefaultSyncSelections(*manager_);
+    EXPECT_EQ(marks(), (std::vector<bool>{true, true}));
+    EXPECT_EQ(manager_->Model().SyncRows()[0].Image(4), kImageChecked);
+    ToggleIncludeAllTranspositions(*manager_);
+    EXPECT_FALSE(manager_->SyncAll());
+    EXPECT_EQ(marks(), (std::vector<bool>{true, false}));
+}
+
+} // namespace

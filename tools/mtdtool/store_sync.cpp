@@ -42,9 +42,13 @@ int RunStoreSync(const StoreOptions& options, const CommandContext& context) {
   int status = SignInAndList(manager, context.err);
   SyncSummary summary;
   if (status == kStoreOk) {
-    manager.SetSyncAll(options.all);
-    manager.Model().UpdateSyncStates(true);
-    manager.Model().RefreshSyncGrid();
+    if (options.all && !manager.SyncAll()) {
+      ToggleIncludeAllTranspositions(manager);
+    } else if (!options.all && manager.SyncAll()) {
+      // The saved option stays as it is for the program.
+      manager.SetSyncAll(false);
+    }
+    RestoreDefaultSyncSelections(manager);
     summary = OnSync(manager);
     if (summary.transportFailed) status = kStoreError;
     if (library.IsModified()) {

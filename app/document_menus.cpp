@@ -103,7 +103,7 @@ std::string TrackEntryText(const std::string& firstText, int track)
 MenuModel BuildPlayUsingMenu(const ScoreModel* model)
 {
     MenuModel menu;
-    menu.AppendCheck(kCmdPlaySourceFirst, "&Chosen Instrument", false, "Play the chosen instrument with MIDI");
+    menu.AppendCheck(kCmdPlaySourceFirst, "C&hosen Instrument", false, "Play the chosen instrument with MIDI");
     menu.AppendCheck(kCmdPlaySourceFirst + 1, "&Other Instruments", false, "Play every instrument but the chosen one");
     menu.AppendCheck(kCmdPlaySourceFirst + 2, "&All Instruments", false, "Play every instrument with MIDI");
     menu.AppendSeparator();

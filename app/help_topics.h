@@ -26,6 +26,9 @@ inline constexpr int kHelpIdOrnamentsFirst = 3080;
 inline constexpr int kHelpIdNoteHeadsFirst = 4100;
 inline constexpr int kHelpIdNoteValuesFirst = 4140;
 
+// The main window itself (its resource id): the score window's section.
+inline constexpr int kHelpIdMainWindow = kHelpIdDialogBase + 128;
+
 // Dialog templates with a page of their own in the help book.
 inline constexpr int kDialogOptions = 1150;
 inline constexpr int kDialogPieceInfo = 799;
@@ -37,6 +40,11 @@ inline constexpr int kDialogSeekCd = 144;
 inline constexpr int kDialogCdTrack = 1500;
 inline constexpr int kDialogTuner = 160;
 inline constexpr int kDialogSystemInfo = 650;
+inline constexpr int kDialogAbout = 100;
+inline constexpr int kDialogGoToPage = 135;
+inline constexpr int kDialogLicence = 179;
+inline constexpr int kDialogUninstall = 204;
+inline constexpr int kDialogJumpToMeasure = 1701;
 
 // The help book's page (with an anchor where the page has one for the id)
 // for a help id; empty when the book has nothing for it.

@@ -1,5 +1,7 @@
 // The About box.
 #include "app/ui/about_dialog.h"
+#include "app/help_topics.h"
+#include "app/ui/help_popup.h"
 
 #include "app/ui/licence_dialog.h"
 #include "app/ui/splash_window.h"
@@ -51,10 +53,12 @@ void ShowAboutBox(wxWindow* parent, const std::string& versionText)
         about.ShowModal();
         licence = about.LicenceAsked();
     }
+        SetWindowHelpId(&about, kHelpIdDialogBase + kDialogAbout);
     if (licence) {
         CLicense dialog(false, parent);
         dialog.ShowModal();
     }
 }
+        SetWindowHelpId(&dialog, kHelpIdDialogBase + kDialogLicence);
 
 } // namespace app

@@ -9,6 +9,7 @@
 #include "app/recording_texts.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/numeric_edit.h"
+#include "app/menu_keys.h"
 #include "app/ui/options_sheet.h"
 #include "app/ui/page_number_edit.h"
 #include "app/ui/pellum_view.h"
@@ -101,10 +102,11 @@ void ApplyMenuModel(const MenuModel& model, wxMenu* menu)
             continue;
         }
         wxMenuItem* added = item.checkable
-                                ? menu->AppendCheckItem(ToWindowId(item.id), wxString::FromUTF8(item.label),
-                                                        wxString::FromUTF8(item.prompt))
-                                : menu->Append(ToWindowId(item.id), wxString::FromUTF8(item.label),
-                                               wxString::FromUTF8(item.prompt));
+        // The item shows its key, as the menus made once do.
+        const std::string key = MenuKeyText(item.id);
+        const wxString label = wxString::FromUTF8(key.empty() ? item.label : item.label + '\t' + key);
+                                ? menu->AppendCheckItem(ToWindowId(item.id), label, wxString::FromUTF8(item.prompt))
+                                : menu->Append(ToWindowId(item.id), label, wxString::FromUTF8(item.prompt));
         if (item.checkable && item.checked)
             added->Check(true);
         if (!item.enabled)
@@ -176,7 +178,7 @@ void FramePlayback::FillPlayMenu(wxMenu* play)
     ApplyMenuModel(BuildPlayUsingMenu(nullptr), playUsingMenu_);
     play->AppendSubMenu(playUsingMenu_, "Play &using");
     deviceMenu_ = new wxMenu;
-    play->AppendSubMenu(deviceMenu_, "&Set MIDI playback device");
+    play->AppendSubMenu(deviceMenu_, "Set MIDI playback &device");
 }
 
 void FramePlayback::FillSelectMenu(wxMenu* select)
@@ -189,15 +191,15 @@ void FramePlayback::FillSelectMenu(wxMenu* select)
     select->AppendSubMenu(presetMenu_, "&Preset Selections");
     savedMenu_ = new wxMenu;
     ApplyMenuModel(saved_.Menu(), savedMenu_);
-    select->AppendSubMenu(savedMenu_, "&Saved Selections");
+    select->AppendSubMenu(savedMenu_, "Sa&ved Selections");
     select->Append(ToWindowId(kCmdSaveSelection), "Save &Current Selection", "Keep the selection in this menu");
 }
 
 void FramePlayback::FillHelpMenu(wxMenu* help)
 {
     help->Insert(0, ToWindowId(kCmdHelpTopics), "&Help Topics", "Show the help's contents");
-    help->Insert(1, ToWindowId(kCmdHelpIndex), "Help &Index", "Show the help's index");
-    help->Insert(2, ToWindowId(kCmdContextHelp), "What's &This?\tShift+F1", "Click a part of the window for its help");
+    help->Insert(1, ToWindowId(kCmdHelpIndex), "Help In&dex", "Show the help's index");
+    help->Insert(2, ToWindowId(kCmdContextHelp), "&What's This?\tShift+F1", "Click a part of the window for its help");
     help->Insert(3, ToWindowId(kCmdSearchOnlineHelp), "&Search Online Help", "Search the help on the web site");
     help->InsertSeparator(4);
     help->Insert(5, ToWindowId(kCmdGoOnline), "&Go Online", "Visit the sheet music web site");
@@ -650,6 +652,8 @@ bool FramePlayback::OnInfoBalloon(const std::string& text, long timeoutSeconds)
 bool FramePlayback::ShowHelpTopic(int helpId)
 {
     if (!help_)
+    lastHelpPage_ = helpId != 0 ? HelpPageForId(helpId) : std::string();
+    ++helpRequests_;
         return false;
     if (helpId != 0) {
         if (const std::string page = HelpPageForId(helpId); !page.empty() && help_->Display(wxString::FromUTF8(page)))
@@ -710,16 +714,25 @@ void FramePlayback::OnF1(wxWindow* focus)
     std::vector<WindowHelp> chain;
     for (wxWindow* window = focus; window; window = window->GetParent()) {
         if (window == &frame_) {
-            // The main window answers with the mark under the pointer, if any.
+            // The main window answers with what lies under the pointer: a
+            // mark in the score, a toolbar button; else the score window's page.
             const wxPoint pointer = wxGetMousePosition();
-            wxWindow* view = frame_.View();
-            const int id = view && view->GetScreenRect().Contains(pointer) ? HelpIdAt(view, pointer) : 0;
-            chain.push_back({true, id});
+            wxWindow* under = wxFindWindowAtPoint(pointer);
+            const int id = under && wxGetTopLevelParent(under) == &frame_ ? HelpIdAt(under, pointer) : 0;
+            chain.push_back({true, id != 0 ? id : kHelpIdMainWindow});
             break;
         }
         if (const int id = WindowHelpId(window); id != 0)
             chain.push_back({true, id});
-        else
+        else if (window->GetParent() && window->GetParent() == frame_.GetToolBar())
+            // A toolbar control with the focus (the tempo box after a click) has a topic of its own.
+            chain.push_back({true, kHelpIdCommandBase + FromWindowId(window->GetId())});
+        else if (window->IsTopLevel()) {
+            // A window of its own without a page: the help's contents, never
+            // the topic of whatever the pointer rests on behind it.
+            chain.push_back({true, 0});
+            break;
+        } else
             chain.push_back({false, 0});
     }
     if (chain.empty() || !chain.back().answers)

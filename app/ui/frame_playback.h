@@ -102,6 +102,10 @@ public:
     // book does not know), contents and index.
     bool ShowHelpTopic(int helpId);
     wxHtmlHelpController* Help() { return help_.get(); }
+    // The page the last help request asked for (empty: the contents) and
+    // how many requests were made: what F1 chose, whatever the help window did.
+    const std::string& LastHelpPage() const { return lastHelpPage_; }
+    int HelpRequests() const { return helpRequests_; }
     std::filesystem::path HelpBookPath() const;
     // The help book was found beside the program.
     bool HelpPathSet() const { return helpPathSet_; }
@@ -201,6 +205,8 @@ private:
     std::unique_ptr<platform::MidiDeviceWatcher> deviceWatcher_;
     std::unique_ptr<wxHtmlHelpController> help_;
     bool helpPathSet_ = false;
+    std::string lastHelpPage_;
+    int helpRequests_ = 0;
     wxWeakRef<HelpPopup> popup_;
     bool filtering_ = false;
     int trackedMenuItem_ = 0;

@@ -6,6 +6,7 @@
 #include "app/context_commands.h"
 #include "app/frame_ids.h"
 #include "app/midi_export.h"
+#include "app/option_commands.h"
 #include "app/options_model.h"
 #include "app/piece_info_model.h"
 #include "app/status_texts.h"
@@ -31,7 +32,9 @@
 
 #include <wx/choice.h>
 #include <wx/cmndata.h>
+#include <wx/button.h>
 #include <wx/filedlg.h>
+#include <wx/spinbutt.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/statusbr.h>
@@ -143,7 +146,8 @@ void CMainFrame::CreateMenus()
     auto* edit = new wxMenu;
     edit->Append(ToWindowId(kCmdCopy), "&Copy");
     edit->AppendSeparator();
-    edit->Append(ToWindowId(kCmdOptions), "Options...");
+    edit->Append(ToWindowId(kCmdOptions), "&Options...");
+    AppendOptionMenus(edit);
 
     auto* view = new wxMenu;
     view->Append(ToWindowId(kCmdFirstPage), "&First Page");
@@ -172,7 +176,7 @@ void CMainFrame::CreateMenus()
     auto* play = new wxMenu;
     play->Append(ToWindowId(kCmdPlay), "&Play");
     play->Append(ToWindowId(kCmdPause), "P&ause");
-    play->Append(ToWindowId(kCmdStop), "&Stop");
+    play->Append(ToWindowId(kCmdStop), "St&op");
     play->AppendSeparator();
     play->Append(ToWindowId(kCmdFaster), "&Faster");
     play->Append(ToWindowId(kCmdSlower), "&Slower");
@@ -183,8 +187,8 @@ void CMainFrame::CreateMenus()
     help->Append(ToWindowId(kCmdAboutCopyright), "About &Copyright...");
     help->Append(ToWindowId(kCmdSystemInfo), "System &Info...");
     help->Append(ToWindowId(kCmdTuneGuitar), "&Tune Guitar", "Display Guitar Tuner");
-    help->Append(ToWindowId(kCmdUninstall), "&Uninstall...");
-    help->Append(ToWindowId(kCmdAbout), "&About Velmora Player...");
+    help->Append(ToWindowId(kCmdUninstall), "U&ninstall...");
+    help->Append(ToWindowId(kCmdAbout), "About &Velmora Player...");
 
     playback_->FillPlayMenu(play);
     playback_->FillSelectMenu(select);
@@ -205,6 +209,7 @@ void CMainFrame::CreateToolBarWithControls()
     toolBar_ = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT);
     toolBar_->SetToolBitmapSize(wxSize(kToolIconSize, kToolIconSize));
     toolBar_->AddTool(ToWindowId(kCmdManageMusic), "Manage Music Files", MakeToolIcon(ToolIcon::kManage),
+    ShowMenuKeys();
                       "Manage Music Files");
     toolBar_->AddSeparator();
     // The drop-down arrow chooses the start delay.
@@ -373,7 +378,7 @@ void CMainFrame::OnMenu(wxCommandEvent& event)
     }
     if (playback_ && playback_->OnCommand(id))
         return;
-    if (RunPrintCommand(id) || RunBackCommand(id))
+    if (RunPrintCommand(id) || RunBackCommand(id) || RunOptionMenuCommand(id))
         return;
     switch (id) {
     case kCmdFileOpen:
@@ -467,7 +472,7 @@ void CMainFrame::OnUpdateUi(wxUpdateUIEvent& event)
             return;
         }
     }
-    if (UpdatePrintCommand(id, event) || UpdateBackCommand(id, event))
+    if (UpdatePrintCommand(id, event) || UpdateBackCommand(id, event) || UpdateOptionMenuCommand(id, event))
         return;
     if (playback_ && playback_->OnUpdate(event, id))
         return;
@@ -476,7 +481,7 @@ void CMainFrame::OnUpdateUi(wxUpdateUIEvent& event)
         event.Enable(CurrentScoreContext() != nullptr && document_.Model() != nullptr);
         break;
     case kCmdAboutPiece:
-        event.Enable(document_.HasPages());
+        event.Enable(AboutPieceEnabled(document_.File().InfoCount()));
         break;
     case kCmdPlay:
         event.Enable(playState_ != kShowPlaying && document_.HasPages() && CurrentScoreContext() != nullptr);
@@ -496,8 +501,16 @@ void CMainFrame::OnUpdateUi(wxUpdateUIEvent& event)
 void CMainFrame::OnCharHook(wxKeyEvent& event)
 {
     wxWindow* focus = FindFocus();
-    // The boxes of the toolbar keep their own keys.
-    if (focus && (focus == pageBox_ || (tempoControl_ && (focus == tempoControl_ || focus->GetParent() == tempoControl_)))) {
+    // Typing stays in the toolbar's boxes; the tempo's spin arrows keep Up
+    // and Down and its button Space and Enter. Every other key of the tempo
+    // control (Space after a click on + or -) is the frame's.
+    const int code = event.GetKeyCode();
+    const bool inTempo = tempoControl_ && focus && (focus == tempoControl_ || focus->GetParent() == tempoControl_);
+    const bool ownKey = focus == pageBox_ || (inTempo && (focus == tempoControl_->EditBox() || focus == tempoControl_)) ||
+                        (inTempo && wxDynamicCast(focus, wxSpinButton) && (code == WXK_UP || code == WXK_DOWN)) ||
+                        (inTempo && wxDynamicCast(focus, wxButton) &&
+                         (code == WXK_SPACE || code == WXK_RETURN || code == WXK_NUMPAD_ENTER));
+    if (focus && ownKey) {
         event.Skip();
         return;
     }

@@ -145,6 +145,13 @@ private:
     void AppendPrintCommands(wxMenu* file);
     void CreateToolBarWithControls();
     void OnMenu(wxCommandEvent& event);
+    // Edit > Quick Settings: the option toggles and the page keys, and the
+    // keys shown beside menu items (main_frame_options.cpp).
+    void AppendOptionMenus(wxMenu* edit);
+    bool RunOptionMenuCommand(int id);
+    bool UpdateOptionMenuCommand(int id, wxUpdateUIEvent& event);
+    void ShowMenuKeys(wxMenu* menu);
+    void ShowMenuKeys();
     void OnUpdateUi(wxUpdateUIEvent& event);
     void OnCharHook(wxKeyEvent& event);
     void OnClose(wxCloseEvent& event);

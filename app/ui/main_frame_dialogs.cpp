@@ -80,6 +80,9 @@ void CMainFrame::OnOptions()
             session_->OnMidiSettingsChanged(midiSettings_);
     });
     sheet.Store(options_, effects);
+    // The view numbers its pages as the sheet left the option.
+    if (view_)
+        view_->SetPageNumbering(options_.pageNoOption != 0);
 }
 
 void CMainFrame::ShowPieceInfo(int page)

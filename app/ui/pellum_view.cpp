@@ -110,6 +110,10 @@ CPellumView::CPellumView(wxWindow* parent, CMainFrame& frame, CPellumDoc& docume
 
 CPellumView::~CPellumView()
 {
+    Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& event) {
+        ClearHover();
+        event.Skip();
+    });
     CloseGoToDialogs();
 }
 
@@ -671,11 +675,8 @@ void CPellumView::OnMotion(wxMouseEvent& event)
     lastPoint_ = point;
     const PagePoint at = geometry_.DeviceToPage({point.x, point.y});
     lastPagePoint_ = at;
-    if (document_.Model()) {
-        HitRecord record;
-        const HitRecord* hit = HitTestScore(kHitTooltip, 0, currentPage_, at.x, at.y, document_.Model(), &record);
-        SetToolTip(hit ? wxString::FromUTF8(BuildHintText(*hit)) : wxString());
-    }
+    if (!tracking_)
+        UpdateHover(at);
     event.Skip();
 }
 

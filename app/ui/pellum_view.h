@@ -7,6 +7,7 @@
 
 #include "app/app_options.h"
 #include "app/draw_backend_choice.h"
+#include "app/hover_hint.h"
 #include "app/pellum_doc.h"
 #include "app/play_zoom.h"
 #include "app/view_geometry.h"
@@ -61,6 +62,7 @@ public:
     int ZoomCommand() const { return zoomCommand_; }
     // An open go-to-page dialog follows the numbering.
     void SetPageNumbering(bool on);
+    bool PageNumbering() const { return pageNumbering_; }
     // The document chose another instrument: the selection tint follows.
     void OnInstrumentSelected() { RefreshSelectionRegion(); }
     // Tune Guitar: the tuner repeats the open strings of the piece's guitar.
@@ -71,6 +73,13 @@ public:
     int BoxFlag() const { return boxFlag_; }
     const PageRect& MarkedBox() const { return markedBox_; }
     bool HasSelectionRegion() const { return hasSelectionRects_; }
+
+    // The pointer rests at a page point: its shape, the status-line hint and
+    // the tooltip follow what lies there (pellum_view_hover.cpp).
+    void UpdateHover(PagePoint at);
+    // The pointer left the view: the hint goes.
+    void ClearHover();
+    const HoverHint& Hover() const { return hover_; }
 
     // The help id of the mark under a point of the window (client pixels);
     // 0 when none or without a score.
@@ -183,6 +192,7 @@ private:
     PageRect markedBox_;
     PageRect lastSelectedBox_;
     HitRecord hitRecord_;
+    HoverHint hover_;
     bool hitTested_ = false;
     bool lyricSheet_ = false;
     std::unique_ptr<platform::gfx::Surface> pageImage_;

@@ -2,7 +2,9 @@
 // most one go-to dialog of each kind, opened at the offset its kind
 // remembers and closed with the view.
 #include "app/frame_ids.h"
+#include "app/help_topics.h"
 #include "app/ui/goto_dialogs.h"
+#include "app/ui/help_popup.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/pellum_view.h"
 
@@ -44,6 +46,7 @@ void CPellumView::ShowGoToDialog(int command)
         dialog = new ChoosePageDialog(&frame_, currentPage_ + 1, document_.PageCount(),
                                       document_.File().GetFirstPageNumber(), pageNumbering_, send, &slot);
     }
+    SetWindowHelpId(dialog, kHelpIdDialogBase + (command == kCmdJumpToMeasure ? kDialogJumpToMeasure : kDialogGoToPage));
     dialog->Place();
     dialog->Show();
 }

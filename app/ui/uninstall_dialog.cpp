@@ -1,5 +1,7 @@
 // The uninstall confirmation dialog.
 #include "app/ui/uninstall_dialog.h"
+#include "app/help_topics.h"
+#include "app/ui/help_popup.h"
 
 #include "app/uninstall.h"
 
@@ -47,6 +49,7 @@ CUninstall::CUninstall(bool hasDealerSignIn, wxWindow* parent)
 int RunUninstallDialog(bool hasDealerSignIn)
 {
     CUninstall dialog(hasDealerSignIn, wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+    SetWindowHelpId(&dialog, kHelpIdDialogBase + kDialogUninstall);
     return dialog.ShowModal();
 }
 

@@ -1,0 +1,273 @@
+// The main window as a user meets it: every option toggle and page-key
+// choice is in a menu and does what it says, the menus show their keys and
+// no two items of a menu share an access key, the pointer over a note shows
+// its hint on the status line with the note pointer, and F1 opens the page
+// of the dialog or toolbar control that has the focus.
+#include "app/frame_ids.h"
+#include "app/help_topics.h"
+#include "app/hint_text.h"
+#include "app/menu_keys.h"
+#include "app/option_commands.h"
+#include "app/ui/app_cursors.h"
+#include "app/ui/frame_playback.h"
+#include "app/ui/goto_dialogs.h"
+#include "app/ui/main_frame.h"
+#include "app/ui/numeric_edit.h"
+#include "app/ui/pellum_view.h"
+#include "main_frame_test.h"
+#include "score/scoremodel.h"
+#include "score/scoreservices.h"
+#include "support/gui_test.h"
+#include "tools/scoregen/score_description.h"
+#include "tools/writer/container_writer.h"
+
+#include <wx/html/helpctrl.h>
+#include <wx/menu.h>
+#include <wx/spinbutt.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+#include <wx/tooltip.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace app;
+
+std::filesystem::path WritePiece(const std::filesystem::path& path)
+{
+    std::string text = "title Hover Piece\ncomposer A. Composer\nkey 0\ntime 4/4\ntempo 120\nperline 4\n"
+                       "part Tune | program 0 | clef treble\n";
+    for (int i = 0; i < 8; ++i)
+        text += "measure\nTune: c5/4 d5/4 e5/4 f5/4\n";
+    scoregen::ScoreDescription description;
+    std::string error;
+    EXPECT_TRUE(scoregen::ParseScoreDescription(text, &description, &error)) << error;
+    EXPECT_TRUE(mtdwriter::WriteFileBytes(path.string(), mtdwriter::WriteScoreFile(scoregen::MakeScore(description))));
+    return path;
+}
+
+class WindowCommandsTest : public app_test::MainFrameTest {
+protected:
+    void SetUp() override
+    {
+        MainFrameTest::SetUp();
+        if (IsSkipped())
+            return;
+        options_.firstLogin = 0;
+        CreateFrame(1000, 700);
+        ASSERT_TRUE(OpenAndShow(WritePiece(env_.Root() / "hover.mtd")));
+        ASSERT_TRUE(testing_support::PumpUntil([&] { return View().HasPaintedPage(); }));
+    }
+    void TearDown() override
+    {
+        if (frame_ && frame_->Playback().Help()) {
+            if (wxFrame* helpFrame = frame_->Playback().Help()->GetFrame())
+                helpFrame->Close(true);
+        }
+        MainFrameTest::TearDown();
+    }
+    // Chooses a menu item as a click on it does.
+    void Choose(int command)
+    {
+        ASSERT_TRUE(frame_->ProcessCommand(ToWindowId(command))) << command;
+        testing_support::PumpEvents();
+        frame_->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    }
+    static void AllItems(wxMenu* menu, const std::string& path, std::vector<std::pair<std::string, wxMenuItem*>>* out)
+    {
+        for (wxMenuItem* item : menu->GetMenuItems()) {
+            out->emplace_back(path, item);
+            if (item->IsSubMenu())
+                AllItems(item->GetSubMenu(), path + " > " + item->GetItemLabelText().utf8_string(), out);
+        }
+    }
+};
+
+TEST_F(WindowCommandsTest, EveryOptionToggleAndPageKeyIsInAMenuAndTakesEffect)
+{
+    wxMenuBar* bar = frame_->GetMenuBar();
+    for (const OptionCommandItem& entry : OptionToggleItems()) {
+        SCOPED_TRACE(entry.label);
+        wxMenuItem* item = bar->FindItem(ToWindowId(entry.command));
+        ASSERT_NE(item, nullptr) << "reachable from a menu";
+        ASSERT_TRUE(item->IsCheckable());
+        const int before = options_.ToggleValue(entry.command);
+        EXPECT_EQ(item->IsChecked(), before == 1);
+        Choose(entry.command);
+        EXPECT_EQ(options_.ToggleValue(entry.command), before == 0 ? 1 : 0);
+        EXPECT_EQ(item->IsChecked(), before == 0) << "the tick follows the option";
+        if (entry.command == kCmdTogglePageNumbering) {
+            EXPECT_EQ(View().PageNumbering(), options_.pageNoOption != 0) << "the view numbers pages the new way";
+        }
+    }
+    // The page-number option reaches an open Go to Page dialog.
+    Run(kCmdGoToPage);
+    ASSERT_NE(View().PageDialog(), nullptr);
+    const bool numbering = View().PageNumbering();
+    Choose(kCmdTogglePageNumbering);
+    EXPECT_NE(View().PageNumbering(), numbering);
+
+    for (const OptionCommandItem& entry : PageKeyItems()) {
+        SCOPED_TRACE(entry.label);
+        wxMenuItem* item = bar->FindItem(ToWindowId(entry.command));
+        ASSERT_NE(item, nullptr);
+        Choose(entry.command);
+        EXPECT_EQ(options_.pgKeyOption, entry.command - kCmdPageKeyFirst);
+        EXPECT_TRUE(item->IsChecked());
+    }
+}
+
+TEST_F(WindowCommandsTest, MenusShowTheirKeysAndNoMenuSharesAnAccessKey)
+{
+    wxMenuBar* bar = frame_->GetMenuBar();
+    std::vector<std::string> titles;
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+        titles.push_back(bar->GetMenuLabel(i).utf8_string());
+    EXPECT_TRUE(DuplicateAccessKeys(titles).empty());
+    std::vector<std::pair<std::string, wxMenuItem*>> items;
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+        AllItems(bar->GetMenu(i), titles[i], &items);
+    int keysShown = 0;
+    for (const auto& [path, item] : items) {
+        const std::string key = MenuKeyText(FromWindowId(item->GetId()));
+        if (key.empty() || item->IsSeparator() || item->IsSubMenu())
+            continue;
+        ++keysShown;
+        EXPECT_TRUE(item->GetItemLabel().EndsWith("\t" + wxString::FromUTF8(key)))
+            << path << ": " << item->GetItemLabel();
+        std::unique_ptr<wxAcceleratorEntry> accel(item->GetAccel());
+        EXPECT_NE(accel, nullptr) << path << ": the toolkit takes " << key;
+    }
+    EXPECT_GE(keysShown, 20);
+    // Each menu on its own: no access key twice.
+    std::map<std::string, std::vector<std::string>> labels;
+    for (const auto& [path, item] : items)
+        if (!item->IsSeparator())
+            labels[path].push_back(item->GetItemLabel().BeforeFirst('\t').utf8_string());
+    for (const auto& [path, menu] : labels) {
+        const std::vector<std::string> duplicates = DuplicateAccessKeys(menu);
+        for (const std::string& duplicate : duplicates)
+            ADD_FAILURE() << path << ": " << duplicate << " repeats an access key";
+    }
+}
+
+TEST_F(WindowCommandsTest, HoveringANoteShowsItsHintAndPointer)
+{
+    ScoreModel* model = document_->Model();
+    ASSERT_NE(model, nullptr);
+    const PageRecord& page = model->pages[0];
+    wxPoint onNote;
+    std::string hint;
+    int kind = 0;
+    for (uint32_t n = 0; n < page.noteCount && hint.empty(); ++n) {
+        const Rect16& rect = page.firstNote[n].rect;
+        const int x = (rect.left + rect.right) / 2, y = (rect.top + rect.bottom) / 2;
+        HitRecord record;
+        if (const HitRecord* hit = HitTestScore(kHitTooltip, 0, 0, x, y, model, &record)) {
+            hint = BuildHintText(*hit);
+            kind = hit->hitKind;
+            const DevicePoint at = View().Geometry().PageToDevice({x, y});
+            onNote = wxPoint(at.x, at.y);
+        }
+    }
+    ASSERT_FALSE(hint.empty());
+    EXPECT_NE(hint.find("click to hear"), std::string::npos) << hint;
+
+    auto move = [&](const wxPoint& point) {
+        wxMouseEvent event(wxEVT_MOTION);
+        event.SetPosition(point);
+        event.SetEventObject(&View());
+        View().GetEventHandler()->ProcessEvent(event);
+        testing_support::PumpEvents();
+    };
+    move(onNote);
+    EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(0).utf8_string(), hint);
+    EXPECT_TRUE(View().GetCursor().IsSameAs(AppCursor(kind))) << "the note's pointer";
+    EXPECT_FALSE(View().GetCursor().IsSameAs(AppCursor(0)));
+    ASSERT_NE(View().GetToolTip(), nullptr);
+    EXPECT_FALSE(View().GetToolTip()->GetTip().empty());
+
+    // Off the music the hint goes and the arrow comes back.
+    move(wxPoint(2, 2));
+    EXPECT_TRUE(frame_->GetStatusBar()->GetStatusText(0).empty());
+    EXPECT_TRUE(View().GetCursor().IsSameAs(AppCursor(0)));
+}
+
+TEST_F(WindowCommandsTest, F1OpensThePageOfTheDialogOrControlWithTheFocus)
+{
+    FramePlayback& playback = frame_->Playback();
+    const struct {
+        int command;
+        std::string page;
+    } dialogs[] = {
+        {kCmdGoToPage, "dialogs.htm#id" + std::to_string(kHelpIdDialogBase + kDialogGoToPage)},
+        {kCmdJumpToMeasure, "dialogs.htm#id" + std::to_string(kHelpIdDialogBase + kDialogJumpToMeasure)},
+    };
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.page);
+        Run(d.command);
+        GoToDialogBase* dialog = d.command == kCmdGoToPage ? View().PageDialog() : View().MeasureDialog();
+        ASSERT_NE(dialog, nullptr);
+        wxWindow* box = nullptr;
+        for (wxWindow* child : dialog->GetChildren())
+            if (wxDynamicCast(child, wxTextCtrl))
+                box = child;
+        ASSERT_NE(box, nullptr);
+        const int requests = playback.HelpRequests();
+        playback.OnF1(box);
+        EXPECT_EQ(playback.HelpRequests(), requests + 1);
+        EXPECT_EQ(playback.LastHelpPage(), d.page);
+        EXPECT_FALSE(HelpPageForId(kHelpIdDialogBase + kDialogGoToPage).empty());
+    }
+
+    // A click on the tempo's arrows leaves the focus there: F1 opens the toolbar's page.
+    wxSpinButton* spin = nullptr;
+    for (wxWindow* child : frame_->TempoControl()->GetChildren())
+        if (auto* found = wxDynamicCast(child, wxSpinButton))
+            spin = found;
+    ASSERT_NE(spin, nullptr);
+    playback.OnF1(spin);
+    EXPECT_EQ(playback.LastHelpPage(), "toolbar.htm");
+    playback.OnF1(frame_->TempoControl()->EditBox());
+    EXPECT_EQ(playback.LastHelpPage(), "toolbar.htm");
+
+    // The main window with nothing under the pointer: the score window's section.
+    playback.OnF1(frame_);
+    EXPECT_FALSE(playback.LastHelpPage().empty());
+}
+
+} // namespace
+
+namespace {
+
+using namespace app;
+
+// After a click on the tempo's + or - the frame still takes Space: Play.
+TEST_F(WindowCommandsTest, SpaceAfterAClickOnTheTempoArrowsPlays)
+{
+    wxSpinButton* spin = nullptr;
+    for (wxWindow* child : frame_->TempoControl()->GetChildren())
+        if (auto* found = wxDynamicCast(child, wxSpinButton))
+            spin = found;
+    ASSERT_NE(spin, nullptr);
+    spin->SetFocus();
+    if (!testing_support::PumpUntil([&] { return wxWindow::FindFocus() == spin; }))
+        GTEST_SKIP() << "the display gives no keyboard focus";
+    wxKeyEvent space(wxEVT_CHAR_HOOK);
+    space.m_keyCode = WXK_SPACE;
+    space.SetEventObject(spin);
+    frame_->GetEventHandler()->ProcessEvent(space);
+    testing_support::PumpEvents();
+    EXPECT_TRUE(frame_->GetPlayState() != 0 || frame_->Playback().WaitingToStart()) << "Space reached Play";
+    Run(kCmdStop);
+
+    // Up and Down stay the arrows' own.
+    wxKeyEvent up(wxEVT_CHAR_HOOK);
+    up.m_keyCode = WXK_UP;
+    up.SetEventObject(spin);
+    frame_->GetEventHandler()->ProcessEvent(up);
+    EXPECT_TRUE(up.GetSkipped());
+}
+
+} // namespace

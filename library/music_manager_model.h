@@ -128,6 +128,12 @@ public:
     bool AnySyncMarked() const;
     // Clears every song's mark and its transpositions' marks; the number of songs.
     int ClearSyncSelections();
+    // The mark cell of a Sync row was ticked or cleared: the row's song (its
+    // chosen transposition) takes the mark and the row is made again.
+    void SetSyncRowMark(int row, bool marked);
+    // The library file of a Sync row's chosen transposition ("" when it has
+    // none): what a double-click on the row opens.
+    std::string SyncRowLibraryPath(int row) const;
     const std::vector<GridRow>& SyncRows() const { return syncRows_; }
     const std::vector<GridRow>& PrintRows() const { return printRows_; }
     const GridSort& SyncSort() const { return syncSort_; }

@@ -113,6 +113,27 @@ int MusicManagerModel::ClearSyncSelections()
     return songs_.Count();
 }
 
+void MusicManagerModel::SetSyncRowMark(int row, bool marked)
+{
+    if (row < 0 || row >= static_cast<int>(syncRows_.size()))
+        return;
+    SongEntry* song = songs_.Chain(syncRows_[static_cast<std::size_t>(row)].itemData);
+    if (!song)
+        return;
+    song_entry::SetMarked(*song, marked);
+    UpdateSyncRow(row);
+}
+
+std::string MusicManagerModel::SyncRowLibraryPath(int row) const
+{
+    if (row < 0 || row >= static_cast<int>(syncRows_.size()))
+        return {};
+    const SongEntry* song = songs_.Chain(syncRows_[static_cast<std::size_t>(row)].itemData);
+    if (!song || !song->transpositions)
+        return {};
+    return song->transpositions->LibraryPath(song->transpositions->CurrentIndex());
+}
+
 void MusicManagerModel::FillPrintList(bool sort)
 {
     printRows_.clear();

@@ -243,6 +243,8 @@ TEST_F(SyncWorkflowTest, AWholeSyncStoresNamesRecordsAndConfirmsEveryPiece)
     EXPECT_EQ(song_entry::GetStatusText(song), "Synced");
     EXPECT_FALSE(song_entry::AnyMarked(song));
     EXPECT_EQ(song.transpositions->LibraryPath(0), (folder_ / "FirstSong.mtd").string());
+    EXPECT_EQ(manager_->Model().SyncRowLibraryPath(manager_->Model().FindSyncRow(2)),
+              (folder_ / "FirstSong.mtd").string());
     EXPECT_FALSE(manager_->Model().AnySyncMarked());
     EXPECT_EQ(manager_->Model().SyncRows()[static_cast<std::size_t>(manager_->Model().FindSyncRow(0))].Image(8),
               kImageSynced);
@@ -584,6 +586,13 @@ TEST_F(SyncWorkflowTest, TheSyncMarkCommands)
     ToggleIncludeAllTranspositions(*manager_);
     EXPECT_FALSE(manager_->SyncAll());
     EXPECT_EQ(marks(), (std::vector<bool>{true, false}));
+
+    // The row's mark cell acts on the chosen transposition.
+    manager_->Model().SetSyncRowMark(0, false);
+    EXPECT_EQ(marks(), (std::vector<bool>{false, false}));
+    EXPECT_EQ(manager_->Model().SyncRows()[0].Image(4), kImageUnchecked);
+    manager_->Model().SetSyncRowMark(5, true);
+    EXPECT_EQ(manager_->Model().SyncRowLibraryPath(0), "");
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -593,6 +594,33 @@ TEST_F(SyncWorkflowTest, TheSyncMarkCommands)
     EXPECT_EQ(manager_->Model().SyncRows()[0].Image(4), kImageUnchecked);
     manager_->Model().SetSyncRowMark(5, true);
     EXPECT_EQ(manager_->Model().SyncRowLibraryPath(0), "");
+}
+
+} // namespace
+
+namespace {
+
+// A final name that would pass the system's path limit fails, and the piece
+// stays under its temporary name; it is never cut to fit.
+TEST(DeliveredPieceTest, ANameBeyondThePathLimitFailsInsteadOfBeingCut)
+{
+    TempEnvironment environment;
+    fs::path folder = environment.Root();
+    const std::size_t temporaryName = std::string("/~AB0000001.mtd").size();
+    while (folder.native().size() + 201 + temporaryName < PATH_MAX - 1)
+        folder /= std::string(200, 'd');
+    folder /= std::string(PATH_MAX - 1 - temporaryName - folder.native().size() - 1, 'e');
+    ASSERT_TRUE(fs::create_directories(folder));
+    const fs::path downloaded = GetDownloadTargetPath(folder, "AB0000001");
+    ASSERT_EQ(downloaded.native().size(), static_cast<std::size_t>(PATH_MAX - 1));
+    library_test::WriteScore(downloaded, Piece("AB0000001", "Much Longer Title"));
+
+    const StoredPiece piece = StoreDownloadedFile(downloaded, "AB0000001");
+    EXPECT_EQ(piece.status, kFetchNotYet);
+    EXPECT_EQ(piece.errorNumber, ENAMETOOLONG);
+    EXPECT_TRUE(piece.stateText.starts_with("Couldn't rename target file as "));
+    EXPECT_TRUE(fs::exists(downloaded));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "library/download_file_name.h"
 #include "platform/ascii_text.h"
 #include "score/lzdecoder.h"
+#include "viewer_control/dealer_requests.h"
 #include "viewer_control/embedded_font.h"
 
 #include <algorithm>
@@ -202,6 +203,7 @@ int32_t CViewerCore::ReadDownload(ReadCallback read, void* context)
 {
     readCallback_ = read;
     readContext_ = context;
+    reading_ = true;
     int32_t result;
     if (saveFile_ != kInvalidFile) {
         result = CopyDownloadToFile();
@@ -218,6 +220,7 @@ int32_t CViewerCore::ReadDownload(ReadCallback read, void* context)
     }
     readCallback_ = &ReadNothing;
     readContext_ = nullptr;
+    reading_ = false;
     return result;
 }
 
@@ -319,6 +322,7 @@ int32_t CViewerCore::CopyDownloadToFile()
     readPosition_ = 12;
     int result = 0;
     uint32_t lastSize = 1;
+    uint32_t copiedEnd = position;
     std::vector<uint8_t> buffer(64 * 1024);
     while (writeError == 0 && position < containerSize) {
         uint32_t size = 0, tag = 0;
@@ -361,9 +365,16 @@ int32_t CViewerCore::CopyDownloadToFile()
             left -= static_cast<uint32_t>(got);
         }
         position += size;
+        copiedEnd = position;
         readPosition_ = std::min<uint64_t>(uint64_t{position} + 8, UINT32_MAX);
         if (result != 0)
             break;
+    }
+    // The filler after an odd last chunk is inside the container: without it
+    // the copy would be a byte shorter than its header says.
+    if (writeError == 0 && (copiedEnd & 1) && copiedEnd < containerSize) {
+        uint8_t zero = 0;
+        writeError = WriteSave(&zero, 1);
     }
     if (result == kChunkEnd)
         result = position == containerSize && lastSize == 0 ? 0 : (position >= containerSize ? 0 : kMtdNotScoreFile);
@@ -405,8 +416,10 @@ int CViewerCore::ReadEmbeddedFont(uint32_t size, ReadCallback read, void* contex
         auto decoder = CLzDecoder::Create(read, context, true);
         uint32_t unpacked = decoder ? decoder->DecompressedSize() : 0;
         if (!decoder || unpacked == 0 || unpacked > kMaxEmbeddedFontBytes) {
+            // A member that cannot be started is a short read; one announcing
+            // nothing or too much only fails the font, and the reader skips it.
             state = 4;
-            readFailed = decoder != nullptr;
+            readFailed = decoder == nullptr;
         } else {
             uint8_t block[kFontWriteBlock];
             uint32_t left = unpacked;
@@ -591,6 +604,11 @@ void CViewerCore::OnDocumentDone(bool timedOut, int32_t result)
             // A garbled copy is not offered for saving.
             view_->RemoveFile(fileName_.Value());
         }
+        if (!complete && !keepSavedFile_.load() && savePath_.IsSet()) {
+            // Nor played: a temporary fetched for Play goes with its path.
+            view_->RemoveFile(savePath_.Value());
+            savePath_.Unset();
+        }
     }
     requestAddress_.Unset();
     if (!timedOut && complete) {
@@ -624,6 +642,9 @@ void CViewerCore::OnDocumentInfo()
             view_->InvalidateView();
     }
     declaredPages_ = static_cast<uint16_t>(std::clamp(declared, 0, 0xFFFF));
+    // The report values learn that the document is a local file only now.
+    if (ownDealer_)
+        ownDealer_->Values().flags = flags_;
     if (services_.dealer)
         services_.dealer->TakeInfo(reader_);
     RefreshToolbar();

@@ -2,8 +2,10 @@
 #include "viewer_control/embedded_font.h"
 
 #include "platform/ascii_text.h"
+#include "platform/environment.h"
+#include "platform/gfx/fontsystem.h"
+#include "viewer_control/viewer_core.h"
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -91,7 +93,52 @@ bool IsUsableFontFile(const std::string& path)
 
 bool AddApplicationFont(const std::string& path)
 {
-    return FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.c_str())) == FcTrue;
+    // Through the font system, so that its family lists learn of the font.
+    return platform::gfx::AddApplicationFont(path);
+}
+
+int CreateEmbeddedFontFile(StringSlot& path, int& fd)
+{
+    fd = -1;
+    if (!path.IsSet())
+        return EINVAL;
+    std::string created;
+    int code = CreateFontFileExclusive(platform::Environment::Current().Fonts().string(), path.Value(), created, fd);
+    if (code == 0)
+        path.Set(created);
+    return code;
+}
+
+int WriteFontBytes(int fd, const void* data, std::size_t count)
+{
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    while (count > 0) {
+        ssize_t written = ::write(fd, bytes, count);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
+bool InstallEmbeddedFontFile(const std::string& path, int& fd)
+{
+    bool closed = true;
+    if (fd >= 0) {
+        closed = ::close(fd) == 0;
+        fd = -1;
+    }
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (closed && !error && size > 0 && size <= kMaxEmbeddedFontBytes && IsUsableFontFile(path)
+        && AddApplicationFont(path))
+        return true;
+    std::filesystem::remove(path, error);
+    return false;
 }
 
 } // namespace viewer

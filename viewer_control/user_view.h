@@ -134,10 +134,14 @@ public:
     virtual bool AppendLogLine(const std::string& line, const char* fileName, const char* header) = 0;
     virtual bool IsProtectedMode() = 0;
     // `path` holds a checked base name and receives the path in our fonts
-    // folder; the file is new (never one that existed).
-    virtual int CreateFontFile(StringSlot& path, FileHandle& handle) = 0;
-    // Closes `handle`, checks the font and makes it usable; it is invalid afterwards.
-    virtual bool InstallFontFile(const char* face, const std::string& path, FileHandle& handle) = 0;
+    // folder; the file is new (never one that existed). By default a
+    // descriptor of a file in the environment's fonts folder, which
+    // WriteToFile and CloseFile must then take.
+    virtual int CreateFontFile(StringSlot& path, FileHandle& handle);
+    // Closes `handle`, checks the font and makes it usable; it is invalid
+    // afterwards. By default FreeType checks it and fontconfig adds it to the
+    // process's fonts; a file that is no font is removed.
+    virtual bool InstallFontFile(const char* face, const std::string& path, FileHandle& handle);
 
     // Window work; the Post operations queue it for the window thread and
     // are the only ones other threads may call.

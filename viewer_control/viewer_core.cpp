@@ -7,6 +7,7 @@
 #include "platform/gfx/dc_objects.h"
 #include "score/drawcode.h"
 #include "score/drawdevice.h"
+#include "viewer_control/dealer_requests.h"
 
 #include <algorithm>
 #include <chrono>
@@ -108,6 +109,15 @@ CViewerCore::CViewerCore(ViewerServices services)
 {
     settings_ = services_.settings ? services_.settings : &StoreViewerSettings();
     clock_ = services_.clock ? services_.clock : &SystemViewerClock();
+    if (!services_.dealer) {
+        DealerHooks hooks;
+        hooks.findProgram = [this] { return FindProgram(); };
+        hooks.fontsToCheck = [this] { return fontsToCheck_; };
+        hooks.setFontsToCheck = [this](bool check) { fontsToCheck_ = check; };
+        ownDealer_ = std::make_unique<CDealerRequests>(*clock_, std::move(hooks));
+        ownDealer_->AttachCore(this);
+        services_.dealer = ownDealer_.get();
+    }
 }
 
 CViewerCore::~CViewerCore()
@@ -532,7 +542,7 @@ bool CViewerCore::CanDescribe() const
 {
     // While a worker reads, the reader's INFO may still be written; once a
     // page is stored the describing chunks are settled.
-    return reader_.PageCount() > 0 || readCallback_ == nullptr;
+    return reader_.PageCount() > 0 || !reading_.load();
 }
 
 std::string CViewerCore::GetTitle()
@@ -659,8 +669,10 @@ bool CViewerCore::RefetchIntoFile(int32_t kind)
         started = services_.dealer->SendDealerRequest("sample", kind, nullptr);
     else if (browser_)
         started = browser_->StartDownload(documentAddress_.Value(), kDownloadModeDocument);
-    if (!started)
+    if (!started) {
+        requestKind_ = kRequestNone;
         CloseSaveFile();
+    }
     return started;
 }
 
@@ -796,6 +808,11 @@ void CViewerCore::PostDocumentDone(bool cutOff, int32_t result)
 {
     if (view_)
         view_->PostDocumentDone(cutOff, result);
+}
+
+bool CViewerCore::InDownloadMode()
+{
+    return ownDealer_ && ownDealer_->Values().downloadMode;
 }
 
 void CViewerCore::PostShowReply()

@@ -62,8 +62,8 @@ enum DocumentKind : int32_t { kDocumentFull = 0, kDocumentSample = 1, kDocumentT
 // Embedded fonts: the largest font file unpacked from a document.
 inline constexpr uint32_t kMaxEmbeddedFontBytes = 32u << 20;
 
-// The dealer's side: report values, requests and replies. The control plugs
-// in its own; without one the core makes no dealer requests.
+// The dealer's side: report values, requests and replies. Without one given,
+// the core makes its own (CDealerRequests, wired to the core).
 class IDealerRequests {
 public:
     virtual ~IDealerRequests() = default;
@@ -104,8 +104,10 @@ public:
 // The settings store's "Settings" key of the viewer.
 IViewerSettings& StoreViewerSettings();
 
+class CDealerRequests;
+
 struct ViewerServices {
-    IDealerRequests* dealer = nullptr;
+    IDealerRequests* dealer = nullptr;   // the core's own CDealerRequests when null
     IPlayerLauncher* launcher = nullptr;
     IViewerSettings* settings = nullptr; // the store's when null
     ViewerClock* clock = nullptr;        // the system's when null
@@ -165,6 +167,7 @@ public:
     void PostDocumentDone(bool cutOff, int32_t result) override;
     void PostShowReply() override;
     void ShowMessage(unsigned id) override;
+    bool InDownloadMode() override;
     void OnDocumentDone(bool timedOut, int32_t result);
     void OnDocumentInfo();
     void OfferFonts();
@@ -209,6 +212,11 @@ public:
     IBrowServ* Browser() { return browser_; }
     bool SaveFileOpen() const { return saveFile_ != kInvalidFile; }
     void CloseSaveFile();
+    // The dealer side in use: the given one or the core's own.
+    IDealerRequests* Dealer() { return services_.dealer; }
+    // The core's own dealer side; null when one was given.
+    CDealerRequests* OwnDealer() { return ownDealer_.get(); }
+    bool FontsToCheck() const { return fontsToCheck_; }
 
 private:
     friend struct CoreReadHooks;
@@ -244,6 +252,7 @@ private:
     bool CanDescribe() const;
 
     ViewerServices services_;
+    std::unique_ptr<CDealerRequests> ownDealer_;
     IUserView* view_ = nullptr;
     IBrowServ* browser_ = nullptr;
     IViewerSettings* settings_ = nullptr;
@@ -263,6 +272,8 @@ private:
     FileHandle fontHandle_ = kInvalidFile;
     ReadCallback readCallback_ = nullptr;
     void* readContext_ = nullptr;
+    // A worker is inside ReadDownload (the window thread reads it).
+    std::atomic<bool> reading_{false};
     int32_t page_ = 0;
     int32_t lastDrawnPage_ = -1;
     std::atomic<int32_t> requestKind_{kRequestNone};

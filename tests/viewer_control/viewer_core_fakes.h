@@ -2,13 +2,19 @@
 // the viewer core's tests, and a reader that hands a document over in pieces.
 #pragma once
 
+#include "viewer_control/embedded_font.h"
 #include "viewer_control/viewer_core.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace viewer_test {
 
@@ -137,12 +143,26 @@ public:
     }
     int RemoveFile(const std::string& path) override
     {
+        if (realFonts) {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+        removed.push_back(path);
         files.erase(path);
         return 0;
     }
-    int CloseFile(FileHandle) override { return 0; }
+    int CloseFile(FileHandle handle) override
+    {
+        if (realFds.erase(handle))
+            return ::close(handle) == 0 ? 0 : errno;
+        fontHandles.erase(handle);
+        ++closed;
+        return closeError;
+    }
     int CreateTempFile(StringSlot& path, FileHandle& handle, uint32_t) override
     {
+        if (tempError)
+            return tempError;
         std::string name = "/tmp/copy" + std::to_string(nextHandle) + ".mtd";
         path.Set(name);
         handle = nextHandle++;
@@ -152,6 +172,8 @@ public:
     }
     int CreateOutputFile(const std::string& path, FileHandle& handle) override
     {
+        if (createError)
+            return createError;
         handle = nextHandle++;
         handles[handle] = path;
         files[path];
@@ -159,6 +181,12 @@ public:
     }
     int WriteToFile(FileHandle handle, const void* data, size_t count) override
     {
+        if (realFds.count(handle))
+            return WriteFontBytes(handle, data, count);
+        if (fontHandles.count(handle)) {
+            fontBytes += count;
+            return 0;
+        }
         if (writeError)
             return writeError;
         auto& bytes = files[handles[handle]];
@@ -171,9 +199,32 @@ public:
         logLines.push_back(line);
         return true;
     }
-    bool IsProtectedMode() override { return false; }
-    int CreateFontFile(StringSlot&, FileHandle&) override { return 13; }
-    bool InstallFontFile(const char*, const std::string&, FileHandle&) override { return false; }
+    bool IsProtectedMode() override { return protectedMode; }
+    // With realFonts the shared font slots run on real files.
+    int CreateFontFile(StringSlot& path, FileHandle& handle) override
+    {
+        if (fontsInMemory) {
+            handle = nextHandle++;
+            fontHandles.insert(handle);
+            return 0;
+        }
+        if (!realFonts)
+            return 13;
+        int code = IUserView::CreateFontFile(path, handle);
+        if (code == 0)
+            realFds.insert(handle);
+        return code;
+    }
+    bool InstallFontFile(const char* face, const std::string& path, FileHandle& handle) override
+    {
+        installedFaces.push_back(face ? face : "");
+        if (fontsInMemory)
+            return fontHandles.erase(handle) > 0;
+        if (!realFonts)
+            return false;
+        realFds.erase(handle);
+        return IUserView::InstallFontFile(face, path, handle);
+    }
     void InvalidateView() override { ++invalidated; }
     void PostRedraw() override { ++redraws; }
     void PostShowReply() override {}
@@ -191,13 +242,75 @@ public:
     std::vector<int32_t> shownPages, progress;
     std::vector<unsigned> messages, questions, fileErrors;
     std::vector<bool> askedSample;
-    std::vector<std::string> saveAnswers, moves, logLines;
+    std::vector<std::string> saveAnswers, moves, logLines, removed, installedFaces;
     std::map<std::string, std::vector<uint8_t>> files;
     std::map<FileHandle, std::string> handles;
     int nextHandle = 3, progressEnded = 0, invalidated = 0, redraws = 0, goPending = 0, documentInfo = 0, plays = 0;
-    int writeError = 0;
+    int writeError = 0, tempError = 0, createError = 0, closeError = 0, closed = 0;
     bool yes = true;
     bool refuseMoves = false;
+    bool protectedMode = false;
+    bool realFonts = false;
+    std::set<FileHandle> realFds;
+    // Fonts only counted, never written (the fuzz target).
+    bool fontsInMemory = false;
+    std::set<FileHandle> fontHandles;
+    size_t fontBytes = 0;
+};
+
+// The dealer side as the core sees it, recording what it is asked.
+class FakeDealer final : public IDealerRequests {
+public:
+    struct Request {
+        std::string page;
+        int32_t kind;
+        std::string eco;
+    };
+    void TakeParams(const ViewerParams&, uint32_t givenFlags) override { flags = givenFlags; }
+    void TakeInfo(const CDigitalProduct&) override { ++infos; }
+    bool CanTrade() override { return canTrade; }
+    bool NeedsSignIn() override { return signIn; }
+    uint32_t TimeSeed() override { return 0; }
+    void AddEventBits(uint32_t bits) override { events |= bits; }
+    bool SendDealerRequest(const char* page, int32_t kind, const char* eco) override
+    {
+        requests.push_back({page ? page : "", kind, eco ? eco : ""});
+        return startResult;
+    }
+    bool SendWithReport(const std::string& address, int32_t, bool) override
+    {
+        reports.push_back(address);
+        return startResult;
+    }
+    bool ParseReply(const char*) override { return false; }
+    void AddToCart() override { ++carts; }
+
+    bool canTrade = false, signIn = false, startResult = true;
+    uint32_t flags = 0, events = 0;
+    int infos = 0, carts = 0;
+    std::vector<Request> requests;
+    std::vector<std::string> reports;
+};
+
+class FakeLauncher final : public IPlayerLauncher {
+public:
+    void ResetLookup() override { ++resets; }
+    bool FindProgram(bool guitar) override
+    {
+        lookups.push_back(guitar);
+        return found;
+    }
+    int HandOff(const std::string& path, bool guitar, bool cdMode) override
+    {
+        handOffs.push_back(path + (guitar ? " guitar" : "") + (cdMode ? " cd" : ""));
+        return 0;
+    }
+    void Terminate() override {}
+
+    bool found = true;
+    int resets = 0;
+    std::vector<bool> lookups;
+    std::vector<std::string> handOffs;
 };
 
 // Hands out a document in pieces of `piece` bytes, as a download's reader would.

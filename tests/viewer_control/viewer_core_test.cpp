@@ -1,5 +1,6 @@
 // The viewer core without a window: PARAMs, scroll arithmetic, layout, page
 // steps, fallback lines, the content decision and a document read in pieces.
+#include "support/temp_environment.h"
 #include "tests/viewer_control/viewer_core_fakes.h"
 #include "viewer_control/embedded_font.h"
 #include "tools/writer/container_writer.h"
@@ -25,6 +26,8 @@ ViewerParams Read(std::vector<std::pair<std::string, std::string>> list)
 }
 
 struct CoreFixture : ::testing::Test {
+    // The core reads and writes the settings store: never the real one.
+    testing_support::TempEnvironment environment;
     FakeView view;
     FakeBrowser browser;
     FakeClock clock;

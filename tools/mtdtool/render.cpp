@@ -20,6 +20,7 @@
 #include "score/mtdfile.h"
 #include "score/title_block.h"
 #include "tools/mtdtool/commands.h"
+#include "tools/mtdtool/png_writer.h"
 
 namespace mtdtool {
 
@@ -189,8 +190,9 @@ int RunRender(const CommandContext& context) {
     graphics.SetPageTransform(gfx::Matrix::Scaling(scale, scale));
     drawResult = backEnd->draw(score, page - 1, graphics);
   }
-  if (!surface->WritePng(std::string(output))) {
-    context.err << "mtdtool render: cannot write " << output << '\n';
+  std::string writeError;
+  if (!WritePagePng(surface->Native(), std::string(output), writeError)) {
+    context.err << "mtdtool render: cannot write " << output << ": " << writeError << '\n';
     return kExitFailed;
   }
   if (drawResult != kPageCodeOk) {

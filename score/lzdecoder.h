@@ -53,13 +53,18 @@ public:
     int32_t Read(uint8_t* buffer, int32_t count);
 
 private:
+    struct BitInput;
+
     CLzDecoder();
-    bool ReadBit(int* bit);
-    int DecodeSymbol();
-    void UpdateTree(int symbol);
-    void Propagate(int node, int sibling);
+    void OpenInput(BitInput& input) const;
+    void CloseInput(BitInput& input);
+    bool Fill(BitInput& input);
+    void SetQuads(int node, int side);
+    void SetChild(int node, int side, int child);
+    int DecodeSymbol(BitInput& input);
+    void UpdateTree(int depth);
+    bool Propagate(int node, int sibling);
     int OtherChild(int parent, int child) const;
-    void Deliver(uint8_t** cursor, uint8_t value);
 
     ReadCallback read_ = nullptr;
     void* context_ = nullptr;
@@ -74,11 +79,18 @@ private:
     int bitsLeft_ = 0;
     uint8_t currentByte_ = 0;
     bool done_ = false;
-    // Nodes 1..1257; node 1 is the root, leaves are 629..1257.
-    int16_t left_[kLzSymbolCount];
-    int16_t right_[kLzSymbolCount];
+    // Nodes 1..1257; node 1 is the root, leaves are 629..1257. The children
+    // of node n are child_[2n] (bit 0) and child_[2n + 1] (bit 1).
+    int16_t child_[2 * kLzSymbolCount];
+    // quad_[4n + 2a + b] is child b of child a of node n (a leaf reached
+    // after the first bit is marked), so one lookup reads two levels.
+    int16_t quad_[4 * kLzSymbolCount];
     int16_t parent_[kLzNodeCount + 1];
     int16_t weight_[kLzNodeCount + 1];
+    // The last walk from the root to a leaf, for the tree update.
+    int16_t path_[kLzSymbolCount + 1];
+    int16_t sibling_[kLzSymbolCount + 1];
+    uint8_t turn_[kLzSymbolCount + 1];
 };
 
 // ReadCallback over a decoder: `context` is a CLzDecoder*.

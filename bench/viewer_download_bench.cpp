@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/http/http_get.h"
 #include "score/mtdfile.h"
 #include "support/loopback_http_server.h"
 #include "support/temp_environment.h"
@@ -103,7 +104,13 @@ public:
         pages = file.PageCount();
         return result;
     }
+    int32_t DecideContent(const char* contentType, const char* address, int32_t mode) override
+    {
+        decided = Clock::now();
+        return FakeDownloadCore::DecideContent(contentType, address, mode);
+    }
     Clock::time_point firstPage{};
+    Clock::time_point decided{};
     int pages = 0;
 };
 
@@ -111,7 +118,7 @@ void BM_ViewerDownload(benchmark::State& state)
 {
     Served& served = Shared();
     const std::string address = served.server.Address(PathFor(state.range(0)));
-    double firstTotal = 0, wholeTotal = 0;
+    double firstTotal = 0, wholeTotal = 0, decidedTotal = 0;
     int pages = 0;
     for (auto _ : state) {
         viewer_testing::FakeDownloadHost host;
@@ -126,12 +133,14 @@ void BM_ViewerDownload(benchmark::State& state)
         }
         const auto end = Clock::now();
         firstTotal += std::chrono::duration<double, std::milli>(core.firstPage - start).count();
+        decidedTotal += std::chrono::duration<double, std::milli>(core.decided - start).count();
         wholeTotal += std::chrono::duration<double, std::milli>(end - start).count();
         pages = core.pages;
         service.DetachViewer();
     }
     state.counters["first_page_ms"] = firstTotal / static_cast<double>(state.iterations());
     state.counters["whole_ms"] = wholeTotal / static_cast<double>(state.iterations());
+    state.counters["first_data_ms"] = decidedTotal / static_cast<double>(state.iterations());
     state.counters["pages"] = pages;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * served.score.size()));
 }
@@ -176,6 +185,31 @@ void BM_CurlFetch(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * served.score.size()));
 }
 BENCHMARK(BM_CurlFetch)->ArgName("paced")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Our transfer layer alone, with no reader and no threads of the control.
+void BM_HttpGetOnly(benchmark::State& state)
+{
+    Served& served = Shared();
+    const std::string address = served.server.Address(PathFor(state.range(0)));
+    struct Keep : platform::HttpStreamReceiver {
+        std::string body;
+        bool OnDataAvailable(unsigned, const char* data, std::size_t count, const platform::HttpStreamInfo&) override
+        {
+            body.append(data, count);
+            return true;
+        }
+    };
+    for (auto _ : state) {
+        Keep keep;
+        const auto outcome = platform::HttpGet(address, {}, keep);
+        if (!platform::HttpGetSucceeded(outcome) || keep.body.size() != served.score.size()) {
+            state.SkipWithError("fetch failed");
+            return;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * served.score.size()));
+}
+BENCHMARK(BM_HttpGetOnly)->ArgName("paced")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

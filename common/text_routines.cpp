@@ -274,8 +274,16 @@ std::string Utf8ToAnsi(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();)
-        AppendUtf8(out, NextCodePoint(text, i));
+    for (std::size_t i = 0; i < text.size();) {
+        // Runs of ASCII are the same in both forms.
+        std::size_t run = i;
+        while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80)
+            ++run;
+        out.append(text.data() + i, run - i);
+        i = run;
+        if (i < text.size())
+            AppendUtf8(out, NextCodePoint(text, i));
+    }
     return out;
 }
 

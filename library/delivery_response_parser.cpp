@@ -3,6 +3,9 @@
 #include "library/delivery_response_parser.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -125,6 +128,29 @@ TransactionResult* DeliveryResponseParser::FindLastResult(std::int32_t type) con
     return nullptr;
 }
 
+DeliveryElement DeliveryResponseParser::ElementOf(const char* name)
+{
+    std::size_t length = 0;
+    std::uint32_t hash = 0;
+    for (; length < kCachedNameLength && name[length] != '\0'; ++length)
+        hash = hash * 31 + static_cast<unsigned char>(name[length]);
+    if (length == kCachedNameLength)
+        return FindDeliveryElement(name);
+    CachedName& entry = nameCache_[hash % kNameCacheSize];
+    if (entry.used && entry.length == length) {
+        std::size_t same = 0;
+        while (same < length && entry.text[same] == name[same])
+            ++same;
+        if (same == length)
+            return entry.id;
+    }
+    entry.id = FindDeliveryElement(std::string_view(name, length));
+    std::memcpy(entry.text, name, length);
+    entry.length = length;
+    entry.used = true;
+    return entry.id;
+}
+
 void DeliveryResponseParser::StartRecord(std::unique_ptr<Response> record)
 {
     // A record opened inside another is a new record: the open one is filed
@@ -163,7 +189,7 @@ void DeliveryResponseParser::OnStartElement(const char* name, const char** /*att
 {
     if (IsStopped())
         return;
-    DeliveryElement id = FindDeliveryElement(name);
+    DeliveryElement id = ElementOf(name);
     openElement_ = id;
     if (id == kElementNone)
         return;
@@ -223,7 +249,7 @@ void DeliveryResponseParser::OnEndElement(const char* name)
 {
     if (IsStopped())
         return;
-    DeliveryElement id = FindDeliveryElement(name);
+    DeliveryElement id = ElementOf(name);
     if (id == kElementNone) {
         openElement_ = kElementNone;
         return;

@@ -45,8 +45,12 @@ protected:
     void OnCharacterData(const char* text, int length) override;
 
 private:
+    static constexpr std::size_t kCachedNameLength = 24;
     enum State { kOutside = 0, kInside = 1, kInProducts = 6, kInSongs = 7, kInTranspositions = 8 };
 
+    // FindDeliveryElement through a small cache: a reply names the same few
+    // elements over and over.
+    DeliveryElement ElementOf(const char* name);
     void StartRecord(std::unique_ptr<Response> record);
     void FileRecord();
     void ClearDocument();
@@ -60,4 +64,13 @@ private:
     std::size_t recordCount_ = 0;
     std::string text_;
     std::string echo_;
+
+    struct CachedName {
+        char text[kCachedNameLength];
+        std::size_t length = 0;
+        DeliveryElement id = kElementNone;
+        bool used = false;
+    };
+    static constexpr std::size_t kNameCacheSize = 64;
+    CachedName nameCache_[kNameCacheSize];
 };

@@ -1,5 +1,6 @@
 // The music library: loading and saving a list of 10,000 records, and a
-// folder scan of 2,000 score files.
+// folder scan of 2,000 score files beside `find` listing the same folder.
+#include "bench/process_timer.h"
 #include "library/file_info_list.h"
 #include "library/music_manager_model.h"
 #include "platform/environment.h"
@@ -7,7 +8,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <string>
+#include <vector>
 #include <filesystem>
 #include <unistd.h>
 
@@ -84,14 +88,27 @@ void BM_ScanFolder(benchmark::State& state)
         mtdwriter::WriteFileBytes((folder / ("piece" + std::to_string(i) + ".mtd")).string(),
                                   mtdwriter::WriteScoreFile(spec));
     }
+    // `find` listing the same folder, timed in the same run as a floor: the
+    // cost of walking the folder alone, as a whole process.
+    const std::vector<std::string> find = {"find", folder.string(), "-name", "*.mtd"};
+    double scanMs = 0, findMs = 0;
     for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
         MusicManagerModel model;
         benchmark::DoNotOptimize(model.ScanFolder(folder, 0));
+        scanMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        double listed = bench_support::TimeProcess(find);
+        if (listed >= 0)
+            findMs += listed;
     }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ms_per_file"] = scanMs / n / static_cast<double>(state.range(0));
+    state.counters["scan_ms"] = scanMs / n;
+    state.counters["find_ms"] = findMs / n;
     state.SetItemsProcessed(state.iterations() * state.range(0));
     fs::remove_all(folder);
 }
-BENCHMARK(BM_ScanFolder)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanFolder)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -19,6 +20,9 @@ int32_t ReadFromStream(void* buffer, int32_t count, void* context)
         return 0;
     return static_cast<int32_t>(std::fread(buffer, 1, static_cast<size_t>(count), static_cast<std::FILE*>(context)));
 }
+
+// Larger files are read through the stream.
+constexpr uint64_t kWholeReadBytes = 16u << 20;
 
 } // namespace
 
@@ -46,8 +50,20 @@ bool ValidateScoreFile(MtdFile& score, const std::filesystem::path& path)
         else
             declared = UINT64_MAX;
         if (declared != UINT64_MAX && declared + 8 <= static_cast<uint64_t>(info.st_size) &&
-            std::fseek(stream, 0, SEEK_SET) == 0)
-            valid = score.Read(ReadFromStream, stream) == kMtdOk;
+            std::fseek(stream, 0, SEEK_SET) == 0) {
+            // A file of ordinary size is read in one piece, so the reader
+            // and its decompressor work from memory rather than a byte at a
+            // time through the stream.
+            std::vector<uint8_t> bytes;
+            if (static_cast<uint64_t>(info.st_size) <= kWholeReadBytes) {
+                bytes.resize(static_cast<size_t>(info.st_size));
+                bytes.resize(std::fread(bytes.data(), 1, bytes.size(), stream));
+                MemorySource source{bytes.data(), bytes.size()};
+                valid = score.Read(ReadFromMemorySource, &source) == kMtdOk;
+            } else {
+                valid = score.Read(ReadFromStream, stream) == kMtdOk;
+            }
+        }
     }
     std::fclose(stream);
     return valid;

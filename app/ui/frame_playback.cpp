@@ -13,6 +13,7 @@
 #include "app/ui/options_sheet.h"
 #include "app/ui/page_number_edit.h"
 #include "app/ui/pellum_view.h"
+#include "app/ui/tool_bar_combo.h"
 #include "app/ui/window_thread.h"
 #include "app/web_links.h"
 #include "common/prompt.h"
@@ -101,10 +102,10 @@ void ApplyMenuModel(const MenuModel& model, wxMenu* menu)
             menu->AppendSeparator();
             continue;
         }
-        wxMenuItem* added = item.checkable
         // The item shows its key, as the menus made once do.
         const std::string key = MenuKeyText(item.id);
         const wxString label = wxString::FromUTF8(key.empty() ? item.label : item.label + '\t' + key);
+        wxMenuItem* added = item.checkable
                                 ? menu->AppendCheckItem(ToWindowId(item.id), label, wxString::FromUTF8(item.prompt))
                                 : menu->Append(ToWindowId(item.id), label, wxString::FromUTF8(item.prompt));
         if (item.checkable && item.checked)
@@ -260,7 +261,7 @@ void FramePlayback::Init()
     });
     wxEvtHandler::AddFilter(this);
     filtering_ = true;
-    if (wxToolBar* bar = frame_.GetToolBar()) {
+    if (CToolBarCombo* bar = frame_.ToolBarCombo()) {
         bar->Bind(wxEVT_TOOL_ENTER, [this](wxCommandEvent& event) {
             hoveredTool_ = event.GetSelection() >= 0 ? event.GetSelection() : wxID_NONE;
             event.Skip();
@@ -343,7 +344,7 @@ void FramePlayback::OnPlayStateChanged(int state)
 {
     if (!playButton_.SetPlayState(state))
         return;
-    if (wxToolBar* bar = frame_.GetToolBar())
+    if (wxToolBar* bar = frame_.ToolBarCombo() ? frame_.ToolBarCombo()->RowOf(ToWindowId(kCmdPlay)) : nullptr)
         bar->SetToolNormalBitmap(ToWindowId(kCmdPlay), frame_.PlayButtonBitmap(playButton_.ShowsPlay()));
 }
 
@@ -616,7 +617,7 @@ void FramePlayback::ApplyDocumentMenus()
 
 void FramePlayback::ShowBalloon(const BalloonRequest& request)
 {
-    wxToolBar* bar = frame_.GetToolBar();
+    wxToolBar* bar = frame_.ToolBarCombo() ? frame_.ToolBarCombo()->FirstRow() : nullptr;
     if (!bar || bar->GetToolsCount() == 0)
         return;
     // The first button sits at the bar's start.
@@ -651,9 +652,9 @@ bool FramePlayback::OnInfoBalloon(const std::string& text, long timeoutSeconds)
 
 bool FramePlayback::ShowHelpTopic(int helpId)
 {
-    if (!help_)
     lastHelpPage_ = helpId != 0 ? HelpPageForId(helpId) : std::string();
     ++helpRequests_;
+    if (!help_)
         return false;
     if (helpId != 0) {
         if (const std::string page = HelpPageForId(helpId); !page.empty() && help_->Display(wxString::FromUTF8(page)))
@@ -669,14 +670,15 @@ int FramePlayback::HelpIdAt(wxWindow* window, const wxPoint& screenPoint) const
             const wxPoint point = window->ScreenToClient(screenPoint);
             return wxRect(window->GetClientSize()).Contains(point) ? frame_.View()->GetHitCommandId(point) : 0;
         }
-        if (window == frame_.GetToolBar()) {
+        const CToolBarCombo* bar = frame_.ToolBarCombo();
+        if (bar && bar->IsBarWindow(window)) {
             // The toolkit cannot say which button lies at a point; the one the
             // pointer entered last is the one under it.
             return hoveredTool_ != wxID_NONE && window->GetScreenRect().Contains(screenPoint)
                        ? kHelpIdCommandBase + FromWindowId(hoveredTool_)
                        : 0;
         }
-        if (window->GetParent() && window->GetParent() == frame_.GetToolBar())
+        if (bar && bar->IsBarWindow(window->GetParent()))
             return kHelpIdCommandBase + FromWindowId(window->GetId());
         if (const int id = WindowHelpId(window); id != 0)
             return id;
@@ -712,6 +714,7 @@ void FramePlayback::OnFrameActivated()
 void FramePlayback::OnF1(wxWindow* focus)
 {
     std::vector<WindowHelp> chain;
+    const CToolBarCombo* bar = frame_.ToolBarCombo();
     for (wxWindow* window = focus; window; window = window->GetParent()) {
         if (window == &frame_) {
             // The main window answers with what lies under the pointer: a
@@ -724,7 +727,7 @@ void FramePlayback::OnF1(wxWindow* focus)
         }
         if (const int id = WindowHelpId(window); id != 0)
             chain.push_back({true, id});
-        else if (window->GetParent() && window->GetParent() == frame_.GetToolBar())
+        else if (bar && window->GetParent() && bar->IsBarWindow(window->GetParent()))
             // A toolbar control with the focus (the tempo box after a click) has a topic of its own.
             chain.push_back({true, kHelpIdCommandBase + FromWindowId(window->GetId())});
         else if (window->IsTopLevel()) {

@@ -6,6 +6,7 @@
 #include "app/context_commands.h"
 #include "app/frame_ids.h"
 #include "app/midi_export.h"
+#include "app/music_command_rules.h"
 #include "app/option_commands.h"
 #include "app/options_model.h"
 #include "app/piece_info_model.h"
@@ -19,6 +20,7 @@
 #include "app/ui/pellum_app.h"
 #include "app/ui/pellum_view.h"
 #include "app/ui/piece_info_sheet.h"
+#include "app/ui/tool_bar_combo.h"
 #include "app/ui/tool_icons.h"
 #include "sysinfo/ui/sysinfo_dialog.h"
 #include "common/prompt.h"
@@ -30,13 +32,14 @@
 #include "platform/resources.h"
 #include "score/scorecontext.h"
 
-#include <wx/choice.h>
-#include <wx/cmndata.h>
 #include <wx/button.h>
-#include <wx/filedlg.h>
+#include <wx/choice.h>
 #include <wx/spinbutt.h>
+#include <wx/cmndata.h>
+#include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/sizer.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
@@ -88,6 +91,15 @@ int KeyOf(const wxKeyEvent& event)
     return 0;
 }
 
+MusicFacts FactsOfMusic(CPellumDoc& document, PlaybackSession* session)
+{
+    MusicFacts facts;
+    facts.hasDocument = document.HasPages();
+    facts.hasScore = document.Model() != nullptr;
+    facts.midiCurrent = !session || !(session->Selector().IsCdCurrent() || session->Selector().IsAudioFileCurrent());
+    return facts;
+}
+
 } // namespace
 
 CMainFrame::CMainFrame(AppOptions& options, CPellumDoc& document)
@@ -104,6 +116,10 @@ CMainFrame::CMainFrame(AppOptions& options, CPellumDoc& document)
                           status->GetTextExtent("Measure 99999").x + 16, status->GetTextExtent("Page 999 of 999").x + 16};
     status->SetStatusWidths(4, widths);
     view_ = new CPellumView(this, *this, document_, options_, backEnds_);
+    auto* layout = new wxBoxSizer(wxVERTICAL);
+    layout->Add(toolBarCombo_, 0, wxEXPAND);
+    layout->Add(view_, 1, wxEXPAND);
+    SetSizer(layout);
     view_->SetFocus();
     playback_->Init();
 
@@ -202,14 +218,17 @@ void CMainFrame::CreateMenus()
     bar->Append(play, "&Play");
     bar->Append(help, "&Help");
     SetMenuBar(bar);
+    ShowMenuKeys();
 }
 
 void CMainFrame::CreateToolBarWithControls()
 {
-    toolBar_ = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT);
+    toolBarCombo_ = new CToolBarCombo(this);
+    toolBar_ = toolBarCombo_->FirstRow();
+    wxToolBar* second = toolBarCombo_->SecondRow();
     toolBar_->SetToolBitmapSize(wxSize(kToolIconSize, kToolIconSize));
+    second->SetToolBitmapSize(wxSize(kToolIconSize, kToolIconSize));
     toolBar_->AddTool(ToWindowId(kCmdManageMusic), "Manage Music Files", MakeToolIcon(ToolIcon::kManage),
-    ShowMenuKeys();
                       "Manage Music Files");
     toolBar_->AddSeparator();
     // The drop-down arrow chooses the start delay.
@@ -226,24 +245,26 @@ void CMainFrame::CreateToolBarWithControls()
     toolBar_->AddSeparator();
     toolBar_->AddTool(ToWindowId(kCmdPreviousPage), "Previous Page", MakeToolIcon(ToolIcon::kPrevious), "Previous Page");
     pageBox_ = new CPageNumberEdit(toolBar_, *this, kIdPageNumberBox);
-    pageBox_->SetMinSize(wxSize(pageBox_->GetTextExtent("0000").x + 20, -1));
+    // Four digits wide: the toolkit's own width for a text box is far wider.
+    pageBox_->SetInitialSize(pageBox_->GetSizeFromTextSize(pageBox_->GetTextExtent("0000").x));
     toolBar_->AddControl(pageBox_);
     toolBar_->AddTool(ToWindowId(kCmdNextPage), "Next Page", MakeToolIcon(ToolIcon::kNext), "Next Page");
-    toolBar_->AddSeparator();
-    instrumentBox_ = new wxChoice(toolBar_, kIdInstrumentBox, wxDefaultPosition,
-                                  wxSize(toolBar_->GetTextExtent("M").x * 16, -1));
+    // A narrow window wraps the bar here: the rest is the second row.
+    second->AddSeparator();
+    instrumentBox_ = new wxChoice(second, kIdInstrumentBox, wxDefaultPosition,
+                                  wxSize(second->GetTextExtent("M").x * 16, -1));
     instrumentBox_->Bind(wxEVT_CHOICE, [this](wxCommandEvent& event) {
         RunCommand(kCmdInstrumentFirst + event.GetSelection());
     });
-    toolBar_->AddControl(instrumentBox_);
-    toolBar_->AddTool(ToWindowId(kCmdCancelSelections), "Cancel Selections", MakeToolIcon(ToolIcon::kCancel), "Cancel Selections");
-    toolBar_->AddTool(ToWindowId(kCmdZoomOnBox), "Zoom On Box", MakeToolIcon(ToolIcon::kZoomBox), "Zoom On Box");
-    toolBar_->AddTool(ToWindowId(kCmdFitIntoWindow), "Fit Into Window", MakeToolIcon(ToolIcon::kFitWindow), "Fit Into Window",
-                      wxITEM_CHECK);
-    toolBar_->AddTool(ToWindowId(kCmdFitWidth), "Fit Width", MakeToolIcon(ToolIcon::kFitWidth), "Fit Width", wxITEM_CHECK);
-    toolBar_->AddSeparator();
-    toolBar_->AddTool(ToWindowId(kCmdGoOnline), "Go Online", MakeToolIcon(ToolIcon::kOnline), "Go Online");
-    toolBar_->Realize();
+    second->AddControl(instrumentBox_);
+    second->AddTool(ToWindowId(kCmdCancelSelections), "Cancel Selections", MakeToolIcon(ToolIcon::kCancel), "Cancel Selections");
+    second->AddTool(ToWindowId(kCmdZoomOnBox), "Zoom On Box", MakeToolIcon(ToolIcon::kZoomBox), "Zoom On Box");
+    second->AddTool(ToWindowId(kCmdFitIntoWindow), "Fit Into Window", MakeToolIcon(ToolIcon::kFitWindow), "Fit Into Window",
+                    wxITEM_CHECK);
+    second->AddTool(ToWindowId(kCmdFitWidth), "Fit Width", MakeToolIcon(ToolIcon::kFitWidth), "Fit Width", wxITEM_CHECK);
+    second->AddSeparator();
+    second->AddTool(ToWindowId(kCmdGoOnline), "Go Online", MakeToolIcon(ToolIcon::kOnline), "Go Online");
+    toolBarCombo_->Realize();
 }
 
 bool CMainFrame::OpenDocument(const std::filesystem::path& path)
@@ -253,10 +274,13 @@ bool CMainFrame::OpenDocument(const std::filesystem::path& path)
         view_->EndPlayback(true);
     StopPlayback();
     const bool opened = document_.OnOpenDocument(path);
+    // Without a document the box stays empty: there is no file to have no playable data.
     instrumentBox_->Clear();
-    for (const std::string& text : InstrumentBoxTexts(document_.Model()))
-        instrumentBox_->Append(wxString::FromUTF8(text));
-    instrumentBox_->SetSelection(0);
+    if (document_.HasPages()) {
+        for (const std::string& text : InstrumentBoxTexts(document_.Model()))
+            instrumentBox_->Append(wxString::FromUTF8(text));
+        instrumentBox_->SetSelection(0);
+    }
     view_->OnInitialUpdate();
     if (document_.Model()) {
         // The piece's own tempo is the control's base, at normal speed.
@@ -437,7 +461,8 @@ void CMainFrame::OnMenu(wxCommandEvent& event)
         break;
     case kCmdFaster:
     case kCmdSlower:
-        if (tempoControl_) {
+        // Keys reach here too: the speed stays while there is no score to play.
+        if (tempoControl_ && TempoCommandsEnabled(FactsOfMusic(document_, session_.get()))) {
             TempoScale scale = tempoControl_->Scale();
             const int position =
                 tempoChanger_.StepPosition(scale, tempoControl_->GetValue(), id == kCmdFaster ? 1 : -1);
@@ -463,6 +488,18 @@ void CMainFrame::OnMenu(wxCommandEvent& event)
 void CMainFrame::OnUpdateUi(wxUpdateUIEvent& event)
 {
     const int id = FromWindowId(event.GetId());
+    // Without music the page, zoom, play and speed commands rest.
+    const MusicFacts facts = FactsOfMusic(document_, session_.get());
+    if (!MusicAllows(id, facts)) {
+        event.Enable(false);
+        if (event.IsCheckable())
+            event.Check(false);
+        return;
+    }
+    if (id == kCmdFaster || id == kCmdSlower || id == kCmdATempo || id == kIdTempoControl) {
+        event.Enable(true);
+        return;
+    }
     if (view_) {
         const CommandState state = view_->UpdateCommand(id);
         if (state.handled) {

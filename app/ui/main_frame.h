@@ -39,6 +39,7 @@ class CAboutPieceDialog;
 class CPellumView;
 class CPageNumberEdit;
 class CNumericEdit;
+class CToolBarCombo;
 class FramePlayback;
 
 class CMainFrame : public wxFrame {
@@ -93,6 +94,8 @@ public:
     PlaybackSession& EnsureSession();
     FramePlayback& Playback() { return *playback_; }
     CNumericEdit* TempoControl() const { return tempoControl_; }
+    // The toolbar's two rows of buttons and controls.
+    CToolBarCombo* ToolBarCombo() const { return toolBarCombo_; }
     CPageNumberEdit* PageBox() const { return pageBox_; }
     // The Play button's picture: play, or pause while playing.
     wxBitmap PlayButtonBitmap(bool showsPlay) const;
@@ -142,9 +145,6 @@ private:
     bool UpdateBackCommand(int id, wxUpdateUIEvent& event);
     void OnAfterInstall();
     void CreateMenus();
-    void AppendPrintCommands(wxMenu* file);
-    void CreateToolBarWithControls();
-    void OnMenu(wxCommandEvent& event);
     // Edit > Quick Settings: the option toggles and the page keys, and the
     // keys shown beside menu items (main_frame_options.cpp).
     void AppendOptionMenus(wxMenu* edit);
@@ -152,6 +152,12 @@ private:
     bool UpdateOptionMenuCommand(int id, wxUpdateUIEvent& event);
     void ShowMenuKeys(wxMenu* menu);
     void ShowMenuKeys();
+    // Tab and Shift+Tab: the next or previous of the score and the toolbar's
+    // controls takes the focus (main_frame_keys.cpp); false when `focus` is none of them.
+    bool MoveFocusWithTab(wxWindow* focus, bool backward);
+    void AppendPrintCommands(wxMenu* file);
+    void CreateToolBarWithControls();
+    void OnMenu(wxCommandEvent& event);
     void OnUpdateUi(wxUpdateUIEvent& event);
     void OnCharHook(wxKeyEvent& event);
     void OnClose(wxCloseEvent& event);
@@ -194,7 +200,8 @@ private:
     CPellumDoc& document_;
     DrawBackEndChoice backEnds_;
     CPellumView* view_ = nullptr;
-    wxToolBar* toolBar_ = nullptr;
+    CToolBarCombo* toolBarCombo_ = nullptr;
+    wxToolBar* toolBar_ = nullptr; // the first row
     CPageNumberEdit* pageBox_ = nullptr;
     CNumericEdit* tempoControl_ = nullptr;
     wxChoice* instrumentBox_ = nullptr;

@@ -5,6 +5,7 @@
 #include "app/frame_ids.h"
 #include "app/ui/licence_dialog.h"
 #include "app/ui/main_frame.h"
+#include "app/ui/tool_bar_combo.h"
 #include "app/ui/tool_icons.h"
 #include "platform/x11/x11_windows.h"
 
@@ -102,7 +103,7 @@ void CMainFrame::ShowBackButton(int startMode)
     backButton_->SetLabel(look->text);
     backButton_->SetBitmap(MakeToolIcon(look->forward ? ToolIcon::kOnward : ToolIcon::kBack));
     backButton_->SetMinSize(backButton_->GetBestSize());
-    toolBar_->Realize();
+    toolBarCombo_->Realize();
     SendSizeEvent();
 }
 

@@ -2,9 +2,11 @@
 #include "app/ui/numeric_edit.h"
 
 #include "app/command_line.h"
+#include "app/tempo_popup_tracker.h"
 
 #include <wx/button.h>
 #include <wx/dcclient.h>
+#include <wx/eventfilter.h>
 #include <wx/popupwin.h>
 #include <wx/renderer.h>
 #include <wx/settings.h>
@@ -33,27 +35,40 @@ wxColour BarColour(int position, int middle, bool below, bool enabled)
 
 } // namespace
 
-// The drop button's slider: a borderless strip under the button whose thumb
-// follows the pointer while the button is held; it ends on release or when
-// it loses the pointer, and deletes itself.
-class CMyTrackPopup : public wxPopupWindow {
+// The drop button's slider: a framed strip under the button. Its thumb
+// follows the pointer over it and each position takes effect at once; a
+// click on it keeps the position, Escape or a click elsewhere puts back the
+// speed it opened with. It deletes itself when it ends.
+class CMyTrackPopup : public wxPopupWindow, public wxEventFilter {
 public:
     static constexpr int kWidth = 250;
+    static constexpr int kFrame = 2;
+    static constexpr int kTickHeight = 8;
 
     CMyTrackPopup(CNumericEdit& owner, wxPoint at)
-        : wxPopupWindow(owner.GetParent(), wxBORDER_RAISED), owner_(owner), minimum_(owner.Scale().Minimum()),
-          maximum_(owner.Scale().Maximum()), position_(owner.GetPos())
+        : wxPopupWindow(owner.GetParent(), wxBORDER_NONE), owner_(owner),
+          tracker_(owner.Scale().Minimum(), owner.Scale().Maximum(), owner.GetPos())
     {
         SetBackgroundStyle(wxBG_STYLE_PAINT);
-        const int height = 2 * std::max(wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, this), 12) + 14;
-        SetClientSize(kWidth, height);
+        SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Smaller());
+        labelHeight_ = GetTextExtent("Default Tempo").y + 4;
+        barHeight_ = std::max(wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, this), 12);
+        SetClientSize(kWidth + 2 * kFrame, 2 * kFrame + labelHeight_ + kTickHeight + barHeight_);
+        const wxSize client = GetClientSize();
+        tracker_.SetClientSize(client.x, client.y, kFrame);
         // The thumb under the pointer.
-        const int frame = (GetSize().x - GetClientSize().x) / 2;
-        SetPosition(wxPoint(at.x - static_cast<int>((position_ - minimum_) * PixelsPerPosition() + 0.5) - frame, at.y));
+        SetPosition(wxPoint(at.x - tracker_.ThumbX() - TempoPopupTracker::kThumbWidth / 2, at.y));
         Bind(wxEVT_PAINT, &CMyTrackPopup::OnPaint, this);
-        Bind(wxEVT_MOTION, &CMyTrackPopup::OnMotion, this);
-        Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { End(false); });
-        Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { End(true); });
+        Bind(wxEVT_MOTION, [this](wxMouseEvent& event) { Apply(tracker_.PointerMoved(event.GetX(), event.GetY())); });
+        Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) { Apply(tracker_.ButtonDown(event.GetX(), event.GetY())); });
+        Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) { Apply(tracker_.ButtonUp(event.GetX(), event.GetY())); });
+        Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { Apply(tracker_.Lost()); });
+    }
+
+    ~CMyTrackPopup() override
+    {
+        if (filtering_)
+            wxEvtHandler::RemoveFilter(this);
     }
 
     void Start()
@@ -61,75 +76,109 @@ public:
         Show();
         owner_.OnPopupOpened();
         CaptureMouse();
+        // The keyboard focus stays in the frame: Escape is caught on its way there.
+        wxEvtHandler::AddFilter(this);
+        filtering_ = true;
     }
 
-    void End(bool keepFocus)
+    int FilterEvent(wxEvent& event) override
     {
-        if (ended_)
-            return;
-        ended_ = true;
-        if (HasCapture())
-            ReleaseMouse();
-        owner_.OnPopupEnded(keepFocus);
-        Hide();
-        Destroy();
+        const wxEventType type = event.GetEventType();
+        if ((type == wxEVT_CHAR_HOOK || type == wxEVT_KEY_DOWN) &&
+            static_cast<wxKeyEvent&>(event).GetKeyCode() == WXK_ESCAPE && tracker_.IsOpen()) {
+            Apply(tracker_.Escape());
+            return Event_Processed;
+        }
+        return Event_Skip;
     }
 
 private:
-    double PixelsPerPosition() const
+    void Apply(const TempoPopupStep& step)
     {
-        return maximum_ > minimum_ ? double(GetClientSize().x - 6) / (maximum_ - minimum_) : 1.0;
-    }
-
-    void OnMotion(wxMouseEvent& event)
-    {
-        const int position = TempoPopupPositionAt(event.GetX(), GetClientSize().x, minimum_, maximum_);
-        if (position == position_)
+        if (step.setPosition) {
+            Refresh(false);
+            Update();
+            owner_.SetPos(step.position);
+        }
+        if (!step.end || ended_)
             return;
-        position_ = position;
-        Refresh(false);
-        Update();
-        owner_.SetPos(position);
+        ended_ = true;
+        if (filtering_) {
+            wxEvtHandler::RemoveFilter(this);
+            filtering_ = false;
+        }
+        if (HasCapture())
+            ReleaseMouse();
+        owner_.OnPopupEnded(step.keepFocus);
+        Hide();
+        Destroy();
     }
 
     void OnPaint(wxPaintEvent&)
     {
         wxPaintDC dc(this);
         const wxSize size = GetClientSize();
-        const int half = size.y / 2;
         const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+        const wxColour text = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT);
         dc.SetPen(*wxTRANSPARENT_PEN);
         dc.SetBrush(wxBrush(face));
-        dc.DrawRectangle(0, 0, size.x, half);
-        dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT)));
+        dc.DrawRectangle(0, 0, size.x, size.y);
+        // A raised frame, so that the strip stands out over the score.
+        dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_3DDKSHADOW)));
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        dc.DrawRectangle(0, 0, size.x, size.y);
+        dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_3DHIGHLIGHT)));
+        dc.DrawLine(1, 1, size.x - 1, 1);
+        dc.DrawLine(1, 1, 1, size.y - 1);
+        dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_3DSHADOW)));
+        dc.DrawLine(size.x - 2, 1, size.x - 2, size.y - 1);
+        dc.DrawLine(1, size.y - 2, size.x - 1, size.y - 2);
+
+        const wxRect inner(kFrame, kFrame, size.x - 2 * kFrame, size.y - 2 * kFrame);
+        const int thumb = tracker_.ThumbX();
+        const int position = tracker_.Position();
+        // The label in a row of its own above the scale, over the thumb.
+        const wxString label = wxString(TempoPopupLabel(position, Minimum(), Maximum())).Trim().Trim(false);
+        const wxSize extent = dc.GetTextExtent(label);
+        const int labelX = std::clamp(thumb + TempoPopupTracker::kThumbWidth / 2 - extent.x / 2, inner.x + 2,
+                                      inner.GetRight() - extent.x - 1);
+        dc.SetTextForeground(text);
+        dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+        dc.DrawText(label, labelX, inner.y + (labelHeight_ - extent.y) / 2);
+        // Eleven ticks under the label; the middle one, the piece's speed, runs through the bar.
+        const int tickTop = inner.y + labelHeight_;
+        const int barTop = tickTop + kTickHeight;
+        dc.SetPen(wxPen(text));
         for (int i = 0; i <= 10; ++i) {
-            const int x = (size.x - 5) * i / 10 + 3;
-            dc.DrawLine(x, 2, x, i == 5 ? size.y : half - 2);
+            const int x = inner.x + (inner.width - 5) * i / 10 + 3;
+            dc.DrawLine(x, tickTop, x, i == 5 ? inner.GetBottom() + 1 : barTop - 1);
             if (i == 5)
-                dc.DrawLine(x - 1, 2, x - 1, size.y);
+                dc.DrawLine(x - 1, tickTop, x - 1, inner.GetBottom() + 1);
         }
-        // The label the pointer's position gives, over the scale.
-        dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Smaller());
-        const wxString label = TempoPopupLabel(position_, minimum_, maximum_);
-        const wxSize text = dc.GetTextExtent(label);
-        dc.SetTextBackground(face);
-        dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
-        dc.DrawText(label, size.x / 4 - text.x / 2, std::max(0, (half - text.y) / 2));
-        const int middle = (maximum_ - minimum_) / 2;
-        const int filled = static_cast<int>((position_ - minimum_) * PixelsPerPosition());
+        const int middle = (Maximum() - Minimum()) / 2;
+        const int barHeight = inner.GetBottom() + 1 - barTop;
         dc.SetPen(*wxTRANSPARENT_PEN);
-        dc.SetBrush(wxBrush(BarColour(position_, middle, true, true)));
-        dc.DrawRectangle(0, half, filled, size.y - half);
-        dc.SetBrush(wxBrush(BarColour(position_, middle, false, true)));
-        dc.DrawRectangle(filled + 1, half, size.x - filled - 1, size.y - half);
-        wxRendererNative::Get().DrawPushButton(this, dc, wxRect(filled, half, 6, size.y - half));
+        dc.SetBrush(wxBrush(BarColour(position, middle, true, true)));
+        dc.DrawRectangle(inner.x, barTop, thumb - inner.x, barHeight);
+        dc.SetBrush(wxBrush(BarColour(position, middle, false, true)));
+        dc.DrawRectangle(thumb + 1, barTop, inner.GetRight() + 1 - thumb - 1, barHeight);
+        // The middle tick stays visible across the coloured bar.
+        dc.SetPen(wxPen(text));
+        const int centre = inner.x + (inner.width - 5) * 5 / 10 + 3;
+        dc.DrawLine(centre, barTop, centre, inner.GetBottom() + 1);
+        dc.DrawLine(centre - 1, barTop, centre - 1, inner.GetBottom() + 1);
+        wxRendererNative::Get().DrawPushButton(this, dc, wxRect(thumb, barTop, TempoPopupTracker::kThumbWidth, barHeight));
     }
 
+    int Minimum() const { return owner_.Scale().Minimum(); }
+    int Maximum() const { return owner_.Scale().Maximum(); }
+
     CNumericEdit& owner_;
-    int minimum_;
-    int maximum_;
-    int position_;
+    TempoPopupTracker tracker_;
+    int labelHeight_ = 0;
+    int barHeight_ = 0;
     bool ended_ = false;
+    bool filtering_ = false;
 };
 
 void CNumericEdit::OpenPopup()
@@ -192,7 +241,12 @@ CNumericEdit::CNumericEdit(wxWindow* parent, int id, int style)
     Bind(wxEVT_LEFT_DOWN, &CNumericEdit::OnBarMouse, this);
     Bind(wxEVT_MOTION, &CNumericEdit::OnBarMouse, this);
     Bind(wxEVT_LEFT_UP, &CNumericEdit::OnBarMouse, this);
-    const int height = edit_->GetBestSize().y + ((style_ & kShowBar) ? kBarHeight + 1 : 0);
+    // The spin arrows never get less than the toolkit needs to draw them;
+    // the edit box and the drop button take the same height.
+    int rowHeight = edit_->GetBestSize().y;
+    if (spin_)
+        rowHeight = std::max(rowHeight, spin_->GetBestSize().y);
+    const int height = rowHeight + ((style_ & kShowBar) ? kBarHeight + 1 : 0);
     int width = edit_->GetTextExtent("0000").x + 24;
     if (spin_)
         width += spin_->GetBestSize().x;

@@ -8,6 +8,8 @@
 #include "app/status_texts.h"
 #include "app/ui/goto_dialogs.h"
 #include "app/ui/main_frame.h"
+#include "app/ui/no_music_screen.h"
+#include "app/ui/splash_window.h"
 #include "common/prompt.h"
 #include "platform/resources.h"
 #include "playback/prepared_page.h"
@@ -17,6 +19,7 @@
 #include <wx/graphics.h>
 #include <wx/settings.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include <cairo.h>
 
@@ -95,12 +98,22 @@ CPellumView::CPellumView(wxWindow* parent, CMainFrame& frame, CPellumDoc& docume
     geometry_.SetScreenDpi(kDefaultScreenDpi);
     geometry_.SetScrollBarWidth(wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this));
     Bind(wxEVT_PAINT, &CPellumView::OnPaint, this);
+    // The screen without music shows its picture once the splash is gone.
+    parent->Bind(kStartupRequestEvent, [self = wxWeakRef<wxWindow>(this)](wxCommandEvent& event) {
+        if (self)
+            self->Refresh(false);
+        event.Skip();
+    });
     Bind(wxEVT_SIZE, &CPellumView::OnSize, this);
     Bind(wxEVT_MOUSEWHEEL, &CPellumView::OnMouseWheel, this);
     Bind(wxEVT_LEFT_DOWN, &CPellumView::OnLeftDown, this);
     Bind(wxEVT_LEFT_UP, &CPellumView::OnLeftUp, this);
     Bind(wxEVT_LEFT_DCLICK, &CPellumView::OnLeftDoubleClick, this);
     Bind(wxEVT_MOTION, &CPellumView::OnMotion, this);
+    Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& event) {
+        ClearHover();
+        event.Skip();
+    });
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &CPellumView::OnCaptureLost, this);
     for (const auto& type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
                              wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
@@ -110,10 +123,6 @@ CPellumView::CPellumView(wxWindow* parent, CMainFrame& frame, CPellumDoc& docume
 
 CPellumView::~CPellumView()
 {
-    Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& event) {
-        ClearHover();
-        event.Skip();
-    });
     CloseGoToDialogs();
 }
 
@@ -345,16 +354,8 @@ void CPellumView::OnPaint(wxPaintEvent&)
     cairo_rectangle(cr, clip.x, clip.y, clip.width, clip.height);
     cairo_clip(cr);
     if (!document_.HasPages()) {
-        FillRect(cr, clip, {0.5, 0.5, 0.5});
-        cairo_set_source_rgb(cr, 0.75, 0.75, 0.75);
-        cairo_select_font_face(cr, "Arial", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-        cairo_set_font_size(cr, 18);
-        const std::string text = Resource(kIdNoMusic);
-        cairo_text_extents_t extents;
-        cairo_text_extents(cr, text.c_str(), &extents);
-        const wxSize size = GetClientSize();
-        cairo_move_to(cr, (size.x - extents.width) / 2, size.y / 2);
-        cairo_show_text(cr, text.c_str());
+        const CSplashWnd* splash = CSplashWnd::Current();
+        DrawNoMusicScreen(cr, clip, GetClientSize(), Resource(kIdNoMusic), !(splash && splash->IsShown()));
     } else {
         DrawPage(cr, clip);
     }

@@ -11,6 +11,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/numeric_edit.h"
 #include "app/ui/pellum_view.h"
+#include "app/ui/tool_bar_combo.h"
 #include "app/document_menus.h"
 #include "playback/midi_settings.h"
 #include "playback/ui/volume_dialog.h"
@@ -84,8 +85,10 @@ protected:
     void Click(int command)
     {
         wxCommandEvent event(wxEVT_TOOL, ToWindowId(command));
-        event.SetEventObject(frame_->GetToolBar());
-        frame_->GetToolBar()->GetEventHandler()->ProcessEvent(event);
+        wxToolBar* row = frame_->ToolBarCombo()->RowOf(ToWindowId(command));
+        ASSERT_NE(row, nullptr);
+        event.SetEventObject(row);
+        row->GetEventHandler()->ProcessEvent(event);
         testing_support::PumpEvents();
     }
     bool Enabled(int command)
@@ -106,13 +109,13 @@ protected:
 TEST_F(FramePlaybackTest, PlayPauseAndStopFromTheToolbar)
 {
     FramePlayback& playback = frame_->Playback();
-    const wxBitmap playPicture = frame_->GetToolBar()->FindById(ToWindowId(kCmdPlay))->GetNormalBitmap();
+    const wxBitmap playPicture = frame_->ToolBarCombo()->FindById(ToWindowId(kCmdPlay))->GetNormalBitmap();
     Click(kCmdPlay);
     ASSERT_EQ(frame_->GetPlayState(), kShowPlaying);
     ASSERT_TRUE(testing_support::PumpUntil([&] { return !frame_->View()->LitNotes().empty(); }));
     // The button now shows the pause picture.
     Enabled(kCmdPlay);
-    const wxBitmap pausePicture = frame_->GetToolBar()->FindById(ToWindowId(kCmdPlay))->GetNormalBitmap();
+    const wxBitmap pausePicture = frame_->ToolBarCombo()->FindById(ToWindowId(kCmdPlay))->GetNormalBitmap();
     EXPECT_FALSE(pausePicture.ConvertToImage().GetData() == nullptr);
     EXPECT_NE(0, memcmp(playPicture.ConvertToImage().GetData(), pausePicture.ConvertToImage().GetData(),
                         static_cast<size_t>(playPicture.GetWidth() * playPicture.GetHeight() * 3)));
@@ -185,9 +188,9 @@ TEST_F(FramePlaybackTest, BalloonShownAndTimedOut)
     EXPECT_EQ(playback.BalloonsShown(), 0);
     EXPECT_TRUE(playback.OnInfoBalloon("Your music is ready.", 1));
     EXPECT_EQ(playback.LastBalloonTimeout(), 1);
-    ASSERT_TRUE(testing_support::PumpUntil([&] { return HasShownPopup(frame_->GetToolBar()); }));
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return HasShownPopup(frame_->ToolBarCombo()); }));
     testing_support::SaveScreenshot(*frame_, "frame_playback_balloon");
-    EXPECT_TRUE(testing_support::PumpUntil([&] { return !HasShownPopup(frame_->GetToolBar()); }, 400));
+    EXPECT_TRUE(testing_support::PumpUntil([&] { return !HasShownPopup(frame_->ToolBarCombo()); }, 400));
     // A time-out of 1000 seconds or more stays until dismissed.
     EXPECT_TRUE(playback.OnInfoBalloon("Stays", 1000));
     EXPECT_EQ(playback.LastBalloonTimeout(), 0);
@@ -206,7 +209,7 @@ TEST_F(FramePlaybackTest, HelpOpensAtATopic)
     EXPECT_TRUE(window->GetHtmlWindow()->GetOpenedPage().EndsWith("playing.htm"))
         << window->GetHtmlWindow()->GetOpenedPage();
     // The toolbar's buttons and controls answer with their own topics.
-    wxToolBar* bar = frame_->GetToolBar();
+    app::CToolBarCombo* bar = frame_->ToolBarCombo();
     const wxPoint onBar = bar->ClientToScreen(wxPoint(4, bar->GetClientSize().y / 2));
     wxCommandEvent enter(wxEVT_TOOL_ENTER, bar->GetId());
     enter.SetEventObject(bar);
@@ -459,7 +462,7 @@ TEST_F(FramePlaybackTest, SaveAsMidiComesOutAndGoesBackOnce)
 TEST_F(FramePlaybackTest, TheInstrumentBoxSelectsByTheBeginningOfAName)
 {
     ASSERT_TRUE(frame_->OpenDocument(WriteScoreWithDynamic(env_.Root() / "strings.mtd")));
-    auto* box = wxDynamicCast(frame_->GetToolBar()->FindWindow(kIdInstrumentBox), wxChoice);
+    auto* box = wxDynamicCast(frame_->ToolBarCombo()->FindWindow(kIdInstrumentBox), wxChoice);
     ASSERT_NE(box, nullptr);
     ASSERT_EQ(box->GetCount(), 4u) << "all instruments and three parts";
     EXPECT_EQ(frame_->InstrumentMenuText(2), box->GetString(2).utf8_string());

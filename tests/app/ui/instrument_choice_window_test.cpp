@@ -12,6 +12,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/numeric_edit.h"
 #include "app/ui/pellum_view.h"
+#include "app/ui/tool_bar_combo.h"
 #include "main_frame_test.h"
 #include "platform/midi/midi_output.h"
 #include "playback/performance.h"
@@ -261,7 +262,7 @@ TEST_F(InstrumentChoiceWindowTest, AChosenPartIsTintedAroundTickedAndPlaysAlone)
     EXPECT_EQ(all.NoteChannels().size(), 2u);
 
     // The user picks the piano in the toolbar's box.
-    auto* box = wxDynamicCast(frame_->GetToolBar()->FindWindow(kIdInstrumentBox), wxChoice);
+    auto* box = wxDynamicCast(frame_->ToolBarCombo()->FindWindow(kIdInstrumentBox), wxChoice);
     ASSERT_NE(box, nullptr);
     box->SetSelection(2);
     wxCommandEvent picked(wxEVT_CHOICE, box->GetId());

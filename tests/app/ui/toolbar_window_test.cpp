@@ -1,0 +1,210 @@
+// The main window's toolbar as a user meets it: the tempo slider popup
+// dismissed without changing the speed, the two rows of a narrow window, and
+// the controls that have nothing to act on without a document.
+#include "app/frame_ids.h"
+#include "app/ui/main_frame.h"
+#include "app/ui/no_music_screen.h"
+#include "app/ui/numeric_edit.h"
+#include "app/ui/page_number_edit.h"
+#include "app/ui/pellum_view.h"
+#include "app/ui/tool_bar_combo.h"
+#include "../app_test_scores.h"
+#include "main_frame_test.h"
+#include "support/gui_test.h"
+
+#include <wx/choice.h>
+#include <wx/image.h>
+#include <wx/menu.h>
+#include <wx/textctrl.h>
+#include <wx/toolbar.h>
+#include <wx/uiaction.h>
+
+#include <fstream>
+#include <vector>
+
+namespace {
+
+using namespace app;
+
+class ToolbarWindowTest : public app_test::MainFrameTest {
+protected:
+    void OpenScore(int width, int height)
+    {
+        CreateFrame(width, height);
+        ASSERT_TRUE(OpenAndShow(app_test::WriteScore(env_.Root() / "piece.mtd", 24, "Toolbar Piece")));
+        ASSERT_TRUE(testing_support::PumpUntil([&] { return View().HasPaintedPage(); }));
+        // The window the user works in has the keyboard (the test display has
+        // no window manager to give it).
+        frame_->Raise();
+        View().SetFocus();
+        testing_support::PumpEvents();
+    }
+    CNumericEdit& Tempo() { return *frame_->TempoControl(); }
+    wxWindow* DropButton() { return Tempo().FindWindow(1); }
+    // A real click of the pointer on the "v" beside the tempo box, and the popup up.
+    wxWindow* OpenPopup()
+    {
+        wxWindow* button = DropButton();
+        if (!button)
+            return nullptr;
+        wxUIActionSimulator pointer;
+        pointer.MouseMove(button->GetScreenRect().GetLeft() + button->GetSize().x / 2,
+                          button->GetScreenRect().GetTop() + button->GetSize().y / 2);
+        testing_support::PumpEvents();
+        pointer.MouseClick();
+        if (!testing_support::PumpUntil([&] { return Tempo().Popup() && Tempo().Popup()->IsShownOnScreen(); }))
+            return nullptr;
+        return Tempo().Popup();
+    }
+    // Moves the pointer over the popup's right part until the speed follows it.
+    bool HoverRightPart(wxWindow& popup)
+    {
+        const wxRect rect = popup.GetScreenRect();
+        const int before = Tempo().GetPos();
+        wxUIActionSimulator pointer;
+        pointer.MouseMove(rect.GetLeft() + rect.width * 9 / 10, rect.GetTop() + rect.height * 3 / 4);
+        return testing_support::PumpUntil([&] { return Tempo().GetPos() > before; });
+    }
+    bool Enabled(int command)
+    {
+        wxUpdateUIEvent update(ToWindowId(command));
+        update.SetEventObject(frame_);
+        frame_->ProcessWindowEvent(update);
+        return update.GetEnabled();
+    }
+};
+
+TEST_F(ToolbarWindowTest, TempoPopupEscapeAndAClickOutsideLeaveTheTempo)
+{
+    OpenScore(1000, 760);
+    const int start = Tempo().GetPos();
+    const wxString shown = Tempo().EditBox()->GetValue();
+
+    // Escape after the thumb followed the pointer: the popup goes, the speed is back.
+    wxWindow* popup = OpenPopup();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(HoverRightPart(*popup)) << "the thumb follows the pointer over the popup";
+    EXPECT_NE(Tempo().EditBox()->GetValue(), shown) << "the speed is heard while choosing";
+    testing_support::SaveScreenshot(*frame_, "toolbar_tempo_popup");
+    wxUIActionSimulator().Char(WXK_ESCAPE);
+    EXPECT_TRUE(testing_support::PumpUntil([&] { return Tempo().Popup() == nullptr; })) << "Escape closes the popup";
+    EXPECT_EQ(Tempo().GetPos(), start);
+    EXPECT_EQ(Tempo().EditBox()->GetValue(), shown);
+
+    // A click in the score, far to the right of the popup: the same.
+    popup = OpenPopup();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(HoverRightPart(*popup));
+    wxUIActionSimulator pointer;
+    const wxRect view = View().GetScreenRect();
+    pointer.MouseMove(view.GetRight() - 10, view.GetBottom() - 40);
+    testing_support::PumpEvents();
+    EXPECT_GT(Tempo().GetPos(), start) << "moving off the popup does not move the thumb to an end";
+    EXPECT_LT(Tempo().GetPos(), 6144);
+    pointer.MouseClick();
+    EXPECT_TRUE(testing_support::PumpUntil([&] { return Tempo().Popup() == nullptr; })) << "a click outside closes it";
+    EXPECT_EQ(Tempo().GetPos(), start);
+    EXPECT_EQ(Tempo().EditBox()->GetValue(), shown);
+    EXPECT_TRUE(Enabled(kCmdFaster));
+    EXPECT_TRUE(Enabled(kCmdSlower));
+
+    // A click on the popup keeps the speed it shows.
+    popup = OpenPopup();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(HoverRightPart(*popup));
+    const int chosen = Tempo().GetPos();
+    pointer.MouseClick();
+    EXPECT_TRUE(testing_support::PumpUntil([&] { return Tempo().Popup() == nullptr; }));
+    EXPECT_EQ(Tempo().GetPos(), chosen);
+}
+
+// Every button and control lies wholly inside the window and no row is
+// squeezed below its own width (which would hide buttons behind an arrow).
+void ExpectAllControlsVisible(CMainFrame& frame)
+{
+    CToolBarCombo& bar = *frame.ToolBarCombo();
+    const wxRect window = frame.GetScreenRect();
+    for (wxToolBar* row : {bar.FirstRow(), bar.SecondRow()}) {
+        EXPECT_GE(row->GetSize().x, row->GetBestSize().x);
+        EXPECT_TRUE(window.Contains(row->GetScreenRect())) << "row at " << row->GetScreenPosition().x;
+    }
+    for (int id : {kIdTempoControl, kIdPageNumberBox, kIdInstrumentBox}) {
+        wxWindow* control = bar.FindWindow(id);
+        ASSERT_NE(control, nullptr) << id;
+        EXPECT_TRUE(control->IsShownOnScreen()) << id;
+        EXPECT_TRUE(window.Contains(control->GetScreenRect())) << id;
+    }
+    for (int command : {kCmdManageMusic, kCmdPlay, kCmdStop, kCmdAdjustVolume, kCmdPreviousPage, kCmdNextPage,
+                        kCmdCancelSelections, kCmdZoomOnBox, kCmdFitIntoWindow, kCmdFitWidth, kCmdGoOnline})
+        EXPECT_NE(bar.FindById(ToWindowId(command)), nullptr) << command;
+}
+
+TEST_F(ToolbarWindowTest, ANarrowWindowShowsEveryControlOnTwoRows)
+{
+    OpenScore(1000, 700);
+    CToolBarCombo& bar = *frame_->ToolBarCombo();
+    EXPECT_FALSE(bar.HasSeveralRows());
+    ExpectAllControlsVisible(*frame_);
+    const int oneRow = bar.GetSize().y;
+
+    frame_->SetSize(520, 700);
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return bar.HasSeveralRows() && bar.GetSize().y > oneRow; }));
+    ASSERT_TRUE(testing_support::PaintNow(*frame_));
+    EXPECT_EQ(frame_->GetSize().x, 520);
+    ExpectAllControlsVisible(*frame_);
+    EXPECT_GE(bar.SecondRow()->GetPosition().y, bar.FirstRow()->GetRect().GetBottom()) << "the rows lie one under the other";
+    EXPECT_GE(View().GetPosition().y, bar.GetRect().GetBottom()) << "the score starts under both rows";
+    testing_support::SaveScreenshot(*frame_, "toolbar_two_rows_520");
+
+    frame_->SetSize(1000, 700);
+    EXPECT_TRUE(testing_support::PumpUntil([&] { return !bar.HasSeveralRows() && bar.GetSize().y == oneRow; }));
+    ExpectAllControlsVisible(*frame_);
+}
+
+TEST_F(ToolbarWindowTest, WithoutADocumentTheControlsRestAndTheScreenShowsItsPicture)
+{
+    OpenScore(1000, 760);
+    // A damaged file after a good one: nothing is open any more.
+    const std::filesystem::path damaged = env_.Root() / "damaged.mtd";
+    std::ofstream(damaged, std::ios::binary) << "not a score at all";
+    EXPECT_FALSE(frame_->OpenDocument(damaged));
+    ASSERT_TRUE(testing_support::PaintNow(*frame_));
+    CToolBarCombo& bar = *frame_->ToolBarCombo();
+    ASSERT_TRUE(testing_support::PumpUntil([&] {
+        return !bar.FindById(ToWindowId(kCmdFitWidth))->IsEnabled() && !frame_->TempoControl()->IsEnabled();
+    }));
+    for (int command : {kCmdStop, kCmdNextPage, kCmdPreviousPage, kCmdZoomOnBox, kCmdFitIntoWindow, kCmdFitWidth,
+                        kCmdCancelSelections}) {
+        EXPECT_FALSE(bar.FindById(ToWindowId(command))->IsEnabled()) << "toolbar button " << command;
+        EXPECT_FALSE(Enabled(command)) << command;
+    }
+    for (int command : {kCmdFaster, kCmdSlower, kCmdATempo, 620, 621, 624})
+        EXPECT_FALSE(Enabled(command)) << command;
+    EXPECT_FALSE(frame_->TempoControl()->IsEnabled());
+    auto* box = wxDynamicCast(bar.FindWindow(kIdInstrumentBox), wxChoice);
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->IsEnabled());
+    EXPECT_FALSE(box->GetStringSelection().StartsWith("No playable")) << box->GetStringSelection();
+
+    // The grey screen with the program's picture and the text on it.
+    const wxImage shot = testing_support::CaptureWindow(View());
+    ASSERT_TRUE(shot.IsOk());
+    wxSize picture;
+    const wxPoint at = NoMusicPictureOrigin(View().GetClientSize(), &picture);
+    ASSERT_GT(picture.x, kNoMusicTextX);
+    EXPECT_EQ(wxColour(shot.GetRed(2, 2), shot.GetGreen(2, 2), shot.GetBlue(2, 2)), wxColour(128, 128, 128));
+    const wxPoint inside(at.x + picture.x / 2, at.y + picture.y / 2);
+    EXPECT_NE(wxColour(shot.GetRed(inside.x, inside.y), shot.GetGreen(inside.x, inside.y), shot.GetBlue(inside.x, inside.y)),
+              wxColour(128, 128, 128))
+        << "the picture is drawn";
+    // Some pixel of the text, grey, at its place on the picture.
+    bool textFound = false;
+    for (int y = at.y + kNoMusicTextY; y < at.y + kNoMusicTextY + 18 && !textFound; ++y) {
+        for (int x = at.x + kNoMusicTextX; x < at.x + kNoMusicTextX + 120 && !textFound; ++x)
+            textFound = wxColour(shot.GetRed(x, y), shot.GetGreen(x, y), shot.GetBlue(x, y)) == wxColour(128, 128, 128);
+    }
+    EXPECT_TRUE(textFound) << "No music loaded, in grey on the picture";
+    testing_support::SaveScreenshot(*frame_, "toolbar_no_document");
+}
+
+} // namespace

@@ -2,9 +2,13 @@
 #include "app/ui/licence_dialog.h"
 
 #include <wx/button.h>
+#include <wx/display.h>
+#include <wx/html/htmlcell.h>
 #include <wx/html/htmlwin.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+
+#include <algorithm>
 
 namespace app {
 
@@ -17,11 +21,11 @@ constexpr int kIdQuestion = 1050;
 const char* LicenceHtml()
 {
     return "<html><body>"
-           "<h3>Velmora Player Licence Terms</h3>"
+           "<h3>Velmora Player License Terms</h3>"
            "<p>You may install and use this copy of the Velmora Player on the computers you use, to view, play "
            "and print the sheet music you obtained for it.</p>"
            "<p>You may not sell, rent or lend the program, nor remove its notices. The sheet music files it "
-           "opens stay under the terms of their own licences.</p>"
+           "opens stay under the terms of their own licenses.</p>"
            "<p>The program is provided as it is, without any warranty. To the extent the law allows, its makers "
            "are not liable for any damage that comes from its use.</p>"
            "<p>By choosing <b>I Agree</b> you accept these terms.</p>"
@@ -37,6 +41,17 @@ CLicense::CLicense(bool firstRunForm, wxWindow* parent)
     sizer->Add(new wxStaticText(this, wxID_ANY, "Please Read this Agreement Carefully."), 0, wxALL, 8);
     text_ = new wxHtmlWindow(this, 1038, wxDefaultPosition, FromDIP(wxSize(460, 260)), wxHW_SCROLLBAR_AUTO | wxBORDER_SUNKEN);
     text_->SetPage(LicenceHtml());
+    // Tall enough for the whole agreement: no line cut at the bottom, and a
+    // scroll bar only where a screen is too small for it.
+    if (const wxHtmlContainerCell* laidOut = text_->GetInternalRepresentation()) {
+        const int screenRoom = wxDisplay(wxDisplay::GetFromWindow(this) == wxNOT_FOUND ? 0u
+                                         : static_cast<unsigned>(wxDisplay::GetFromWindow(this)))
+                                   .GetClientArea()
+                                   .GetHeight() * 2 / 3;
+        const int border = text_->GetSize().y - text_->GetClientSize().y;
+        const int wanted = laidOut->GetHeight() + border + FromDIP(12);
+        text_->SetMinSize(wxSize(text_->GetSize().x, std::clamp(wanted, FromDIP(120), std::max(FromDIP(120), screenRoom))));
+    }
     sizer->Add(text_, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     if (firstRunForm) {
@@ -46,7 +61,20 @@ CLicense::CLicense(bool firstRunForm, wxWindow* parent)
         refuse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(kIdDontAgree); });
         buttons->Add(agree, 0, wxRIGHT, 8);
         buttons->Add(refuse);
-        SetEscapeId(wxID_CANCEL);
+        // Escape cancels (the program then ends) though no Cancel button shows.
+        SetEscapeId(wxID_NONE);
+        Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+            if (event.GetKeyCode() != WXK_ESCAPE || event.HasAnyModifiers()) {
+                event.Skip();
+                return;
+            }
+            if (IsModal()) {
+                EndModal(wxID_CANCEL);
+            } else {
+                SetReturnCode(wxID_CANCEL);
+                Hide();
+            }
+        });
     } else {
         auto* ok = new wxButton(this, wxID_OK, "OK");
         ok->SetDefault();

@@ -1,10 +1,16 @@
 // The Open dialog's window; its folder rules live in app/open_music_model.
 #include "app/ui/open_music_dialog.h"
 
+#include "common/ui/file_dialog_panel.h"
 #include "platform/environment.h"
 #include "platform/resources.h"
 
+#include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/filedlg.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
 
 #include <dlfcn.h>
 
@@ -60,7 +66,7 @@ bool OpenMusicDialog::DoModal(fs::path& path)
     if (!start.empty())
         dialog.SetDirectory(wxString::FromUTF8(start.string()));
     shownFolder_ = start;
-    dialog.SetCustomizeHook(*this);
+    common_ui::SetFileDialogPanel(dialog, [this](wxWindow* parent) { return BuildPanel(parent); });
     dialog_ = &dialog;
     if (Chooser().Usable() && dialog.GetHandle()) {
         auto changed = +[](void*, void* self) { static_cast<OpenMusicDialog*>(self)->FolderChanged(); };
@@ -71,6 +77,9 @@ bool OpenMusicDialog::DoModal(fs::path& path)
         dialog.CallAfter([this, &dialog] { shown_(dialog, *this); });
     const bool chosen = dialog.ShowModal() == wxID_OK;
     dialog_ = nullptr;
+    panel_ = nullptr;
+    programButton_ = ownButton_ = sampleButton_ = nullptr;
+    ownCheck_ = sampleCheck_ = nullptr;
     if (!chosen)
         return false;
     path = fs::path(dialog.GetPath().utf8_string());
@@ -90,15 +99,31 @@ void OpenMusicDialog::FolderChanged()
     ShowChecks();
 }
 
-void OpenMusicDialog::AddCustomControls(wxFileDialogCustomize& customizer)
+wxWindow* OpenMusicDialog::BuildPanel(wxWindow* parent)
 {
-    customizer.AddStaticText("Shortcut to view:");
-    programButton_ = customizer.AddButton("&Player's sheet music");
-    ownButton_ = customizer.AddButton("&My Own sheet music");
-    sampleButton_ = customizer.AddButton("&Sample sheet music");
-    customizer.AddStaticText("Make this be the default folder for:");
-    ownCheck_ = customizer.AddCheckBox("My &Own Sheet Music");
-    sampleCheck_ = customizer.AddCheckBox("S&ample Sheet Music");
+    auto* panel = new wxPanel(parent);
+    panel_ = panel;
+    programButton_ = new wxButton(panel, kOpenProgramFolderButton, "&Player's\nsheet music");
+    ownButton_ = new wxButton(panel, kOpenOwnFolderButton, "&My Own\nsheet music");
+    sampleButton_ = new wxButton(panel, kOpenSampleFolderButton, "&Sample\nsheet music");
+    ownCheck_ = new wxCheckBox(panel, kOpenOwnFolderCheck, "My &Own Sheet Music");
+    sampleCheck_ = new wxCheckBox(panel, kOpenSampleFolderCheck, "S&ample Sheet Music");
+
+    // Labels in the first column, their controls beside them.
+    auto* rows = new wxFlexGridSizer(2, panel->FromDIP(wxSize(8, 6)));
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    for (wxButton* button : {programButton_, ownButton_, sampleButton_})
+        buttons->Add(button, wxSizerFlags().Border(wxRIGHT, panel->FromDIP(6)));
+    auto* checks = new wxBoxSizer(wxHORIZONTAL);
+    for (wxCheckBox* check : {ownCheck_, sampleCheck_})
+        checks->Add(check, wxSizerFlags().CentreVertical().Border(wxRIGHT, panel->FromDIP(12)));
+    rows->Add(new wxStaticText(panel, wxID_ANY, "Shortcut to view:"), wxSizerFlags().CentreVertical());
+    rows->Add(buttons);
+    rows->Add(new wxStaticText(panel, wxID_ANY, "Make this be the default folder for:"), wxSizerFlags().CentreVertical());
+    rows->Add(checks);
+    auto* margin = new wxBoxSizer(wxVERTICAL);
+    margin->Add(rows, wxSizerFlags().Border(wxALL, panel->FromDIP(6)));
+    panel->SetSizer(margin);
 
     ownButton_->Enable(model_.ButtonEnabled(kOpenOwnFolderButton));
     sampleButton_->Enable(model_.ButtonEnabled(kOpenSampleFolderButton));
@@ -112,11 +137,7 @@ void OpenMusicDialog::AddCustomControls(wxFileDialogCustomize& customizer)
         model_.CheckBoxClicked(kOpenSampleFolderCheck, event.IsChecked(), ShownFolder());
     });
     ShowChecks();
-}
-
-void OpenMusicDialog::UpdateCustomControls()
-{
-    ShowChecks();
+    return panel;
 }
 
 fs::path OpenMusicDialog::ShownFolder() const
@@ -137,7 +158,7 @@ void OpenMusicDialog::ShowChecks()
         sampleCheck_->SetValue(*checks.sample);
 }
 
-wxFileDialogButton* OpenMusicDialog::Button(int id) const
+wxButton* OpenMusicDialog::Button(int id) const
 {
     switch (id) {
     case kOpenProgramFolderButton: return programButton_;
@@ -147,7 +168,7 @@ wxFileDialogButton* OpenMusicDialog::Button(int id) const
     }
 }
 
-wxFileDialogCheckBox* OpenMusicDialog::CheckBox(int id) const
+wxCheckBox* OpenMusicDialog::CheckBox(int id) const
 {
     return id == kOpenOwnFolderCheck ? ownCheck_ : id == kOpenSampleFolderCheck ? sampleCheck_ : nullptr;
 }
@@ -164,7 +185,7 @@ void OpenMusicDialog::PressButton(int id)
 
 void OpenMusicDialog::ClickCheckBox(int id, bool marked)
 {
-    if (wxFileDialogCheckBox* box = CheckBox(id))
+    if (wxCheckBox* box = CheckBox(id))
         box->SetValue(marked);
     model_.CheckBoxClicked(id, marked, ShownFolder());
 }

@@ -6,18 +6,17 @@
 
 #include "app/open_music_model.h"
 
-#include <wx/filedlg.h>
-#include <wx/filedlgcustomize.h>
-
 #include <filesystem>
 #include <functional>
 
+class wxButton;
+class wxCheckBox;
 class wxFileDialog;
 class wxWindow;
 
 namespace app {
 
-class OpenMusicDialog : public wxFileDialogCustomizeHook {
+class OpenMusicDialog {
 public:
     OpenMusicDialog(wxWindow* owner, std::filesystem::path programFolder);
 
@@ -32,8 +31,10 @@ public:
         shown_ = std::move(handler);
     }
     // The dialog's own controls, while it runs.
-    wxFileDialogButton* Button(int id) const;
-    wxFileDialogCheckBox* CheckBox(int id) const;
+    wxButton* Button(int id) const;
+    wxCheckBox* CheckBox(int id) const;
+    // The panel below the file list that holds them, while the dialog runs.
+    wxWindow* Panel() const { return panel_; }
     // A button or check box as the user would press it.
     void PressButton(int id);
     void ClickCheckBox(int id, bool marked);
@@ -42,22 +43,21 @@ public:
     // The dialog moved to another folder.
     void FolderChanged();
 
-    // wxFileDialogCustomizeHook
-    void AddCustomControls(wxFileDialogCustomize& customizer) override;
-    void UpdateCustomControls() override;
-
 private:
+    // Two rows: the shortcut buttons, and the default-folder check boxes.
+    wxWindow* BuildPanel(wxWindow* parent);
     void ShowChecks();
 
     wxWindow* owner_;
     OpenMusicModel model_;
     wxFileDialog* dialog_ = nullptr;
     std::filesystem::path shownFolder_;
-    wxFileDialogButton* programButton_ = nullptr;
-    wxFileDialogButton* ownButton_ = nullptr;
-    wxFileDialogButton* sampleButton_ = nullptr;
-    wxFileDialogCheckBox* ownCheck_ = nullptr;
-    wxFileDialogCheckBox* sampleCheck_ = nullptr;
+    wxWindow* panel_ = nullptr;
+    wxButton* programButton_ = nullptr;
+    wxButton* ownButton_ = nullptr;
+    wxButton* sampleButton_ = nullptr;
+    wxCheckBox* ownCheck_ = nullptr;
+    wxCheckBox* sampleCheck_ = nullptr;
     std::function<void(wxFileDialog&, OpenMusicDialog&)> shown_;
 };
 

@@ -10,6 +10,7 @@
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
 #include <wx/display.h>
+#include <wx/image.h>
 #include <wx/region.h>
 
 namespace app {
@@ -168,6 +169,33 @@ void CSplashWnd::OnFade(wxTimerEvent&)
     SetTransparent(static_cast<wxByte>(255 * fadeStep_ / kFadeSteps));
 }
 
+namespace {
+
+constexpr int kCornerRadius = 24;
+
+// Paints the pixels of `image` inside `frame` but outside its corners'
+// quarter circles of `radius` with `key`.
+void KeyOutCorners(wxImage& image, const wxRect& frame, int radius, const wxColour& key)
+{
+    const double limit = double(radius) * radius;
+    for (int dy = 0; dy < radius; ++dy) {
+        for (int dx = 0; dx < radius; ++dx) {
+            // Distance of the pixel's centre from the corner circle's centre.
+            const double x = radius - (dx + 0.5);
+            const double y = radius - (dy + 0.5);
+            if (x * x + y * y <= limit)
+                continue;
+            const int left = frame.x + dx, right = frame.GetRight() - dx;
+            const int top = frame.y + dy, bottom = frame.GetBottom() - dy;
+            for (const wxPoint& at : {wxPoint(left, top), wxPoint(right, top), wxPoint(left, bottom), wxPoint(right, bottom)})
+                if (at.x >= 0 && at.y >= 0 && at.x < image.GetWidth() && at.y < image.GetHeight())
+                    image.SetRGB(at.x, at.y, key.Red(), key.Green(), key.Blue());
+        }
+    }
+}
+
+} // namespace
+
 wxBitmap MakeSplashBitmap(int screenDepth, wxColour* key)
 {
     const bool rich = screenDepth > 8;
@@ -177,11 +205,19 @@ wxBitmap MakeSplashBitmap(int screenDepth, wxColour* key)
     dc.SetBackground(wxBrush(*key));
     dc.Clear();
     dc.SetPen(wxPen(wxColour(16, 40, 80), 3));
-    if (rich)
+    if (rich) {
         dc.GradientFillLinear(wxRect(2, 2, kPictureWidth - 4, kPictureHeight - 4), wxColour(236, 242, 250),
                               wxColour(176, 196, 224), wxSOUTH);
+        // The fill is square: its corners outside the rounded frame take the
+        // key colour, so that the shaped window shows nothing behind them.
+        dc.SelectObject(wxNullBitmap);
+        wxImage picture = bitmap.ConvertToImage();
+        KeyOutCorners(picture, wxRect(2, 2, kPictureWidth - 4, kPictureHeight - 4), kCornerRadius, *key);
+        bitmap = wxBitmap(picture, 24);
+        dc.SelectObject(bitmap);
+    }
     dc.SetBrush(rich ? *wxTRANSPARENT_BRUSH : wxBrush(wxColour(224, 232, 244)));
-    dc.DrawRoundedRectangle(2, 2, kPictureWidth - 4, kPictureHeight - 4, 24);
+    dc.DrawRoundedRectangle(2, 2, kPictureWidth - 4, kPictureHeight - 4, kCornerRadius);
     // A staff with a few notes across the lower half.
     dc.SetPen(wxPen(wxColour(40, 70, 120), 2));
     for (int line = 0; line < 5; ++line)

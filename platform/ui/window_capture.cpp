@@ -13,12 +13,19 @@ namespace platform {
 
 wxImage CaptureWindowImage(wxWindow& window)
 {
+    const wxPoint origin = window.IsTopLevel() ? window.GetScreenPosition() : window.ClientToScreen(wxPoint(0, 0));
+    const wxSize size = window.IsTopLevel() ? window.GetSize() : window.GetClientSize();
+    return CaptureScreenArea(wxRect(origin, size));
+}
+
+wxImage CaptureScreenArea(const wxRect& area)
+{
     Display* display = static_cast<Display*>(wxGetDisplay());
     if (!display)
         return wxImage();
     XSync(display, False);
-    wxPoint origin = window.IsTopLevel() ? window.GetScreenPosition() : window.ClientToScreen(wxPoint(0, 0));
-    wxSize size = window.IsTopLevel() ? window.GetSize() : window.GetClientSize();
+    const wxPoint origin = area.GetPosition();
+    const wxSize size = area.GetSize();
     int screenWidth = DisplayWidth(display, DefaultScreen(display));
     int screenHeight = DisplayHeight(display, DefaultScreen(display));
     int left = std::max(origin.x, 0), top = std::max(origin.y, 0);

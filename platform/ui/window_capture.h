@@ -12,4 +12,8 @@ namespace platform {
 // An invalid image when there is no X display or the window is off screen.
 wxImage CaptureWindowImage(wxWindow& window);
 
+// What the screen shows in `area` (screen coordinates, cut to the screen);
+// for windows the toolkit does not measure itself, such as its file dialog.
+wxImage CaptureScreenArea(const wxRect& area);
+
 } // namespace platform

@@ -2,7 +2,14 @@
 // playback/chooser_folders.
 #include "playback/ui/audio_file_dialog.h"
 
+#include "common/ui/file_dialog_panel.h"
+
 #include <wx/app.h>
+#include <wx/button.h>
+#include <wx/filedlg.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
 
 namespace playback_ui {
 
@@ -16,29 +23,34 @@ bool AudioFileDialog::DoModal(std::string& path)
     wxFileDialog dialog(owner_, wxString::FromUTF8(request_.title), wxString::FromUTF8(request_.initialFolder),
                         wxString::FromUTF8(request_.initialFile), wxString::FromUTF8(ChooserWildcard(request_.filter)),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    dialog.SetCustomizeHook(*this);
+    common_ui::SetFileDialogPanel(dialog, [this](wxWindow* parent) { return BuildPanel(parent); });
     dialog_ = &dialog;
     if (shown_)
         dialog.CallAfter([this, &dialog] { shown_(dialog, *this); });
     const bool chosen = dialog.ShowModal() == wxID_OK;
     dialog_ = nullptr;
+    panel_ = nullptr;
     programButton_ = ownButton_ = sampleButton_ = nullptr;
     if (chosen)
         path = dialog.GetPath().utf8_string();
     return chosen;
 }
 
-void AudioFileDialog::AddCustomControls(wxFileDialogCustomize& customizer)
+wxWindow* AudioFileDialog::BuildPanel(wxWindow* parent)
 {
-    customizer.AddStaticText("Shortcut to view:");
-    programButton_ = customizer.AddButton("&Player's sheet music");
-    ownButton_ = customizer.AddButton("&My Own sheet music");
-    sampleButton_ = customizer.AddButton("&Sample sheet music");
-    // The sheet-music dialog's default-folder boxes have no part in choosing
-    // an audio file: shown as the dialog's layout has them, never acting.
-    customizer.AddStaticText("Make this be the default folder for:");
-    customizer.AddCheckBox("My &Own Sheet Music")->Disable();
-    customizer.AddCheckBox("S&ample Sheet Music")->Disable();
+    auto* panel = new wxPanel(parent);
+    panel_ = panel;
+    programButton_ = new wxButton(panel, kChooserProgramButton, "&Player's\nsheet music");
+    ownButton_ = new wxButton(panel, kChooserOwnButton, "&My Own\nsheet music");
+    sampleButton_ = new wxButton(panel, kChooserSampleButton, "&Sample\nsheet music");
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(new wxStaticText(panel, wxID_ANY, "Shortcut to view:"),
+             wxSizerFlags().CentreVertical().Border(wxRIGHT, panel->FromDIP(8)));
+    for (wxButton* button : {programButton_, ownButton_, sampleButton_})
+        row->Add(button, wxSizerFlags().Border(wxRIGHT, panel->FromDIP(6)));
+    auto* margin = new wxBoxSizer(wxVERTICAL);
+    margin->Add(row, wxSizerFlags().Border(wxALL, panel->FromDIP(6)));
+    panel->SetSizer(margin);
 
     programButton_->Enable(request_.folders.ButtonEnabled(kChooserProgramButton));
     ownButton_->Enable(request_.folders.ButtonEnabled(kChooserOwnButton));
@@ -46,9 +58,10 @@ void AudioFileDialog::AddCustomControls(wxFileDialogCustomize& customizer)
     programButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { PressButton(kChooserProgramButton); });
     ownButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { PressButton(kChooserOwnButton); });
     sampleButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { PressButton(kChooserSampleButton); });
+    return panel;
 }
 
-wxFileDialogButton* AudioFileDialog::Button(int id) const
+wxButton* AudioFileDialog::Button(int id) const
 {
     switch (id) {
     case kChooserProgramButton: return programButton_;

@@ -5,17 +5,16 @@
 
 #include "playback/cdaf_player.h"
 
-#include <wx/filedlg.h>
-#include <wx/filedlgcustomize.h>
-
 #include <functional>
 #include <string>
 
+class wxButton;
+class wxFileDialog;
 class wxWindow;
 
 namespace playback_ui {
 
-class AudioFileDialog : public wxFileDialogCustomizeHook {
+class AudioFileDialog {
 public:
     AudioFileDialog(wxWindow* owner, AudioFileRequest request);
 
@@ -28,7 +27,9 @@ public:
         shown_ = std::move(handler);
     }
     // A shortcut button while the dialog runs (null for another id).
-    wxFileDialogButton* Button(int id) const;
+    wxButton* Button(int id) const;
+    // The panel below the file list that holds them, while the dialog runs.
+    wxWindow* Panel() const { return panel_; }
     // Whether the button was made enabled (the toolkit's control cannot say).
     bool ButtonEnabled(int id) const { return Button(id) && request_.folders.ButtonEnabled(id); }
     // The button as the user would press it: the dialog moves to its folder
@@ -36,16 +37,17 @@ public:
     void PressButton(int id);
     const AudioFileRequest& Request() const { return request_; }
 
-    // wxFileDialogCustomizeHook
-    void AddCustomControls(wxFileDialogCustomize& customizer) override;
-
 private:
+    // One row of shortcut buttons: choosing an audio file sets no default folder.
+    wxWindow* BuildPanel(wxWindow* parent);
+
     wxWindow* owner_;
     AudioFileRequest request_;
     wxFileDialog* dialog_ = nullptr;
-    wxFileDialogButton* programButton_ = nullptr;
-    wxFileDialogButton* ownButton_ = nullptr;
-    wxFileDialogButton* sampleButton_ = nullptr;
+    wxWindow* panel_ = nullptr;
+    wxButton* programButton_ = nullptr;
+    wxButton* ownButton_ = nullptr;
+    wxButton* sampleButton_ = nullptr;
     std::function<void(wxFileDialog&, AudioFileDialog&)> shown_;
 };
 

@@ -17,6 +17,7 @@
 #include <X11/Xutil.h>
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <fstream>
@@ -314,7 +315,9 @@ wxImage CaptureWindow(wxWindow& window)
     return platform::CaptureWindowImage(window);
 }
 
-std::filesystem::path SaveScreenshot(wxWindow& window, const std::string& name)
+namespace {
+
+std::filesystem::path SaveScreenshotImage(const wxImage& image, const std::string& name)
 {
     std::filesystem::path folder;
     if (const char* chosen = std::getenv("VELMORA_SCREENSHOT_DIR"); chosen && *chosen)
@@ -325,11 +328,39 @@ std::filesystem::path SaveScreenshot(wxWindow& window, const std::string& name)
         folder = std::filesystem::temp_directory_path() / "velmora-screenshots";
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    wxImage image = CaptureWindow(window);
     std::filesystem::path path = folder / (name + ".png");
     if (!image.IsOk() || !image.SaveFile(wxString::FromUTF8(path.string()), wxBITMAP_TYPE_PNG))
         return {};
     return path;
+}
+
+} // namespace
+
+std::filesystem::path SaveScreenshot(wxWindow& window, const std::string& name)
+{
+    return SaveScreenshotImage(CaptureWindow(window), name);
+}
+
+wxRect NativeScreenRect(wxWindow& window)
+{
+    using GetWindow = void* (*)(void* widget);
+    using GetOrigin = int (*)(void* window, int* x, int* y);
+    using GetSize = int (*)(void* window);
+    static const auto getWindow = reinterpret_cast<GetWindow>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+    static const auto getOrigin = reinterpret_cast<GetOrigin>(dlsym(RTLD_DEFAULT, "gdk_window_get_origin"));
+    static const auto getWidth = reinterpret_cast<GetSize>(dlsym(RTLD_DEFAULT, "gdk_window_get_width"));
+    static const auto getHeight = reinterpret_cast<GetSize>(dlsym(RTLD_DEFAULT, "gdk_window_get_height"));
+    void* native = getWindow && window.GetHandle() ? getWindow(window.GetHandle()) : nullptr;
+    if (!native || !getOrigin || !getWidth || !getHeight)
+        return {};
+    int x = 0, y = 0;
+    getOrigin(native, &x, &y);
+    return wxRect(x, y, getWidth(native), getHeight(native));
+}
+
+std::filesystem::path SaveScreenshot(const wxRect& area, const std::string& name)
+{
+    return SaveScreenshotImage(platform::CaptureScreenArea(area), name);
 }
 
 void GuiTest::SetUp()

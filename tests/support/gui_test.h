@@ -19,6 +19,7 @@
 
 class wxWindow;
 class wxImage;
+class wxRect;
 
 namespace testing_support {
 
@@ -60,6 +61,11 @@ wxImage CaptureWindow(wxWindow& window);
 // ($VELMORA_SCREENSHOT_DIR, else "screenshots" in the build folder, else the
 // temp folder) and returns the path, or an empty path when it failed.
 std::filesystem::path SaveScreenshot(wxWindow& window, const std::string& name);
+// Where a top-level window lies on the screen as GTK has it: the toolkit's
+// own file dialog knows only the size it was created with. Empty when unknown.
+wxRect NativeScreenRect(wxWindow& window);
+// The same for an area of the screen (a window the toolkit does not measure).
+std::filesystem::path SaveScreenshot(const wxRect& area, const std::string& name);
 
 // Fixture for window tests: skips without a display, and destroys every
 // top-level window a test left open (with a final pump) when the test ends.

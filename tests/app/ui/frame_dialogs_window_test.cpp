@@ -24,6 +24,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/filedlg.h>
 #include <wx/notebook.h>
 #include <wx/radiobut.h>
 #include <wx/slider.h>
@@ -300,6 +301,62 @@ TEST_F(FrameDialogsWindowTest, CopyrightDialogShowsTheNoticeAndLeadsToTheSheet)
     testing_support::PumpEvents();
     testing_support::SaveScreenshot(dialog, "about_copyright");
     dialog.Hide();
+}
+
+// True when `control` shows whole on the screen inside `dialog`: mapped, at
+// least its best size, and within the dialog's rectangle.
+::testing::AssertionResult ShowsWhole(wxWindow& dialog, wxWindow* control)
+{
+    if (!control)
+        return ::testing::AssertionFailure() << "no control";
+    const wxString name = control->GetLabel();
+    if (!control->IsShownOnScreen())
+        return ::testing::AssertionFailure() << name << " is not on the screen";
+    const wxSize best = control->GetBestSize();
+    const wxRect rect = control->GetScreenRect();
+    if (rect.width < best.x || rect.height < best.y)
+        return ::testing::AssertionFailure() << name << " is cut: " << rect.width << "x" << rect.height << " of "
+                                             << best.x << "x" << best.y;
+    const wxRect within = testing_support::NativeScreenRect(dialog);
+    if (within.IsEmpty())
+        return ::testing::AssertionFailure() << "the dialog's window has no size";
+    if (!within.Contains(rect))
+        return ::testing::AssertionFailure() << name << " at " << rect.x << "," << rect.y << " " << rect.width << "x"
+                                             << rect.height << " lies outside the dialog " << within.x << ","
+                                             << within.y << " " << within.width << "x" << within.height;
+    return ::testing::AssertionSuccess();
+}
+
+// At the size the desktop gives the dialog, the row of shortcut buttons and
+// the default-folder row with both its check boxes show whole.
+TEST_F(FrameDialogsWindowTest, OpenDialogShowsItsWholeExtraRowAtItsFirstSize)
+{
+    OpenMusicModel::ResetFirstUse();
+    OpenMusicDialog dialog(frame_, env_.Root() / "program");
+    std::vector<wxWindow*> controls;
+    bool panelShown = false;
+    dialog.SetShownHandler([&](wxFileDialog& files, OpenMusicDialog& open) {
+        panelShown = testing_support::PumpUntil([&] {
+            return open.Panel() && open.Panel()->IsShownOnScreen() && open.Panel()->GetSize().x > 1;
+        });
+        testing_support::PumpEvents();
+        if (open.Panel())
+            for (wxWindow* child : open.Panel()->GetChildren())
+                EXPECT_TRUE(ShowsWhole(files, child));
+        for (int id : {kOpenProgramFolderButton, kOpenOwnFolderButton, kOpenSampleFolderButton})
+            controls.push_back(open.Button(id));
+        for (int id : {kOpenOwnFolderCheck, kOpenSampleFolderCheck})
+            controls.push_back(open.CheckBox(id));
+        testing_support::SaveScreenshot(testing_support::NativeScreenRect(files), "open_sheet_music_dialog");
+        files.EndModal(wxID_CANCEL);
+    });
+    fs::path path;
+    EXPECT_FALSE(dialog.DoModal(path));
+    EXPECT_TRUE(panelShown);
+    EXPECT_EQ(controls.size(), 5u);
+    for (wxWindow* control : controls)
+        EXPECT_NE(control, nullptr);
+    OpenMusicModel::ResetFirstUse();
 }
 
 TEST_F(FrameDialogsWindowTest, OpenDialogStartsAmongScoresAndRemembersTheFolder)

@@ -10,6 +10,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/frame.h>
+#include <wx/html/htmlwin.h>
 #include <wx/image.h>
 #include <wx/stattext.h>
 
@@ -50,6 +51,27 @@ TEST_F(StartupWindowsTest, SplashGoesAtAKeyAndAsksForStartUpOnce)
     main->Destroy();
 }
 
+// The picture's corners outside its rounded frame are the key colour, which
+// the splash window's shape and the About box's mask leave out.
+TEST_F(StartupWindowsTest, SplashPictureHasRoundCorners)
+{
+    for (int depth : {8, 24}) {
+        wxColour key;
+        const wxImage picture = MakeSplashBitmap(depth, &key).ConvertToImage();
+        ASSERT_TRUE(picture.IsOk());
+        const int right = picture.GetWidth() - 1, bottom = picture.GetHeight() - 1;
+        auto isKey = [&](int x, int y) {
+            return picture.GetRed(x, y) == key.Red() && picture.GetGreen(x, y) == key.Green() &&
+                   picture.GetBlue(x, y) == key.Blue();
+        };
+        for (const wxPoint& corner : {wxPoint(4, 4), wxPoint(right - 4, 4), wxPoint(4, bottom - 4),
+                                      wxPoint(right - 4, bottom - 4)})
+            EXPECT_TRUE(isKey(corner.x, corner.y)) << "depth " << depth << " at " << corner.x << "," << corner.y;
+        EXPECT_FALSE(isKey(picture.GetWidth() / 2, 10)) << "depth " << depth << ": the top edge's middle is inside";
+        EXPECT_FALSE(isKey(10, picture.GetHeight() / 2)) << "depth " << depth;
+    }
+}
+
 TEST_F(StartupWindowsTest, LicenceForms)
 {
     {
@@ -59,10 +81,42 @@ TEST_F(StartupWindowsTest, LicenceForms)
         EXPECT_EQ(firstRun.FindWindow(wxID_OK), nullptr);
         ASSERT_TRUE(testing_support::ShowAndWait(firstRun));
         testing_support::SaveScreenshot(firstRun, "licence_first_run");
+        // The whole agreement shows at the dialog's first size: no last line cut.
+        wxHtmlWindow* text = firstRun.TextControl();
+        ASSERT_NE(text, nullptr);
+        EXPECT_LE(text->GetVirtualSize().y, text->GetClientSize().y);
     }
     CLicense plain(false, nullptr);
     EXPECT_EQ(plain.FindWindow(kIdAgree), nullptr);
     EXPECT_NE(plain.FindWindow(wxID_OK), nullptr);
+}
+
+// Escape answers the first-run licence with Cancel, which ends the program
+// (only "I Agree" goes on); in the About box's form it closes the text.
+TEST_F(StartupWindowsTest, EscapeCancelsTheLicence)
+{
+    const struct {
+        bool firstRun;
+        int answer;
+    } cases[] = {{true, wxID_CANCEL}, {false, wxID_OK}};
+    for (const auto& c : cases) {
+        CLicense licence(c.firstRun, nullptr);
+        bool shown = false;
+        licence.CallAfter([&] {
+            shown = testing_support::PumpUntil([&] { return licence.IsShownOnScreen(); });
+            // The key reaches the dialog while its text has the focus.
+            wxKeyEvent escape(wxEVT_CHAR_HOOK);
+            escape.m_keyCode = WXK_ESCAPE;
+            escape.SetEventObject(licence.TextControl());
+            licence.ProcessWindowEvent(escape);
+            // A key that did nothing fails the test instead of hanging it.
+            testing_support::PumpEvents();
+            if (licence.IsModal())
+                licence.EndModal(kIdAgree);
+        });
+        EXPECT_EQ(licence.ShowModal(), c.answer) << (c.firstRun ? "first run" : "about box");
+        EXPECT_TRUE(shown);
+    }
 }
 
 TEST_F(StartupWindowsTest, AfterInstallQuestion)

@@ -13,6 +13,8 @@
 #include "support/temp_environment.h"
 
 #include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
@@ -127,9 +129,18 @@ TEST_F(PlaybackEntry, TheAudioFileDialogGoesToItsShortcutFoldersAndReturnsTheFil
     request.folders.favourites = own;
     AudioFileDialog dialog(nullptr, request);
     bool programEnabled = false, ownEnabled = false, sampleEnabled = true;
+    int buttons = 0, checkBoxes = 0;
     wxString title, shownAfterPress;
     dialog.SetShownHandler([&](wxFileDialog& files, AudioFileDialog& open) {
         testing_support::PumpEvents();
+        // The shortcut buttons alone: no default-folder boxes that would do nothing here.
+        if (open.Panel()) {
+            for (wxWindow* child : open.Panel()->GetChildren()) {
+                buttons += dynamic_cast<wxButton*>(child) != nullptr;
+                checkBoxes += dynamic_cast<wxCheckBox*>(child) != nullptr;
+            }
+        }
+        testing_support::SaveScreenshot(testing_support::NativeScreenRect(files), "audio_file_dialog");
         title = files.GetMessage();
         programEnabled = open.ButtonEnabled(kChooserProgramButton);
         ownEnabled = open.ButtonEnabled(kChooserOwnButton);
@@ -145,6 +156,8 @@ TEST_F(PlaybackEntry, TheAudioFileDialogGoesToItsShortcutFoldersAndReturnsTheFil
     std::string path;
     ASSERT_TRUE(dialog.DoModal(path));
     EXPECT_EQ(title, "Select an audio file...");
+    EXPECT_EQ(buttons, 3);
+    EXPECT_EQ(checkBoxes, 0);
     EXPECT_TRUE(programEnabled);
     EXPECT_TRUE(ownEnabled);
     EXPECT_FALSE(sampleEnabled) << "no sample folder";

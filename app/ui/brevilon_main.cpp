@@ -10,6 +10,7 @@
 
 #include <wx/app.h>
 
+#include <cstdlib>
 #include <iostream>
 
 wxIMPLEMENT_APP_NO_MAIN(app::CPellumApp);
@@ -37,5 +38,9 @@ int main(int argc, char** argv)
     if (app::GetPrintRequest(commandLine, &print))
         return app::RunCommandLinePrint(print, std::cerr, app::PrintOnDesktopPrinter);
     wxSetAssertHandler(ReportToolkitAssert);
+    // Scroll bars that stay visible: overlay ones hide until hovered, so a
+    // text that scrolls (the licence, the support report) looks complete.
+    // A user's own choice in the environment is kept.
+    setenv("GTK_OVERLAY_SCROLLING", "0", 0);
     return wxEntry(argc, argv);
 }

@@ -166,7 +166,10 @@ CAboutPieceDialog::CAboutPieceDialog(wxWindow* parent, const wxString& caption, 
         tabsWidth += GetTextExtent(kPieceInfoPages[static_cast<size_t>(slot)].title).x + kTabPadding;
     book_->SetMinSize(wxSize(std::min(tabsWidth, kMaxTabsWidth), -1));
     auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(book_, 1, wxEXPAND | wxALL, 6);
+    top->Add(book_, 1, wxEXPAND | wxALL, 8);
+    auto* close = new wxButton(this, wxID_CLOSE, "Close");
+    close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Close(); });
+    top->Add(close, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 8);
     SetSizerAndFit(top);
 
     // Enter or Escape, on release, closes the sheet from any field.
@@ -300,7 +303,10 @@ wxWindow* CAboutPieceDialog::BuildPage(int slot)
         }
         }
     }
-    page->SetSizer(top);
+    // A margin inside the tab, so no field touches the page's edge.
+    auto* margin = new wxBoxSizer(wxVERTICAL);
+    margin->Add(top, 1, wxEXPAND | wxALL, 8);
+    page->SetSizer(margin);
     return page;
 }
 
@@ -311,8 +317,9 @@ CAboutCopyright::CAboutCopyright(wxWindow* parent, const CPellumDoc* document,
     : wxDialog(parent, wxID_ANY, "Your Right to Use This File"), codecCopyrights_(std::move(codecCopyrights)),
       showPieceInfo_(std::move(showPieceInfo))
 {
+    // Room for a notice of several lines; a longer one scrolls.
     auto* notice = new wxTextCtrl(this, kCopyrightNoticeField, wxEmptyString, wxDefaultPosition,
-                                  wxSize(GetTextExtent("M").x * 30, GetCharHeight() * 6),
+                                  wxSize(GetTextExtent("M").x * 34, GetCharHeight() * 9),
                                   wxTE_READONLY | wxTE_MULTILINE | wxTE_CENTRE);
     if (document && document->HasPages()) {
         if (std::unique_ptr<std::string> text = BuildCopyrightNotice(document->File(), platform::ResourceString))
@@ -339,7 +346,7 @@ CAboutCopyright::CAboutCopyright(wxWindow* parent, const CPellumDoc* document,
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxStaticText(this, wxID_ANY, "Notice:"), 0, wxLEFT | wxTOP, 8);
     top->Add(notice, 1, wxEXPAND | wxALL, 8);
-    top->Add(buttons, 0, wxALIGN_CENTER | wxBOTTOM, 8);
+    top->Add(buttons, 0, wxALIGN_CENTER | wxLEFT | wxRIGHT | wxBOTTOM, 12);
     SetSizerAndFit(top);
 }
 

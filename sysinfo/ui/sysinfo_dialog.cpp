@@ -57,7 +57,7 @@ CSysInfoDlg::CSysInfoDlg(wxWindow* parent, const FactSource& facts, const Report
     buttons->Add(mail, 0, wxRIGHT, FromDIP(12));
     buttons->Add(close, 0);
     auto* column = new wxBoxSizer(wxVERTICAL);
-    column->Add(text_, 1, wxEXPAND);
+    column->Add(text_, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, FromDIP(6));
     column->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL | wxTOP | wxBOTTOM, FromDIP(6));
     SetSizer(column);
     SetClientSize(ConvertDialogToPixels(kTemplateSize));

@@ -50,15 +50,15 @@ void ShowAboutBox(wxWindow* parent, const std::string& versionText)
     bool licence = false;
     {
         CAboutDlg about(parent, versionText);
+        SetWindowHelpId(&about, kHelpIdDialogBase + kDialogAbout);
         about.ShowModal();
         licence = about.LicenceAsked();
     }
-        SetWindowHelpId(&about, kHelpIdDialogBase + kDialogAbout);
     if (licence) {
         CLicense dialog(false, parent);
+        SetWindowHelpId(&dialog, kHelpIdDialogBase + kDialogLicence);
         dialog.ShowModal();
     }
 }
-        SetWindowHelpId(&dialog, kHelpIdDialogBase + kDialogLicence);
 
 } // namespace app

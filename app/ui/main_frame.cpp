@@ -547,10 +547,14 @@ void CMainFrame::OnCharHook(wxKeyEvent& event)
                         (inTempo && wxDynamicCast(focus, wxSpinButton) && (code == WXK_UP || code == WXK_DOWN)) ||
                         (inTempo && wxDynamicCast(focus, wxButton) &&
                          (code == WXK_SPACE || code == WXK_RETURN || code == WXK_NUMPAD_ENTER));
-    if (focus && ownKey) {
+    if (focus && ownKey && code != WXK_TAB) {
         event.Skip();
         return;
     }
+    // Tab goes from the score through the toolbar's controls and back; the
+    // score itself takes every key it is sent.
+    if (code == WXK_TAB && !event.ControlDown() && !event.AltDown() && MoveFocusWithTab(focus, event.ShiftDown()))
+        return;
     int modifiers = 0;
     if (event.ShiftDown())
         modifiers |= kModShift;

@@ -26,6 +26,7 @@
 #include <wx/spinbutt.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
+#include <wx/toolbar.h>
 #include <wx/tooltip.h>
 
 #include <gtest/gtest.h>
@@ -187,6 +188,7 @@ TEST_F(WindowCommandsTest, HoveringANoteShowsItsHintAndPointer)
     EXPECT_FALSE(View().GetCursor().IsSameAs(AppCursor(0)));
     ASSERT_NE(View().GetToolTip(), nullptr);
     EXPECT_FALSE(View().GetToolTip()->GetTip().empty());
+    testing_support::SaveScreenshot(*frame_, "window_commands_hover_hint");
 
     // Off the music the hint goes and the arrow comes back.
     move(wxPoint(2, 2));
@@ -268,6 +270,44 @@ TEST_F(WindowCommandsTest, SpaceAfterAClickOnTheTempoArrowsPlays)
     up.SetEventObject(spin);
     frame_->GetEventHandler()->ProcessEvent(up);
     EXPECT_TRUE(up.GetSkipped());
+}
+
+// Tab leaves the score for the toolbar's controls, where the focus is seen.
+TEST_F(WindowCommandsTest, TabMovesTheFocusFromTheScoreIntoTheToolbar)
+{
+    View().SetFocus();
+    if (!testing_support::PumpUntil([&] { return wxWindow::FindFocus() == &View(); }))
+        GTEST_SKIP() << "the display gives no keyboard focus";
+    wxKeyEvent tab(wxEVT_CHAR_HOOK);
+    tab.m_keyCode = WXK_TAB;
+    tab.SetEventObject(&View());
+    frame_->GetEventHandler()->ProcessEvent(tab);
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return wxWindow::FindFocus() != &View(); }));
+    wxWindow* focus = wxWindow::FindFocus();
+    ASSERT_NE(focus, nullptr);
+    bool inToolbar = false;
+    for (wxWindow* window = focus; window && window != frame_; window = window->GetParent())
+        inToolbar = inToolbar || wxDynamicCast(window, wxToolBar) != nullptr;
+    EXPECT_TRUE(inToolbar) << "the focus went to " << focus->GetClassInfo()->GetClassName();
+
+    // On through every control and round to the score; Shift+Tab comes back.
+    int steps = 0;
+    while (wxWindow::FindFocus() != &View() && steps < 20) {
+        wxKeyEvent next(wxEVT_CHAR_HOOK);
+        next.m_keyCode = WXK_TAB;
+        frame_->GetEventHandler()->ProcessEvent(next);
+        testing_support::PumpEvents();
+        ++steps;
+    }
+    EXPECT_EQ(wxWindow::FindFocus(), &View());
+    EXPECT_GE(steps, 2) << "the page and instrument boxes, and every enabled control, are on the way";
+    wxKeyEvent back(wxEVT_CHAR_HOOK);
+    back.m_keyCode = WXK_TAB;
+    back.SetShiftDown(true);
+    frame_->GetEventHandler()->ProcessEvent(back);
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return wxWindow::FindFocus() != &View(); }));
+    EXPECT_EQ(wxWindow::FindFocus()->GetId(), kIdInstrumentBox) << "the last control";
+    testing_support::SaveScreenshot(*frame_, "window_commands_tab_focus");
 }
 
 } // namespace

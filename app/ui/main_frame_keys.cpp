@@ -1,0 +1,52 @@
+// Tab through the main window: the score, then each control of the toolbar
+// in turn, then the score again; Shift+Tab the other way.
+#include "app/ui/main_frame.h"
+#include "app/ui/pellum_view.h"
+
+#include <wx/statusbr.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace app {
+
+namespace {
+
+void CollectFocusable(wxWindow* window, const wxWindow* skip, std::vector<wxWindow*>* out)
+{
+    for (wxWindow* child : window->GetChildren()) {
+        if (child == skip || child->IsTopLevel() || !child->IsShownOnScreen() || !child->IsEnabled())
+            continue;
+        if (child->GetChildren().empty()) {
+            if (child->AcceptsFocusFromKeyboard())
+                out->push_back(child);
+        } else {
+            CollectFocusable(child, skip, out);
+        }
+    }
+}
+
+} // namespace
+
+bool CMainFrame::MoveFocusWithTab(wxWindow* focus, bool backward)
+{
+    if (!view_ || !focus)
+        return false;
+    std::vector<wxWindow*> order{view_};
+    CollectFocusable(this, view_, &order);
+    order.erase(std::remove_if(order.begin() + 1, order.end(),
+                               [this](wxWindow* window) { return window == GetStatusBar(); }),
+                order.end());
+    // The focus may sit in a part of a control (an entry inside a spin box).
+    auto at = order.end();
+    for (wxWindow* window = focus; window && window != this && at == order.end(); window = window->GetParent())
+        at = std::find(order.begin(), order.end(), window);
+    if (at == order.end() || order.size() < 2)
+        return false;
+    const size_t index = static_cast<size_t>(at - order.begin());
+    const size_t next = backward ? (index + order.size() - 1) % order.size() : (index + 1) % order.size();
+    order[next]->SetFocus();
+    return true;
+}
+
+} // namespace app

@@ -22,6 +22,9 @@ CAboutDlg::CAboutDlg(wxWindow* parent, const std::string& versionText)
     wxColour key;
     wxImage picture = MakeSplashBitmap(platform::Environment::Current().ScreenDepth(), &key).ConvertToImage();
     picture.SetMaskColour(key.Red(), key.Green(), key.Blue());
+    // The key colour becomes transparency before scaling, so the rounded
+    // corners stay smooth and show the dialog behind them.
+    picture.InitAlpha();
     picture.Rescale(picture.GetWidth() / 2, picture.GetHeight() / 2, wxIMAGE_QUALITY_HIGH);
     sizer->Add(new wxStaticBitmap(this, 126, wxBitmap(picture)), 0, wxALIGN_CENTER | wxALL, 8);
     sizer->Add(new wxStaticText(this, wxID_ANY, "Velmora Player"), 0, wxALIGN_CENTER | wxLEFT | wxRIGHT, 8);

@@ -642,6 +642,8 @@ void GdiState::SelectFont(const char* face, int style, double textScale, int32_t
                 }
             }
         }
+        if (!chosen && !family.empty())
+            chosen = gfx::FindFontSubstitute(family, style);
         if (!chosen)
             chosen = gfx::FindGenericFont("monospace");
     }

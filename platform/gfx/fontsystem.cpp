@@ -37,6 +37,7 @@ struct FontState {
     std::map<std::tuple<std::string, int, int>, FontFaceRef> faces;
     // family (lower case) + style -> file, index, synthetic style; cleared when fonts change
     std::map<std::pair<std::string, int>, std::tuple<std::string, int, int>> families;
+    std::map<std::pair<std::string, int>, std::tuple<std::string, int, int>> substitutes; // same, fontconfig's choice
     std::vector<fs::path> applicationFonts;
     std::vector<fs::path> applicationFolders;
     std::vector<FT_Face> syntheticFaces; // behind the synthetic variants' cairo faces
@@ -175,9 +176,9 @@ FontFaceRef LoadFontFile(const fs::path& file, int index, int syntheticStyle)
 
 namespace {
 
-// Caller holds the lock. Finds the best face of an installed family, refusing
-// fontconfig's substitutes for other families.
-bool MatchFamily(const std::string& family, int style, std::tuple<std::string, int, int>* found)
+// Caller holds the lock. Finds the best face of an installed family; unless
+// `substitute`, refuses fontconfig's substitutes for other families.
+bool MatchFamily(const std::string& family, int style, bool substitute, std::tuple<std::string, int, int>* found)
 {
     FcConfig* config = Config();
     FcPattern* pattern = FcPatternCreate();
@@ -191,7 +192,7 @@ bool MatchFamily(const std::string& family, int style, std::tuple<std::string, i
     FcPatternDestroy(pattern);
     if (!match)
         return false;
-    bool same = false;
+    bool same = substitute;
     FcChar8* name = nullptr;
     for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i)
         if (ascii::EqualsNoCase(reinterpret_cast<const char*>(name), family))
@@ -224,26 +225,41 @@ bool MatchFamily(const std::string& family, int style, std::tuple<std::string, i
 
 } // namespace
 
-FontFaceRef FindFontFamily(const std::string& family, int style)
+namespace {
+
+FontFaceRef FindFamilyOrSubstitute(const std::string& family, int style, bool substitute)
 {
     if (family.empty())
         return nullptr;
     FontState& state = State();
     std::lock_guard lock(state.mutex);
+    auto& cache = substitute ? state.substitutes : state.families;
     auto key = std::make_pair(LowerAscii(family), style & kFontBoldItalic);
-    auto it = state.families.find(key);
-    if (it == state.families.end()) {
+    auto it = cache.find(key);
+    if (it == cache.end()) {
         // Misses are not remembered: fonts may be added to fontconfig by
         // other parts of the program at any time.
         std::tuple<std::string, int, int> found{"", 0, 0};
-        if (!MatchFamily(family, style & kFontBoldItalic, &found))
+        if (!MatchFamily(family, style & kFontBoldItalic, substitute, &found))
             return nullptr;
-        it = state.families.emplace(key, found).first;
+        it = cache.emplace(key, found).first;
     }
     const auto& [file, index, synthetic] = it->second;
     if (file.empty())
         return nullptr;
     return FontLoader::Load(state, file, index, synthetic);
+}
+
+} // namespace
+
+FontFaceRef FindFontFamily(const std::string& family, int style)
+{
+    return FindFamilyOrSubstitute(family, style, false);
+}
+
+FontFaceRef FindFontSubstitute(const std::string& family, int style)
+{
+    return FindFamilyOrSubstitute(family, style, true);
 }
 
 FontFaceRef FindGenericFont(const std::string& generic)
@@ -305,7 +321,11 @@ std::string ReadFontFamily(const fs::path& file)
 namespace {
 
 // Caller holds the lock.
-void FontsChanged(FontState& state) { state.families.clear(); }
+void FontsChanged(FontState& state)
+{
+    state.families.clear();
+    state.substitutes.clear();
+}
 
 } // namespace
 

@@ -77,6 +77,10 @@ FontFaceRef LoadFontFile(const std::filesystem::path& file, int index = 0, int s
 // family is not installed.
 FontFaceRef FindFontFamily(const std::string& family, int style = kFontRegular);
 bool FontFamilyExists(const std::string& family);
+// The face fontconfig's rules put in place of a family the system lacks (a
+// face with the same metrics where one is configured), in the style asked
+// for; the family itself when installed.
+FontFaceRef FindFontSubstitute(const std::string& family, int style = kFontRegular);
 // Whatever face fontconfig gives for a generic name ("monospace", "serif").
 FontFaceRef FindGenericFont(const std::string& generic);
 

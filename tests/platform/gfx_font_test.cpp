@@ -33,6 +33,27 @@ TEST_F(FontTest, FamiliesAreFoundExactlyNotSubstituted)
     EXPECT_TRUE(FindGenericFont("monospace"));
 }
 
+TEST_F(FontTest, MissingFamiliesTakeFontconfigsSubstitute)
+{
+    // Page text names faces of other systems; fontconfig maps those to faces
+    // with the same metrics (installed with the program's dependencies).
+    struct Case {
+        const char* asked;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"Times New Roman", "Liberation Serif"}, Case{"Arial", "Liberation Sans"},
+                          Case{"DejaVu Sans", "DejaVu Sans"}}) {
+        FontFaceRef face = FindFontSubstitute(c.asked);
+        ASSERT_TRUE(face) << c.asked;
+        EXPECT_EQ(face->Family(), c.expected) << c.asked;
+    }
+    FontFaceRef bold = FindFontSubstitute("Arial", kFontBold);
+    ASSERT_TRUE(bold);
+    EXPECT_NE(bold->File(), FindFontSubstitute("Arial")->File()) << "the family's own bold face";
+    EXPECT_TRUE(FindFontSubstitute("Surely Not Installed Face")) << "some face always stands in";
+    EXPECT_FALSE(FindFontSubstitute(""));
+}
+
 TEST_F(FontTest, ApplicationFontsComeAndGo)
 {
     auto file = BuiltFont("Cantrel.ttf");

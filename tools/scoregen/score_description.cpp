@@ -216,6 +216,15 @@ bool ParseScoreDescription(const std::string& text, ScoreDescription* out, std::
             description.publisher = rest;
         } else if (keyword == "scoring") {
             description.scoring = rest;
+        } else if (keyword == "info") {
+            const size_t blank = rest.find_first_of(" \t");
+            const std::string tag = rest.substr(0, blank);
+            const bool plainTag = tag.size() == 4 && std::all_of(tag.begin(), tag.end(), [](char c) {
+                return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+            });
+            if (!plainTag || blank == std::string::npos)
+                return fail("info takes a four-letter tag and its text");
+            description.info.emplace_back(tag, Trim(rest.substr(blank)));
         } else if (keyword == "key") {
             if (!ToInt(rest, &description.key) || description.key < -7 || description.key > 7)
                 return fail("key takes -7 to 7");

@@ -70,6 +70,8 @@ struct TempoChange {
 
 struct ScoreDescription {
     std::string title, composer, lyricist, copyright, publisher, scoring;
+    // Further INFO records ("info Ippn MN9900001"): the store's product values.
+    std::vector<std::pair<std::string, std::string>> info;
     int key = 0;
     int beats = 4;
     int beatType = 4;

@@ -1,6 +1,7 @@
 // Lays out a described score, draws its pages in the program fonts and writes
 // score data whose layout tree sits where the music is drawn.
 #include "tools/scoregen/score_description.h"
+#include "tools/scoregen/text_widths.h"
 
 #include "fonts/cantrel_codes.h"
 #include "tools/writer/demo_page.h"
@@ -41,8 +42,15 @@ constexpr int32_t kLyricLineHeight = 240;
 constexpr int32_t kLyricBase = 540;  // below the bottom line
 constexpr int32_t kNoteMargin = 60;
 constexpr int32_t kNameLeft = 780;       // just inside the page area, which starts at 720
-constexpr int32_t kNameCharWidth = 120;  // the name face at 220 twips, a little wider than its average
-constexpr int32_t kNameGap = 60;         // from a name to its staff
+constexpr int32_t kNameGap = 120;        // from a name to its staff
+// The clef's dots reach about 400 twips right of the system's start; the key
+// and the time signature follow with a gap of their own.
+constexpr int32_t kKeyLeft = 660;
+constexpr int32_t kKeyStep = 180;
+constexpr int32_t kDigitWidth = 200;
+constexpr int32_t kLyricSize = 180;
+constexpr int32_t kLyricWordGap = 90;  // half an em between words
+constexpr int32_t kLyricHyphenPad = 50; // either side of a hyphen
 
 // Texts in score files are Windows-1252; descriptions are UTF-8. Characters
 // outside Latin-1 become '?'.
@@ -184,6 +192,8 @@ public:
         info("Iins", d_.scoring);
         info("ICOP", d_.copyright);
         info("ISRC", d_.publisher);
+        for (const auto& [tag, text] : d_.info)
+            spec.info.push_back({tag, ToFileText(text)});
         for (auto& page : pages_)
             spec.pages.push_back({page.Take(), true});
         spec.scoreData = WriteScoreData(data, ByteOrder::kRiff);
@@ -262,9 +272,13 @@ private:
         return stepOfMeasure_[static_cast<size_t>(measure)];
     }
 
+    int32_t TimeSignatureLeft() const { return kKeyLeft + std::abs(d_.key) * kKeyStep + (d_.key != 0 ? 100 : 0); }
+
     int32_t HeaderWidth(bool first) const
     {
-        return Down20(420 + std::abs(d_.key) * 140 + (first ? 300 : 0) + 100);
+        const int digits = static_cast<int>(std::max(std::to_string(d_.beats).size(), std::to_string(d_.beatType).size()));
+        const int32_t signatures = first ? TimeSignatureLeft() + digits * kDigitWidth : kKeyLeft + std::abs(d_.key) * kKeyStep;
+        return Up20(signatures + 180);
     }
 
     int32_t MeasureWidth(const SystemPlace& system, bool first) const
@@ -274,7 +288,7 @@ private:
 
     // The first system stands right of its staves' names; they start at the
     // page area's left edge, and the view shows nothing left of it.
-    static int32_t NameWidth(const std::string& name) { return static_cast<int32_t>(name.size()) * kNameCharWidth; }
+    static int32_t NameWidth(const std::string& name) { return TextWidth(ToFileText(name), TextFace::kSans, 220); }
 
     int32_t NameIndent() const
     {
@@ -375,15 +389,16 @@ private:
                 staff.bottomTrim = 120;
                 staff.partNumber = static_cast<uint8_t>(part + 1);
                 staff.firstMeasureOffset = static_cast<uint32_t>(header);
-                staff.signs.push_back({static_cast<uint32_t>(system.left + 40), static_cast<uint32_t>(system.left + 400),
+                staff.signs.push_back({static_cast<uint32_t>(system.left + 40), static_cast<uint32_t>(system.left + kKeyLeft - 40),
                                        static_cast<uint8_t>(d_.parts[static_cast<size_t>(part)].bass ? 5 : 6)});
                 if (d_.key != 0)
-                    staff.signs.push_back({static_cast<uint32_t>(system.left + 420),
-                                           static_cast<uint32_t>(Down20(system.left + 420 + std::abs(d_.key) * 140)),
+                    staff.signs.push_back({static_cast<uint32_t>(system.left + kKeyLeft - 20),
+                                           static_cast<uint32_t>(Down20(system.left + kKeyLeft + std::abs(d_.key) * kKeyStep)),
                                            static_cast<uint8_t>(224 + std::abs(d_.key) + (d_.key < 0 ? 20 : 0))});
                 RunSpec run;
                 run.firstElement = static_cast<uint16_t>(elementNumber);
                 run.level = 4;
+                std::vector<Syllable> lyricLine;
                 for (int m = 0; m < system.measureCount; ++m) {
                     const int measureIndex = system.firstMeasure + m;
                     const int32_t measureLeft = system.left + header + m * width;
@@ -438,21 +453,7 @@ private:
                         }
                         DrawNote(code, place, part, note, x, n + 1 < notes.size() ? xs[n + 1] : measureLeft + width + 180);
                         if (!note.syllable.empty()) {
-                            code.Op(kOpSelectFontSquare, {kLyrics, 180});
-                            // Centred under the head; the lyric face averages about half an em a character.
-                            const int32_t textWidth = static_cast<int32_t>(note.syllable.size()) * 90;
-                            code.ShowText(ToFileText(note.syllable), x + kHeadWidth / 2 - textWidth / 2,
-                                          place.linesBottom + kLyricBase - 80);
-                            if (note.hyphen) {
-                                // Midway between this syllable and the next one.
-                                const bool inMeasure = n + 1 < notes.size();
-                                const int32_t nextX = inMeasure ? xs[n + 1] : measureLeft + width + 180;
-                                const int32_t nextWidth =
-                                    inMeasure ? static_cast<int32_t>(notes[n + 1].syllable.size()) * 90 : 270;
-                                const int32_t end = x + kHeadWidth / 2 + textWidth / 2;
-                                const int32_t nextStart = nextX + kHeadWidth / 2 - nextWidth / 2;
-                                code.ShowText("-", (end + nextStart) / 2 - 30, place.linesBottom + kLyricBase - 80);
-                            }
+                            lyricLine.push_back({ToFileText(note.syllable), x + kHeadWidth / 2, note.hyphen});
                             lyricSteps_.push_back({part, StepAt(measureIndex, onset)});
                             lyricText_ += ToFileText(note.syllable);
                             lyricText_ += static_cast<char>(note.hyphen ? 1 : 2);
@@ -464,6 +465,7 @@ private:
                     }
                     staff.measures.push_back(std::move(measure));
                 }
+                SetLyricLine(code, lyricLine, place.linesBottom + kLyricBase - 80);
                 run.elementCount = static_cast<uint16_t>(elementNumber - run.firstElement);
                 data.parts[static_cast<size_t>(part)].runs.push_back(run);
                 systemSpec.staves.push_back(std::move(staff));
@@ -478,6 +480,49 @@ private:
         data.layout = std::move(layout);
     }
 
+    struct Syllable {
+        std::string text; // Windows-1252
+        int32_t centre;   // under its note's head
+        bool hyphen;      // the word goes on with the next syllable
+    };
+
+    // A staff's line of lyrics: each syllable centred under its note where
+    // there is room, else moved right just enough to keep a word's gap (or a
+    // hyphen's) from the one before, as engravers set crowded lyrics.
+    static void SetLyricLine(DrawingAssembler& code, const std::vector<Syllable>& line, int32_t baseline)
+    {
+        if (line.empty())
+            return;
+        code.Op(kOpSelectFontSquare, {kLyrics, kLyricSize});
+        const int32_t hyphenWidth = TextWidth("-", TextFace::kSans, kLyricSize);
+        int32_t previousEnd = INT32_MIN / 2;
+        for (size_t i = 0; i < line.size(); ++i) {
+            const Syllable& syllable = line[i];
+            const int32_t width = TextWidth(syllable.text, TextFace::kSans, kLyricSize);
+            const bool afterHyphen = i > 0 && line[i - 1].hyphen;
+            const int32_t gap = afterHyphen ? hyphenWidth + 2 * kLyricHyphenPad : kLyricWordGap;
+            const int32_t left = std::max(syllable.centre - width / 2, previousEnd + gap);
+            if (afterHyphen)
+                code.ShowText("-", (previousEnd + left - hyphenWidth) / 2, baseline);
+            code.ShowText(syllable.text, left, baseline);
+            previousEnd = left + width;
+        }
+        if (line.back().hyphen) // the word goes on in the next system
+            code.ShowText("-", previousEnd + kLyricHyphenPad, baseline);
+    }
+
+    // A section label's frame: its text in the bold face at 240 twips, with room either side.
+    static int32_t LabelWidth(const std::string& name)
+    {
+        return Up20(TextWidth(ToFileText(name), TextFace::kSerifBold, 240) + 200);
+    }
+
+    // Left edge of a line centred on the page, never left of the page area.
+    static int32_t Centred(const std::string& text, TextFace face, int32_t size)
+    {
+        return std::max<int32_t>(720, kPageWidth / 2 - TextWidth(text, face, size) / 2);
+    }
+
     // Title, footer and page number.
     void PageFrame(int index)
     {
@@ -485,21 +530,19 @@ private:
         code.SetGray(0);
         if (index == 0) {
             code.Op(kOpSelectFontSquare, {kText, 520});
-            code.ShowText(ToFileText(d_.title), std::max<int32_t>(720, kPageWidth / 2 - static_cast<int32_t>(d_.title.size()) * 130),
-                          1300);
+            code.ShowText(ToFileText(d_.title), Centred(ToFileText(d_.title), TextFace::kSerif, 520), 1300);
             // The information records hold the bare names; the page prints
             // them with their words, as the printed title block does.
             if (!d_.scoring.empty()) {
                 const std::string line = "for " + d_.scoring;
                 code.Op(kOpSelectFontSquare, {kItalic, 240});
-                code.ShowText(ToFileText(line), std::max<int32_t>(720, kPageWidth / 2 - static_cast<int32_t>(line.size()) * 60),
-                              1700);
+                code.ShowText(ToFileText(line), Centred(ToFileText(line), TextFace::kSerif, 240), 1700);
             }
             code.Op(kOpSelectFontSquare, {kLyrics, 220});
             if (!d_.composer.empty()) {
                 const std::string line = "Music by " + d_.composer;
                 code.ShowText(ToFileText(line),
-                              std::max<int32_t>(6200, kInnerRight - static_cast<int32_t>(line.size()) * 110), 2100);
+                              std::max<int32_t>(6200, kInnerRight - TextWidth(ToFileText(line), TextFace::kSans, 220)), 2100);
             }
             if (!d_.lyricist.empty())
                 code.ShowText(ToFileText("Words by " + d_.lyricist), kInnerLeft - 400, 2100);
@@ -512,8 +555,7 @@ private:
         code.Op(kOpSetGray, {64});
         code.Op(kOpSelectFontSquare, {kLyrics, 160});
         if (!d_.copyright.empty())
-            code.ShowText(ToFileText(d_.copyright),
-                          std::max<int32_t>(720, kPageWidth / 2 - static_cast<int32_t>(d_.copyright.size()) * 40), 15300);
+            code.ShowText(ToFileText(d_.copyright), Centred(ToFileText(d_.copyright), TextFace::kSans, 160), 15300);
         code.SetGray(0);
         code.Op(kOpSelectFontSquare, {kText, 220});
         code.ShowText(std::to_string(index + 1), kPageWidth / 2 - 60, 15000);
@@ -538,15 +580,15 @@ private:
             static constexpr int kFlatOffsets[] = {4, 7, 3, 6, 2, 5, 1};  // B E A D G C F
             for (int k = 0; k < std::abs(d_.key); ++k) {
                 const int offset = (d_.key > 0 ? kSharpOffsets[k] : kFlatOffsets[k]) - (bass ? 2 : 0);
-                code.ShowChar(system.left + 440 + k * 140, staff.linesBottom - offset * kHalf,
+                code.ShowChar(system.left + kKeyLeft + 20 + k * kKeyStep, staff.linesBottom - offset * kHalf,
                               d_.key > 0 ? cantrel::kSharp : cantrel::kFlat);
             }
             if (first) {
-                const int32_t x = system.left + header - 380;
+                const int32_t x = system.left + TimeSignatureLeft();
                 const auto digits = [&code, x](int value, int32_t y) {
                     std::string text = std::to_string(value);
                     for (size_t i = 0; i < text.size(); ++i)
-                        code.ShowChar(x + static_cast<int32_t>(i) * 200, y, static_cast<uint8_t>(text[i]));
+                        code.ShowChar(x + static_cast<int32_t>(i) * kDigitWidth, y, static_cast<uint8_t>(text[i]));
                 };
                 digits(d_.beats, staff.linesTop + kSpace);
                 digits(d_.beatType, staff.linesTop + 3 * kSpace);
@@ -620,14 +662,15 @@ private:
             const int32_t y = staff.linesBottom + 820; // below the stems and the lyrics
             code.Op(kOpSelectFontSquare, {kMusic, 400});
             code.ShowChar(x, y, DynamicGlyph(dynamic.mark));
-            HotspotDefSpec def{19, 1, static_cast<int16_t>(&dynamic - d_.dynamics.data()), 400, 300};
-            marks.hotspots.push_back({Definition(def), static_cast<uint32_t>(x - 20), static_cast<uint32_t>(Down20(y - 280))});
+            // The spot holds the widest mark (mf) and the tail of an f curling back under it.
+            HotspotDefSpec def{19, 1, static_cast<int16_t>(&dynamic - d_.dynamics.data()), 560, 300};
+            marks.hotspots.push_back({Definition(def), static_cast<uint32_t>(Down20(x - 80)), static_cast<uint32_t>(Down20(y - 280))});
         }
         // A tempo change stands after a section label that begins here.
         int32_t tempoX = x;
         for (const SectionDescription& section : d_.sections)
             if (section.from == measureIndex + 1)
-                tempoX = left + 40 + Down20(static_cast<int32_t>(section.name.size()) * 150 + 160) + 200;
+                tempoX = left + 40 + LabelWidth(section.name) + 200;
         for (const TempoChange& change : d_.tempoChanges) {
             if (change.measure != measureIndex + 1)
                 continue;
@@ -641,12 +684,12 @@ private:
                 continue;
             const int32_t labelX = left + 40;
             const int32_t labelY = top.linesTop - 920;
-            const int32_t labelWidth = Down20(static_cast<int32_t>(section.name.size()) * 150 + 160);
+            const int32_t labelWidth = LabelWidth(section.name);
             code.SetLineWidth(20);
             code.Op(kOpRoundRectPath, {40, labelX, labelY - 260, labelWidth, 340});
             code.StrokePath();
             code.Op(kOpSelectFontSquare, {kBold, 240});
-            code.ShowText(ToFileText(section.name), labelX + 80, labelY);
+            code.ShowText(ToFileText(section.name), labelX + 100, labelY);
             // The spot covers the frame's stroke too, on the file's 20-twip grid.
             const int32_t spotLeft = Down20(labelX - 10), spotTop = Down20(labelY - 270);
             const int32_t spotRight = Up20(labelX + labelWidth + 10), spotBottom = Up20(labelY + 90);

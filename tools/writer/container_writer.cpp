@@ -173,7 +173,7 @@ std::vector<Chunk> BuildScoreChunks(const ScoreSpec& spec) {
     anyCompressed = true;
   }
   std::vector<std::vector<uint8_t>> members;
-  if (anyCompressed) members = compressor.FinishMembers(!damage.noEndCode);
+  if (anyCompressed) members = compressor.FinishMembers(!damage.noEndCode, damage.noEndCode);
   std::vector<Chunk> pageChunks;
   size_t member = 0;
   for (const PageSpec& page : spec.pages) {

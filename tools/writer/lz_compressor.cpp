@@ -269,8 +269,9 @@ bool LzCompressor::AddMemberSymbols(std::span<const LzSymbol> symbols, const LzM
   return ok;
 }
 
-std::vector<std::vector<uint8_t>> LzCompressor::FinishMembers(bool withEndCode) {
+std::vector<std::vector<uint8_t>> LzCompressor::FinishMembers(bool withEndCode, bool strayLiteral) {
   if (withEndCode) EmitSymbol(kLzEndCode, 0, 0);
+  else if (strayLiteral) EmitSymbol(0, 0, 0);
   writer_.Flush();
   members_.push_back(std::move(writer_.Bytes()));
   writer_ = BitWriter();

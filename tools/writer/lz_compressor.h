@@ -98,7 +98,10 @@ class LzCompressor {
 
   // Ends the stream (with the end code unless `withEndCode` is false) and
   // returns one block per member.
-  std::vector<std::vector<uint8_t>> FinishMembers(bool withEndCode = true);
+  // `strayLiteral` puts a literal where a left-out end code would stand: the
+  // reader takes input that runs out as the end, so only a wrong symbol
+  // reliably shows a stream without its end code.
+  std::vector<std::vector<uint8_t>> FinishMembers(bool withEndCode = true, bool strayLiteral = false);
   // The same as one block.
   std::vector<uint8_t> Finish(bool withEndCode = true);
 

@@ -51,7 +51,8 @@ std::vector<uint8_t> MakeSamplePage(int index, int systems) {
   int32_t top = 1440;
   if (index == 0) {
     code.SelectFont(1, 480, 480, 0);
-    code.ShowText("Sample \xC9tude", 4200, 1100);
+    // The accent of the capital must stay below the page area's top (720).
+    code.ShowText("Sample \xC9tude", 4200, 1240);
     code.SelectFont(2, 200, 200, 0);
     code.ShowText("A. Composer", 9400, 1300);
     top = 1900;

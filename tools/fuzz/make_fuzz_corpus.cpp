@@ -17,6 +17,7 @@
 #include "tools/writer/demo_page.h"
 #include "tools/writer/drawing_assembler.h"
 #include "tools/writer/hostile_pages.h"
+#include "tools/writer/lz_compressor.h"
 #include "tools/writer/sample_pages.h"
 #include "tools/writer/sample_scoredata.h"
 #include "tools/writer/scoredata_writer.h"
@@ -184,6 +185,34 @@ Seeds DealerReplySeeds() {
   return seeds;
 }
 
+// Documents reaching the viewer control: the score seeds, a copy kept while
+// it arrives, embedded fonts (one installable, one refused by name), and a
+// font-request reply.
+Seeds ArrivingDocumentSeeds(const Seeds& scores) {
+  auto font = [](std::string name, uint8_t kind, uint8_t flag) {
+    std::vector<uint8_t> data = {4, kind, flag, static_cast<uint8_t>(name.size()), 4};
+    data.insert(data.end(), name.begin(), name.end());
+    for (char c : std::string("Face")) data.push_back(static_cast<uint8_t>(c));
+    const std::vector<uint8_t> body(300, 0x41);
+    auto packed = LzCompressor::Compress(body);
+    data.insert(data.end(), packed.begin(), packed.end());
+    return Chunk::Make("mFNT", std::move(data));
+  };
+  Seeds seeds = scores;
+  ScoreSpec kept = MakeExampleScore(2, true);
+  kept.flags = 0x2000;
+  seeds.push_back({"kept.mtd", WriteScoreFile(kept)});
+  ScoreSpec fonts = MakeExampleScore(1, true);
+  fonts.extraChunks.push_back({1, font("Face.ttf", 0, 0)});
+  fonts.extraChunks.push_back({1, font("../up.ttf", 0, 0)});
+  fonts.extraChunks.push_back({1, font("Skip.otf", 1, 0)});
+  seeds.push_back({"fonts.mtd", WriteScoreFile(fonts)});
+  fonts.order = ByteOrder::kRifx;
+  seeds.push_back({"fonts-rifx.mtd", WriteScoreFile(fonts)});
+  seeds.push_back({"font-reply.mtd", WriteContainer({}, {Chunk::Text("ICMT", "x"), font("Reply.ttf", 0, 0)})});
+  return seeds;
+}
+
 bool WriteAll(const std::filesystem::path& folder, const Seeds& files) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
@@ -229,6 +258,7 @@ int main(int argc, char** argv) {
   bool ok = WriteAll(folder / "mtdfile", files) && WriteAll(folder / "page_draw", PageSeeds())
       && WriteAll(folder / "model_services", models) && WriteAll(folder / "library_list", ListSeeds())
       && WriteAll(folder / "delivery_reply", DeliveryReplySeeds())
-      && WriteAll(folder / "dealer_reply", DealerReplySeeds());
+      && WriteAll(folder / "dealer_reply", DealerReplySeeds())
+      && WriteAll(folder / "arriving_document", ArrivingDocumentSeeds(files));
   return ok ? 0 : 1;
 }

@@ -212,8 +212,6 @@ public:
     IBrowServ* Browser() { return browser_; }
     bool SaveFileOpen() const { return saveFile_ != kInvalidFile; }
     void CloseSaveFile();
-    // The dealer side in use: the given one or the core's own.
-    IDealerRequests* Dealer() { return services_.dealer; }
     // The core's own dealer side; null when one was given.
     CDealerRequests* OwnDealer() { return ownDealer_.get(); }
     bool FontsToCheck() const { return fontsToCheck_; }

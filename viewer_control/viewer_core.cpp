@@ -20,12 +20,10 @@ namespace {
 
 constexpr unsigned kStringViewerName = 51;
 constexpr unsigned kStringReadFailed = 52;
-constexpr unsigned kStringOpening = 50;
 constexpr unsigned kStringNoMusicFont = 56;
 constexpr unsigned kStringLacksPlayData = 61;
 constexpr unsigned kStringNoPlayableSample = 62;
 constexpr unsigned kStringNoTempFile = 67;
-constexpr unsigned kStringSaveElsewhere = 7;
 constexpr const char* kRevisionLine = "Rev. 1.20.0";
 constexpr size_t kStatusLength = 95;
 constexpr int64_t kStatusRepostMs = 2000;

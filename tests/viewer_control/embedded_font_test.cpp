@@ -2,12 +2,14 @@
 // from the server names nothing outside our fonts folder, an existing file
 // or link is never opened, the unpacked size is capped, FreeType refuses what
 // is no font, and a real font lands in the fonts folder and in the process.
+#include "common/registry_key.h"
 #include "platform/gfx/fontsystem.h"
 #include "support/temp_environment.h"
 #include "support/test_files.h"
 #include "tests/viewer_control/viewer_core_fakes.h"
 #include "tools/writer/container_writer.h"
 #include "tools/writer/lz_compressor.h"
+#include "viewer_control/dealer_requests.h"
 
 #include <gtest/gtest.h>
 
@@ -217,4 +219,77 @@ TEST_F(FontFixture, AFontRequestReplyInstallsItsFonts)
     EXPECT_EQ(core->RequestKind(), kRequestNone);
     EXPECT_EQ(core->FontState(), 1);
     EXPECT_EQ(ReadBytes(Fonts() / "Zeph.ttf"), font);
+}
+
+TEST(FontRequest, AMissingFontIsOfferedFetchedFromTheDealerAndInstalled)
+{
+    testing_support::TempEnvironment environment;
+    ReleaseSettingsIniPath();
+    ResetDealerProcess();
+    if (platform::gfx::FontFamilyExists("Zeph"))
+        GTEST_SKIP() << "this system has the face already";
+    const std::vector<uint8_t> font = ReadBytes(ProgramFont());
+    ASSERT_FALSE(font.empty()) << ProgramFont();
+    FakeView view;
+    view.realFonts = true;
+    FakeBrowser browser;
+    FakeClock clock;
+    FakeSettings settings;
+    ProcessState().lastZoom = kZoomNone;
+    // The core's own dealer side.
+    CViewerCore core(ViewerServices{nullptr, nullptr, &settings, &clock});
+    ListParams params({{"DLR", "velmora"}, {"POP", "shop.example"}, {"PPN", "P-1"}});
+    core.Initialize(&view, &browser, &params);
+
+    // A document whose text face is to be checked, and which this system lacks.
+    mtdwriter::ScoreSpec spec = mtdwriter::MakeExampleScore(1, true);
+    mtdwriter::FontSpec zeph;
+    zeph.face = "Zeph";
+    zeph.charset = 0x40;
+    spec.fonts.push_back(zeph);
+    const auto document = mtdwriter::WriteScoreFile(spec);
+    ASSERT_EQ(core.DecideContent("application/x-velmora", "https://shop.example/a.mtd", 1), kDownloadKindDocument);
+    PieceReader documentReader{&document, 0, 300};
+    ASSERT_EQ(core.ReadDownload(&PieceReader::Read, &documentReader), 0);
+    core.OnDocumentDone(false, 0);
+    core.OnDocumentInfo();
+
+    // Offered (Yes), asked of the dealer with the missing faces as ECO (the
+    // example's notation face is missing here too).
+    EXPECT_EQ(view.questions, std::vector<unsigned>{0});
+    ASSERT_EQ(browser.downloads.size(), 1u);
+    EXPECT_TRUE(browser.downloads[0].first.starts_with("https://shop.example/commerce/getfont.asp?"));
+    EXPECT_NE(browser.downloads[0].first.find("&ECO=Cantrel!Zeph&"), std::string::npos) << browser.downloads[0].first;
+    EXPECT_EQ(core.RequestKind(), kRequestFonts);
+
+    // The reply names the font's download, which VM_DOCINFO starts.
+    EXPECT_TRUE(core.ParseReply("DWN=https://shop.example/fonts/zeph.mtd\n"));
+    EXPECT_EQ(core.RequestKind(), kRequestFontDownload);
+    core.OnDocumentInfo();
+    ASSERT_EQ(browser.downloads.size(), 2u);
+    EXPECT_EQ(browser.downloads[1],
+              (std::pair<std::string, int32_t>{"https://shop.example/fonts/zeph.mtd", kDownloadModeDocument}));
+
+    const auto reply = mtdwriter::WriteContainer({}, {FontChunk(PackedFont("Zeph.ttf", "Zeph", font))});
+    ASSERT_EQ(core.DecideContent("application/x-velmora", "https://shop.example/fonts/zeph.mtd", 1),
+              kDownloadKindDocument);
+    PieceReader replyReader{&reply, 0, 4096};
+    ASSERT_EQ(core.ReadDownload(&PieceReader::Read, &replyReader), 0);
+    EXPECT_EQ(core.RequestKind(), kRequestNone);
+    EXPECT_EQ(core.FontState(), 1);
+    core.OnDocumentDone(false, 0);
+    // The reply's DWN made sign-in due: VM_DOCINFO asks for it first.
+    core.OnDocumentInfo();
+    ASSERT_EQ(browser.downloads.size(), 3u);
+    EXPECT_TRUE(browser.downloads[2].first.starts_with("https://shop.example/commerce/mtdlogin.asp?"));
+    // VM_FONTS then tells of the installation.
+    core.OfferFonts();
+    EXPECT_EQ(view.messages, std::vector<unsigned>{72});
+    EXPECT_EQ(view.installedFaces, std::vector<std::string>{"Zeph"});
+    EXPECT_TRUE(platform::gfx::FontFamilyExists("Zeph"));
+    EXPECT_EQ(core.PagesReceived(), 1); // the document stays as it was
+    EXPECT_EQ(core.FontState(), 1);
+    core.Teardown();
+    ResetDealerProcess();
+    ReleaseSettingsIniPath();
 }

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-struct DrawBackEndState;
+class DrawBackEndState;
 struct DrawDevice;
 struct DrawOps;
 

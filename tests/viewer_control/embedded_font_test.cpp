@@ -265,6 +265,7 @@ TEST(FontRequest, AMissingFontIsOfferedFetchedFromTheDealerAndInstalled)
     // The reply names the font's download, which VM_DOCINFO starts.
     EXPECT_TRUE(core.ParseReply("DWN=https://shop.example/fonts/zeph.mtd\n"));
     EXPECT_EQ(core.RequestKind(), kRequestFontDownload);
+    EXPECT_TRUE(core.InDownloadMode()); // caches are asked for the newest copy
     core.OnDocumentInfo();
     ASSERT_EQ(browser.downloads.size(), 2u);
     EXPECT_EQ(browser.downloads[1],

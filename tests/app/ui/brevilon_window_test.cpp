@@ -335,8 +335,8 @@ TEST_F(BrevilonWindowTest, TheTempoControlShowsThePiecesTempoAndSetsTheSpeed)
     Run(kCmdStop);
 }
 
-// The drop button's slider follows the pointer and sets the speed as it
-// moves; releasing the button closes it.
+// The drop button's slider follows a drag that starts on it and sets the
+// speed as it moves; releasing the button keeps that speed and closes it.
 TEST_F(BrevilonWindowTest, ThePopupTempoSliderSetsTheSpeedWhileItIsDragged)
 {
     CNumericEdit& tempo = *frame_->TempoControl();
@@ -352,15 +352,20 @@ TEST_F(BrevilonWindowTest, ThePopupTempoSliderSetsTheSpeedWhileItIsDragged)
         event.SetEventObject(popup);
         popup->GetEventHandler()->ProcessEvent(event);
     };
-    send(wxEVT_MOTION, (width - 6) * 3 / 4);
-    const int expected = TempoPopupPositionAt((width - 6) * 3 / 4, width, 0, 6144);
-    EXPECT_EQ(tempo.GetPos(), expected);
-    EXPECT_EQ(TempoChanger::LastPosition(), expected) << "the speed follows while the slider moves";
-    EXPECT_EQ(tempo.GetValue(), tempo.Scale().PosToValue(expected));
+    // The track lies inside the popup's two-pixel frame.
+    const auto positionAt = [width](int x) { return TempoPopupPositionAt(x - 2, width - 4, 0, 6144); };
+    send(wxEVT_LEFT_DOWN, width / 4);
+    EXPECT_EQ(tempo.GetPos(), positionAt(width / 4));
+    const int x = (width - 6) * 3 / 4;
+    send(wxEVT_MOTION, x);
+    EXPECT_EQ(tempo.GetPos(), positionAt(x));
+    EXPECT_EQ(TempoChanger::LastPosition(), positionAt(x)) << "the speed follows while the slider moves";
+    EXPECT_EQ(tempo.GetValue(), tempo.Scale().PosToValue(positionAt(x)));
     testing_support::SaveScreenshot(*frame_, "brevilon_tempo_slider");
-    send(wxEVT_LEFT_UP, (width - 6) * 3 / 4);
+    send(wxEVT_LEFT_UP, x);
     testing_support::PumpEvents();
     EXPECT_EQ(tempo.Popup(), nullptr);
+    EXPECT_EQ(tempo.GetPos(), positionAt(x)) << "the released speed stays";
     Run(kCmdATempo);
     EXPECT_EQ(tempo.GetValue(), 100);
 }

@@ -8,6 +8,7 @@
 #include "platform/ascii_text.h"
 #include "score/lzdecoder.h"
 #include "viewer_control/dealer_requests.h"
+#include "viewer_control/download_log.h"
 #include "viewer_control/embedded_font.h"
 
 #include <algorithm>
@@ -25,8 +26,6 @@ constexpr unsigned kStringNotAllReceived = 65;
 constexpr unsigned kStringFontFailed = 73;
 constexpr unsigned kStringOneFontInstalled = 72;
 constexpr unsigned kStringFontsInstalled = 74;
-constexpr const char* kLogHeader = "# Vldown.log Rev 1.0";
-constexpr const char* kDocumentKindCodes[] = {"Ful", "Smp", "Try", "Fre"};
 // The reader draws a partial first page only this far behind what was unpacked.
 constexpr uint32_t kPartialMinimum = 192;
 constexpr uint32_t kPartialHeld = 128;
@@ -511,29 +510,11 @@ void CViewerCore::WriteLogLine()
     savedPath_ = savePath_;
     if (!view_)
         return;
-    const std::string& path = savedPath_.Value();
-    // A path that could forge a line of the log is not logged.
-    for (char c : path)
-        if (c == '\r' || c == '\n' || c == '\t' || c == '"')
-            return;
-    int64_t now = clock_->UnixSeconds();
-    int64_t days = now / 86400, seconds = now % 86400;
-    if (seconds < 0) {
-        seconds += 86400;
-        --days;
-    }
-    // Civil date from days since 1970 (proleptic Gregorian).
-    int64_t z = days + 719468, era = (z >= 0 ? z : z - 146096) / 146097;
-    int64_t doe = z - era * 146097, yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100), mp = (5 * doy + 2) / 153;
-    int64_t day = doy - (153 * mp + 2) / 5 + 1, month = mp < 10 ? mp + 3 : mp - 9, year = yoe + era * 400 + (month <= 2);
-    char time[32];
-    std::snprintf(time, sizeof time, "%4d-%02d-%02dT%02d:%02d:%02dZ", static_cast<int>(year), static_cast<int>(month),
-                  static_cast<int>(day), static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
-                  static_cast<int>(seconds % 60));
-    int32_t kind = std::clamp(DocumentKind(), 0, 3);
-    std::string line = std::string(kDocumentKindCodes[kind]) + "\t" + time + "\t\"" + path + "\"";
-    view_->AppendLogLine(line, file_names::kDownloadLog, kLogHeader);
+    const std::optional<std::string> line =
+        FormatDownloadLogLine(std::clamp(DocumentKind(), 0, 3), clock_->UnixSeconds(), savedPath_.Value());
+    if (!line) // a path that could forge a line of the log is not logged
+        return;
+    view_->AppendLogLine(*line, file_names::kDownloadLog, kDownloadLogHeader);
 }
 
 void CViewerCore::SaveAsLoop()

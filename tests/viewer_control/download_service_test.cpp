@@ -194,8 +194,9 @@ TEST_F(DownloadServiceTest, RepliesReachTheParserOnlyBelowTheLimit)
         ASSERT_TRUE(WaitForEnd());
         ASSERT_EQ(caseCore.replies.size(), 1u);
         EXPECT_EQ(caseCore.replies[0].has_value(), test.text);
-        if (test.text)
+        if (test.text) {
             EXPECT_EQ(caseCore.replies[0]->size(), test.size);
+        }
         EXPECT_TRUE(caseCore.failures.empty());
     }
 }

@@ -1,5 +1,6 @@
 // Streaming HTTP GET on libcurl, and "file:" reads for the page's own document.
 #include "platform/http/http_get.h"
+#include "platform/http/curl_failure.h"
 
 #include "platform/ascii_text.h"
 #include "platform/file_access.h"
@@ -113,28 +114,7 @@ HttpFailure Classify(CURLcode code, const GetTransfer& transfer)
         return HttpFailure::TimedOut;
     if (transfer.stoppedByReceiver)
         return HttpFailure::StoppedByReceiver;
-    switch (code) {
-    case CURLE_UNSUPPORTED_PROTOCOL:
-    case CURLE_URL_MALFORMAT:
-        return HttpFailure::BadUrl;
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        return HttpFailure::Resolve;
-    case CURLE_COULDNT_CONNECT:
-        return HttpFailure::Connect;
-    case CURLE_OPERATION_TIMEDOUT:
-        return HttpFailure::TimedOut;
-    case CURLE_PEER_FAILED_VERIFICATION:
-        return HttpFailure::CertificateUntrusted;
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-        return HttpFailure::Tls;
-    default:
-        return HttpFailure::Transport;
-    }
+    return CurlFailure(transfer.curl, code);
 }
 
 int HexValue(char c)

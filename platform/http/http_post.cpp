@@ -1,5 +1,6 @@
 // HTTPS POST on libcurl.
 #include "platform/http/http_post.h"
+#include "platform/http/curl_failure.h"
 
 #include <curl/curl.h>
 #include <openssl/x509_vfy.h>
@@ -153,6 +154,20 @@ HttpFailure ClassifyFailure(CURL* curl, CURLcode code, const Transfer& transfer)
         return HttpFailure::TimedOut;
     if (transfer.stoppedByReceiver)
         return HttpFailure::StoppedByReceiver;
+    return CurlFailure(curl, code);
+}
+
+struct CurlDeleter {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+struct HeaderListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+} // namespace
+
+HttpFailure CurlFailure(CURL* curl, CURLcode code)
+{
     switch (code) {
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_URL_MALFORMAT:
@@ -178,15 +193,6 @@ HttpFailure ClassifyFailure(CURL* curl, CURLcode code, const Transfer& transfer)
         return HttpFailure::Transport;
     }
 }
-
-struct CurlDeleter {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-struct HeaderListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-
-} // namespace
 
 HttpOutcome HttpPost(const std::string& url, std::string_view body, const HttpPostOptions& options,
                      HttpReplyReceiver& receiver, const std::function<bool()>& cancelled)

@@ -264,8 +264,9 @@ TEST_F(AccountManagerTest, EachSignInFailureIsToldAndTheDialogComesBack)
         EXPECT_EQ(manager->CustomerId(), test.customerIdKept ? "OLD" : "");
         EXPECT_TRUE(manager->Password().empty());
         ASSERT_EQ(prompts_.htmlShown.size(), test.htmlShown ? 1u : 0u);
-        if (test.htmlShown)
+        if (test.htmlShown) {
             EXPECT_NE(prompts_.htmlShown[0].find("Service down"), std::string::npos);
+        }
         EXPECT_TRUE(manager->HtmlReply().empty());
     }
 }

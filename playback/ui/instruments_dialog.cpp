@@ -13,11 +13,13 @@
 #include <wx/sizer.h>
 #include <wx/slider.h>
 #include <wx/spinbutt.h>
+#include <wx/settings.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/tooltip.h>
 #include <wx/wupdlock.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -36,6 +38,20 @@ wxString ResourceText(unsigned id)
 {
     const char* text = platform::ResourceString(id);
     return text ? wxString::FromUTF8(text) : wxString();
+}
+
+// Room a list cell needs beside its text (margins and the column's edge).
+constexpr int kCellPadding = 16;
+
+// The width of the longest instrument name in the list's font, so that no
+// instrument column cuts a name.
+int InstrumentColumnWidth(const wxWindow& list)
+{
+    int widest = list.GetTextExtent(ResourceText(kIdsOriginalInstrumentColumn)).x;
+    widest = std::max(widest, list.GetTextExtent(ResourceText(kIdsCurrentInstrumentColumn)).x);
+    for (int program = 0; program < kInstrumentFamilies * kProgramsPerFamily; ++program)
+        widest = std::max(widest, list.GetTextExtent(wxString::FromUTF8(InstrumentName(program))).x);
+    return widest + kCellPadding;
 }
 
 } // namespace
@@ -108,6 +124,13 @@ CInstrListDlg::CInstrListDlg(wxWindow* parent, InstrumentController& controller,
     list_->AppendColumn(ResourceText(kIdsPartColumn));
     list_->AppendColumn(ResourceText(kIdsOriginalInstrumentColumn));
     list_->AppendColumn(ResourceText(kIdsCurrentInstrumentColumn));
+    // Wide enough at its default size for a part name and two whole
+    // instrument names, with a vertical scroll bar beside them.
+    instrumentWidth_ = InstrumentColumnWidth(*list_);
+    partWidth_ = std::max(list_->GetTextExtent(ResourceText(kIdsPartColumn)).x + kCellPadding, instrumentWidth_ * 2 / 3);
+    const int scrollBar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, list_);
+    const int border = list_->GetSize().x - list_->GetClientSize().x;
+    list_->SetMinSize(wxSize(std::max(380, partWidth_ + 2 * instrumentWidth_ + std::max(scrollBar, 0) + border + 4), 260));
     top->Add(list_, 1, wxEXPAND | wxALL, 8);
 
     auto* side = new wxBoxSizer(wxVERTICAL);
@@ -229,9 +252,15 @@ void CInstrListDlg::FillList()
 
 void CInstrListDlg::SizeColumns()
 {
-    int width = list_->GetClientSize().x;
-    int part = width / 4;
-    int instrument = (width - part) / 2 - 1;
+    // The instrument columns keep the longest name's width; the part column
+    // takes what is left, and any extra is shared.
+    const int width = list_->GetClientSize().x;
+    int instrument = instrumentWidth_;
+    int part = std::max(partWidth_, width - 2 * instrument - 1);
+    if (part > partWidth_ * 2) {
+        instrument += (part - partWidth_ * 2) / 2;
+        part = width - 2 * instrument - 1;
+    }
     list_->SetColumnWidth(0, part);
     list_->SetColumnWidth(1, instrument);
     list_->SetColumnWidth(2, instrument);

@@ -106,6 +106,8 @@ private:
     InstrumentListModel model_;
     bool prepared_ = false;
     wxListCtrl* list_ = nullptr;
+    int instrumentWidth_ = 0;   // the longest instrument name's column
+    int partWidth_ = 0;
     wxSlider* slider_ = nullptr;
     wxSpinButton* spin_ = nullptr;
     wxCheckBox* save_ = nullptr;

@@ -33,9 +33,13 @@ std::optional<std::string> CdAudioDriveSource::VolumeLabel(const std::string& dr
     if (!opened)
         return std::nullopt;
     // An empty drive reads as a volume without a label: "(NO CD)".
-    if (!opened->ReadToc())
+    std::optional<cd::DiscToc> toc = opened->ReadToc();
+    if (!toc || toc->tracks.empty())
         return std::string();
-    return opened->AlbumTitle();
+    // A disc without a title of its own still has a volume: name it as the
+    // system names an audio disc, so that it is not taken for an empty drive.
+    std::string title = opened->AlbumTitle();
+    return title.empty() ? std::string(kUntitledDiscLabel) : title;
 }
 
 std::optional<std::vector<CdTrackLength>> CdAudioDriveSource::TrackLengths(const std::string& drive)

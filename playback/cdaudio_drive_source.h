@@ -14,6 +14,9 @@
 // empty when there is no data folder.
 std::filesystem::path CdTitleFile();
 
+// The volume label of a disc with tracks but no title of its own.
+inline constexpr const char* kUntitledDiscLabel = "Audio CD";
+
 class CdAudioDriveSource : public CdDriveSource {
 public:
     // `titleFile`: the title file ("cdplayer.ini"); missing means no titles.

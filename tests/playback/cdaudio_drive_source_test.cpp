@@ -68,4 +68,16 @@ TEST_F(CdAudioDriveSourceTest, AnUnreadableImageHasNoTracksAndNoLabel)
     EXPECT_EQ(drives.VolumeLabel((env_.Root() / "missing.cue").string()), std::nullopt);
 }
 
+TEST_F(CdAudioDriveSourceTest, ADiscWithoutATitleIsAnAudioDiscNotAnEmptyDrive)
+{
+    const auto cue = testing_support::MakeCdImage(env_.Root(), "plain", {{440, 75 * 2}});
+    setenv(platform::cdaudio::kImagesVariable, cue.c_str(), 1);
+    CdAudioDriveSource drives(env_.Root() / file_names::kCdPlayerIni);
+    EXPECT_EQ(drives.VolumeLabel(cue.string()), kUntitledDiscLabel);
+    CdTrackChooser chooser(drives, 2 * 25, {});
+    chooser.Open();
+    ASSERT_FALSE(chooser.Drives().empty());
+    EXPECT_EQ(chooser.Drives().back().text, "Drive " + cue.string() + " Audio CD");
+}
+
 } // namespace

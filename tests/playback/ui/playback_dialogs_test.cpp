@@ -21,6 +21,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/frame.h>
 #include <wx/listctrl.h>
 #include <wx/slider.h>
 
@@ -232,6 +233,37 @@ TEST_F(PlaybackDialogs, InstrumentsDialogEditsProgramsAndTransposition)
     testing_support::PumpEvents();   // gone before the controller
 }
 
+TEST_F(PlaybackDialogs, InstrumentsDialogShowsTheLongestNameWholeAtItsDefaultSize)
+{
+    // The widest of the 128 names, measured in the list's own font.
+    wxFrame measure(nullptr, wxID_ANY, "");
+    wxListCtrl probe(&measure, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT);
+    int longest = 0;
+    int widest = 0;
+    for (int program = 0; program < kInstrumentFamilies * kProgramsPerFamily; ++program) {
+        const int width = probe.GetTextExtent(wxString::FromUTF8(InstrumentName(program))).x;
+        if (width > widest) {
+            widest = width;
+            longest = program;
+        }
+    }
+    RecordingInstrumentController controller{{{longest, longest}, {0, longest}}};
+    auto* dialog = new CInstrListDlg(nullptr, controller, {"Piano", "Left Hand"});
+    dialog->Prepare();
+    ASSERT_TRUE(testing_support::ShowAndWait(*dialog));
+    testing_support::SaveScreenshot(*dialog, "instruments_dialog_longest_name");
+
+    wxListCtrl* list = dialog->PartList();
+    EXPECT_EQ(list->GetItemText(0, 1), wxString::FromUTF8(InstrumentName(longest)));
+    for (int column : {1, 2})
+        EXPECT_GE(list->GetColumnWidth(column), widest + 8) << InstrumentName(longest);
+    EXPECT_GE(list->GetColumnWidth(0), list->GetTextExtent("Left Hand").x + 8);
+    // Every column lies inside the list: nothing scrolls sideways.
+    EXPECT_LE(list->GetColumnWidth(0) + list->GetColumnWidth(1) + list->GetColumnWidth(2), list->GetClientSize().x);
+    dialog->Destroy();
+    testing_support::PumpEvents();
+}
+
 TEST_F(PlaybackDialogs, TestRangeSoundsLowestWhileHeldThenHighestForTheSameTime)
 {
     RecordingInstrumentController controller{{{0, 0}}};
@@ -434,6 +466,25 @@ TEST_F(PlaybackDialogs, CdTrackDialogOverADiscImage)
     ASSERT_TRUE(testing_support::PumpUntil([&] { return dialog.TrackList()->GetItemCount() == 2; }, 600));
     EXPECT_EQ(dialog.DriveBox()->GetString(unsigned(entry)), "Drive " + cue.string() + " Etudes");
     EXPECT_EQ(dialog.TrackList()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 1);
+}
+
+TEST_F(PlaybackDialogs, CdTrackDialogShowsADiscWithoutATitleAsAnAudioDisc)
+{
+    const auto cue = testing_support::MakeCdImage(world_.Root(), "untitled", {{440, 75 * 5}});
+    setenv(platform::cdaudio::kImagesVariable, cue.c_str(), 1);
+    CdAudioDriveSource drives(world_.Root() / file_names::kCdPlayerIni);
+    CInsertCDDlg dialog(nullptr, drives, 5 * 25, {});
+    unsetenv(platform::cdaudio::kImagesVariable);
+    ASSERT_TRUE(testing_support::ShowAndWait(dialog));
+    testing_support::SaveScreenshot(dialog, "cd_track_dialog_untitled_disc");
+    const int entry = dialog.DriveBox()->GetSelection();
+    ASSERT_NE(entry, wxNOT_FOUND);
+    EXPECT_EQ(dialog.DriveBox()->GetString(unsigned(entry)), "Drive " + cue.string() + " Audio CD");
+    ASSERT_EQ(dialog.TrackList()->GetItemCount(), 1);
+    EXPECT_EQ(dialog.TrackList()->GetItemText(0, 0), "01");
+    EXPECT_EQ(dialog.TrackList()->GetItemText(0, 1), "00:05");
+    EXPECT_EQ(dialog.TrackList()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 0);
+    dialog.Hide();
 }
 
 TEST_F(PlaybackDialogs, TunerWindowIsMadeOnceAndClosedByTheControllerQuietly)

@@ -195,8 +195,17 @@ int CPellumDoc::WriteUserSettings(const std::filesystem::path& path, bool remove
 {
     if (!model_)
         return 0;
-    if (remove)
-        return RemoveUserSettingsRecord(path) ? 1 : 0;
+    const bool done = remove ? RemoveUserSettingsRecord(path) : WriteUserSettingsRecord(path, Record(path));
+    // Whatever happened, the state the save box starts from is what the file
+    // now holds, as a re-open would read it.
+    std::error_code error;
+    if (path == path_ || std::filesystem::equivalent(path, path_, error))
+        userSettingsPresent_ = ReadUserSettingsRecord(path).has_value();
+    return done ? 1 : 0;
+}
+
+UserSettingsRecord CPellumDoc::Record(const std::filesystem::path& path) const
+{
     UserSettingsRecord record;
     for (int part = 0; part < instruments_.Count() && part < static_cast<int>(record.programs.size()); ++part) {
         int current = 0, original = 0;
@@ -215,10 +224,7 @@ int CPellumDoc::WriteUserSettings(const std::filesystem::path& path, bool remove
     record.cdIdentity = cdIdentity_;
     record.cdTrack = cdTrack_;
     record.transposition = static_cast<int16_t>(transposition_);
-    if (!WriteUserSettingsRecord(path, record))
-        return 0;
-    userSettingsPresent_ = true;
-    return 1;
+    return record;
 }
 
 bool CPellumDoc::InstrumentsChanged() const

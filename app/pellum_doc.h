@@ -20,6 +20,8 @@ struct HitRecord;
 
 namespace app {
 
+struct UserSettingsRecord;
+
 // What the document needs of the program around it.
 class DocumentHost {
 public:
@@ -147,6 +149,8 @@ public:
 
 private:
     void MakeCurrent(ScoreContext* context, int kind);
+    // The layout-2 record of the current settings, its link relative to `path`.
+    UserSettingsRecord Record(const std::filesystem::path& path) const;
     // `message` says which file and why.
     void ReportOpenFailure(const std::string& message);
 

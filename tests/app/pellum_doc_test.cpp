@@ -5,6 +5,7 @@
 
 #include "app/command_line.h"
 #include "app/command_line_export.h"
+#include "app/instrument_choices.h"
 #include "app_test_scores.h"
 #include "score/scoreservices.h"
 #include "support/scripted_prompt.h"
@@ -290,6 +291,50 @@ TEST_F(PellumDocTest, UserSettingsSurviveAWriteAndARead)
     document.SetTransposition(0);
     ASSERT_EQ(document.SaveUserSettings(), 1);
     EXPECT_EQ(Bytes(path), original);
+}
+
+TEST_F(PellumDocTest, TheSettingsStateFollowsTheFileAfterEverySave)
+{
+    const auto path = Score();
+    const auto saveMyChanges = [](CPellumDoc& document, int transposition) {
+        InstrumentListModel::Settings chosen = InstrumentDialogSettings(document, document.Transposition());
+        chosen.saveChanges = true;
+        chosen.transposition = transposition;
+        return KeepInstrumentChoices(document, chosen);
+    };
+    {
+        CPellumDoc document(host_);
+        ASSERT_TRUE(document.OnOpenDocument(path));
+        document.Instruments().SetInstrument(1, 40);
+        ASSERT_TRUE(saveMyChanges(document, 3));
+        EXPECT_TRUE(document.UserSettingsPresent()) << "a written record is present at once";
+    }
+    CPellumDoc document(host_);
+    ASSERT_TRUE(document.OnOpenDocument(path));
+    ASSERT_TRUE(document.UserSettingsPresent());
+    EXPECT_TRUE(InstrumentDialogSettings(document, document.Transposition()).saveChanges);
+
+    // Nothing left to keep: the record goes, and the document says so before
+    // any re-open does.
+    int current = 0, score = 0;
+    document.Instruments().GetInstrument(1, &current, &score);
+    document.Instruments().SetInstrument(1, score);
+    ASSERT_TRUE(saveMyChanges(document, 0));
+    EXPECT_FALSE(document.UserSettingsPresent());
+    EXPECT_FALSE(InstrumentDialogSettings(document, 0).saveChanges) << "the save box starts clear";
+    {
+        CPellumDoc reopened(host_);
+        ASSERT_TRUE(reopened.OnOpenDocument(path));
+        EXPECT_FALSE(reopened.UserSettingsPresent());
+    }
+
+    // Saved again with a change in the same session: present again, as a re-open reads it.
+    ASSERT_TRUE(saveMyChanges(document, -1));
+    EXPECT_TRUE(document.UserSettingsPresent());
+    CPellumDoc reopened(host_);
+    ASSERT_TRUE(reopened.OnOpenDocument(path));
+    EXPECT_TRUE(reopened.UserSettingsPresent());
+    EXPECT_EQ(reopened.Transposition(), -1);
 }
 
 TEST_F(PellumDocTest, ALinkedRecordingIsStoredRelativeAndReadBackWhole)

@@ -139,6 +139,8 @@ bool MidiPlaybackController::PlayNotes(const PreviewNoteList& list, bool sustain
         count_ = next_;
         StopPreview();
     }
+    // A note played while the tuner is open only pauses the tuner's tone.
+    tunerPaused_ = tuner_ != nullptr && mode != kPreviewRepeat;
     sustain_ = sustain;
     mode_ = mode;
     delay_ = delayMs;
@@ -238,6 +240,8 @@ void MidiPlaybackController::PreviewTimerProc()
 
 void MidiPlaybackController::LastStep()
 {
+    if (tunerPaused_ && tuner_ && ResumeTuner())
+        return;
     if (!closing_) {
         SetPreviewTimer(kPreviewClosingMs);
         closing_ = timerId_ != 0;
@@ -250,22 +254,29 @@ void MidiPlaybackController::LastStep()
 
 void MidiPlaybackController::EndPreview(bool force)
 {
+    // Only a forced end closes the tuner; a note's release leaves it to resume.
+    if (force)
+        tunerPaused_ = false;
+    bool ending = true;
     if (mode_ == kPreviewRepeat) {
         if (!force)
             return;
         mode_ = kPreviewHold;
     } else if (nextRelease_ >= count_ || mode_ == kPreviewHold) {
-        return;
+        ending = false;
     }
-    count_ = next_;
-    uint32_t elapsed = timers_.NowMilliseconds() - lastNoteTime_;
-    if (elapsed < holdTime_) {
-        SetPreviewTimer(holdTime_ - elapsed);
-    } else {
-        StopPreview();
-        LastStep();
+    if (ending) {
+        count_ = next_;
+        uint32_t elapsed = timers_.NowMilliseconds() - lastNoteTime_;
+        if (elapsed < holdTime_) {
+            SetPreviewTimer(holdTime_ - elapsed);
+        } else {
+            StopPreview();
+            LastStep();
+        }
     }
-    CloseTuner();
+    if (force)
+        CloseTuner();
 }
 
 bool MidiPlaybackController::StartTuner(const PreviewNoteList& list)
@@ -277,6 +288,11 @@ bool MidiPlaybackController::StartTuner(const PreviewNoteList& list)
     PreviewNoteList first = list;
     first.notes.resize(1);
     bool started = PlayNotes(first, false, kPreviewRepeat, kTunerRepeatMs, false);
+    if (!items_.empty()) {
+        tunerChannel_ = items_[0].channel;
+        tunerProgram_ = tunerChannel_ == kPreviewChannel ? channelPrograms_[kPreviewChannel] : kGeneralMidiPrograms;
+        tunerHoldTime_ = holdTime_;
+    }
     strings_ = static_cast<int>(std::min<size_t>(list.notes.size(), kMaxTunerStrings));
     for (int i = 0; i < strings_; ++i)
         stringNotes_[static_cast<size_t>(i)] = ClampNote(list.notes[static_cast<size_t>(i)].note + previewTransposition_);
@@ -293,6 +309,9 @@ int MidiPlaybackController::NextString()
     if (strings_ <= 0 || items_.empty())
         return 0;
     currentString_ = (currentString_ + 1) % strings_;
+    // While a clicked note sounds the tuner resumes on the new string later.
+    if (tunerPaused_)
+        return strings_ - currentString_;
     // The old string's tone ends before the new one starts: no note is left hanging.
     ReleaseSounding();
     items_[0].note = stringNotes_[static_cast<size_t>(currentString_)];
@@ -307,8 +326,34 @@ void MidiPlaybackController::TunerClosed()
     EndPreview(true);
 }
 
+bool MidiPlaybackController::ResumeTuner()
+{
+    tunerPaused_ = false;
+    if (strings_ <= 0)
+        return false;
+    // The clicked note may have left another program on the channel.
+    if (tunerChannel_ == kPreviewChannel && tunerProgram_ < kGeneralMidiPrograms &&
+        channelPrograms_[kPreviewChannel] != tunerProgram_) {
+        if (!Send(kMidiProgramChange, kPreviewChannel, tunerProgram_, 0))
+            return false;
+        channelPrograms_[kPreviewChannel] = static_cast<uint8_t>(tunerProgram_);
+    }
+    items_.assign(1, Item{stringNotes_[static_cast<size_t>(currentString_)], static_cast<uint8_t>(tunerChannel_), 0});
+    count_ = 1;
+    next_ = nextRelease_ = 0;
+    sustain_ = false;
+    mode_ = kPreviewRepeat;
+    delay_ = kTunerRepeatMs;
+    velocity_ = TunerVelocity();
+    holdTime_ = tunerHoldTime_;
+    closing_ = false;
+    PlayNext();
+    return true;
+}
+
 void MidiPlaybackController::CloseTuner()
 {
+    tunerPaused_ = false;
     if (!tuner_)
         return;
     std::unique_ptr<TunerWindow> tuner = std::move(tuner_);

@@ -127,6 +127,8 @@ private:
     void PreviewTimerProc();
     void LastStep();
     void CloseTuner();
+    // Starts the tuner's tone again on its current string after a clicked note.
+    bool ResumeTuner();
 
     CMidiStream& stream_;
     TimerService& timers_;
@@ -154,6 +156,11 @@ private:
     int strings_ = 0;
     int currentString_ = 0;
     std::array<uint8_t, kMaxTunerStrings> stringNotes_{};
+    // The tuner's own tone, kept while a clicked note sounds in its place.
+    bool tunerPaused_ = false;
+    int tunerChannel_ = kPreviewChannel;
+    int tunerProgram_ = 0;
+    uint32_t tunerHoldTime_ = 0;
     int previewTransposition_ = 0;
     int playMode_ = kPlayAllInstruments;
     uint32_t voiceMask_ = 0;

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -161,6 +162,60 @@ TEST_F(PreviewTest, TunerRepeatsEachSecondAndStepsThroughItsStrings)
     for (uint32_t message : Sent())
         sounding += (message & 0xF0) == 0x90 ? ((message >> 16) != 0 ? 1 : -1) : 0;
     EXPECT_EQ(sounding, 0);
+}
+
+TEST_F(PreviewTest, ANoteClickedWhileTheTunerIsOpenPausesTheTunersToneUntilItsRelease)
+{
+    struct FakeTuner : TunerWindow {
+        explicit FakeTuner(int* destroyed) : destroyed_(destroyed) {}
+        void ShowStrings(int) override {}
+        void Destroy() override { ++*destroyed_; }
+        int* destroyed_;
+    };
+    int destroyed = 0;
+    controller.SetTunerWindowFactory([&] { return std::make_unique<FakeTuner>(&destroyed); });
+    const auto sentSince = [&](size_t from) { return std::vector<uint32_t>(Sent().begin() + long(from), Sent().end()); };
+
+    ASSERT_TRUE(controller.StartTuner(Notes({40, 45}, 2)));   // the organ's program
+    EXPECT_EQ(Sent(), (std::vector<uint32_t>{ProgramChange(14, 19), NoteOn(14, 40, 100)}));
+
+    // Held: the note sounds in the tuner's place, and the tuner stays quiet.
+    size_t from = Sent().size();
+    ASSERT_TRUE(controller.PlayNotes(Notes({60}), true, kPreviewOnce, 0, false));
+    timers.Advance(3000);
+    EXPECT_EQ(sentSince(from), (std::vector<uint32_t>{NoteOn(14, 40, 0), ProgramChange(14, 0), NoteOn(14, 60, 100)}));
+
+    // Released: the note ends, the tuner takes its program and string back.
+    from = Sent().size();
+    controller.EndPreview(false);
+    EXPECT_EQ(sentSince(from), (std::vector<uint32_t>{NoteOn(14, 60, 0), ProgramChange(14, 19), NoteOn(14, 40, 100)}));
+    EXPECT_TRUE(controller.IsTunerOpen());
+    EXPECT_EQ(destroyed, 0);
+    timers.Advance(1000);
+    EXPECT_EQ(sentSince(from).back(), NoteOn(14, 40, 100)) << "the tuner repeats as before";
+
+    // A string chosen while a note is held, and a release before the note's
+    // least time: the tuner resumes on that string once the note has ended.
+    ASSERT_TRUE(controller.PlayNotes(Notes({62}), true, kPreviewOnce, 0, false));
+    from = Sent().size();
+    EXPECT_EQ(controller.NextString(), 1);
+    EXPECT_TRUE(sentSince(from).empty()) << "the held note is left alone";
+    controller.EndPreview(false);
+    EXPECT_TRUE(sentSince(from).empty());
+    timers.Advance(InstrumentDataFor(0).minimumMs + 200);
+    EXPECT_EQ(sentSince(from), (std::vector<uint32_t>{NoteOn(14, 62, 0), ProgramChange(14, 19), NoteOn(14, 45, 100)}));
+    EXPECT_FALSE(controller.IsClosing());
+
+    // Closing the tuner still ends everything.
+    controller.EndPreview(true);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_FALSE(controller.IsTunerOpen());
+    timers.Advance(10000);
+    int sounding = 0;
+    for (uint32_t message : Sent())
+        sounding += (message & 0xF0) == 0x90 ? ((message >> 16) != 0 ? 1 : -1) : 0;
+    EXPECT_EQ(sounding, 0);
+    EXPECT_EQ(devices.calls.closes, 1) << "the output closes after the last tone";
 }
 
 TEST_F(PreviewTest, TheRepeatingTunerToneTakesANewLoudnessAtOnce)

@@ -208,6 +208,41 @@ TEST_F(NotePreviewWindowTest, TuneGuitarOpensTheTunerAndItsStringsSoundInTurn)
         << "no string sounds again once the tuner is closed";
 }
 
+TEST_F(NotePreviewWindowTest, ANoteClickedWhileTheTunerIsOpenEndsOnItsReleaseAndTheTunerPlaysOn)
+{
+    OpenPiece();
+    RecordOutput();
+    Run(kCmdTuneGuitar);
+    ASSERT_NE(Tuner(), nullptr);
+    ASSERT_TRUE(WasSent(NoteOn(40, 100)));
+    wxPoint point;
+    int pitch = 0;
+    ASSERT_TRUE(FindNote(0, &point, &pitch));
+    ASSERT_EQ(pitch, 72);
+
+    Mouse(wxEVT_LEFT_DOWN, point);
+    EXPECT_TRUE(WasSent(NoteOn(72, 100))) << "the clicked note sounds with the tuner open";
+    const size_t pressed = Sent().size();
+    Mouse(wxEVT_LEFT_UP, point);
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return WasSent(NoteOn(72, 0)); }, 400))
+        << "the release ends the clicked note";
+    const auto indexOf = [&](uint32_t message, size_t from) {
+        return static_cast<size_t>(std::find(Sent().begin() + long(from), Sent().end(), message) - Sent().begin());
+    };
+    const size_t released = indexOf(NoteOn(72, 0), pressed);
+
+    // The tuner stays, and its low E comes back with the guitar's program.
+    testing_support::PumpEvents(20);
+    ASSERT_NE(Tuner(), nullptr) << "the release leaves the tuner open";
+    EXPECT_EQ(Tuner()->StringNumberText(), "6");
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return indexOf(NoteOn(40, 100), released) < Sent().size(); }, 400))
+        << "the tuner's own string sounds again after the note";
+    EXPECT_LT(indexOf(ProgramChange(25), released), indexOf(NoteOn(40, 100), released)) << "on the guitar's program";
+
+    Tuner()->Close(true);
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return Tuner() == nullptr; }));
+}
+
 TEST_F(NotePreviewWindowTest, TheSoundingNotesLightInTheChosenNoteColour)
 {
     // The option holds the inverse of the colour the notes show.

@@ -9,6 +9,7 @@
 #include "platform/ascii_text.h"
 #include "platform/environment.h"
 #include "platform/file_access.h"
+#include "platform/protect.h"
 #include "platform/registry.h"
 #include "score/fontfiles.h"
 
@@ -192,6 +193,26 @@ void RemoveMenuFolder(const platform::Environment& environment, const fs::path& 
     const FolderHandle handle(*parent);
     if (handle.Get() >= 0)
         ::unlinkat(handle.Get(), name->c_str(), AT_REMOVEDIR); // fails unless empty
+}
+
+// Removes the key of the saved sign-in values, a fixed name in its own
+// folder below the data folder, and that folder when nothing else is in it.
+// The values it opens go with the program's settings.
+void RemoveProtectKey(const platform::Environment& environment)
+{
+    const fs::path data = environment.DataHome();
+    if (data.empty() || !data.is_absolute())
+        return;
+    const fs::path folder = fs::path(platform::kProtectKeyFolder).lexically_normal();
+    RemoveOwnFile(OwnFile{data, folder, platform::kProtectKeyFile, {}});
+    if (!RealFolder(data, folder))
+        return;
+    const std::optional<fs::path> parent = RealFolder(data, folder.parent_path());
+    if (!parent)
+        return;
+    const FolderHandle handle(*parent);
+    if (handle.Get() >= 0)
+        ::unlinkat(handle.Get(), folder.filename().c_str(), AT_REMOVEDIR); // fails unless empty
 }
 
 // The line without our desktop entry in its list: unchanged when the line
@@ -379,6 +400,7 @@ void UninstallProduct(const platform::Environment& environment, const UninstallS
         }
         root.DeleteSubKey(settings_keys::kProductKeyRoot);
     }
+    RemoveProtectKey(environment);
     std::error_code error;
     fs::remove(manifest.File(), error);
     RefreshDesktopDatabases(environment, runner);

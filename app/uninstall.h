@@ -66,6 +66,8 @@ bool HasDealerSignIn();
 // folder reached through no link below the user's root; a listed folder only
 // when it is the first run's empty menu folder; from mimeapps.list only our
 // entry for the score type; of the settings keys only the document type's.
+// The key file of the saved sign-in values goes too (by its fixed name in its
+// own real folder, which goes once empty).
 void UninstallProduct(const platform::Environment& environment, const UninstallState& state, ProgramRunner& runner);
 
 } // namespace app

@@ -5,6 +5,7 @@
 #include "app/registration.h"
 #include "app/uninstall.h"
 #include "common/registry_key.h"
+#include "platform/protect.h"
 #include "platform/registry.h"
 #include "support/temp_environment.h"
 #include "support/test_files.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -263,6 +265,91 @@ TEST_F(UninstallTest, WrittenFilesFollowLinksAndKeepModes)
     ASSERT_TRUE(WriteFileIfChanged(link, "ne", &changed));
     EXPECT_TRUE(changed);
     EXPECT_EQ(ReadFileText(target), "ne");
+}
+
+TEST_F(UninstallTest, TheSignInKeyGoesOnlyFromItsOwnRealFolder)
+{
+    const fs::path product = Data() / "Velmora";
+    const fs::path keys = Data() / platform::kProtectKeyFolder;
+    const fs::path key = keys / platform::kProtectKeyFile;
+    const fs::path outside = Root() / "outside";
+    const auto makeKey = [] {
+        std::string blob;
+        return platform::ProtectData("saved sign-in", blob);
+    };
+    const struct Case {
+        const char* name;
+        bool removeViewer;
+        std::function<void()> arrange;
+        std::function<void()> check;
+    } cases[] = {
+        {"the key alone, with the viewer", true, [&] { ASSERT_TRUE(makeKey()); },
+         [&] {
+             EXPECT_FALSE(fs::exists(key));
+             EXPECT_FALSE(fs::exists(keys)) << "its folder, once empty";
+             EXPECT_TRUE(fs::is_directory(product));
+         }},
+        {"the key alone, the player only", false, [&] { ASSERT_TRUE(makeKey()); },
+         [&] { EXPECT_FALSE(fs::exists(keys)); }},
+        {"beside a file of the user's", false,
+         [&] {
+             ASSERT_TRUE(makeKey());
+             WriteFileText(keys / "notes.txt", "the user's");
+         },
+         [&] {
+             EXPECT_FALSE(fs::exists(key));
+             EXPECT_EQ(ReadFileText(keys / "notes.txt"), "the user's");
+         }},
+        {"the key is a link", true,
+         [&] {
+             WriteFileText(outside / "secret.txt", "not the player's");
+             fs::create_directories(keys);
+             fs::create_symlink(outside / "secret.txt", key);
+         },
+         [&] {
+             EXPECT_TRUE(fs::is_symlink(key));
+             EXPECT_EQ(ReadFileText(outside / "secret.txt"), "not the player's");
+         }},
+        {"the key folder leads out", true,
+         [&] {
+             WriteFileText(outside / platform::kProtectKeyFile, "not the player's");
+             fs::create_directories(product);
+             fs::create_directory_symlink(outside, keys);
+         },
+         [&] {
+             EXPECT_TRUE(fs::is_symlink(keys));
+             EXPECT_EQ(ReadFileText(outside / platform::kProtectKeyFile), "not the player's");
+         }},
+        {"the product folder leads out", true,
+         [&] {
+             WriteFileText(outside / "keys" / platform::kProtectKeyFile, "not the player's");
+             fs::create_directory_symlink(outside, product);
+         },
+         [&] {
+             EXPECT_TRUE(fs::is_symlink(product));
+             EXPECT_EQ(ReadFileText(outside / "keys" / platform::kProtectKeyFile), "not the player's");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ignored;
+        fs::remove_all(product, ignored);
+        fs::remove_all(outside, ignored);
+        c.arrange();
+        UninstallProduct(Env(), UninstallState{true, c.removeViewer, false}, runner_);
+        c.check();
+    }
+}
+
+TEST_F(UninstallTest, ValuesSealedBeforeAnUninstallCannotBeOpenedAfterIt)
+{
+    std::string blob, plain;
+    ASSERT_TRUE(platform::ProtectData("saved sign-in", blob));
+    ASSERT_TRUE(fs::is_regular_file(platform::ProtectKeyPath()));
+    UninstallProduct(Env(), UninstallState{true, false, false}, runner_);
+    EXPECT_FALSE(fs::exists(platform::ProtectKeyPath()));
+    EXPECT_FALSE(platform::UnprotectData(blob, plain));
+    EXPECT_TRUE(plain.empty());
 }
 
 TEST(InstallManifestLimitsTest, OversizedOrUnreadableManifestsListNothing)

@@ -43,6 +43,8 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
+#include <dlfcn.h>
+
 namespace app {
 
 wxDEFINE_EVENT(kPlayerMessageEvent, wxThreadEvent);
@@ -57,6 +59,20 @@ std::string Resource(unsigned id)
 {
     const char* text = platform::ResourceString(id);
     return text ? text : "";
+}
+
+// A radio group always has one item on, but the view can be between zoom
+// levels (fitted, or zoomed on a box): a hidden last item of the group is
+// on then. The toolkit is GTK, whose library the process has loaded.
+wxMenuItem* AppendHiddenRadioItem(wxMenu* menu)
+{
+    wxMenuItem* item = menu->AppendRadioItem(wxWindow::NewControlId(), " ");
+    using HideWidget = void (*)(void*);
+    static const auto hide = reinterpret_cast<HideWidget>(dlsym(RTLD_DEFAULT, "gtk_widget_hide"));
+    if (hide && item->GetMenuItem())
+        hide(item->GetMenuItem());
+    item->Enable(false);
+    return item;
 }
 
 
@@ -173,13 +189,15 @@ void CMainFrame::CreateMenus()
     view->Append(ToWindowId(kCmdGoToPage), "&Go to Page...");
     view->Append(ToWindowId(kCmdJumpToMeasure), "&Jump to Measure...");
     view->AppendSeparator();
-    view->AppendCheckItem(ToWindowId(620), "&1x (Full Size)");
-    view->AppendCheckItem(ToWindowId(621), "&2x");
-    view->AppendCheckItem(ToWindowId(622), "&3x");
-    view->AppendCheckItem(ToWindowId(623), "&4x");
-    view->AppendCheckItem(ToWindowId(624), wxString::FromUTF8("\u00BD  (&Half Size)"));
-    view->AppendCheckItem(ToWindowId(625), "1/3 (Third Size)");
-    view->AppendCheckItem(ToWindowId(626), wxString::FromUTF8("\u00BC (Quarter Size)"));
+    // The zoom levels are one choice; the fit commands below are toggles.
+    view->AppendRadioItem(ToWindowId(620), "&1x (Full Size)");
+    view->AppendRadioItem(ToWindowId(621), "&2x");
+    view->AppendRadioItem(ToWindowId(622), "&3x");
+    view->AppendRadioItem(ToWindowId(623), "&4x");
+    view->AppendRadioItem(ToWindowId(624), wxString::FromUTF8("\u00BD  (&Half Size)"));
+    view->AppendRadioItem(ToWindowId(625), "1/3 (Third Size)");
+    view->AppendRadioItem(ToWindowId(626), wxString::FromUTF8("\u00BC (Quarter Size)"));
+    zoomBetweenLevels_ = AppendHiddenRadioItem(view);
     view->AppendSeparator();
     view->AppendCheckItem(ToWindowId(kCmdFitIntoWindow), "Fit &Into Window");
     view->AppendCheckItem(ToWindowId(kCmdFitWidth), "Fit &Width");
@@ -494,6 +512,8 @@ void CMainFrame::OnUpdateUi(wxUpdateUIEvent& event)
         event.Enable(false);
         if (event.IsCheckable())
             event.Check(false);
+        if (id == kCmdZoomFirst && zoomBetweenLevels_)
+            zoomBetweenLevels_->Check(true);
         return;
     }
     if (id == kCmdFaster || id == kCmdSlower || id == kCmdATempo || id == kIdTempoControl) {
@@ -506,6 +526,13 @@ void CMainFrame::OnUpdateUi(wxUpdateUIEvent& event)
             event.Enable(state.enabled);
             if (event.IsCheckable())
                 event.Check(state.checked);
+            if (id == kCmdZoomFirst && zoomBetweenLevels_) {
+                bool onALevel = false;
+                for (int level = kCmdZoomFirst; level <= kCmdZoomLast; ++level)
+                    onALevel = onALevel || view_->UpdateCommand(level).checked;
+                if (!onALevel)
+                    zoomBetweenLevels_->Check(true);
+            }
             return;
         }
     }

@@ -214,6 +214,8 @@ private:
     SessionTempo sessionTempo_{*this};
     RecentFiles recent_;
     wxMenu* fileMenu_ = nullptr;
+    // The zoom levels' hidden radio item, on while the view is between levels.
+    wxMenuItem* zoomBetweenLevels_ = nullptr;
     // "Save as &MIDI..." while it is out of the File menu, and its place there.
     wxString savedMidiItemText_;
     size_t savedMidiItemPosition_ = 0;

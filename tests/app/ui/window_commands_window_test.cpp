@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 namespace {
 
 using namespace app;
@@ -117,6 +119,48 @@ TEST_F(WindowCommandsTest, EveryOptionToggleAndPageKeyIsInAMenuAndTakesEffect)
         EXPECT_EQ(options_.pgKeyOption, entry.command - kCmdPageKeyFirst);
         EXPECT_TRUE(item->IsChecked());
     }
+}
+
+TEST_F(WindowCommandsTest, ZoomLevelsAreOneRadioChoiceThatFollowsTheZoom)
+{
+    wxMenuBar* bar = frame_->GetMenuBar();
+    wxMenuItem* first = bar->FindItem(ToWindowId(kCmdZoomFirst));
+    ASSERT_NE(first, nullptr);
+    wxMenu* menu = first->GetMenu();
+    // The group's hidden member (on between levels) is the item after the
+    // last level; it shows nowhere.
+    using WidgetVisible = int (*)(void*);
+    const auto visible = reinterpret_cast<WidgetVisible>(dlsym(RTLD_DEFAULT, "gtk_widget_get_visible"));
+    ASSERT_NE(visible, nullptr);
+    int position = menu->GetMenuItems().IndexOf(bar->FindItem(ToWindowId(kCmdZoomLast)));
+    ASSERT_NE(position, wxNOT_FOUND);
+    wxMenuItem* between = menu->FindItemByPosition(size_t(position) + 1);
+    ASSERT_EQ(between->GetKind(), wxITEM_RADIO);
+    EXPECT_FALSE(visible(between->GetMenuItem()));
+
+    auto expectOn = [&](int on, const char* when) {
+        for (int id = kCmdZoomFirst; id <= kCmdZoomLast; ++id) {
+            wxMenuItem* item = bar->FindItem(ToWindowId(id));
+            ASSERT_EQ(item->GetKind(), wxITEM_RADIO) << id;
+            EXPECT_TRUE(visible(item->GetMenuItem())) << id;
+            EXPECT_EQ(item->IsChecked(), id == on) << when << ": level " << id;
+        }
+        EXPECT_EQ(between->IsChecked(), on == 0) << when;
+    };
+    frame_->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    expectOn(View().ZoomCommand(), "opened");
+    Choose(621);
+    expectOn(621, "2x chosen");
+    Choose(kCmdFitWidth);
+    expectOn(0, "fitted to the width");
+    EXPECT_TRUE(bar->FindItem(ToWindowId(kCmdFitWidth))->IsChecked());
+    EXPECT_EQ(bar->FindItem(ToWindowId(kCmdFitWidth))->GetKind(), wxITEM_CHECK) << "a fit is a toggle";
+    Choose(624);
+    expectOn(624, "half size chosen");
+    EXPECT_FALSE(bar->FindItem(ToWindowId(kCmdFitWidth))->IsChecked());
+    Choose(kCmdFitIntoWindow);
+    Choose(kCmdFitIntoWindow);
+    expectOn(620, "the fit toggled off again: full size");
 }
 
 TEST_F(WindowCommandsTest, MenusShowTheirKeysAndNoMenuSharesAnAccessKey)

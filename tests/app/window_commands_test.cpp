@@ -41,7 +41,8 @@ TEST(OptionCommandsTest, EachToggleFlipsItsOptionWritesItAndTicksItsItem)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
         const int before = options.*c.member;
-        const MenuItemModel* item = BuildOptionTogglesMenu(options).Find(c.command);
+        const MenuModel menu = BuildOptionTogglesMenu(options);
+        const MenuItemModel* item = menu.Find(c.command);
         ASSERT_NE(item, nullptr);
         EXPECT_TRUE(item->checkable);
         EXPECT_EQ(item->checked, before == 1);

@@ -15,6 +15,7 @@
 #include "support/pdf_tools.h"
 #include "support/temp_environment.h"
 #include "tools/writer/demo_page.h"
+#include "tools/writer/sample_pages.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -215,6 +217,57 @@ TEST_F(PrintToPdf, CoverPageComesFirstAndPagesFollowInOrder)
     noCover.coverPage = false;
     ASSERT_EQ(Print(piece.file, noCover), app::kPrintDone);
     EXPECT_EQ(PdfPageCount(Out()), 2);
+}
+
+TEST_F(PrintToPdf, TheSamplesCoverAndPagesFitThePrintableAreaOfA4)
+{
+    // The sample score as the build writes it: a full title block with a
+    // copyright notice, whose distributor line ends the cover.
+    mtdwriter::ScoreSpec spec;
+    spec.fonts = mtdwriter::SampleFonts();
+    spec.info = {{"INAM", "Sample \xC9tude"}, {"IART", "A. Composer"}, {"Iins", "for Piano"},
+                 {"ICOP", "\xA9 2026 Velmora sample"}, {"ISRC", "Velmora Editions"}};
+    for (int page = 0; page < 2; ++page)
+        spec.pages.push_back({mtdwriter::MakeSamplePage(page, 5), true});
+    Piece sample(spec);
+    struct Sheet {
+        const char* name;
+        int32_t width, height;
+    };
+    for (const Sheet& paper : {Sheet{"A4", 11906, 16838}, Sheet{"letter", app::kLetterWidth, app::kLetterHeight}}) {
+        SCOPED_TRACE(paper.name);
+        // The desktop's printing keeps a deeper margin at the bottom of
+        // these sheets (0.56 inch) than on the other sides (a quarter inch).
+        PaperMetrics metrics;
+        metrics.width = paper.width;
+        metrics.height = paper.height;
+        metrics.offsetX = metrics.offsetY = 360;
+        metrics.printableWidth = paper.width - 720;
+        metrics.printableHeight = paper.height - 360 - 806;
+        {
+            app::PdfPrintSurface pdf(Out(), metrics);
+            ASSERT_EQ(app::RunPrintJob(sample.file, pdf, Job(0, 1), platform::ResourceString), app::kPrintDone);
+        }
+        ASSERT_EQ(PdfPageCount(Out()), 3);
+        const double margin = metrics.offsetX / 20.0;
+        const double right = (metrics.offsetX + metrics.printableWidth) / 20.0;
+        const double bottom = (metrics.offsetY + metrics.printableHeight) / 20.0;
+        for (int page = 1; page <= 3; ++page) {
+            const std::vector<testing_support::PdfWord> words = testing_support::PdfWords(Out(), page);
+            ASSERT_FALSE(words.empty()) << page;
+            for (const testing_support::PdfWord& word : words) {
+                EXPECT_GE(word.left, margin - 0.5) << page << " " << word.text;
+                EXPECT_GE(word.top, margin - 0.5) << page << " " << word.text;
+                EXPECT_LE(word.right, right + 0.5) << page << " " << word.text;
+                EXPECT_LE(word.bottom, bottom + 0.5) << page << " " << word.text;
+            }
+        }
+        // The cover's last line is the distributor's, whole on the sheet.
+        const std::vector<testing_support::PdfWord> cover = testing_support::PdfWords(Out(), 1);
+        const auto last = std::max_element(cover.begin(), cover.end(),
+                                           [](const auto& a, const auto& b) { return a.bottom < b.bottom; });
+        EXPECT_EQ(last->text, "Velmora");
+    }
 }
 
 TEST_F(PrintToPdf, CopiesArePassesWithTheCoverOnceOrOnEach)

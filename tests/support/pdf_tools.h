@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -70,6 +71,42 @@ inline std::string PdfText(const std::filesystem::path& pdf, int page = 0)
     words.push_back(pdf.string());
     words.push_back("-");
     return RunPdfTool(words, pdf.string() + ".txt");
+}
+
+// A word of a printed page with its box, in points from the sheet's top-left
+// corner, as pdftotext reads it.
+struct PdfWord {
+    std::string text;
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The words of page `page` (1-based) with their boxes.
+inline std::vector<PdfWord> PdfWords(const std::filesystem::path& pdf, int page)
+{
+    const std::string number = std::to_string(page);
+    const std::string text =
+        RunPdfTool({"pdftotext", "-bbox", "-f", number, "-l", number, pdf.string(), "-"}, pdf.string() + ".bbox");
+    auto value = [](const std::string& line, const std::string& name) {
+        const size_t at = line.find(name + "=\"");
+        return at == std::string::npos ? -1.0 : std::strtod(line.c_str() + at + name.size() + 2, nullptr);
+    };
+    std::vector<PdfWord> words;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t stop = text.find('\n', start);
+        if (stop == std::string::npos)
+            stop = text.size();
+        const std::string line = text.substr(start, stop - start);
+        start = stop + 1;
+        const size_t open = line.find("<word ");
+        const size_t close = open == std::string::npos ? open : line.find('>', open);
+        const size_t end = close == std::string::npos ? close : line.find("</word>", close);
+        if (end == std::string::npos)
+            continue;
+        words.push_back({line.substr(close + 1, end - close - 1), value(line, "xMin"), value(line, "yMin"),
+                         value(line, "xMax"), value(line, "yMax")});
+    }
+    return words;
 }
 
 } // namespace testing_support

@@ -760,7 +760,7 @@ void FramePlayback::OnHelpEvent(wxHelpEvent& event)
 {
     if (wxGetKeyState(WXK_CONTROL) || wxGetKeyState(WXK_SHIFT))
         return;
-    wxWindow* target = wxDynamicCast(event.GetEventObject(), wxWindow);
+    wxWindow* target = dynamic_cast<wxWindow*>(event.GetEventObject());
     const int id = HelpIdAt(target, event.GetPosition());
     if (id != 0)
         ShowHelpTopic(id);

@@ -571,8 +571,8 @@ void CMainFrame::OnCharHook(wxKeyEvent& event)
     const int code = event.GetKeyCode();
     const bool inTempo = tempoControl_ && focus && (focus == tempoControl_ || focus->GetParent() == tempoControl_);
     const bool ownKey = focus == pageBox_ || (inTempo && (focus == tempoControl_->EditBox() || focus == tempoControl_)) ||
-                        (inTempo && wxDynamicCast(focus, wxSpinButton) && (code == WXK_UP || code == WXK_DOWN)) ||
-                        (inTempo && wxDynamicCast(focus, wxButton) &&
+                        (inTempo && dynamic_cast<wxSpinButton*>(focus) && (code == WXK_UP || code == WXK_DOWN)) ||
+                        (inTempo && dynamic_cast<wxButton*>(focus) &&
                          (code == WXK_SPACE || code == WXK_RETURN || code == WXK_NUMPAD_ENTER));
     if (focus && ownKey && code != WXK_TAB) {
         event.Skip();

@@ -462,7 +462,7 @@ TEST_F(FramePlaybackTest, SaveAsMidiComesOutAndGoesBackOnce)
 TEST_F(FramePlaybackTest, TheInstrumentBoxSelectsByTheBeginningOfAName)
 {
     ASSERT_TRUE(frame_->OpenDocument(WriteScoreWithDynamic(env_.Root() / "strings.mtd")));
-    auto* box = wxDynamicCast(frame_->ToolBarCombo()->FindWindow(kIdInstrumentBox), wxChoice);
+    auto* box = dynamic_cast<wxChoice*>(frame_->ToolBarCombo()->FindWindow(kIdInstrumentBox));
     ASSERT_NE(box, nullptr);
     ASSERT_EQ(box->GetCount(), 4u) << "all instruments and three parts";
     EXPECT_EQ(frame_->InstrumentMenuText(2), box->GetString(2).utf8_string());

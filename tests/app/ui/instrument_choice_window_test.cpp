@@ -262,7 +262,7 @@ TEST_F(InstrumentChoiceWindowTest, AChosenPartIsTintedAroundTickedAndPlaysAlone)
     EXPECT_EQ(all.NoteChannels().size(), 2u);
 
     // The user picks the piano in the toolbar's box.
-    auto* box = wxDynamicCast(frame_->ToolBarCombo()->FindWindow(kIdInstrumentBox), wxChoice);
+    auto* box = dynamic_cast<wxChoice*>(frame_->ToolBarCombo()->FindWindow(kIdInstrumentBox));
     ASSERT_NE(box, nullptr);
     box->SetSelection(2);
     wxCommandEvent picked(wxEVT_CHOICE, box->GetId());

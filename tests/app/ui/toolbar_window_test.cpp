@@ -181,7 +181,7 @@ TEST_F(ToolbarWindowTest, WithoutADocumentTheControlsRestAndTheScreenShowsItsPic
     for (int command : {kCmdFaster, kCmdSlower, kCmdATempo, 620, 621, 624})
         EXPECT_FALSE(Enabled(command)) << command;
     EXPECT_FALSE(frame_->TempoControl()->IsEnabled());
-    auto* box = wxDynamicCast(bar.FindWindow(kIdInstrumentBox), wxChoice);
+    auto* box = dynamic_cast<wxChoice*>(bar.FindWindow(kIdInstrumentBox));
     ASSERT_NE(box, nullptr);
     EXPECT_FALSE(box->IsEnabled());
     EXPECT_FALSE(box->GetStringSelection().StartsWith("No playable")) << box->GetStringSelection();

@@ -257,7 +257,7 @@ TEST_F(WindowCommandsTest, F1OpensThePageOfTheDialogOrControlWithTheFocus)
         ASSERT_NE(dialog, nullptr);
         wxWindow* box = nullptr;
         for (wxWindow* child : dialog->GetChildren())
-            if (wxDynamicCast(child, wxTextCtrl))
+            if (dynamic_cast<wxTextCtrl*>(child))
                 box = child;
         ASSERT_NE(box, nullptr);
         const int requests = playback.HelpRequests();
@@ -270,7 +270,7 @@ TEST_F(WindowCommandsTest, F1OpensThePageOfTheDialogOrControlWithTheFocus)
     // A click on the tempo's arrows leaves the focus there: F1 opens the toolbar's page.
     wxSpinButton* spin = nullptr;
     for (wxWindow* child : frame_->TempoControl()->GetChildren())
-        if (auto* found = wxDynamicCast(child, wxSpinButton))
+        if (auto* found = dynamic_cast<wxSpinButton*>(child))
             spin = found;
     ASSERT_NE(spin, nullptr);
     playback.OnF1(spin);
@@ -294,7 +294,7 @@ TEST_F(WindowCommandsTest, SpaceAfterAClickOnTheTempoArrowsPlays)
 {
     wxSpinButton* spin = nullptr;
     for (wxWindow* child : frame_->TempoControl()->GetChildren())
-        if (auto* found = wxDynamicCast(child, wxSpinButton))
+        if (auto* found = dynamic_cast<wxSpinButton*>(child))
             spin = found;
     ASSERT_NE(spin, nullptr);
     spin->SetFocus();
@@ -331,7 +331,7 @@ TEST_F(WindowCommandsTest, TabMovesTheFocusFromTheScoreIntoTheToolbar)
     ASSERT_NE(focus, nullptr);
     bool inToolbar = false;
     for (wxWindow* window = focus; window && window != frame_; window = window->GetParent())
-        inToolbar = inToolbar || wxDynamicCast(window, wxToolBar) != nullptr;
+        inToolbar = inToolbar || dynamic_cast<wxToolBar*>(window) != nullptr;
     EXPECT_TRUE(inToolbar) << "the focus went to " << focus->GetClassInfo()->GetClassName();
 
     // On through every control and round to the score; Shift+Tab comes back.

@@ -1,6 +1,6 @@
 // Streaming HTTP GET on libcurl, and "file:" reads for the page's own document.
 #include "platform/http/http_get.h"
-#include "platform/http/curl_failure.h"
+#include "platform/http/curl_common.h"
 
 #include "platform/ascii_text.h"
 #include "platform/file_access.h"
@@ -17,18 +17,6 @@
 namespace platform {
 namespace {
 
-void InitialiseCurl()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-struct CurlDeleter {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-struct HeaderListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
 
 struct GetTransfer {
     HttpStreamReceiver* receiver = nullptr;
@@ -250,14 +238,9 @@ HttpOutcome HttpGet(const std::string& url, const HttpGetOptions& options, HttpS
         outcome.detail = "only http and https addresses are fetched";
         return outcome;
     }
-    InitialiseCurl();
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-    if (!curl) {
-        outcome.failure = HttpFailure::Transport;
-        outcome.curlCode = CURLE_FAILED_INIT;
-        outcome.detail = curl_easy_strerror(CURLE_FAILED_INIT);
+    CurlHandle curl = NewCurlHandle(outcome);
+    if (!curl)
         return outcome;
-    }
     CURL* handle = curl.get();
     GetTransfer transfer;
     transfer.receiver = &receiver;
@@ -267,13 +250,8 @@ HttpOutcome HttpGet(const std::string& url, const HttpGetOptions& options, HttpS
     transfer.lastActivity = std::chrono::steady_clock::now();
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
-    std::unique_ptr<curl_slist, HeaderListDeleter> headers;
-    auto addHeader = [&headers](const char* header) {
-        if (curl_slist* list = curl_slist_append(headers.get(), header)) {
-            headers.release();
-            headers.reset(list);
-        }
-    };
+    HeaderList headers;
+    auto addHeader = [&headers](const char* header) { AppendHeader(headers, header); };
     if (options.noCache) {
         addHeader("Pragma: no-cache");
         addHeader("Cache-Control: no-cache");
@@ -281,7 +259,6 @@ HttpOutcome HttpGet(const std::string& url, const HttpGetOptions& options, HttpS
     for (const auto& header : options.headers)
         addHeader(header.c_str());
 
-    const long connectMs = std::max<long>(1, static_cast<long>(options.connectTimeout.count()));
     // curl's own check counts whole seconds; the progress check is finer.
     const long stallSeconds = std::max<long>(1, static_cast<long>((options.stallTimeout.count() + 999) / 1000));
 
@@ -293,18 +270,9 @@ HttpOutcome HttpGet(const std::string& url, const HttpGetOptions& options, HttpS
     curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
     if (headers)
         curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-    if (!options.userAgent.empty())
-        curl_easy_setopt(handle, CURLOPT_USERAGENT, options.userAgent.c_str());
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!options.trustAnchors.empty()) {
-        curl_easy_setopt(handle, CURLOPT_CAINFO, options.trustAnchors.c_str());
-        curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
-    }
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+    SetConnectionOptions(handle, options.userAgent, options.trustAnchors, options.connectTimeout);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, stallSeconds);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);

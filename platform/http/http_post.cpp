@@ -1,6 +1,6 @@
 // HTTPS POST on libcurl.
 #include "platform/http/http_post.h"
-#include "platform/http/curl_failure.h"
+#include "platform/http/curl_common.h"
 
 #include <curl/curl.h>
 #include <openssl/x509_vfy.h>
@@ -16,12 +16,6 @@ namespace {
 
 // The reason phrase is shown to the user: at most this many bytes.
 constexpr std::size_t kMaxReasonBytes = 2000;
-
-void InitialiseCurl()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct Transfer {
     Transfer(HttpReplyReceiver& receiver, const std::function<bool()>& cancelled,
@@ -157,14 +151,44 @@ HttpFailure ClassifyFailure(CURL* curl, CURLcode code, const Transfer& transfer)
     return CurlFailure(curl, code);
 }
 
-struct CurlDeleter {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-struct HeaderListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
 
 } // namespace
+
+CurlHandle NewCurlHandle(HttpOutcome& outcome)
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    CurlHandle curl(curl_easy_init());
+    if (!curl) {
+        outcome.failure = HttpFailure::Transport;
+        outcome.curlCode = CURLE_FAILED_INIT;
+        outcome.detail = curl_easy_strerror(CURLE_FAILED_INIT);
+    }
+    return curl;
+}
+
+void AppendHeader(HeaderList& headers, const char* header)
+{
+    if (curl_slist* list = curl_slist_append(headers.get(), header)) {
+        headers.release();
+        headers.reset(list);
+    }
+}
+
+void SetConnectionOptions(CURL* curl, const std::string& userAgent, const std::string& trustAnchors,
+                          std::chrono::milliseconds connectTimeout)
+{
+    if (!userAgent.empty())
+        curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!trustAnchors.empty()) {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, trustAnchors.c_str());
+        curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+    }
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::max<long>(1, static_cast<long>(connectTimeout.count())));
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+}
 
 HttpFailure CurlFailure(CURL* curl, CURLcode code)
 {
@@ -203,34 +227,21 @@ HttpOutcome HttpPost(const std::string& url, std::string_view body, const HttpPo
         outcome.detail = "only https addresses are used";
         return outcome;
     }
-    InitialiseCurl();
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-    if (!curl) {
-        outcome.failure = HttpFailure::Transport;
-        outcome.curlCode = CURLE_FAILED_INIT;
-        outcome.detail = curl_easy_strerror(CURLE_FAILED_INIT);
+    CurlHandle curl = NewCurlHandle(outcome);
+    if (!curl)
         return outcome;
-    }
     CURL* handle = curl.get();
     Transfer transfer(receiver, cancelled, options.receiveTimeout);
     transfer.curl = handle;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
-    std::unique_ptr<curl_slist, HeaderListDeleter> headers;
-    auto addHeader = [&headers](const char* header) {
-        curl_slist* list = curl_slist_append(headers.get(), header);
-        if (list) {
-            headers.release();
-            headers.reset(list);
-        }
-    };
+    HeaderList headers;
+    auto addHeader = [&headers](const char* header) { AppendHeader(headers, header); };
     // The body goes as it is: no form content type, no "Expect: 100-continue".
     addHeader("Content-Type:");
     addHeader("Expect:");
     for (const auto& header : options.headers)
         addHeader(header.c_str());
-
-    long connectMs = std::max<long>(1, static_cast<long>(options.connectTimeout.count()));
 
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
@@ -241,16 +252,7 @@ HttpOutcome HttpPost(const std::string& url, std::string_view body, const HttpPo
     curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-    if (!options.userAgent.empty())
-        curl_easy_setopt(handle, CURLOPT_USERAGENT, options.userAgent.c_str());
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!options.trustAnchors.empty()) {
-        curl_easy_setopt(handle, CURLOPT_CAINFO, options.trustAnchors.c_str());
-        curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
-    }
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    SetConnectionOptions(handle, options.userAgent, options.trustAnchors, options.connectTimeout);
     curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, OnHeader);
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);

@@ -49,7 +49,7 @@ inline mtdwriter::ScoreSpec WithInfo(mtdwriter::ScoreSpec spec, const InfoTags& 
 {
     if (replace)
         spec.info.clear();
-    // A tag given here takes the place of the same tag in the spec (the demo
+    // A tag given here takes the place of the same tag already in the score (the demo
     // scores carry product values of their own).
     for (const auto& [tag, text] : tags)
         std::erase_if(spec.info, [&tag](const auto& entry) { return entry.tag == tag; });

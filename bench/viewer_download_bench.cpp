@@ -16,7 +16,7 @@
 #include "score/mtdfile.h"
 #include "support/loopback_http_server.h"
 #include "support/temp_environment.h"
-#include "tools/scoregen/score_description.h"
+#include "long_score.h"
 #include "tools/writer/container_writer.h"
 #include "viewer_control/download_fakes.h"
 
@@ -26,25 +26,7 @@ using Clock = std::chrono::steady_clock;
 
 std::string LongScore(int pages)
 {
-    std::string text = "title Long Piece\ncomposer A. Composer\nkey 2\ntime 4/4\ntempo 100\nperline 2\n"
-                       "part Voice | program 52 | clef treble\npart Right | program 0 | clef treble\n"
-                       "part Left | program 32 | clef bass\npart Bass | program 33 | clef bass\n";
-    const char* notes[] = {"c5/8 d5/8 e5/8 f5/8 g5/4 a5/4", "<g4 b4 d5>/2 <a4 c5 e5>/2", "e5/4 c5/4 d5/4 b4/4",
-                           "c5/1"};
-    for (int i = 0; i < pages * 2; ++i) {
-        text += "measure\nVoice: ";
-        text += notes[(i + 2) % 4];
-        text += "\nRight: ";
-        text += notes[i % 4];
-        text += "\nLeft: c3/4 g2/4 e3/4 g2/4\nBass: c2/2 g2/2\n";
-    }
-    scoregen::ScoreDescription description;
-    std::string error;
-    if (!scoregen::ParseScoreDescription(text, &description, &error)) {
-        std::fprintf(stderr, "viewer_download_bench: %s\n", error.c_str());
-        return {};
-    }
-    const auto bytes = mtdwriter::WriteScoreFile(scoregen::MakeScore(description));
+    const std::vector<uint8_t> bytes = bench_support::LongScoreBytes(pages);
     return std::string(bytes.begin(), bytes.end());
 }
 

@@ -1,0 +1,172 @@
+// The account workflows' windows, pump and poster.
+#include "library/ui/account_windows.h"
+
+#include "common/file_routines.h"
+#include "common/prompt.h"
+#include "common/ui/html_dialog.h"
+#include "library/ui/wait_dialog.h"
+#include "platform/cp1252.h"
+#include "platform/shell.h"
+
+#include <wx/app.h>
+#include <wx/dirdlg.h>
+#include <wx/evtloop.h>
+
+namespace {
+
+// Reply links reach the browser only when they are plain https addresses.
+class ReplyLinkOpener : public platform::UrlOpener {
+public:
+    explicit ReplyLinkOpener(platform::UrlOpener*& target) : target_(target) {}
+    int OpenUrl(const std::string& address) override
+    {
+        if (!IsOpenableReplyLink(address))
+            return 0;
+        return (target_ ? *target_ : platform::SystemUrlOpener()).OpenUrl(address);
+    }
+
+private:
+    platform::UrlOpener*& target_;
+};
+
+// The service's reply as UTF-8: pages in the old single-byte code page are
+// converted byte by byte.
+std::string ReplyAsUtf8(const std::string& html)
+{
+    if (!html.empty() && wxString::FromUTF8(html.data(), html.size()).empty()) {
+        wxString text;
+        for (char byte : html)
+            text += wxUniChar(static_cast<unsigned>(platform::Cp1252ToUnicode(static_cast<uint8_t>(byte))));
+        const wxScopedCharBuffer utf8 = text.utf8_str();
+        return std::string(utf8.data(), utf8.length());
+    }
+    return html;
+}
+
+bool pumping = false;
+
+} // namespace
+
+WindowAccountPrompts::WindowAccountPrompts(wxWindow* owner, SignInOptionLinks options)
+    : owner_(owner), options_(std::move(options)), filter_(std::make_unique<ReplyLinkOpener>(opener_))
+{
+}
+
+WindowAccountPrompts::~WindowAccountPrompts()
+{
+    CloseSignInWait();
+    if (htmlReply_)
+        htmlReply_->Destroy();
+}
+
+int WindowAccountPrompts::MessageBox(std::string_view text, unsigned style)
+{
+    return common::ShowMessage(text, {}, style, owner_);
+}
+
+bool WindowAccountPrompts::RunSignInDialog(SignInValues& values)
+{
+    CLoginDialog dialog(owner_, options_);
+    LoginDialogModel& model = dialog.Model();
+    model.email = values.user;
+    model.password = values.password;
+    model.dealer = values.dealer;
+    model.dealerChoice = values.dealerChoice;
+    int code;
+    if (runner_) {
+        dialog.InitFromModel(false);
+        code = runner_(dialog);
+    } else {
+        code = dialog.ShowModal();
+    }
+    if (code != wxID_OK)
+        return false;
+    values.user = model.email;
+    WipeSecret(values.password);
+    values.password = model.password;
+    values.dealer = model.dealer;
+    return true;
+}
+
+void WindowAccountPrompts::ShowHtmlReply(const std::string& html)
+{
+    if (htmlReply_)
+        htmlReply_->Destroy();
+    auto* window = new common::CHtmlDlg(owner_);
+    window->HtmlControl().SetUrlOpener(filter_.get());
+    window->HtmlControl().SetHtmlText(ReplyAsUtf8(html));
+    // Modeless: OK and the title bar's close end the window itself.
+    window->Bind(wxEVT_BUTTON, [window](wxCommandEvent&) { window->Destroy(); }, wxID_OK);
+    window->Bind(wxEVT_CLOSE_WINDOW, [window](wxCloseEvent&) { window->Destroy(); });
+    htmlReply_ = window;
+    window->Show();
+}
+
+common::CHtmlDlg* WindowAccountPrompts::HtmlReplyWindow() const
+{
+    return dynamic_cast<common::CHtmlDlg*>(htmlReply_.get());
+}
+
+bool WindowAccountPrompts::ChooseFolder(std::filesystem::path& folder, const std::string& prompt)
+{
+    return ::BrowseForFolder(owner_, folder, prompt);
+}
+
+void WindowAccountPrompts::ShowSignInWait(std::function<void()> cancel)
+{
+    CloseSignInWait();
+    auto* wait = new CWaitDlg(owner_, kWaitValidating, std::move(cancel));
+    wait_ = wait;
+    wait->ShowCentred();
+}
+
+void WindowAccountPrompts::CloseSignInWait()
+{
+    if (wait_) {
+        // Closing is its owner's work: Destroy, not Close, which asks to cancel.
+        wxDialog* wait = wait_.get();
+        wait_ = nullptr;
+        wait->Destroy();
+    }
+}
+
+CWaitDlg* WindowAccountPrompts::SignInWait() const
+{
+    return dynamic_cast<CWaitDlg*>(wait_.get());
+}
+
+void WindowAccountPump::PumpMessages()
+{
+    if (!wxTheApp || pumping)
+        return;
+    pumping = true;
+    wxTheApp->Yield(true);
+    pumping = false;
+}
+
+MainLoopAccountPoster::MainLoopAccountPoster() : previous_(SetAccountPoster(this)) {}
+
+MainLoopAccountPoster::~MainLoopAccountPoster()
+{
+    SetAccountPoster(previous_);
+}
+
+void MainLoopAccountPoster::Post(std::function<void()> task)
+{
+    // CallAfter queues thread-safely; without an application nothing runs
+    // the loop any more, and the workflows' tasks are news, never data.
+    if (wxAppConsole* app = wxAppConsole::GetInstance())
+        app->CallAfter(std::move(task));
+}
+
+void InstallDesktopFolderChooser()
+{
+    ::SetFolderChooser([](wxWindow* owner, std::filesystem::path& folder, const std::string& title) {
+        wxDirDialog dialog(owner, wxString::FromUTF8(title), wxString::FromUTF8(folder.string()),
+                           wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+        folder = std::filesystem::path(dialog.GetPath().utf8_string());
+        return true;
+    });
+}

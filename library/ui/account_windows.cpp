@@ -11,8 +11,12 @@
 #include <wx/app.h>
 #include <wx/dirdlg.h>
 #include <wx/evtloop.h>
+#include <wx/utils.h>
 
 namespace {
+
+// What an inert link answers: handled, as far as the text control goes.
+constexpr int kInertLink = 33;
 
 // Reply links reach the browser only when they are plain https addresses.
 class ReplyLinkOpener : public platform::UrlOpener {
@@ -20,8 +24,11 @@ public:
     explicit ReplyLinkOpener(platform::UrlOpener*& target) : target_(target) {}
     int OpenUrl(const std::string& address) override
     {
-        if (!IsOpenableReplyLink(address))
-            return 0;
+        // Other links are inert by design: a beep, and no error to report.
+        if (!IsOpenableReplyLink(address)) {
+            wxBell();
+            return kInertLink;
+        }
         return (target_ ? *target_ : platform::SystemUrlOpener()).OpenUrl(address);
     }
 

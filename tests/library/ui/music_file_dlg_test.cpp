@@ -1,0 +1,593 @@
+// The Sheet Music Manager window: the first filling from the music already
+// on the computer, tabs, opening pieces, dropped files, the busy state,
+// saving on close, and the account's buttons against the fake service.
+#include "library/ui/music_file_dlg.h"
+
+#include "../library_scores.h"
+#include "common/ui/dlgstatusbar.h"
+#include "library/account_manager.h"
+#include "library/print_delivery.h"
+#include "library/ui/busy_overlay.h"
+#include "library/ui/library_grids.h"
+#include "support/fake_https_server.h"
+#include "support/gui_test.h"
+#include "support/scripted_prompt.h"
+#include "support/temp_environment.h"
+
+#include <wx/button.h>
+#include <wx/dnd.h>
+#include <wx/notebook.h>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+using testing_support::FakeHttpsServer;
+using testing_support::FakeReply;
+using testing_support::PumpUntil;
+using testing_support::SaveScreenshot;
+using testing_support::ScriptedPrompt;
+using testing_support::ShowAndWait;
+using testing_support::TempEnvironment;
+using testing_support::TestCertificateAuthority;
+
+namespace fs = std::filesystem;
+namespace ids = music_manager_ids;
+
+namespace {
+
+// A purchased piece in one key: same product, other keys join its group.
+mtdwriter::ScoreSpec Piece(const std::string& productNumber, const std::string& title, const std::string& key)
+{
+    library_test::InfoTags tags = library_test::Purchased(productNumber);
+    tags.push_back({"INAM", title});
+    tags.push_back({"Iton", key});
+    return library_test::WithInfo(library_test::ExampleSpec(2), tags, true);
+}
+
+std::string Read(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Reply(const std::string& inner)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<DeliveryAPI><ver>1</ver>" + inner + "</DeliveryAPI>";
+}
+
+FakeReply Body(std::string body)
+{
+    FakeReply reply;
+    reply.body = std::move(body);
+    return reply;
+}
+
+FakeReply ScoreReply(const mtdwriter::ScoreSpec& spec)
+{
+    const std::vector<uint8_t> bytes = mtdwriter::WriteScoreFile(spec);
+    return Body(std::string(bytes.begin(), bytes.end()));
+}
+
+// Presses a button of the window as a click does.
+void Press(wxWindow& window, int id)
+{
+    wxCommandEvent click(wxEVT_BUTTON, id);
+    click.SetEventObject(window.FindWindow(id));
+    window.GetEventHandler()->ProcessEvent(click);
+}
+
+void PressKey(wxWindow& window, wxEventType type, int key)
+{
+    wxKeyEvent press(type);
+    press.m_keyCode = key;
+    press.SetEventObject(&window);
+    window.GetEventHandler()->ProcessEvent(press);
+}
+
+std::vector<std::string> TabTitles(const wxNotebook& tabs)
+{
+    std::vector<std::string> titles;
+    for (std::size_t page = 0; page < tabs.GetPageCount(); ++page)
+        titles.push_back(tabs.GetPageText(page).utf8_string());
+    return titles;
+}
+
+// The sign-in dialog answered from a script; an empty script cancels.
+class ScriptedAccountPrompts : public AccountPrompts {
+public:
+    std::deque<SignInValues> answers;
+    int dialogsShown = 0;
+
+    bool RunSignInDialog(SignInValues& values) override
+    {
+        ++dialogsShown;
+        if (answers.empty())
+            return false;
+        values.user = answers.front().user;
+        values.password = answers.front().password;
+        values.dealer = answers.front().dealer;
+        answers.pop_front();
+        return true;
+    }
+};
+
+class RecordingPrinter : public PiecePrinter {
+public:
+    std::vector<fs::path> printed;
+    int Print(const fs::path& file) override
+    {
+        printed.push_back(file);
+        return 0;
+    }
+};
+
+class MusicFileDlgTest : public testing_support::GuiTest {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        if (IsSkipped())
+            return;
+        music_ = environment_.Env().Documents() / "Velmora";
+        fs::create_directories(music_);
+    }
+
+    // The manager made, shown and filled as the main window shows it.
+    CMusicFileDlg* Open(MusicManagerLinks links = {})
+    {
+        auto* manager = new CMusicFileDlg(nullptr, std::move(links));
+        EXPECT_TRUE(ShowAndWait(*manager));
+        EXPECT_TRUE(PumpUntil([manager] { return manager->IsFilled(); }));
+        return manager;
+    }
+
+    // Closes the window and waits until it is gone.
+    static bool CloseAndWait(CMusicFileDlg* manager)
+    {
+        bool destroyed = false;
+        manager->Bind(wxEVT_DESTROY, [&destroyed, manager](wxWindowDestroyEvent& event) {
+            event.Skip();
+            if (event.GetEventObject() == manager)
+                destroyed = true;
+        });
+        manager->Close();
+        return PumpUntil([&destroyed] { return destroyed; });
+    }
+
+    fs::path ListPath() const
+    {
+        fs::path path;
+        EXPECT_TRUE(GetLibraryListPath(path));
+        return path;
+    }
+
+    TempEnvironment environment_;
+    fs::path music_;
+};
+
+TEST_F(MusicFileDlgTest, FirstFillingFindsTheDemoScoresAndGroupsKeysOfOnePiece)
+{
+    for (const char* name : {"welcome", "piano_etude", "song", "trio"})
+        library_test::WriteScore(music_ / (std::string(name) + ".mtd"), library_test::SampleSpec(name));
+    library_test::WriteScore(music_ / "river-c.mtd", Piece("RV1000001", "River", "C Major"));
+    library_test::WriteScore(music_ / "river-d.mtd", Piece("RV1000001_U2", "River", "D Major"));
+
+    CMusicFileDlg* manager = Open();
+    MusicManagerModel& model = manager->Model();
+    EXPECT_EQ(model.Library().Count(), 6);
+
+    // Library pieces in My Sheet Music, samples in My Samples: every record once.
+    const auto& rows = model.SheetMusicRows();
+    int groupedRecords = 0;
+    int riverRow = -1;
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const CFileInfoGroup* group = model.Groups().At(rows[row].itemData);
+        ASSERT_NE(group, nullptr);
+        groupedRecords += group->Count();
+        if (group->Count() == 2)
+            riverRow = static_cast<int>(row);
+    }
+    EXPECT_EQ(groupedRecords + static_cast<int>(model.SampleRows().size()), 6);
+    ASSERT_GE(riverRow, 0) << "the two keys of one piece make one row";
+    EXPECT_EQ(manager->SheetMusicGrid()->RowCount(), static_cast<int>(rows.size()));
+
+    // The Key cell of that row offers both keys; a one-key row offers no choice.
+    EXPECT_EQ(manager->SheetMusicGrid()->ChoiceCount(riverRow, kSheetMusicKeyColumn), 2);
+    GridChoices choices;
+    ASSERT_TRUE(manager->SheetMusicGrid()->OnEditBegin(riverRow, kSheetMusicKeyColumn, choices));
+    ASSERT_EQ(choices.items.size(), 2u);
+    std::string keys = choices.items[0].text + "|" + choices.items[1].text;
+    EXPECT_NE(keys.find("C"), std::string::npos) << keys;
+    EXPECT_NE(keys.find("D"), std::string::npos) << keys;
+    for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+        if (row != riverRow)
+            EXPECT_LE(manager->SheetMusicGrid()->ChoiceCount(row, kSheetMusicKeyColumn), 1) << row;
+    }
+
+    // Tabs in their order, with the indexes the account side uses.
+    std::vector<std::string> expected = {kTabSheetMusic};
+    if (model.Library().HasSamples())
+        expected.push_back(kTabSamples);
+    expected.push_back(kTabSync);
+    expected.push_back(kTabPrint);
+    EXPECT_EQ(TabTitles(*manager->Tabs()), expected);
+    EXPECT_EQ(manager->SyncTab(), static_cast<int>(expected.size()) - 2);
+    EXPECT_EQ(manager->PrintTab(), static_cast<int>(expected.size()) - 1);
+    EXPECT_EQ(manager->StatusText(), "Ready! 6 songs indexed.  Double-click to load song.");
+
+    // What each tab shows and says, with a picture of each.
+    struct TabCase {
+        int tab;
+        const char* name;
+        const char* status;
+        int buttonShown;
+    };
+    const TabCase tabs[] = {
+        {0, "manager_my_sheet_music", "Ready! 6 songs indexed.  Double-click to load song.", ids::kBrowseButton},
+        {manager->SamplesTab(), "manager_my_samples", "Ready! 6 songs indexed.  Double-click to load song.",
+         ids::kBrowseButton},
+        {manager->SyncTab(), "manager_sync", kStatusVisitDealer, ids::kSyncButton},
+        {manager->PrintTab(), "manager_print", kStatusVisitDealer, ids::kPrintButton},
+    };
+    for (const TabCase& test : tabs) {
+        if (test.tab < 0)
+            continue;
+        manager->Tabs()->SetSelection(static_cast<std::size_t>(test.tab));
+        testing_support::PumpEvents();
+        EXPECT_EQ(manager->StatusText(), test.status) << test.name;
+        EXPECT_TRUE(manager->FindWindow(test.buttonShown)->IsShown()) << test.name;
+        EXPECT_EQ(manager->FindWindow(ids::kLoginButton)->IsShown(), test.tab >= manager->SyncTab()) << test.name;
+        testing_support::PaintNow(*manager);
+        EXPECT_FALSE(SaveScreenshot(*manager, test.name).empty());
+    }
+}
+
+TEST_F(MusicFileDlgTest, TheSamplesTabExistsOnlyWithSamples)
+{
+    struct Case {
+        bool withSample;
+        std::vector<std::string> tabs;
+        int samples, sync, print;
+    };
+    const Case cases[] = {
+        {false, {kTabSheetMusic, kTabSync, kTabPrint}, -1, 1, 2},
+        {true, {kTabSheetMusic, kTabSamples, kTabSync, kTabPrint}, 1, 2, 3},
+    };
+    for (const Case& test : cases) {
+        TempEnvironment environment;
+        const fs::path music = environment.Env().Documents() / "Velmora";
+        fs::create_directories(music);
+        library_test::WriteScore(music / "a.mtd", Piece("AA1000001", "Alpha", "C Major"));
+        if (test.withSample) {
+            library_test::InfoTags tags = library_test::Purchased("SM1000001");
+            for (auto& [tag, text] : tags)
+                if (tag == "Ippt")
+                    text = "cl"; // a sample's product type
+            library_test::WriteScore(music / "s.mtd", library_test::WithInfo(library_test::ExampleSpec(1), tags, true));
+        }
+        CMusicFileDlg* manager = Open();
+        EXPECT_EQ(manager->Model().Library().HasSamples(), test.withSample);
+        EXPECT_EQ(TabTitles(*manager->Tabs()), test.tabs);
+        EXPECT_EQ(manager->SamplesTab(), test.samples);
+        EXPECT_EQ(manager->SyncTab(), test.sync);
+        EXPECT_EQ(manager->PrintTab(), test.print);
+        EXPECT_TRUE(CloseAndWait(manager));
+    }
+}
+
+TEST_F(MusicFileDlgTest, ADoubleClickOpensThePieceAndAMissingFileRefreshesTheList)
+{
+    library_test::WriteScore(music_ / "alpha.mtd", Piece("AA1000001", "Alpha", "C Major"));
+    library_test::WriteScore(music_ / "beta.mtd", Piece("BB1000001", "Beta", "C Major"));
+    std::vector<fs::path> opened;
+    MusicManagerLinks links;
+    links.openScore = [&opened](const fs::path& path) { opened.push_back(path); };
+    CMusicFileDlg* manager = Open(links);
+    CFileGroupGridCtrl& grid = *manager->SheetMusicGrid();
+    ASSERT_EQ(grid.RowCount(), 2);
+    auto rowOf = [manager](const std::string& name) {
+        const auto& rows = manager->Model().SheetMusicRows();
+        for (std::size_t row = 0; row < rows.size(); ++row)
+            if (fs::path(manager->Model().Groups().At(rows[row].itemData)->GetPath()).filename() == name)
+                return static_cast<int>(row);
+        return -1;
+    };
+
+    // Enter and the Key column open nothing.
+    grid.onRowActivated(rowOf("alpha.mtd"), -1);
+    grid.onRowActivated(rowOf("alpha.mtd"), kSheetMusicKeyColumn);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(manager->IsShown());
+
+    // A double-click opens the piece and hides the manager ("CloseOnLoad" is on at first).
+    grid.onRowActivated(rowOf("alpha.mtd"), 1);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], music_ / "alpha.mtd");
+    EXPECT_FALSE(manager->IsShown());
+
+    // A piece whose file is gone is not opened: it leaves the list, which is saved on close.
+    manager->Show();
+    fs::remove(music_ / "beta.mtd");
+    {
+        ScriptedPrompt boxes;
+        boxes.Expect("Oops, it looks like this song was moved or deleted.", common::kIdOk);
+        grid.onRowActivated(rowOf("beta.mtd"), 1);
+    }
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(grid.RowCount(), 1);
+    EXPECT_EQ(rowOf("beta.mtd"), -1);
+
+    // The last piece gone as well: the second message says how to get music back.
+    fs::remove(music_ / "alpha.mtd");
+    {
+        ScriptedPrompt boxes;
+        boxes.Expect("Oops, it looks like this song was moved or deleted.", common::kIdOk);
+        boxes.Expect("There is no sheet music in your music list", common::kIdOk);
+        grid.onRowActivated(0, 1);
+    }
+    EXPECT_EQ(grid.RowCount(), 0);
+    EXPECT_TRUE(CloseAndWait(manager));
+
+    // The list saved on close no longer offers them.
+    EXPECT_TRUE(fs::exists(ListPath()));
+    manager = Open();
+    EXPECT_EQ(manager->SheetMusicGrid()->RowCount(), 0);
+    EXPECT_TRUE(CloseAndWait(manager));
+}
+
+TEST_F(MusicFileDlgTest, DroppedFilesAreAddedOnceAndTheListIsSavedOnClose)
+{
+    library_test::WriteScore(music_ / "alpha.mtd", Piece("AA1000001", "Alpha", "C Major"));
+    const fs::path elsewhere = environment_.Root() / "elsewhere";
+    fs::create_directories(elsewhere);
+    library_test::WriteScore(elsewhere / "beta.mtd", Piece("BB1000001", "Beta", "C Major"));
+    library_test::WriteScore(elsewhere / "gamma.mtd", Piece("GG1000001", "Gamma", "C Major"));
+    std::ofstream(elsewhere / "notes.txt") << "not a score";
+
+    CMusicFileDlg* manager = Open();
+    ASSERT_EQ(manager->SheetMusicGrid()->RowCount(), 1);
+    auto* target = dynamic_cast<wxFileDropTarget*>(manager->GetDropTarget());
+    ASSERT_NE(target, nullptr);
+
+    struct Case {
+        std::vector<fs::path> files;
+        const char* message; // "" for none
+        int rowsAfter;
+    };
+    const Case cases[] = {
+        {{elsewhere / "beta.mtd"}, "", 2},
+        {{elsewhere / "beta.mtd", music_ / "alpha.mtd"}, "One or more of the files dropped are duplicates", 2},
+        {{elsewhere / "notes.txt", elsewhere / "gamma.mtd"}, "One or more of the files dropped are not MTD files.", 3},
+        {{elsewhere / "notes.txt", elsewhere / "gamma.mtd"},
+         "One or more of the files dropped are not MTD files.\r\nAnd one or more of the files were already in the list.",
+         3},
+    };
+    for (const Case& test : cases) {
+        ScriptedPrompt boxes;
+        if (*test.message)
+            boxes.Expect(test.message, common::kIdOk);
+        wxArrayString names;
+        for (const fs::path& file : test.files)
+            names.Add(wxString::FromUTF8(file.string()));
+        EXPECT_TRUE(target->OnDropFiles(0, 0, names));
+        EXPECT_EQ(manager->SheetMusicGrid()->RowCount(), test.rowsAfter) << test.message;
+        EXPECT_FALSE(manager->IsBusy());
+        if (*test.message) {
+            EXPECT_EQ(boxes.ShownBoxes().size(), 1u);
+        }
+    }
+
+    // While busy a drop is refused.
+    manager->SetBusy(true);
+    wxArrayString late;
+    late.Add(wxString::FromUTF8((elsewhere / "late.mtd").string()));
+    EXPECT_FALSE(target->OnDropFiles(0, 0, late));
+    manager->SetBusy(false);
+
+    EXPECT_TRUE(CloseAndWait(manager));
+    const std::string list = Read(ListPath());
+    for (const char* name : {"alpha.mtd", "beta.mtd", "gamma.mtd"})
+        EXPECT_NE(list.find(name), std::string::npos) << name;
+}
+
+TEST_F(MusicFileDlgTest, WhileBusyCloseIsRefusedAndEscAsksTheWorkToStop)
+{
+    library_test::WriteScore(music_ / "alpha.mtd", Piece("AA1000001", "Alpha", "C Major"));
+    CMusicFileDlg* manager = Open();
+    AccountManager& account = manager->Account();
+
+    // Esc while idle does nothing.
+    PressKey(*manager, wxEVT_CHAR_HOOK, WXK_ESCAPE);
+    EXPECT_FALSE(account.IsAbortSet());
+
+    EXPECT_FALSE(manager->SetBusy(true));
+    EXPECT_FALSE(manager->SetBusy(true)) << "busy twice keeps one overlay";
+    BusyOverlay* overlay = manager->Overlay();
+    ASSERT_NE(overlay, nullptr);
+    int overlays = 0;
+    for (wxWindow* child : overlay->GetParent()->GetChildren())
+        overlays += dynamic_cast<BusyOverlay*>(child) != nullptr;
+    EXPECT_EQ(overlays, 1);
+    EXPECT_EQ(overlay->GetSize(), overlay->GetParent()->GetClientSize());
+
+    // Close (title bar, Close button) is refused; the window stays.
+    manager->Close();
+    Press(*manager, wxID_CANCEL);
+    testing_support::PumpEvents();
+    EXPECT_TRUE(manager->IsShown());
+    EXPECT_FALSE(manager->IsBeingDeleted());
+
+    // Esc, at the window or at the overlay that holds the keys, asks for the stop.
+    PressKey(*manager, wxEVT_CHAR_HOOK, WXK_ESCAPE);
+    EXPECT_TRUE(account.IsAbortSet());
+    EXPECT_TRUE(account.flags.abortRequested);
+    account.ResetAbort();
+    PressKey(*overlay, wxEVT_KEY_DOWN, WXK_ESCAPE);
+    EXPECT_TRUE(account.IsAbortSet());
+
+    // Idle again: the overlay goes, drops are taken and Close works.
+    EXPECT_TRUE(manager->SetBusy(false));
+    EXPECT_EQ(manager->Overlay(), nullptr);
+    EXPECT_TRUE(CloseAndWait(manager));
+}
+
+// Answers the first save failure by clearing its cause, then Retry.
+class MendingPrompt : public common::Prompt {
+public:
+    explicit MendingPrompt(fs::path blocker) : blocker_(std::move(blocker)), previous_(common::SetCurrentPrompt(this)) {}
+    ~MendingPrompt() override { common::SetCurrentPrompt(previous_); }
+    int MessageBox(std::string_view text, std::string_view, unsigned style, wxWindow*) override
+    {
+        shown.emplace_back(text);
+        std::error_code error;
+        fs::remove_all(blocker_, error);
+        return (style & common::kMbButtonMask) == common::kMbRetryCancel ? common::kIdRetry : common::kIdOk;
+    }
+    std::vector<std::string> shown;
+
+private:
+    fs::path blocker_;
+    common::Prompt* previous_;
+};
+
+TEST_F(MusicFileDlgTest, ASaveThatFailsOnCloseIsRetried)
+{
+    library_test::WriteScore(music_ / "alpha.mtd", Piece("AA1000001", "Alpha", "C Major"));
+    CMusicFileDlg* manager = Open();
+    EXPECT_TRUE(CloseAndWait(manager)); // the first filling's list
+    const fs::path list = ListPath();
+    ASSERT_TRUE(fs::exists(list));
+
+    manager = Open();
+    wxArrayString names;
+    library_test::WriteScore(environment_.Root() / "beta.mtd", Piece("BB1000001", "Beta", "C Major"));
+    names.Add(wxString::FromUTF8((environment_.Root() / "beta.mtd").string()));
+    ASSERT_TRUE(dynamic_cast<wxFileDropTarget*>(manager->GetDropTarget())->OnDropFiles(0, 0, names));
+
+    // A folder where the list goes makes the save fail until it is gone.
+    fs::remove(list);
+    fs::create_directories(list / "blocker");
+    MendingPrompt prompt(list);
+    EXPECT_TRUE(CloseAndWait(manager));
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.shown[0].rfind("Error ", 0), 0u) << prompt.shown[0];
+    EXPECT_NE(prompt.shown[0].find("saving Music list to " + list.string()), std::string::npos) << prompt.shown[0];
+    const std::string saved = Read(list);
+    EXPECT_NE(saved.find("alpha.mtd"), std::string::npos);
+    EXPECT_NE(saved.find("beta.mtd"), std::string::npos);
+}
+
+class MusicFileDlgAccountTest : public MusicFileDlgTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("no_proxy", "127.0.0.1,localhost", 1);
+        authority_ = new TestCertificateAuthority();
+    }
+    static void TearDownTestSuite()
+    {
+        delete authority_;
+        authority_ = nullptr;
+    }
+
+    void SetUp() override
+    {
+        MusicFileDlgTest::SetUp();
+        if (IsSkipped())
+            return;
+        anchors_ = testing_support::WritePemFile(environment_.Root(), "ca.pem", authority_->CertificatePem()).string();
+        server_ = std::make_unique<FakeHttpsServer>(authority_->Issue("IP:127.0.0.1,DNS:localhost"));
+    }
+
+    void UseFakeService(CMusicFileDlg& manager)
+    {
+        AccountTransport transport;
+        transport.trustAnchors = anchors_;
+        transport.connectTimeout = std::chrono::seconds(5);
+        transport.receiveTimeout = std::chrono::seconds(5);
+        manager.Account().SetTransport(transport);
+        manager.Account().SetSaveFolder(music_);
+    }
+
+    static TestCertificateAuthority* authority_;
+    std::string anchors_;
+    std::unique_ptr<FakeHttpsServer> server_;
+};
+
+TestCertificateAuthority* MusicFileDlgAccountTest::authority_ = nullptr;
+
+TEST_F(MusicFileDlgAccountTest, SignInListsTheAccountSyncStoresThePieceAndPrintPrintsIt)
+{
+    library_test::WriteScore(music_ / "alpha.mtd", Piece("AA1000001", "Alpha", "C Major"));
+    ScriptedAccountPrompts prompts;
+    RecordingPrinter printer;
+    MusicManagerLinks links;
+    links.prompts = &prompts;
+    links.printer = &printer;
+    CMusicFileDlg* manager = Open(links);
+    UseFakeService(*manager);
+    ASSERT_EQ(manager->SheetMusicGrid()->RowCount(), 1);
+
+    // Login: the dialog's values, the sign-in, the lists.
+    SignInValues values;
+    values.user = "user@example.com";
+    values.password = "s3cret";
+    values.dealer = server_->HostAndPort();
+    prompts.answers.push_back(values);
+    server_->Script(Body(Reply("<msg>id</msg><cid>C100</cid>")));
+    server_->Script(Body(Reply("<msg>available</msg><TSN>T1</TSN><products><prd><ppn>RV1000001</ppn><oid>O1</oid>"
+                               "</prd></products>")));
+    server_->Script(Body(Reply("<msg>songData</msg><songs><song><ppn>RV1000001</ppn><NAM>River</NAM><ART>Band</ART>"
+                               "<ton>C Major</ton><ppt>vl</ppt><oid>O1</oid><srn>S1</srn><siz>4000</siz><code>0</code>"
+                               "</song></songs>")));
+    server_->Script(Body(Reply("<msg>trans</msg><transpositions><tran/><ppn>RV1000001</ppn><ton>C Major</ton><ud>0</ud>"
+                               "<code>0</code></transpositions>")));
+    manager->SelectTab(manager->SyncTab());
+    Press(*manager, ids::kLoginButton);
+    EXPECT_EQ(prompts.dialogsShown, 1);
+    EXPECT_TRUE(manager->Account().flags.signedIn);
+    ASSERT_EQ(manager->SyncGrid()->RowCount(), 1);
+    ASSERT_EQ(manager->PrintGrid()->RowCount(), 1);
+    EXPECT_EQ(manager->LoginButton()->GetLabel(), kButtonLogout);
+    EXPECT_TRUE(manager->Model().AnySyncMarked()) << "a piece the library lacks is marked";
+    EXPECT_EQ(manager->StatusText(), kStatusClickSync);
+    testing_support::PaintNow(*manager);
+    SaveScreenshot(*manager, "manager_sync_signed_in");
+
+    // Sync: the marked piece is delivered, stored, and shown in My Sheet Music.
+    server_->Script(ScoreReply(Piece("RV1000001", "River", "C Major")));
+    server_->Script(Body(Reply("<msg>confirm</msg>")));
+    Press(*manager, ids::kSyncButton);
+    EXPECT_FALSE(manager->IsBusy());
+    EXPECT_EQ(manager->StatusText(), "Done");
+    EXPECT_EQ(manager->SheetMusicGrid()->RowCount(), 2);
+    EXPECT_EQ(manager->Model().Library().Count(), 2);
+    EXPECT_EQ(manager->Model().SyncRows()[0].Image(kSyncStatusColumn), kImageSynced);
+    EXPECT_FALSE(manager->Model().AnySyncMarked());
+
+    // Print: the chosen row's piece is delivered and handed to the printer.
+    manager->SelectTab(manager->PrintTab());
+    manager->PrintGrid()->SelectRow(0);
+    server_->Script(ScoreReply(Piece("RV1000001", "River", "C Major")));
+    Press(*manager, ids::kPrintButton);
+    ASSERT_EQ(printer.printed.size(), 1u);
+    EXPECT_TRUE(fs::exists(printer.printed[0]));
+    EXPECT_EQ(printer.printed[0].parent_path(), music_);
+
+    // Logout empties both account tabs.
+    Press(*manager, ids::kLoginButton);
+    EXPECT_FALSE(manager->Account().flags.signedIn);
+    EXPECT_EQ(manager->SyncGrid()->RowCount(), 0);
+    EXPECT_EQ(manager->PrintGrid()->RowCount(), 0);
+    EXPECT_EQ(manager->LoginButton()->GetLabel(), kButtonLogin);
+    EXPECT_EQ(manager->StatusText(), kStatusLoginAgain);
+    EXPECT_TRUE(CloseAndWait(manager));
+}
+
+} // namespace

@@ -703,10 +703,10 @@ void CMusicFileDlg::OnUpdateSyncRow(int row)
 
 void CMusicFileDlg::SyncEditEnded(int row, bool imageChanged, int image, bool accepted)
 {
+    (void)accepted;
     if (imageChanged)
         Model().SetSyncRowMark(row, image > syncGrid_->ClearedCheckImage());
-    else if (!accepted)
-        return;
+    // Even a dropped choice leaves the editor's ticks on the song: the row follows them.
     Model().UpdateSyncRow(row);
     ShowSyncRow(row);
     ShowIdleStatus();

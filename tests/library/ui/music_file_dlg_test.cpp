@@ -9,6 +9,7 @@
 #include "library/print_delivery.h"
 #include "library/ui/busy_overlay.h"
 #include "library/ui/library_grids.h"
+#include "platform/app_profile.h"
 #include "support/fake_https_server.h"
 #include "support/gui_test.h"
 #include "support/scripted_prompt.h"
@@ -483,6 +484,141 @@ TEST_F(MusicFileDlgTest, ASaveThatFailsOnCloseIsRetried)
     EXPECT_NE(saved.find("beta.mtd"), std::string::npos);
 }
 
+// Folder choices answered from a script; an empty script cancels.
+class FolderPrompts : public AccountPrompts {
+public:
+    std::deque<fs::path> folders;
+    std::vector<std::string> titles;
+    bool ChooseFolder(fs::path& folder, const std::string& prompt) override
+    {
+        titles.push_back(prompt);
+        if (folders.empty())
+            return false;
+        folder = folders.front();
+        folders.pop_front();
+        return true;
+    }
+};
+
+void RunCommand(wxWindow& window, int command)
+{
+    wxCommandEvent event(wxEVT_MENU, ids::WindowId(command));
+    event.SetEventObject(&window);
+    window.GetEventHandler()->ProcessEvent(event);
+}
+
+TEST_F(MusicFileDlgTest, FileAndOptionCommands)
+{
+    library_test::WriteScore(music_ / "alpha.mtd", Piece("AA1000001", "Alpha", "C Major"));
+    const fs::path more = environment_.Root() / "more";
+    fs::create_directories(more);
+    library_test::WriteScore(more / "beta.mtd", Piece("BB1000001", "Beta", "C Major"));
+    library_test::WriteScore(more / "gamma.fsx", Piece("GG1000001", "Gamma", "C Major"));
+    library_test::WriteScore(environment_.Root() / "delta.mtd", Piece("DD1000001", "Delta", "C Major"));
+
+    FolderPrompts prompts;
+    wxFrame mainWindow(nullptr, wxID_ANY, "main");
+    int autoOpenToggles = 0;
+    mainWindow.Bind(wxEVT_MENU, [&autoOpenToggles](wxCommandEvent&) { ++autoOpenToggles; },
+                    ids::WindowId(ids::kToggleAutoOpenManager));
+    MusicManagerLinks links;
+    links.prompts = &prompts;
+    links.chooseScoreFile = [this](wxWindow*) { return environment_.Root() / "delta.mtd"; };
+    auto* manager = new CMusicFileDlg(&mainWindow, links);
+    ASSERT_TRUE(ShowAndWait(*manager));
+    ASSERT_TRUE(PumpUntil([manager] { return manager->IsFilled(); }));
+    ASSERT_EQ(manager->SheetMusicGrid()->RowCount(), 1);
+
+    // Add Folder: the folder's score files join (a cancelled chooser adds nothing).
+    RunCommand(*manager, ids::kAddFolder);
+    EXPECT_EQ(manager->SheetMusicGrid()->RowCount(), 1);
+    prompts.folders.push_back(more);
+    RunCommand(*manager, ids::kAddFolder);
+    EXPECT_EQ(manager->SheetMusicGrid()->RowCount(), 3);
+    EXPECT_EQ(prompts.titles.back(), kTextAddFolderPrompt);
+    EXPECT_FALSE(manager->IsBusy());
+
+    // Add File(s) and the Browse button: the open-music dialog's file joins.
+    RunCommand(*manager, ids::kBrowseButton);
+    EXPECT_EQ(manager->SheetMusicGrid()->RowCount(), 4);
+    EXPECT_EQ(manager->StatusText(), "Ready! 4 songs indexed.  Double-click to load song.");
+
+    // Refresh: a file gone from the disk leaves the list.
+    fs::remove(more / "gamma.fsx");
+    RunCommand(*manager, ids::kRefresh);
+    EXPECT_EQ(manager->SheetMusicGrid()->RowCount(), 3);
+
+    // Set Save Folder: a folder that cannot be written is refused with OK to choose again.
+    const fs::path saves = environment_.Root() / "saves";
+    fs::create_directories(saves);
+    prompts.folders.push_back(environment_.Root() / "missing" / "folder");
+    prompts.folders.push_back(saves);
+    {
+        ScriptedPrompt boxes;
+        boxes.Expect("trying to write to folder", common::kIdOk);
+        RunCommand(*manager, ids::kSetSaveFolder);
+        ASSERT_EQ(boxes.ShownBoxes().size(), 1u);
+        EXPECT_NE(boxes.ShownBoxes()[0].text.find("Please choose a different folder."), std::string::npos);
+    }
+    EXPECT_EQ(prompts.titles.back(), kChooseFolderPrompt);
+    EXPECT_EQ(manager->Account().SaveFolder(), saves);
+    EXPECT_EQ(manager->Account().GetSaveFolder(), saves);
+
+    // Option toggles: the two options are written on close; the start-up one is the main window's.
+    RunCommand(*manager, ids::kHideAfterLoading);
+    RunCommand(*manager, ids::kIncludeAllTranspositions);
+    RunCommand(*manager, ids::kLaunchAtStartup);
+    EXPECT_EQ(autoOpenToggles, 1);
+    EXPECT_FALSE(manager->Account().CloseOnLoad());
+    EXPECT_TRUE(manager->Account().SyncAll());
+    EXPECT_TRUE(CloseAndWait(manager));
+    const platform::AppProfile& profile = platform::AppProfile::Current();
+    EXPECT_EQ(profile.GetProfileInt(platform::kOptionsProfileSection, kOptionCloseOnLoad, -1), 0);
+    EXPECT_EQ(profile.GetProfileInt(platform::kOptionsProfileSection, kOptionSyncAll, -1), 1);
+
+    // The next manager starts from them, where this one was.
+    auto* next = new CMusicFileDlg(&mainWindow, links);
+    EXPECT_FALSE(next->Account().CloseOnLoad());
+    EXPECT_TRUE(next->Account().SyncAll());
+    EXPECT_EQ(next->SheetMusicGrid()->RowCount(), 0) << "filled only when shown";
+    next->Destroy();
+    testing_support::PumpEvents();
+}
+
+TEST_F(MusicFileDlgTest, DeleteForgetsTheChosenPiecesButKeepsTheirFiles)
+{
+    for (const char* name : {"alpha", "beta", "gamma"})
+        library_test::WriteScore(music_ / (std::string(name) + ".mtd"),
+                                 Piece(std::string(name).substr(0, 2) + "1000001", name, "C Major"));
+    CMusicFileDlg* manager = Open();
+    CFileGroupGridCtrl& grid = *manager->SheetMusicGrid();
+    ASSERT_EQ(grid.RowCount(), 3);
+
+    struct Case {
+        std::vector<int> rows;
+        const char* question;
+        int answer;
+        int rowsAfter;
+    };
+    const Case cases[] = {
+        {{0}, "Are you sure you want to delete this file from your list?", common::kIdNo, 3},
+        {{0, 1}, "Are you sure you want to delete these 2 files from your list?", common::kIdYes, 1},
+    };
+    for (const Case& test : cases) {
+        grid.ClearSelection();
+        for (int row : test.rows)
+            grid.SelectRow(row, true);
+        ScriptedPrompt boxes;
+        boxes.Expect(test.question, test.answer);
+        grid.onDeleteKey();
+        EXPECT_EQ(grid.RowCount(), test.rowsAfter) << test.question;
+    }
+    EXPECT_TRUE(manager->Model().Library().IsModified());
+    for (const char* name : {"alpha", "beta", "gamma"})
+        EXPECT_TRUE(fs::exists(music_ / (std::string(name) + ".mtd"))) << name;
+    EXPECT_TRUE(CloseAndWait(manager));
+}
+
 class MusicFileDlgAccountTest : public MusicFileDlgTest {
 protected:
     static void SetUpTestSuite()
@@ -547,7 +683,8 @@ TEST_F(MusicFileDlgAccountTest, SignInListsTheAccountSyncStoresThePieceAndPrintP
                                "<ton>C Major</ton><ppt>vl</ppt><oid>O1</oid><srn>S1</srn><siz>4000</siz><code>0</code>"
                                "</song></songs>")));
     server_->Script(Body(Reply("<msg>trans</msg><transpositions><tran/><ppn>RV1000001</ppn><ton>C Major</ton><ud>0</ud>"
-                               "<code>0</code></transpositions>")));
+                               "<code>0</code><tran/><ppn>RV1000001_U2</ppn><ton>D Major</ton><ud>2</ud><code>0</code>"
+                               "</transpositions>")));
     manager->SelectTab(manager->SyncTab());
     Press(*manager, ids::kLoginButton);
     EXPECT_EQ(prompts.dialogsShown, 1);
@@ -560,14 +697,34 @@ TEST_F(MusicFileDlgAccountTest, SignInListsTheAccountSyncStoresThePieceAndPrintP
     testing_support::PaintNow(*manager);
     SaveScreenshot(*manager, "manager_sync_signed_in");
 
-    // Sync: the marked piece is delivered, stored, and shown in My Sheet Music.
+    // Ticking the second key in the open Key editor marks it and rewrites the row at once.
+    CSyncGridCtrl& sync = *manager->SyncGrid();
+    ASSERT_EQ(sync.ChoiceCount(0, kSyncKeyColumn), 2);
+    GridChoices choices;
+    ASSERT_TRUE(sync.OnEditBegin(0, kSyncKeyColumn, choices));
+    ASSERT_EQ(choices.items.size(), 2u);
+    EXPECT_FALSE(choices.items[1].checked);
+    sync.OnEditorCheck(0, kSyncKeyColumn, 1, true);
+    ASSERT_NE(sync.Row(0), nullptr);
+    EXPECT_NE(sync.Row(0)->Text(kSyncKeyColumn).find("D Major"), std::string::npos) << sync.Row(0)->Text(kSyncKeyColumn);
+    EXPECT_EQ(sync.Row(0)->Image(kSyncKeyColumn), kImageChecked);
+    EXPECT_EQ(sync.Row(0)->Image(kSyncKeyColumn), manager->Model().SyncRows()[0].Image(kSyncKeyColumn));
+
+    // Sync: both marked keys are delivered, stored, and shown in My Sheet Music as one piece.
     server_->Script(ScoreReply(Piece("RV1000001", "River", "C Major")));
+    server_->Script(Body(Reply("<msg>confirm</msg>")));
+    server_->Script(ScoreReply(Piece("RV1000001_U2", "River", "D Major")));
     server_->Script(Body(Reply("<msg>confirm</msg>")));
     Press(*manager, ids::kSyncButton);
     EXPECT_FALSE(manager->IsBusy());
     EXPECT_EQ(manager->StatusText(), "Done");
-    EXPECT_EQ(manager->SheetMusicGrid()->RowCount(), 2);
-    EXPECT_EQ(manager->Model().Library().Count(), 2);
+    EXPECT_EQ(manager->Model().Library().Count(), 3);
+    ASSERT_EQ(manager->SheetMusicGrid()->RowCount(), 2);
+    int riverRow = -1;
+    for (int row = 0; row < 2; ++row)
+        if (manager->SheetMusicGrid()->ChoiceCount(row, kSheetMusicKeyColumn) == 2)
+            riverRow = row;
+    EXPECT_GE(riverRow, 0) << "the two synced keys make one row with a choice";
     EXPECT_EQ(manager->Model().SyncRows()[0].Image(kSyncStatusColumn), kImageSynced);
     EXPECT_FALSE(manager->Model().AnySyncMarked());
 

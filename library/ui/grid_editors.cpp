@@ -27,6 +27,30 @@ public:
     }
 
     wxCoord OnMeasureItem(size_t) const override { return GetCharHeight() + 4; }
+
+protected:
+    // The open list is no wider than the widest item up to its limit: longer texts are cut.
+    wxCoord OnMeasureItemWidth(size_t item) const override
+    {
+        return std::min(GetTextExtent(GetString(static_cast<unsigned>(item))).x, kEditorMaxDropWidth);
+    }
+};
+
+class CheckKeyComboControl : public common::CCheckComboBox {
+public:
+    CheckKeyComboControl(wxWindow* parent, const wxRect& cell)
+        : common::CCheckComboBox(parent, kCheckComboEditorId, cell.GetPosition(), cell.GetSize(), wxWANTS_CHARS)
+    {
+    }
+
+protected:
+    wxCoord OnMeasureItemWidth(size_t item) const override
+    {
+        wxClientDC dc(const_cast<CheckKeyComboControl*>(this));
+        dc.SetFont(GetFont());
+        return std::min(dc.GetTextExtent(GetString(static_cast<unsigned>(item))).x, kEditorMaxDropWidth) +
+               CheckBoxStripWidth(dc);
+    }
 };
 
 } // namespace
@@ -76,6 +100,7 @@ void CGridEditorComboBox::Setup(wxOwnerDrawnComboBox* control, const wxRect& cel
         for (const GridChoice& choice : choices.items)
             widest = std::max(widest, dc.GetTextExtent(ToWx(choice.text)).x);
     }
+    widest = std::min(widest, kEditorMaxDropWidth);
     const int needed = widest + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X) + 12 + ExtraWidth();
     wxRect placed = cell;
     placed.width = std::max(cell.width, needed);
@@ -127,8 +152,7 @@ GridChoices CGridEditorComboBox::Choices() const
         return choices;
     for (unsigned index = 0; index < control_->GetCount(); ++index) {
         GridChoice choice;
-        const wxScopedCharBuffer text = control_->GetString(index).utf8_str();
-        choice.text.assign(text.data(), text.length());
+        choice.text = control_->GetString(index).utf8_string();
         choice.itemData = index < itemData_.size() ? itemData_[index] : -1;
         choice.checked = ItemChecked(static_cast<int>(index));
         choices.items.push_back(std::move(choice));
@@ -219,8 +243,7 @@ CGridEditorComboBoxChk::CGridEditorComboBoxChk(CGridListCtrlEx& grid, int row, i
                                                const GridChoices& choices)
     : CGridEditorComboBox(grid, row, column)
 {
-    box_ = new common::CCheckComboBox(grid.GetGridWindow(), kCheckComboEditorId, cell.GetPosition(), cell.GetSize(),
-                                      wxWANTS_CHARS);
+    box_ = new CheckKeyComboControl(grid.GetGridWindow(), cell);
     box_->Bind(common::EVT_CHECK_COMBO_TOGGLED, &CGridEditorComboBoxChk::OnToggled, this);
     Setup(box_, cell, choices);
 }

@@ -124,9 +124,12 @@ int MusicManagerModel::MakeLibraryRecord(const fs::path& path, std::unique_ptr<C
         AnyFaceUsable faces;
         MtdFile score;
         score.SetFontAvailability(&faces);
-        if (!ValidateScoreFile(score, path))
+        // A record needs the score's description alone: a first page that
+        // does not unpack is reported when the score is opened.
+        bool firstPage = false;
+        if (!ReadScoreFileDescription(score, path, &firstPage))
             return kRecordNotAScore;
-        if (!score.GetPage(0))
+        if (!firstPage)
             return 0;
         auto made = std::make_unique<CFileStoreInfo>();
         if (!made->FillFromScore(&score, path.string()))

@@ -46,6 +46,14 @@ int32_t ReadFromBoundedSource(void* buffer, int32_t count, void* context)
     return got;
 }
 
+int32_t ReadFromSeekableSource(void* buffer, int32_t count, void* context)
+{
+    auto* source = static_cast<SeekableSource*>(context);
+    if (count <= 0 || !source->read)
+        return 0;
+    return source->read(buffer, count, source->context);
+}
+
 uint16_t SwapUint16(uint16_t value)
 {
     return static_cast<uint16_t>((value >> 8) | (value << 8));
@@ -74,6 +82,33 @@ void SwapShorts(void* buffer, int32_t byteCount)
 
 int32_t SkipBytes(int32_t count, ReadCallback read, void* context)
 {
+    if (count <= 0)
+        return 0;
+    if (read == ReadFromMemorySource && context) {
+        auto* source = static_cast<MemorySource*>(context);
+        size_t n = std::min(static_cast<size_t>(count), source->remaining);
+        source->next += n;
+        source->remaining -= n;
+        return count - static_cast<int32_t>(n);
+    }
+    if (read == ReadFromBoundedSource && context) {
+        auto* source = static_cast<BoundedSource*>(context);
+        if (!source->read)
+            return count;
+        int32_t asked = static_cast<int32_t>(std::min<uint32_t>(static_cast<uint32_t>(count), source->remaining));
+        int32_t done = asked - SkipBytes(asked, source->read, source->context);
+        source->remaining -= static_cast<uint32_t>(done);
+        return count - done;
+    }
+    if (read == ReadFromSeekableSource && context) {
+        auto* source = static_cast<SeekableSource*>(context);
+        if (source->skip)
+            return std::clamp(source->skip(count, source->context), 0, count);
+        read = source->read;
+        context = source->context;
+        if (!read)
+            return count;
+    }
     uint8_t discard[4096];
     while (count > 0) {
         int32_t asked = std::min<int32_t>(count, sizeof discard);

@@ -55,6 +55,17 @@ struct BoundedSource {
 // `context` is a BoundedSource*.
 int32_t ReadFromBoundedSource(void* buffer, int32_t count, void* context);
 
+// A source that can pass over bytes without reading them (a file), so that a
+// reader that wants only a few chunks does not read the others.
+struct SeekableSource {
+    ReadCallback read = nullptr;
+    // Passes over `count` bytes; returns the number left unskipped (0 on success).
+    int32_t (*skip)(int32_t count, void* context) = nullptr;
+    void* context = nullptr;
+};
+// `context` is a SeekableSource*.
+int32_t ReadFromSeekableSource(void* buffer, int32_t count, void* context);
+
 // Reverses the byte order of every whole 4-byte group in the first
 // `byteCount` bytes; a partial last group is left alone.
 void SwapLongs(void* buffer, int32_t byteCount);
@@ -65,6 +76,8 @@ uint16_t SwapUint16(uint16_t value);
 uint32_t SwapUint32(uint32_t value);
 
 // Reads and discards `count` bytes; returns the number left unskipped (0 on success).
+// Memory, bounded windows over it and seekable sources are passed over
+// without copying.
 int32_t SkipBytes(int32_t count, ReadCallback read, void* context);
 
 // Reads the 12-byte container header. `formType` 0 means "MTDF".

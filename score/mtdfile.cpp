@@ -118,7 +118,17 @@ int MtdFile::Read(ReadCallback read, void* context, const MtdReadHooks& hooks)
     return ReadWithHooks(read, context, nullptr, &hooks);
 }
 
-int MtdFile::ReadWithHooks(ReadCallback read, void* context, ScoreModel** model, const MtdReadHooks* hooks)
+int MtdFile::ReadDescription(ReadCallback read, void* context, bool* firstPage)
+{
+    bool found = false;
+    int result = ReadWithHooks(read, context, nullptr, nullptr, &found);
+    if (firstPage)
+        *firstPage = found;
+    return result;
+}
+
+int MtdFile::ReadWithHooks(ReadCallback read, void* context, ScoreModel** model, const MtdReadHooks* hooks,
+                           bool* firstPage)
 {
     if (model)
         *model = nullptr;
@@ -179,7 +189,8 @@ int MtdFile::ReadWithHooks(ReadCallback read, void* context, ScoreModel** model,
                 result = ReadInfoChunk(size, byteOrder_, ReadFromBoundedSource, &chunk);
                 break;
             case kPagesChunk:
-                result = ReadPages(size, ReadFromBoundedSource, &chunk);
+                result = firstPage ? FindFirstPage(size, ReadFromBoundedSource, &chunk, firstPage)
+                                   : ReadPages(size, ReadFromBoundedSource, &chunk);
                 break;
             case kScoreDataChunk:
                 // One model per read: a second score-data chunk is skipped.
@@ -387,6 +398,24 @@ int MtdFile::ReadPages(uint32_t size, ReadCallback read, void* context)
     if (result == kMtdNotScoreFile && subSize == 0)
         result = kMtdOk;
     return result;
+}
+
+// The first page's header only, judged as ReadPages would judge it before
+// storing the page.
+int MtdFile::FindFirstPage(uint32_t size, ReadCallback read, void* context, bool* firstPage)
+{
+    uint32_t position = 0;
+    uint32_t subSize = 0;
+    int64_t index = FindChunk(&position, &subSize, size, kPageTags, 0, byteOrder_, read, context);
+    if (index < 0) {
+        int result = static_cast<int>(index);
+        return result == kMtdNotScoreFile && subSize == 0 ? kMtdOk : result;
+    }
+    if (pages_.empty())
+        return kMtdDamaged; // a page the page table has no slot for
+    // An empty member holds no page, whatever its kind.
+    *firstPage = subSize > 0;
+    return kMtdOk;
 }
 
 int MtdFile::ReadCompressedScoreData(uint32_t size, ReadCallback read, void* context, ScoreModel** model)

@@ -104,6 +104,12 @@ public:
     // INFO) that come after the pages have begun are skipped, so that another
     // thread may draw the pages stored so far while the rest arrives.
     int Read(ReadCallback read, void* context, const MtdReadHooks& hooks);
+    // Reads only what describes the score (page table, page size, fonts,
+    // piece information) and passes over the pages and the score data: all a
+    // library record needs. `firstPage` tells whether the pages begin with a
+    // page; whether it unpacks is only known when the file is read whole.
+    // Returns one of the kMtd codes, as Read would for the chunks read.
+    int ReadDescription(ReadCallback read, void* context, bool* firstPage);
 
     // The page being unpacked or read right now: its index, the start of its
     // buffer (null when none) and the buffer's size. For the reading thread
@@ -158,11 +164,13 @@ private:
         bool filled = false;
     };
 
-    int ReadWithHooks(ReadCallback read, void* context, ScoreModel** model, const MtdReadHooks* hooks);
+    int ReadWithHooks(ReadCallback read, void* context, ScoreModel** model, const MtdReadHooks* hooks,
+                      bool* firstPage = nullptr);
     int ReadPageTable(uint32_t size, ReadCallback read, void* context);
     int ReadPageInfo(uint32_t size, ReadCallback read, void* context);
     int ReadFontRecords(uint32_t size, ReadCallback read, void* context);
     int ReadPages(uint32_t size, ReadCallback read, void* context);
+    int FindFirstPage(uint32_t size, ReadCallback read, void* context, bool* firstPage);
     int ReadCompressedScoreData(uint32_t size, ReadCallback read, void* context, ScoreModel** model);
     int StorePage(uint32_t size, ReadCallback read, void* context);
     void DropContents();

@@ -12,6 +12,7 @@
 #include "support/gui_test.h"
 #include "support/temp_environment.h"
 
+#include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 
@@ -315,6 +316,50 @@ TEST_F(SheetMusicGridTest, HeaderClickSortsTheScreenOnlyAndRowNumbersStay)
 
     grid_->ShowRows(model_.SheetMusicRows());
     EXPECT_FALSE(grid_->IsSortingBy(1)) << "new rows come in their own order";
+}
+
+TEST_F(SheetMusicGridTest, DoubleClickActivatesTheRowDeleteIsReportedEnterStartsNothing)
+{
+    std::vector<std::pair<int, int>> activated;
+    int deletes = 0;
+    grid_->onRowActivated = [&](int row, int column) { activated.emplace_back(row, column); };
+    grid_->onDeleteKey = [&] { ++deletes; };
+    grid_->SortByColumn(1, false);
+
+    const int gamma = RowOf("Gamma");
+    const wxRect cell = CellRect(*grid_, gamma, 2);
+    wxMouseEvent doubleClick(wxEVT_LEFT_DCLICK);
+    doubleClick.SetPosition(wxPoint(cell.x + 4, cell.y + cell.height / 2));
+    doubleClick.SetEventObject(grid_->GetGridWindow());
+    grid_->GetGridWindow()->ProcessWindowEvent(doubleClick);
+    PumpEvents();
+    ASSERT_EQ(activated.size(), 1u);
+    EXPECT_EQ(activated[0], std::make_pair(gamma, 2)) << "the manager's row, whatever the screen order";
+
+    Press(grid_->GetGridWindow(), WXK_RETURN);
+    EXPECT_EQ(activated.size(), 1u) << "Enter opens nothing";
+    Press(grid_->GetGridWindow(), WXK_DELETE);
+    EXPECT_EQ(deletes, 1);
+}
+
+TEST_F(SheetMusicGridTest, KeyEditorTakesItsChoiceWhenTheFocusGoesElsewhere)
+{
+    auto* elsewhere = new wxButton(frame_, wxID_ANY, "elsewhere", wxPoint(900, 380));
+    const int beta = RowOf("Beta");
+    ASSERT_TRUE(grid_->BeginCellEdit(beta, kSheetMusicKeyColumn));
+    wxOwnerDrawnComboBox* editor = grid_->ActiveEditor();
+    ASSERT_NE(editor, nullptr);
+    ChooseItem(editor, 1);
+    editor->Dismiss();
+    editor->SetFocus();
+    PumpEvents();
+    if (wxWindow::FindFocus() != editor)
+        GTEST_SKIP() << "this display gives no keyboard focus";
+    elsewhere->SetFocus();
+    ASSERT_TRUE(PumpUntil([this] { return !edits_.empty(); }));
+    EXPECT_EQ(grid_->ActiveEditor(), nullptr);
+    EXPECT_TRUE(edits_[0].accepted);
+    EXPECT_EQ(edits_[0].text, "E");
 }
 
 TEST_F(SheetMusicGridTest, EmptyGridShowsItsText)

@@ -7,6 +7,7 @@
 #include "common/ui/dlgstatusbar.h"
 #include "library/account_manager.h"
 #include "library/print_delivery.h"
+#include "library/saved_sign_in.h"
 #include "library/ui/busy_overlay.h"
 #include "library/ui/library_grids.h"
 #include "platform/app_profile.h"
@@ -18,6 +19,7 @@
 #include <wx/button.h>
 #include <wx/dnd.h>
 #include <wx/notebook.h>
+#include <wx/popupwin.h>
 
 #include <gtest/gtest.h>
 
@@ -744,6 +746,62 @@ TEST_F(MusicFileDlgAccountTest, SignInListsTheAccountSyncStoresThePieceAndPrintP
     EXPECT_EQ(manager->PrintGrid()->RowCount(), 0);
     EXPECT_EQ(manager->LoginButton()->GetLabel(), kButtonLogin);
     EXPECT_EQ(manager->StatusText(), kStatusLoginAgain);
+    EXPECT_TRUE(CloseAndWait(manager));
+}
+
+TEST_F(MusicFileDlgAccountTest, SavedSignInWithAutoLoginListsTheSyncTabWithoutTheDialog)
+{
+    library_test::WriteScore(music_ / "alpha.mtd", Piece("AA1000001", "Alpha", "C Major"));
+    StoreSavedSignIn("user@example.com", "C100", server_->HostAndPort());
+    ScriptedAccountPrompts prompts;
+    MusicManagerLinks links;
+    links.prompts = &prompts;
+    links.autoLoginAtStart = [] { return true; };
+    // The new-music check the first filling starts.
+    server_->Script(Body(Reply("<msg>available</msg><TSN>T1</TSN><products></products>")));
+
+    auto* manager = new CMusicFileDlg(nullptr, links);
+    UseFakeService(*manager);
+    ASSERT_TRUE(ShowAndWait(*manager));
+    ASSERT_TRUE(PumpUntil([manager] { return manager->IsFilled(); }));
+    EXPECT_TRUE(manager->Account().flags.signedIn);
+    EXPECT_TRUE(manager->Account().flags.checkStarted);
+    ASSERT_TRUE(manager->Account().WaitForWorkers(std::chrono::seconds(10)));
+
+    // The Sync tab's first showing lists the account with the saved customer id.
+    server_->Script(Body(Reply("<msg>available</msg><TSN>T2</TSN><products><prd><ppn>RV1000001</ppn><oid>O1</oid>"
+                               "</prd></products>")));
+    server_->Script(Body(Reply("<msg>songData</msg><songs><song><ppn>RV1000001</ppn><NAM>River</NAM><ton>C Major</ton>"
+                               "<ppt>vl</ppt><code>0</code></song></songs>")));
+    server_->Script(Body(Reply("<msg>trans</msg><transpositions><tran/><ppn>RV1000001</ppn><ton>C Major</ton>"
+                               "<ud>0</ud><code>0</code></transpositions>")));
+    manager->Tabs()->SetSelection(static_cast<std::size_t>(manager->SyncTab()));
+    ASSERT_TRUE(PumpUntil([manager] { return manager->SyncGrid()->RowCount() == 1; }));
+    EXPECT_EQ(prompts.dialogsShown, 0);
+    int availableRequests = 0;
+    for (const auto& request : server_->Requests()) {
+        if (request.msg == "reqAvailable") {
+            ++availableRequests;
+            EXPECT_NE(request.body.find("C100"), std::string::npos) << request.body;
+        }
+    }
+    EXPECT_EQ(availableRequests, 2);
+    EXPECT_EQ(manager->LoginButton()->GetLabel(), kButtonLogout);
+
+    // News of new music: a balloon at the tabs, but none while the Sync tab shows.
+    auto balloons = [manager] {
+        int count = 0;
+        for (wxWindow* child : manager->Tabs()->GetChildren())
+            count += dynamic_cast<wxPopupWindow*>(child) != nullptr && child->IsShown();
+        return count;
+    };
+    manager->Account().OnNewSongsAvailable("New songs available for syncing", 10);
+    EXPECT_EQ(balloons(), 0);
+    manager->SelectTab(0);
+    manager->Account().OnNewSongsAvailable("", 10);
+    EXPECT_EQ(balloons(), 0);
+    manager->Account().OnNewSongsAvailable("New songs available for syncing", 10);
+    EXPECT_TRUE(PumpUntil([&balloons] { return balloons() == 1; }));
     EXPECT_TRUE(CloseAndWait(manager));
 }
 

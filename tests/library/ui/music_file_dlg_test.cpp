@@ -130,6 +130,29 @@ public:
     }
 };
 
+// Folder choices answered from a script; an empty script cancels.
+class FolderPrompts : public AccountPrompts {
+public:
+    std::deque<fs::path> folders;
+    std::vector<std::string> titles;
+    bool ChooseFolder(fs::path& folder, const std::string& prompt) override
+    {
+        titles.push_back(prompt);
+        if (folders.empty())
+            return false;
+        folder = folders.front();
+        folders.pop_front();
+        return true;
+    }
+};
+
+void RunCommand(wxWindow& window, int command)
+{
+    wxCommandEvent event(wxEVT_MENU, ids::WindowId(command));
+    event.SetEventObject(&window);
+    window.GetEventHandler()->ProcessEvent(event);
+}
+
 class MusicFileDlgTest : public testing_support::GuiTest {
 protected:
     void SetUp() override
@@ -440,6 +463,38 @@ TEST_F(MusicFileDlgTest, WhileBusyCloseIsRefusedAndEscAsksTheWorkToStop)
     EXPECT_TRUE(CloseAndWait(manager));
 }
 
+TEST_F(MusicFileDlgTest, EscDuringAFolderScanStopsItAndKeepsWhatItFound)
+{
+    const fs::path many = environment_.Root() / "many";
+    fs::create_directories(many);
+    for (int i = 0; i < 60; ++i) {
+        char number[16];
+        std::snprintf(number, sizeof number, "MY%07d", i);
+        library_test::WriteScore(many / (std::string(number) + ".mtd"), Piece(number, number, "C Major"));
+    }
+    FolderPrompts prompts;
+    MusicManagerLinks links;
+    links.prompts = &prompts;
+    CMusicFileDlg* manager = Open(links);
+    ASSERT_EQ(manager->SheetMusicGrid()->RowCount(), 0);
+
+    // Esc waits in the queue until the scan lets the window's events in (after its 25th file).
+    wxKeyEvent* esc = new wxKeyEvent(wxEVT_CHAR_HOOK);
+    esc->m_keyCode = WXK_ESCAPE;
+    manager->GetEventHandler()->QueueEvent(esc);
+    prompts.folders.push_back(many);
+    RunCommand(*manager, ids::kAddFolder);
+    EXPECT_FALSE(manager->IsBusy());
+    EXPECT_EQ(manager->Model().Library().Count(), kScanPumpInterval);
+    EXPECT_EQ(manager->SheetMusicGrid()->RowCount(), kScanPumpInterval);
+
+    // The next scan starts afresh and adds the rest.
+    prompts.folders.push_back(many);
+    RunCommand(*manager, ids::kAddFolder);
+    EXPECT_EQ(manager->SheetMusicGrid()->RowCount(), 60);
+    EXPECT_TRUE(CloseAndWait(manager));
+}
+
 // Answers the first save failure by clearing its cause, then Retry.
 class MendingPrompt : public common::Prompt {
 public:
@@ -484,29 +539,6 @@ TEST_F(MusicFileDlgTest, ASaveThatFailsOnCloseIsRetried)
     const std::string saved = Read(list);
     EXPECT_NE(saved.find("alpha.mtd"), std::string::npos);
     EXPECT_NE(saved.find("beta.mtd"), std::string::npos);
-}
-
-// Folder choices answered from a script; an empty script cancels.
-class FolderPrompts : public AccountPrompts {
-public:
-    std::deque<fs::path> folders;
-    std::vector<std::string> titles;
-    bool ChooseFolder(fs::path& folder, const std::string& prompt) override
-    {
-        titles.push_back(prompt);
-        if (folders.empty())
-            return false;
-        folder = folders.front();
-        folders.pop_front();
-        return true;
-    }
-};
-
-void RunCommand(wxWindow& window, int command)
-{
-    wxCommandEvent event(wxEVT_MENU, ids::WindowId(command));
-    event.SetEventObject(&window);
-    window.GetEventHandler()->ProcessEvent(event);
 }
 
 TEST_F(MusicFileDlgTest, FileAndOptionCommands)

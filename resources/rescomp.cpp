@@ -1,20 +1,108 @@
-// Build-time compiler of the string table.
-// Each input line is "ID<TAB>TEXT"; TEXT may use the escapes \n \t \\ \".
-// Blank lines and lines starting with '#' are skipped. Ids must be unique.
+// Build-time compiler of the resource module: the string table and the cursors.
+// Each strings line is "ID<TAB>TEXT"; TEXT may use the escapes \n \t \\ \".
+// Each cursors line is "ID<TAB>FILE.png<TAB>HOT SPOT X<TAB>HOT SPOT Y", the file
+// beside the list. Blank lines and lines starting with '#' are skipped. Ids must
+// be unique.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
+#include <vector>
+
+namespace {
+
+struct Cursor {
+    std::vector<unsigned char> png;
+    unsigned hotX = 0, hotY = 0;
+};
+
+std::uint32_t BigEndian32(const std::vector<unsigned char>& bytes, size_t at)
+{
+    return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 | std::uint32_t{bytes[at + 2]} << 8 |
+           bytes[at + 3];
+}
+
+// Reads a cursor list; a picture that is no PNG or a hot spot outside it stops the build.
+bool ReadCursors(const std::string& list, std::map<unsigned, Cursor>& cursors)
+{
+    static const unsigned char kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::ifstream in(list);
+    if (!in) {
+        std::cerr << list << ": cannot be read\n";
+        return false;
+    }
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        unsigned id = 0;
+        std::string file;
+        Cursor cursor;
+        if (!(fields >> id >> file >> cursor.hotX >> cursor.hotY)) {
+            std::cerr << list << ":" << number << ": expected ID<TAB>FILE<TAB>X<TAB>Y\n";
+            return false;
+        }
+        const auto path = std::filesystem::path(list).parent_path() / file;
+        std::ifstream picture(path, std::ios::binary);
+        cursor.png.assign(std::istreambuf_iterator<char>(picture), std::istreambuf_iterator<char>());
+        if (cursor.png.size() < 33 || !std::equal(std::begin(kSignature), std::end(kSignature), cursor.png.begin())) {
+            std::cerr << path.string() << ": not a PNG picture\n";
+            return false;
+        }
+        if (cursor.hotX >= BigEndian32(cursor.png, 16) || cursor.hotY >= BigEndian32(cursor.png, 20)) {
+            std::cerr << list << ":" << number << ": the hot spot lies outside the picture\n";
+            return false;
+        }
+        if (!cursors.emplace(id, std::move(cursor)).second) {
+            std::cerr << list << ":" << number << ": cursor " << id << " defined twice\n";
+            return false;
+        }
+    }
+    return true;
+}
+
+void WriteCursors(std::ostream& out, const std::map<unsigned, Cursor>& cursors)
+{
+    for (const auto& [id, cursor] : cursors) {
+        out << "const unsigned char kCursor" << id << "[] = {";
+        for (size_t k = 0; k < cursor.png.size(); ++k)
+            out << (k % 16 == 0 ? "\n   " : "") << " " << unsigned{cursor.png[k]} << ",";
+        out << "\n};\n";
+    }
+    out << "const platform::CursorResource kCursors[] = {\n";
+    for (const auto& [id, cursor] : cursors)
+        out << "    {" << id << "u, kCursor" << id << ", sizeof kCursor" << id << ", " << cursor.hotX << ", "
+            << cursor.hotY << "},\n";
+    out << "    {0xFFFFFFFFu, nullptr, 0, 0, 0}\n};\n";
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::cerr << "usage: velmora_rescomp OUT.cpp STRINGS.txt...\n";
+        std::cerr << "usage: velmora_rescomp OUT.cpp [--cursors CURSORS.txt]... STRINGS.txt...\n";
         return 2;
     }
     std::map<unsigned, std::string> table;
+    std::map<unsigned, Cursor> cursors;
     for (int i = 2; i < argc; ++i) {
+        if (std::string(argv[i]) == "--cursors") {
+            if (++i == argc || !ReadCursors(argv[i], cursors))
+                return 1;
+            continue;
+        }
         std::ifstream in(argv[i]);
         std::string line;
         int number = 0;
@@ -66,10 +154,16 @@ int main(int argc, char** argv)
         }
         out << "\"},\n";
     }
-    out << "    {0xFFFFFFFFu, nullptr}\n};\n}\n"
+    out << "    {0xFFFFFFFFu, nullptr}\n};\n";
+    WriteCursors(out, cursors);
+    out << "}\n"
            "namespace platform {\nconst char* ResourceString(unsigned id)\n{\n"
            "    auto end = std::end(kStrings) - 1;\n"
            "    auto it = std::lower_bound(std::begin(kStrings), end, id, [](const Entry& e, unsigned v) { return e.id < v; });\n"
-           "    return it != end && it->id == id ? it->text : nullptr;\n}\n}\n";
+           "    return it != end && it->id == id ? it->text : nullptr;\n}\n"
+           "const CursorResource* ResourceCursor(unsigned id)\n{\n"
+           "    auto end = std::end(kCursors) - 1;\n"
+           "    auto it = std::lower_bound(std::begin(kCursors), end, id, [](const CursorResource& e, unsigned v) { return e.id < v; });\n"
+           "    return it != end && it->id == id ? &*it : nullptr;\n}\n}\n";
     return out ? 0 : 1;
 }

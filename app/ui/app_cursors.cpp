@@ -1,11 +1,13 @@
-// Pointers drawn for the score's hot spots: a note to hear, a sign to
-// explain, a name or label to choose.
+// The pointers of the score's hot spots come from the resource module: a note
+// to hear, a sign to explain, a name or label to choose.
 #include "app/ui/app_cursors.h"
 
 #include "app/hover_hint.h"
+#include "platform/resources.h"
 
-#include <wx/dcmemory.h>
 #include <wx/image.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
 #include <wx/window.h>
 
 #include <array>
@@ -14,54 +16,37 @@ namespace app {
 
 namespace {
 
-constexpr int kSize = 32;
-const wxColour kMask(255, 0, 255);
-
-// The arrow's outline, tip at (0, 0).
-void DrawArrow(wxDC& dc)
+// The desktop's own pointer of the same meaning, for a resource that is
+// missing or cannot be made into a cursor.
+wxStockCursor FallbackCursor(int resource)
 {
-    const wxPoint arrow[] = {{0, 0}, {0, 16}, {4, 12}, {7, 19}, {9, 18}, {6, 11}, {11, 11}};
-    dc.SetPen(wxPen(*wxWHITE, 1));
-    dc.SetBrush(*wxBLACK_BRUSH);
-    dc.DrawPolygon(static_cast<int>(std::size(arrow)), arrow);
-}
-
-wxCursor DrawCursor(int resource)
-{
-    wxBitmap bitmap(kSize, kSize, 24);
-    {
-        wxMemoryDC dc(bitmap);
-        dc.SetBackground(wxBrush(kMask));
-        dc.Clear();
-        DrawArrow(dc);
-        dc.SetPen(wxPen(*wxWHITE, 1));
-        dc.SetBrush(*wxBLACK_BRUSH);
-        switch (resource) {
-        case 143: // a note: click to hear
-            dc.DrawEllipse(13, 20, 8, 6);
-            dc.DrawRectangle(19, 8, 3, 15);
-            dc.DrawRectangle(19, 8, 8, 3);
-            break;
-        case 140: { // a question mark: click or F1 for information
-            dc.SetFont(wxFont(wxFontInfo(14).Bold()));
-            dc.SetTextForeground(*wxBLACK);
-            dc.DrawText("?", 14, 10);
-            break;
-        }
-        default: // a pointing finger: choose
-            dc.DrawRoundedRectangle(14, 16, 12, 10, 3);
-            dc.DrawRectangle(17, 7, 4, 11);
-            break;
-        }
+    switch (resource) {
+    case 140: return wxCURSOR_QUESTION_ARROW;
+    case 132: return wxCURSOR_HAND;
+    default: return wxCURSOR_ARROW;
     }
-    wxImage image = bitmap.ConvertToImage();
-    image.SetMaskColour(kMask.Red(), kMask.Green(), kMask.Blue());
-    image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_X, 0);
-    image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_Y, 0);
-    return wxCursor(image);
 }
 
 } // namespace
+
+wxCursor LoadResourceCursor(int resource)
+{
+    const platform::CursorResource* entry = resource > 0 ? platform::ResourceCursor(unsigned(resource)) : nullptr;
+    if (!entry)
+        return wxCursor();
+    wxLogNull quiet;
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    wxMemoryInputStream stream(entry->png, entry->size);
+    wxImage image;
+    if (!image.LoadFile(stream, wxBITMAP_TYPE_PNG) || !image.IsOk())
+        return wxCursor();
+    if (entry->hotSpotX >= unsigned(image.GetWidth()) || entry->hotSpotY >= unsigned(image.GetHeight()))
+        return wxCursor();
+    image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_X, int(entry->hotSpotX));
+    image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_Y, int(entry->hotSpotY));
+    return wxCursor(image);
+}
 
 const wxCursor& AppCursor(int index)
 {
@@ -71,8 +56,10 @@ const wxCursor& AppCursor(int index)
         index = 0;
     wxCursor& cursor = cursors[static_cast<size_t>(index)];
     if (!cursor.IsOk()) {
-        cursor = index == 0 ? wxCursor(wxCURSOR_ARROW) : DrawCursor(AppCursorResource(index));
-        // A cursor the display cannot make falls back to the arrow.
+        const int resource = AppCursorResource(index);
+        cursor = LoadResourceCursor(resource);
+        if (!cursor.IsOk())
+            cursor = wxCursor(FallbackCursor(resource));
         if (!cursor.IsOk())
             cursor = wxCursor(wxCURSOR_ARROW);
     }

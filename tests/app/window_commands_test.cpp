@@ -122,6 +122,35 @@ HitRecord NoteHit(int kind, std::initializer_list<uint16_t> ids)
     return hit;
 }
 
+// Each pointer of the hover rules is a PNG picture of the resource module with
+// its hot spot inside it.
+TEST(HoverHintTest, EachPointerIsACursorResourceWithItsHotSpotInside)
+{
+    const struct {
+        int index;
+        unsigned resource;
+        unsigned hotSpotX, hotSpotY;
+    } cases[] = {{1, 143, 0, 0}, {2, 140, 0, 0}, {3, 132, 5, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.resource);
+        ASSERT_EQ(AppCursorResource(c.index), int(c.resource));
+        const platform::CursorResource* cursor = platform::ResourceCursor(c.resource);
+        ASSERT_NE(cursor, nullptr);
+        ASSERT_GE(cursor->size, 33u);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(cursor->png) + 1, 3), "PNG");
+        auto side = [&](size_t at) {
+            return unsigned(cursor->png[at]) << 24 | unsigned(cursor->png[at + 1]) << 16 |
+                   unsigned(cursor->png[at + 2]) << 8 | cursor->png[at + 3];
+        };
+        EXPECT_EQ(side(16), 32u);
+        EXPECT_EQ(side(20), 32u);
+        EXPECT_EQ(cursor->hotSpotX, c.hotSpotX);
+        EXPECT_EQ(cursor->hotSpotY, c.hotSpotY);
+    }
+    EXPECT_EQ(platform::ResourceCursor(0), nullptr);
+    EXPECT_EQ(platform::ResourceCursor(141), nullptr);
+}
+
 TEST(HoverHintTest, AHitSetsThePointerAndTheStatusLineAndLeavingClearsThem)
 {
     ASSERT_NE(platform::ResourceString(10002), nullptr);

@@ -5,6 +5,7 @@
 // of the dialog or toolbar control that has the focus.
 #include "app/frame_ids.h"
 #include "app/help_topics.h"
+#include "app/hover_hint.h"
 #include "app/hint_text.h"
 #include "app/menu_keys.h"
 #include "app/option_commands.h"
@@ -238,6 +239,29 @@ TEST_F(WindowCommandsTest, HoveringANoteShowsItsHintAndPointer)
     move(wxPoint(2, 2));
     EXPECT_TRUE(frame_->GetStatusBar()->GetStatusText(0).empty());
     EXPECT_TRUE(View().GetCursor().IsSameAs(AppCursor(0)));
+}
+
+// The hot spots' pointers are made from the resource module's pictures, not
+// the desktop's stock shapes; an id the module lacks makes no cursor, so the
+// table falls back to the desktop's pointer.
+TEST_F(WindowCommandsTest, ThePointersAreTheResourceModulesPictures)
+{
+    // The toolkit is GTK: a cursor made from a picture has the pixmap type.
+    using CursorType = int (*)(void*);
+    const auto cursorType = reinterpret_cast<CursorType>(dlsym(RTLD_DEFAULT, "gdk_cursor_get_cursor_type"));
+    ASSERT_NE(cursorType, nullptr);
+    constexpr int kPixmapCursor = -1;
+    for (int index = 1; index < kAppCursorCount; ++index) {
+        SCOPED_TRACE(index);
+        const wxCursor& cursor = AppCursor(index);
+        ASSERT_TRUE(cursor.IsOk());
+        ASSERT_NE(cursor.GetCursor(), nullptr);
+        EXPECT_EQ(cursorType(cursor.GetCursor()), kPixmapCursor);
+        EXPECT_FALSE(cursor.IsSameAs(AppCursor(0)));
+    }
+    EXPECT_TRUE(LoadResourceCursor(AppCursorResource(3)).IsOk());
+    EXPECT_FALSE(LoadResourceCursor(999).IsOk());
+    EXPECT_FALSE(LoadResourceCursor(0).IsOk());
 }
 
 TEST_F(WindowCommandsTest, F1OpensThePageOfTheDialogOrControlWithTheFocus)

@@ -279,3 +279,46 @@ void CGridEditorComboBoxChk::OnToggled(wxCommandEvent& event)
     MarkChanged();
     Grid().OnEditorCheck(Row(), Column(), item, ItemChecked(item));
 }
+
+std::unique_ptr<CGridEditorComboBox> CGridColumnTraitCombo::MakeEditor(CGridListCtrlEx& grid, int row, int column,
+                                                                       const wxRect& cell,
+                                                                       const GridChoices& choices) const
+{
+    return std::make_unique<CGridEditorComboBox>(grid, row, column, cell, choices);
+}
+
+bool CGridColumnTraitComboChk::OnClick(CGridListCtrlEx& grid, int row, int column, const wxRect& cell, int x) const
+{
+    const int image = grid.CellImage(row, column);
+    if (image != grid.ClearedCheckImage() && image != grid.TickedCheckImage())
+        return false;
+    wxImageList* images = grid.ImageList();
+    if (!images || image < 0 || image >= images->GetImageCount())
+        return false;
+    int width = 0;
+    int height = 0;
+    images->GetSize(image, width, height);
+    if (x >= cell.x + width + 4)
+        return false;
+    grid.ToggleCheckImage(row, column);
+    return true;
+}
+
+std::unique_ptr<CGridEditorComboBox> CGridColumnTraitComboChk::MakeEditor(CGridListCtrlEx& grid, int row, int column,
+                                                                          const wxRect& cell,
+                                                                          const GridChoices& choices) const
+{
+    return std::make_unique<CGridEditorComboBoxChk>(grid, row, column, cell, choices);
+}
+
+CGridColumnTrait* MakeColumnTrait(GridColumnKind kind)
+{
+    switch (kind) {
+    case GridColumnKind::kCombo:
+        return new CGridColumnTraitCombo;
+    case GridColumnKind::kCheckCombo:
+        return new CGridColumnTraitComboChk;
+    default:
+        return new CGridColumnTrait(kind);
+    }
+}

@@ -89,3 +89,26 @@ private:
 
     common::CCheckComboBox* box_ = nullptr;
 };
+
+// The combo-box column: the drop-down list editor.
+class CGridColumnTraitCombo : public CGridColumnTrait {
+public:
+    CGridColumnTraitCombo() : CGridColumnTrait(GridColumnKind::kCombo) {}
+    wxGridCellRenderer* Clone() const override { return new CGridColumnTraitCombo; }
+    std::unique_ptr<CGridEditorComboBox> MakeEditor(CGridListCtrlEx& grid, int row, int column, const wxRect& cell,
+                                                    const GridChoices& choices) const override;
+};
+
+// The check-combo column: a click on the cell's check image toggles it
+// between the grid's two check images, elsewhere starts the check-combo edit.
+class CGridColumnTraitComboChk : public CGridColumnTrait {
+public:
+    CGridColumnTraitComboChk() : CGridColumnTrait(GridColumnKind::kCheckCombo) {}
+    wxGridCellRenderer* Clone() const override { return new CGridColumnTraitComboChk; }
+    bool OnClick(CGridListCtrlEx& grid, int row, int column, const wxRect& cell, int x) const override;
+    std::unique_ptr<CGridEditorComboBox> MakeEditor(CGridListCtrlEx& grid, int row, int column, const wxRect& cell,
+                                                    const GridChoices& choices) const override;
+};
+
+// The trait of a column kind (a new object; the caller owns one reference).
+CGridColumnTrait* MakeColumnTrait(GridColumnKind kind);

@@ -117,89 +117,92 @@ private:
     CGridListCtrlEx& grid_;
 };
 
-namespace {
-
-// Draws a cell by its column's kind: the image in front, the text cut with
-// an ellipsis, and a combo cell's arrow only when it offers a choice.
-class GridListRenderer : public wxGridCellRenderer {
-public:
-    explicit GridListRenderer(GridColumnKind kind) : kind_(kind) {}
-
-    void Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect, int row, int col,
-              bool isSelected) override
-    {
-        auto& list = static_cast<CGridListCtrlEx&>(grid);
-        const int logical = list.RowAtDisplay(row);
-        wxColour background = attr.GetBackgroundColour();
-        wxColour foreground = attr.GetTextColour();
-        if (isSelected) {
-            background = grid.HasFocus() || grid.GetGridWindow()->HasFocus() ? grid.GetSelectionBackground()
-                                                                             : wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW);
-            foreground = grid.GetSelectionForeground();
-        } else if (wxColour rowColour = list.RowBackground(logical, row); rowColour.IsOk()) {
-            background = rowColour;
-        }
-        dc.SetBrush(wxBrush(background));
-        dc.SetPen(*wxTRANSPARENT_PEN);
-        dc.DrawRectangle(rect);
-        if (logical < 0)
-            return;
-
-        wxRect text = rect;
-        text.Deflate(2, 0);
-        const int image = list.CellImage(logical, col);
-        if (wxImageList* images = list.ImageList(); images && image >= 0 && image < images->GetImageCount()) {
-            int width = 0;
-            int height = 0;
-            images->GetSize(image, width, height);
-            images->Draw(image, dc, rect.x + 2, rect.y + (rect.height - height) / 2, wxIMAGELIST_DRAW_TRANSPARENT);
-            text.x += width + 4;
-            text.width -= width + 4;
-        }
-        if ((kind_ == GridColumnKind::kCombo || kind_ == GridColumnKind::kCheckCombo) && list.ChoiceCount(logical, col) > 1) {
-            const int arrow = ArrowWidth(rect);
-            const wxRect arrowRect(rect.GetRight() - arrow + 1, rect.y, arrow, rect.height);
-            wxRendererNative::Get().DrawComboBoxDropButton(&grid, dc, arrowRect,
-                                                           isSelected ? static_cast<int>(wxCONTROL_CURRENT) : 0);
-            text.width -= arrow;
-        }
-        if (text.width <= 0)
-            return;
-        dc.SetFont(attr.GetFont());
-        dc.SetTextForeground(foreground);
-        const wxString shown = wxControl::Ellipsize(ToWx(list.CellText(logical, col)), dc, wxELLIPSIZE_END, text.width);
-        int horizontal = wxALIGN_LEFT;
-        int vertical = wxALIGN_CENTRE;
-        attr.GetAlignment(&horizontal, &vertical);
-        dc.DrawLabel(shown, text, horizontal | wxALIGN_CENTRE_VERTICAL);
+// Column traits: a cell drawn by its column's kind, the image in front, the
+// text cut with an ellipsis, and a combo cell's arrow only when it offers a
+// choice (in its hot look while the pointer is over the row).
+void CGridColumnTrait::Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect, int row, int col,
+                            bool isSelected)
+{
+    auto& list = static_cast<CGridListCtrlEx&>(grid);
+    const int logical = list.RowAtDisplay(row);
+    wxColour background = attr.GetBackgroundColour();
+    wxColour foreground = attr.GetTextColour();
+    if (isSelected) {
+        background = grid.HasFocus() || grid.GetGridWindow()->HasFocus() ? grid.GetSelectionBackground()
+                                                                         : wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW);
+        foreground = grid.GetSelectionForeground();
+    } else if (wxColour rowColour = list.RowBackground(logical, row); rowColour.IsOk()) {
+        background = rowColour;
     }
+    dc.SetBrush(wxBrush(background));
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.DrawRectangle(rect);
+    if (logical < 0)
+        return;
 
-    wxSize GetBestSize(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, int row, int col) override
-    {
-        auto& list = static_cast<CGridListCtrlEx&>(grid);
-        const int logical = list.RowAtDisplay(row);
-        dc.SetFont(attr.GetFont());
-        wxSize size = dc.GetTextExtent(logical < 0 ? wxString() : ToWx(list.CellText(logical, col)));
-        size.x += 8;
-        if (wxImageList* images = list.ImageList(); images && logical >= 0 && list.CellImage(logical, col) >= 0) {
-            int width = 0;
-            int height = 0;
-            images->GetSize(0, width, height);
-            size.x += width + 4;
-            size.y = std::max(size.y, height);
-        }
-        if (kind_ == GridColumnKind::kCombo || kind_ == GridColumnKind::kCheckCombo)
-            size.x += 18;
-        return size;
+    wxRect text = rect;
+    text.Deflate(2, 0);
+    const int image = list.CellImage(logical, col);
+    if (wxImageList* images = list.ImageList(); images && image >= 0 && image < images->GetImageCount()) {
+        int width = 0;
+        int height = 0;
+        images->GetSize(image, width, height);
+        images->Draw(image, dc, rect.x + 2, rect.y + (rect.height - height) / 2, wxIMAGELIST_DRAW_TRANSPARENT);
+        text.x += width + 4;
+        text.width -= width + 4;
     }
+    if (HasArrow() && list.ChoiceCount(logical, col) > 1) {
+        const int arrow = ArrowWidth(rect);
+        const wxRect arrowRect(rect.GetRight() - arrow + 1, rect.y, arrow, rect.height);
+        const int flags = list.HotRow() == logical ? static_cast<int>(wxCONTROL_CURRENT) : 0;
+        wxRendererNative::Get().DrawComboBoxDropButton(&grid, dc, arrowRect, flags);
+        text.width -= arrow;
+    }
+    if (text.width <= 0)
+        return;
+    dc.SetFont(attr.GetFont());
+    dc.SetTextForeground(foreground);
+    const wxString shown = wxControl::Ellipsize(ToWx(list.CellText(logical, col)), dc, wxELLIPSIZE_END, text.width);
+    int horizontal = wxALIGN_LEFT;
+    int vertical = wxALIGN_CENTRE;
+    attr.GetAlignment(&horizontal, &vertical);
+    dc.DrawLabel(shown, text, horizontal | wxALIGN_CENTRE_VERTICAL);
+}
 
-    wxGridCellRenderer* Clone() const override { return new GridListRenderer(kind_); }
+wxSize CGridColumnTrait::GetBestSize(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, int row, int col)
+{
+    auto& list = static_cast<CGridListCtrlEx&>(grid);
+    const int logical = list.RowAtDisplay(row);
+    dc.SetFont(attr.GetFont());
+    wxSize size = dc.GetTextExtent(logical < 0 ? wxString() : ToWx(list.CellText(logical, col)));
+    size.x += 8;
+    if (wxImageList* images = list.ImageList(); images && logical >= 0 && list.CellImage(logical, col) >= 0) {
+        int width = 0;
+        int height = 0;
+        images->GetSize(0, width, height);
+        size.x += width + 4;
+        size.y = std::max(size.y, height);
+    }
+    if (HasArrow())
+        size.x += 18;
+    return size;
+}
 
-private:
-    GridColumnKind kind_;
-};
+wxGridCellRenderer* CGridColumnTrait::Clone() const
+{
+    return new CGridColumnTrait(kind_);
+}
 
-} // namespace
+bool CGridColumnTrait::OnClick(CGridListCtrlEx&, int, int, const wxRect&, int) const
+{
+    return false;
+}
+
+std::unique_ptr<CGridEditorComboBox> CGridColumnTrait::MakeEditor(CGridListCtrlEx&, int, int, const wxRect&,
+                                                                  const GridChoices&) const
+{
+    return nullptr;
+}
 
 CGridListCtrlEx::CGridListCtrlEx(wxWindow* parent, wxWindowID id)
     : wxGrid(parent, id, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxBORDER_SUNKEN)
@@ -224,6 +227,10 @@ CGridListCtrlEx::CGridListCtrlEx(wxWindow* parent, wxWindowID id)
     Bind(wxEVT_KEY_DOWN, &CGridListCtrlEx::OnKeyDown, this);
     GetGridWindow()->Bind(wxEVT_MOTION, &CGridListCtrlEx::OnGridMotion, this);
     GetGridWindow()->Bind(wxEVT_PAINT, &CGridListCtrlEx::OnGridPaint, this);
+    GetGridWindow()->Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& event) {
+        event.Skip();
+        SetHotRow(-1);
+    });
 }
 
 CGridListCtrlEx::~CGridListCtrlEx()
@@ -231,6 +238,8 @@ CGridListCtrlEx::~CGridListCtrlEx()
     // The editors' controls are children of the grid window: gone before it.
     editor_.reset();
     endedEditors_.clear();
+    for (CGridColumnTrait* trait : traits_)
+        trait->DecRef();
 }
 
 void CGridListCtrlEx::InsertHiddenFirstColumn()
@@ -252,7 +261,10 @@ int CGridListCtrlEx::InsertColumn(const GridColumn& column)
     table_->NotifyColumnAdded();
 
     auto* attr = new wxGridCellAttr;
-    attr->SetRenderer(new GridListRenderer(column.kind));
+    CGridColumnTrait* trait = MakeColumnTrait(column.kind);
+    trait->IncRef();
+    traits_.push_back(trait);
+    attr->SetRenderer(trait);
     attr->SetReadOnly();
     attr->SetAlignment(column.alignment, wxALIGN_CENTRE);
     SetColAttr(index, attr);
@@ -655,10 +667,11 @@ bool CGridListCtrlEx::BeginCellEdit(int row, int column)
     int y = 0;
     CalcScrolledPosition(cell.x, cell.y, &x, &y);
     cell.SetPosition(wxPoint(x, y));
-    if (kind == GridColumnKind::kCheckCombo)
-        editor_ = std::make_unique<CGridEditorComboBoxChk>(*this, row, column, cell, choices);
-    else
-        editor_ = std::make_unique<CGridEditorComboBox>(*this, row, column, cell, choices);
+    editor_ = traits_[static_cast<std::size_t>(column)]->MakeEditor(*this, row, column, cell, choices);
+    if (!editor_) {
+        editingRow_ = -1;
+        return false;
+    }
     editor_->DropDown();
     return true;
 }
@@ -761,22 +774,14 @@ void CGridListCtrlEx::OnCellClick(wxGridEvent& event)
     event.Skip();
     const int row = RowAtDisplay(event.GetRow());
     const int column = event.GetCol();
-    const GridColumnKind kind = Column(column).kind;
-    if (row < 0 || (kind != GridColumnKind::kCombo && kind != GridColumnKind::kCheckCombo))
+    if (row < 0 || column < 0 || column >= ColumnCount())
         return;
-    if (kind == GridColumnKind::kCheckCombo) {
-        const int image = CellImage(row, column);
-        const wxRect cell = CellToRect(event.GetRow(), column);
-        int imageWidth = 0;
-        int imageHeight = 0;
-        if (images_ && image >= 0 && image < images_->GetImageCount())
-            images_->GetSize(image, imageWidth, imageHeight);
-        const int x = CalcUnscrolledPosition(event.GetPosition()).x;
-        if (imageWidth > 0 && x < cell.x + imageWidth + 4 && (image == checkCleared_ || image == checkTicked_)) {
-            ToggleCheckImage(row, column);
-            return;
-        }
-    }
+    const CGridColumnTrait* trait = traits_[static_cast<std::size_t>(column)];
+    if (!trait->HasArrow())
+        return;
+    const wxRect cell = CellToRect(event.GetRow(), column);
+    if (trait->OnClick(*this, row, column, cell, CalcUnscrolledPosition(event.GetPosition()).x))
+        return;
     CallAfter([this, row, column] { BeginCellEdit(row, column); });
 }
 
@@ -822,8 +827,10 @@ void CGridListCtrlEx::OnGridMotion(wxMouseEvent& event)
     event.Skip();
     const wxPoint position = CalcUnscrolledPosition(event.GetPosition());
     const wxGridCellCoords cell = XYToCell(position);
+    const int row = RowAtDisplay(cell.GetRow());
+    SetHotRow(row);
     std::string tip;
-    if (const int row = RowAtDisplay(cell.GetRow()); row >= 0 && cell.GetCol() >= 0)
+    if (row >= 0 && cell.GetCol() >= 0)
         tip = CellToolTip(row, cell.GetCol());
     if (tip == lastTip_)
         return;
@@ -832,6 +839,16 @@ void CGridListCtrlEx::OnGridMotion(wxMouseEvent& event)
         GetGridWindow()->UnsetToolTip();
     else
         GetGridWindow()->SetToolTip(ToWx(tip));
+}
+
+void CGridListCtrlEx::SetHotRow(int row)
+{
+    if (row == hotRow_)
+        return;
+    const int before = hotRow_;
+    hotRow_ = row;
+    RedrawRow(before);
+    RedrawRow(row);
 }
 
 const std::string& CGridListCtrlEx::CurrentToolTip() const

@@ -88,7 +88,35 @@ inline constexpr const char* kLayoutSectionPrefix = "Grid Layout ";
 
 class CGridListTable;
 class CGridEditorComboBox;
+class CGridListCtrlEx;
 class wxOwnerDrawnComboBox;
+
+// A column's trait: how its cells draw (the cell's image in front of its
+// text, and for combo kinds the drop-down arrow at the right edge only when
+// the grid reports more than one choice for the cell), what a click does and
+// which editor a cell gets.
+class CGridColumnTrait : public wxGridCellRenderer {
+public:
+    explicit CGridColumnTrait(GridColumnKind kind) : kind_(kind) {}
+
+    GridColumnKind Kind() const { return kind_; }
+    bool HasArrow() const { return kind_ == GridColumnKind::kCombo || kind_ == GridColumnKind::kCheckCombo; }
+
+    void Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect, int row, int col,
+              bool isSelected) override;
+    wxSize GetBestSize(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, int row, int col) override;
+    wxGridCellRenderer* Clone() const override;
+
+    // A click at `x` (grid coordinates) in `cell` of `row`; true when the
+    // trait handled it, false lets a combo cell start its edit.
+    virtual bool OnClick(CGridListCtrlEx& grid, int row, int column, const wxRect& cell, int x) const;
+    // The editor over `cell` (grid-window coordinates), or null for none.
+    virtual std::unique_ptr<CGridEditorComboBox> MakeEditor(CGridListCtrlEx& grid, int row, int column,
+                                                            const wxRect& cell, const GridChoices& choices) const;
+
+private:
+    GridColumnKind kind_;
+};
 
 class CGridListCtrlEx : public wxGrid {
 public:
@@ -184,11 +212,14 @@ public:
     // The check images of check-combo columns (clear, ticked).
     void SetCheckImages(int cleared, int ticked);
     int ClearedCheckImage() const { return checkCleared_; }
+    int TickedCheckImage() const { return checkTicked_; }
     // What a click on a check-combo cell's check image does.
     void ToggleCheckImage(int row, int column);
 
     // The tip the pointer last showed ("" for none).
     const std::string& CurrentToolTip() const;
+    // The row under the pointer, -1 for none.
+    int HotRow() const { return hotRow_; }
 
     // Opens the cell's editor as a click does; false when the cell has none.
     bool BeginCellEdit(int row, int column);
@@ -214,12 +245,13 @@ private:
     void OnGridMotion(wxMouseEvent& event);
     void OnGridPaint(wxPaintEvent& event);
     void OnColumnSized(wxGridSizeEvent& event);
-    void ApplySort();
+    void SetHotRow(int row);
     void LoadLayout();
     void RefreshAll();
 
     CGridListTable* table_ = nullptr;
     std::vector<GridColumn> columns_;
+    std::vector<CGridColumnTrait*> traits_; // by column, shared with the column's cell attribute
     std::vector<int> shownWidths_; // width while shown, by column
     std::vector<bool> shown_;
     std::shared_ptr<wxImageList> images_;
@@ -232,6 +264,7 @@ private:
     int checkCleared_ = kImageUnchecked;
     int checkTicked_ = kImageChecked;
     int editingRow_ = -1;
+    int hotRow_ = -1;
     std::unique_ptr<CGridEditorComboBox> editor_;
     std::vector<std::unique_ptr<CGridEditorComboBox>> endedEditors_;
     double rowMarginFactor_ = kGridRowMarginFactor;

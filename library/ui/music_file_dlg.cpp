@@ -209,6 +209,12 @@ CMusicFileDlg::~CMusicFileDlg()
     account_.reset();
 }
 
+bool CMusicFileDlg::Destroy()
+{
+    SaveOnClose();
+    return wxFrame::Destroy();
+}
+
 MusicManagerModel& CMusicFileDlg::Model()
 {
     return account_->Model();

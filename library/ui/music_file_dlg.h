@@ -122,6 +122,10 @@ public:
     CMusicFileDlg(wxWindow* mainWindow, MusicManagerLinks links);
     ~CMusicFileDlg() override;
 
+    // Saves what closing saves before the window goes, while the main
+    // window's prompts still exist.
+    bool Destroy() override;
+
     MusicManagerModel& Model();
     AccountManager& Account();
 

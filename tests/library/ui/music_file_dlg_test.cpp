@@ -422,6 +422,21 @@ TEST_F(MusicFileDlgTest, DroppedFilesAreAddedOnceAndTheListIsSavedOnClose)
         EXPECT_NE(list.find(name), std::string::npos) << name;
 }
 
+TEST_F(MusicFileDlgTest, DestroyingTheWindowSavesTheListAtOnce)
+{
+    library_test::WriteScore(music_ / "alpha.mtd", Piece("AA1000001", "Alpha", "C Major"));
+    library_test::WriteScore(environment_.Root() / "beta.mtd", Piece("BB1000001", "Beta", "C Major"));
+    CMusicFileDlg* manager = Open();
+    wxArrayString names;
+    names.Add(wxString::FromUTF8((environment_.Root() / "beta.mtd").string()));
+    ASSERT_TRUE(dynamic_cast<wxFileDropTarget*>(manager->GetDropTarget())->OnDropFiles(0, 0, names));
+
+    // As the main window ends its manager: no Close, and the deletion comes later.
+    manager->Destroy();
+    EXPECT_NE(Read(ListPath()).find("beta.mtd"), std::string::npos);
+    testing_support::PumpEvents();
+}
+
 TEST_F(MusicFileDlgTest, WhileBusyCloseIsRefusedAndEscAsksTheWorkToStop)
 {
     library_test::WriteScore(music_ / "alpha.mtd", Piece("AA1000001", "Alpha", "C Major"));
@@ -605,6 +620,9 @@ TEST_F(MusicFileDlgTest, FileAndOptionCommands)
     EXPECT_EQ(autoOpenToggles, 1);
     EXPECT_FALSE(manager->Account().CloseOnLoad());
     EXPECT_TRUE(manager->Account().SyncAll());
+    const wxRect placed(100, 120, manager->GetSize().x + 40, manager->GetSize().y + 30);
+    manager->SetSize(placed);
+    testing_support::PumpEvents();
     EXPECT_TRUE(CloseAndWait(manager));
     const platform::AppProfile& profile = platform::AppProfile::Current();
     EXPECT_EQ(profile.GetProfileInt(platform::kOptionsProfileSection, kOptionCloseOnLoad, -1), 0);
@@ -615,6 +633,8 @@ TEST_F(MusicFileDlgTest, FileAndOptionCommands)
     EXPECT_FALSE(next->Account().CloseOnLoad());
     EXPECT_TRUE(next->Account().SyncAll());
     EXPECT_EQ(next->SheetMusicGrid()->RowCount(), 0) << "filled only when shown";
+    EXPECT_EQ(next->GetSize(), placed.GetSize());
+    EXPECT_EQ(next->GetPosition(), placed.GetPosition());
     next->Destroy();
     testing_support::PumpEvents();
 }

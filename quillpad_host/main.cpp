@@ -1,0 +1,71 @@
+// quillpad-host: the viewer control's container program.
+//   quillpad-host PAGE            a local HTML file or an http(s) address of one
+//   quillpad-host FILE.mtd        a document full-page (also an address ending ".mtd")
+//   quillpad-host --register      registers the control beside the program
+//   quillpad-host --unregister    removes that registration
+#include "platform/com/com_registry.h"
+#include "quillpad_host/host_frame.h"
+
+#include <wx/app.h>
+#include <wx/stdpaths.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+constexpr const char* kModuleName = "libQuillpad64.so";
+
+std::filesystem::path ModuleBesideProgram()
+{
+    std::error_code error;
+    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path(kModuleName) : program.parent_path() / kModuleName;
+}
+
+class HostApp : public wxApp {
+public:
+    bool OnInit() override
+    {
+        if (argc != 2) {
+            std::fprintf(stderr, "usage: quillpad-host PAGE.html | FILE.mtd | ADDRESS | --register | --unregister\n");
+            exitCode_ = 2;
+            return false;
+        }
+        std::string argument = argv[1].utf8_string();
+        if (argument == "--register" || argument == "--unregister") {
+            std::string error;
+            auto result = platform::com::CallModuleExport(
+                ModuleBesideProgram(),
+                argument == "--register" ? platform::com::kDllRegisterServerName
+                                         : platform::com::kDllUnregisterServerName,
+                &error);
+            if (platform::com::Failed(result)) {
+                std::fprintf(stderr, "quillpad-host: %s failed (0x%08X)%s%s\n", argument.c_str() + 2,
+                             static_cast<unsigned>(result), error.empty() ? "" : ": ", error.c_str());
+                exitCode_ = 1;
+            }
+            return false;
+        }
+        auto* frame = new quillpad_host::HostFrame();
+        frame->Show();
+        std::string error;
+        if (!frame->LoadPage(argument, &error))
+            std::fprintf(stderr, "quillpad-host: %s\n", error.c_str());
+        return true;
+    }
+    int OnExit() override { return exitCode_; }
+    int OnRun() override
+    {
+        int code = wxApp::OnRun();
+        return exitCode_ ? exitCode_ : code;
+    }
+
+private:
+    int exitCode_ = 0;
+};
+
+} // namespace
+
+wxIMPLEMENT_APP(HostApp);

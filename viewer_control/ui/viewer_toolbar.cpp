@@ -1,0 +1,326 @@
+// The in-page toolbar.
+#include "viewer_control/ui/viewer_toolbar.h"
+
+#include "viewer_control/ui/win_ui.h"
+
+#include <wx/artprov.h>
+#include <wx/bmpbuttn.h>
+#include <wx/dcbuffer.h>
+#include <wx/dcmemory.h>
+#include <wx/renderer.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/spinbutt.h>
+#include <wx/textctrl.h>
+#include <wx/tglbtn.h>
+
+#include <algorithm>
+
+namespace viewer {
+
+namespace {
+
+constexpr int kButtonHeight = 22;
+constexpr int kBarHeight = kButtonHeight + 5;
+
+wxColour ColourOf(uint32_t colorRef)
+{
+    return wxColour(colorRef & 0xFF, (colorRef >> 8) & 0xFF, (colorRef >> 16) & 0xFF);
+}
+
+// The images of the three zoom buttons, drawn here: a page at full size, a
+// page fitted into a frame, and a page stretched to the width.
+wxBitmap ZoomImage(int image)
+{
+    wxBitmap bitmap(16, 16);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    dc.SetPen(*wxBLACK_PEN);
+    dc.SetBrush(*wxWHITE_BRUSH);
+    switch (image) {
+    case 0:
+        dc.DrawRectangle(3, 1, 10, 14);
+        dc.DrawLine(5, 4, 11, 4);
+        dc.DrawLine(5, 7, 11, 7);
+        dc.DrawLine(5, 10, 11, 10);
+        break;
+    case 1:
+        dc.SetPen(wxPen(wxColour(0, 0, 160)));
+        dc.DrawRectangle(0, 0, 16, 16);
+        dc.SetPen(*wxBLACK_PEN);
+        dc.DrawRectangle(5, 3, 6, 10);
+        break;
+    default:
+        dc.DrawRectangle(2, 3, 12, 10);
+        dc.SetPen(wxPen(wxColour(0, 0, 160)));
+        dc.DrawLine(0, 8, 16, 8);
+        dc.DrawLine(0, 8, 3, 5);
+        dc.DrawLine(0, 8, 3, 11);
+        dc.DrawLine(15, 8, 12, 5);
+        dc.DrawLine(15, 8, 12, 11);
+        break;
+    }
+    dc.SelectObject(wxNullBitmap);
+    return bitmap;
+}
+
+wxString TitleTip(CWinUI& ui, unsigned id)
+{
+    std::string title = ui.Core() ? ui.Core()->GetTitle() : std::string();
+    return wxString::FromUTF8(
+        TitleTooltip(ui.GetString(id), title, id == kStringPurchaseTip ? kPurchaseTipTitleLimit : kTipFormatLimit));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- owner-drawn buttons
+
+OwnerButton::OwnerButton(wxWindow* parent, CWinUI& ui, const wxString& text, int command, int minimumWidth)
+    : wxWindow(parent, command, wxDefaultPosition, wxSize(minimumWidth, kButtonHeight), wxBORDER_NONE, text),
+      ui_(ui), text_(text), command_(command)
+{
+    SetLabel(text);
+    SetMinSize(wxSize(minimumWidth, kButtonHeight));
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &OwnerButton::OnPaint, this);
+    Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) {
+        down_ = true;
+        CaptureMouse();
+        ui_.OnButtonDrawnPressed(command_);
+        Refresh();
+    });
+    Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
+        if (HasCapture())
+            ReleaseMouse();
+        bool inside = wxRect(GetClientSize()).Contains(event.GetPosition());
+        bool wasDown = down_;
+        down_ = false;
+        Refresh();
+        if (wasDown && inside)
+            ui_.OnCommand(command_, true);
+    });
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
+        down_ = false;
+        Refresh();
+    });
+    Bind(wxEVT_LEFT_DCLICK, [](wxMouseEvent&) {}); // double clicks are swallowed
+}
+
+bool OwnerButton::ShownPressed() const
+{
+    if (down_)
+        return true;
+    switch (command_) {
+    case kCommandAddToCart: return ui_.PurchaseTimer().GetState() == ButtonTimer::kWaiting;
+    case kCommandPlay: return ui_.PlayTimer().GetState() == ButtonTimer::kWaiting;
+    default: return false;
+    }
+}
+
+void OwnerButton::Click()
+{
+    down_ = true;
+    ui_.OnButtonDrawnPressed(command_);
+    down_ = false;
+    ui_.OnCommand(command_, true);
+    Refresh();
+}
+
+void OwnerButton::OnPaint(wxPaintEvent&)
+{
+    wxAutoBufferedPaintDC dc(this);
+    wxSize size = GetClientSize();
+    bool pressed = ShownPressed();
+    wxColour face = command_ == kCommandAddToCart ? wxColour(0, 110, 40)
+                    : command_ == kCommandPlay    ? wxColour(20, 70, 170)
+                                              : wxColour(120, 40, 20);
+    wxColour background = GetParent()->GetBackgroundColour();
+    dc.SetBackground(wxBrush(background));
+    dc.Clear();
+    dc.SetPen(wxPen(face.ChangeLightness(70)));
+    dc.SetBrush(wxBrush(pressed ? face.ChangeLightness(70) : face));
+    dc.DrawRoundedRectangle(1, 1, size.x - 2, size.y - 2, 4);
+    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    font.MakeBold();
+    dc.SetFont(font);
+    dc.SetTextForeground(*wxWHITE);
+    wxSize extent = dc.GetTextExtent(text_);
+    int offset = pressed ? 1 : 0;
+    dc.DrawText(text_, (size.x - extent.x) / 2 + offset, (size.y - extent.y) / 2 + offset);
+}
+
+// ---------------------------------------------------------------- toolbar
+
+int ViewerToolbar::BarHeight() { return kBarHeight; }
+
+ViewerToolbar::ViewerToolbar(wxWindow* parent, CWinUI& ui, bool sunkenEdge)
+    : wxPanel(parent, 104, wxPoint(0, 0), wxSize(-1, kBarHeight), wxTAB_TRAVERSAL | wxBORDER_NONE, "ToolbarWindow32"),
+      ui_(ui), sunken_(sunkenEdge)
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    sizer_ = new wxBoxSizer(wxHORIZONTAL);
+    sizer_->AddSpacer(4);
+    save_ = new wxBitmapButton(this, kCommandSave, wxArtProvider::GetBitmap(wxART_FILE_SAVE, wxART_TOOLBAR, wxSize(16, 16)),
+                               wxDefaultPosition, wxSize(kButtonHeight + 2, kButtonHeight), wxBORDER_NONE);
+    save_->SetToolTip("Save");
+    save_->Disable();
+    sizer_->Add(save_, 0, wxALIGN_CENTER_VERTICAL);
+    sizer_->AddSpacer(8);
+    zoom_[0] = AddZoomButton(kCommandFullSize, 0);
+    zoom_[1] = AddZoomButton(kCommandFitInWindow, 1);
+    zoom_[2] = AddZoomButton(kCommandFitWidth, 2);
+    sizer_->AddSpacer(8);
+    SetSizer(sizer_);
+    save_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ui_.OnCommand(kCommandSave, true); });
+    Bind(wxEVT_PAINT, &ViewerToolbar::OnPaint, this);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        Layout();
+        Refresh();
+        event.Skip();
+    });
+}
+
+wxBitmapToggleButton* ViewerToolbar::AddZoomButton(int command, int image)
+{
+    auto* button = new wxBitmapToggleButton(this, command, ZoomImage(image), wxDefaultPosition,
+                                            wxSize(kButtonHeight + 2, kButtonHeight));
+    static const char* const kTips[] = {"Full Size", "Fit In Window", "Fit Width"};
+    button->SetToolTip(kTips[image]);
+    button->Bind(wxEVT_TOGGLEBUTTON, [this, command](wxCommandEvent&) { ui_.OnCommand(command, true); });
+    sizer_->Add(button, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 1);
+    return button;
+}
+
+void ViewerToolbar::Relayout()
+{
+    Layout();
+    Refresh();
+}
+
+void ViewerToolbar::ShowButtons(bool purchase, bool print, bool play, bool save, int pages)
+{
+    save_->Enable(save);
+    // Order along the bar: Save, zooms, Print, Play, page arrows and box,
+    // then Purchase at the right-hand end.
+    if (print && !print_) {
+        print_ = new OwnerButton(this, ui_, "Print", kCommandPrint, 106);
+        sizer_->Insert(7, print_, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    }
+    if (play && !play_) {
+        play_ = new OwnerButton(this, ui_, "Play", kCommandPlay, 51);
+        size_t index = 7 + (print_ ? 1 : 0);
+        sizer_->Insert(index, play_, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    }
+    if (play_)
+        play_->Show(play);
+    pages_ = pages;
+    if (pages > 1 && !pageBox_) {
+        sizer_->AddSpacer(8);
+        arrows_ = new wxSpinButton(this, 101, wxDefaultPosition, wxDefaultSize, wxSP_HORIZONTAL);
+        arrows_->SetRange(-1000, 1000);
+        arrows_->SetValue(0);
+        arrows_->Bind(wxEVT_SPIN_UP, [this](wxSpinEvent&) {
+            if (ui_.Core())
+                ui_.OnCommand(kCommandTurnPage, false);
+            arrows_->SetValue(0);
+        });
+        arrows_->Bind(wxEVT_SPIN_DOWN, [this](wxSpinEvent&) {
+            if (ui_.Core())
+                ui_.Core()->PreviousPage();
+            arrows_->SetValue(0);
+        });
+        sizer_->Add(arrows_, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2);
+        pageBox_ = new wxTextCtrl(this, 102, "1", wxDefaultPosition, wxSize(44, -1),
+                                  wxTE_PROCESS_ENTER | wxTE_RIGHT);
+        pageBox_->SetMaxLength(3);
+        wxFont font = pageBox_->GetFont();
+        font.MakeBold();
+        pageBox_->SetFont(font);
+        pageBox_->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { EnterPage(pageBox_->GetValue()); });
+        pageBox_->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+            pageBox_->CallAfter([box = pageBox_] { box->SelectAll(); });
+            event.Skip();
+        });
+        sizer_->Add(pageBox_, 0, wxALIGN_CENTER_VERTICAL);
+    }
+    if (purchase && !purchase_) {
+        sizer_->AddStretchSpacer(1);
+        purchase_ = new OwnerButton(this, ui_, "Purchase", kCommandAddToCart, 106);
+        sizer_->Add(purchase_, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    }
+    UpdateToolTips();
+    Relayout();
+}
+
+void ViewerToolbar::UpdateToolTips()
+{
+    if (print_)
+        print_->SetToolTip(TitleTip(ui_, 8));
+    if (play_)
+        play_->SetToolTip(TitleTip(ui_, 12));
+    if (purchase_)
+        purchase_->SetToolTip(TitleTip(ui_, 1));
+    if (pageBox_) {
+        pageBox_->SetToolTip(wxString::FromUTF8(PageCountTooltip(ui_.GetString(kStringPageBoxTip), pages_)));
+    }
+}
+
+void ViewerToolbar::EnterPage(const wxString& text)
+{
+    long number = 0;
+    wxString digits = text.Left(3);
+    if (!digits.ToLong(&number))
+        number = 0;
+    if (ui_.Core())
+        ui_.Core()->SetPage(static_cast<int32_t>(std::max(number, 1L) - 1));
+    if (pageBox_) {
+        pageBox_->ChangeValue(wxString::Format("%d", ui_.Core() ? ui_.Core()->Page() + 1 : 1));
+        pageBox_->SelectAll();
+    }
+}
+
+void ViewerToolbar::CheckZoom(int mode)
+{
+    for (int index = 0; index < 3; ++index)
+        zoom_[index]->SetValue(index == mode);
+}
+
+void ViewerToolbar::ShowPage(int index)
+{
+    if (pageBox_)
+        pageBox_->ChangeValue(wxString::Format("%d", index + 1));
+}
+
+void ViewerToolbar::SetActive(bool active)
+{
+    active_ = active;
+    Refresh();
+}
+
+void ViewerToolbar::OnPaint(wxPaintEvent&)
+{
+    wxAutoBufferedPaintDC dc(this);
+    wxSize size = GetClientSize();
+    wxColour background;
+    if (active_)
+        background = ui_.FocalColor() != 0xFFFFFFFFu ? ColourOf(ui_.FocalColor())
+                                                   : wxSystemSettings::GetColour(wxSYS_COLOUR_ACTIVECAPTION);
+    else
+        background = ui_.BarColor() != 0xFFFFFFFFu ? ColourOf(ui_.BarColor())
+                                                 : wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+    SetBackgroundColour(background);
+    dc.SetBackground(wxBrush(background));
+    dc.Clear();
+    wxColour light = background.ChangeLightness(140), dark = background.ChangeLightness(60);
+    wxColour topLeft = sunken_ ? dark : light, bottomRight = sunken_ ? light : dark;
+    dc.SetPen(wxPen(topLeft));
+    dc.DrawLine(0, 0, size.x, 0);
+    dc.DrawLine(0, 0, 0, size.y);
+    dc.SetPen(wxPen(bottomRight));
+    dc.DrawLine(size.x - 1, 0, size.x - 1, size.y);
+    if (!sunken_)
+        dc.DrawLine(0, size.y - 1, size.x, size.y - 1);
+}
+
+} // namespace viewer

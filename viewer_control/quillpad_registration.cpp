@@ -143,18 +143,8 @@ HRESULT WriteClassEntries(const QuillpadRegistration& registration)
     return RegisterContentType(kQuillpadContentType, kScoreExtensionKey, clsid);
 }
 
-// The download page opens for a score while no player registered its own
-// command; a command of the player's is never replaced.
-void AddDownloadPageCommand()
-{
-    bool created = false;
-    RegKey key;
-    if (RegKey::Create(Hive::ClassesRoot, kDownloadPageCommandKey, key, &created) != kRegSuccess)
-        return;
-    if (created || IsOwnDownloadPageCommand(DefaultOf(key)))
-        key.SetString("", DownloadPageCommand());
-}
-
+// A download-page command left by an earlier registration goes; a command of
+// the desktop program's stays.
 void RemoveDownloadPageCommand()
 {
     {
@@ -232,8 +222,10 @@ HRESULT RegisterQuillpad(const QuillpadRegistration& registration, app::ProgramR
     const HRESULT result = WriteClassEntries(registration);
     if (Failed(result))
         return result;
-    // What follows may fail without failing the registration.
-    AddDownloadPageCommand();
+    // What follows may fail without failing the registration. No open
+    // command is written for the score type: the desktop opens documents
+    // through the desktop entries, and a command of ours would keep the
+    // desktop program from registering its own later.
     if (registration.fontResources)
         InstallFontToWindows(registration.fontResources, 0);
     WriteDesktopEntry(HostProgramOf(registration), runner);

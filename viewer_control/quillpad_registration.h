@@ -1,9 +1,8 @@
 // What registering the viewer control writes, and unregistering removes: its
 // class with the module, its program ids, the content type and document types
-// it shows, the command that opens the player's download page while the
-// player is missing, the notation font and, for this user, a desktop entry
-// through which the container program opens a `.mtd` link full-page. All of
-// it in the user's own settings store and data folder, never system folders.
+// it shows, the notation font and, for this user, a desktop entry through
+// which the container program opens a `.mtd` link full-page. All of it in the
+// user's own settings store and data folder, never system folders.
 #pragma once
 
 #include "platform/com/com.h"
@@ -38,8 +37,8 @@ inline constexpr const char* kGuitarExtensionKey = ".fsx";
 inline constexpr const char* kGuitarDocumentType = "VelmoraGuitar.File";
 inline constexpr const char* kGuitarDocumentName = "Velmora Guitar Fret Sage session";
 
-// The open command of the score type while the player is missing: the
-// desktop's opener with the download page's address, fixed arguments only.
+// The open command of the score type that opened the player's download page:
+// recognised (and removed) by its address.
 inline constexpr const char* kDownloadPageCommandKey = "Music.Transfer.Document\\shell\\open\\command";
 inline constexpr const char* kDownloadPageOpener = "xdg-open";
 inline constexpr const char* kDownloadPagePath = "/download/player/";
@@ -61,7 +60,7 @@ struct QuillpadRegistration {
 
 // " https://HOST/download/player/?vrv=1.20": the text the command ends with.
 std::string DownloadPageText();
-// The score type's open command for the download page.
+// The download-page command as a registration of an earlier version wrote it.
 std::string DownloadPageCommand();
 // Whether a registered open command is the one registration wrote (any version).
 bool IsOwnDownloadPageCommand(std::string_view command);
@@ -70,14 +69,13 @@ bool IsOwnDownloadPageCommand(std::string_view command);
 std::string HostDesktopEntryText(const std::filesystem::path& hostProgram);
 
 // Writes the class, program ids, document and content types; then the
-// download-page command (only where none or our own is), the notation font and
-// the desktop entry, whose failures do not fail the registration. S_OK, or the
-// failure of the class entries.
+// notation font and the desktop entry, whose failures do not fail the
+// registration. S_OK, or the failure of the class entries.
 platform::com::HRESULT RegisterQuillpad(const QuillpadRegistration& registration, app::ProgramRunner& runner);
 platform::com::HRESULT RegisterQuillpad(const QuillpadRegistration& registration);
 
 // Removes what registration wrote: the class and program ids, our values of
-// the document and content types (the desktop program's entries stay), the
+// the document and content types (the desktop program's entries stay), a
 // download-page command when it is ours, and the desktop entry.
 platform::com::HRESULT UnregisterQuillpad(const QuillpadRegistration& registration, app::ProgramRunner& runner);
 platform::com::HRESULT UnregisterQuillpad(const QuillpadRegistration& registration);

@@ -1,9 +1,9 @@
 // Registering and unregistering the viewer control in a temporary home: the
 // class, program ids and content type, the document types shared with the
-// desktop program, the download-page command and the container's desktop
-// entry.
+// desktop program and the container's desktop entry.
 #include "viewer_control/quillpad_registration.h"
 
+#include "app/install_manifest.h"
 #include "app/registration.h"
 #include "platform/com/com_registry.h"
 #include "platform/file_access.h"
@@ -12,6 +12,8 @@
 #include "viewer_control/player_launcher.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace fs = std::filesystem;
 using namespace viewer;
@@ -104,8 +106,6 @@ TEST_F(QuillpadRegistrationTest, RegistrationWritesTheControlsEntries)
         {"VelmoraGuitar.File", "", "Velmora Guitar Fret Sage session"},
         {"MIME\\Database\\Content Type\\application/x-velmora", "Extension", ".mtd"},
         {"MIME\\Database\\Content Type\\application/x-velmora", "CLSID", kClsid.ToString()},
-        {"Music.Transfer.Document\\shell\\open\\command", "",
-         "xdg-open https://www.velmora.example/download/player/?vrv=1.20"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Default(c.path, c.name), c.value) << c.path << " " << c.name;
@@ -123,10 +123,24 @@ TEST_F(QuillpadRegistrationTest, RegistrationWritesTheControlsEntries)
     ASSERT_EQ(runner_.calls.size(), 1u);
     EXPECT_EQ(runner_.calls[0][0], "update-desktop-database");
 
-    // The download page's command names no program for the player lookup.
+    // No open command: that is the desktop program's to write.
+    EXPECT_FALSE(platform::KeyExists(Hive::ClassesRoot, "Music.Transfer.Document\\shell"));
+}
+
+TEST_F(QuillpadRegistrationTest, DesktopProgramRegisteringLaterWritesItsCommands)
+{
+    ASSERT_EQ(RegisterQuillpad(registration_, runner_), S_OK);
+    const fs::path program = env_.Root() / "opt" / "Brevilon";
+    fs::create_directories(program.parent_path());
+    { std::ofstream(program) << "#!/bin/sh\n"; }
+    fs::permissions(program, fs::perms::owner_all);
+    app::InstallManifest manifest(env_.Root() / "manifest");
+    app::RegisterUserDocumentType(program, &manifest);
+    EXPECT_EQ(Default("Music.Transfer.Document\\shell\\open\\command"), "\"" + program.string() + "\" \"%1\"");
     PlayerLauncher launcher;
     launcher.SetDefaultFolders({env_.Root() / "nowhere"});
-    EXPECT_FALSE(launcher.FindProgram(false));
+    EXPECT_TRUE(launcher.FindProgram(false));
+    EXPECT_EQ(launcher.ProgramPath(), program.string());
 }
 
 TEST_F(QuillpadRegistrationTest, DesktopProgramsEntriesStay)
@@ -156,7 +170,9 @@ TEST_F(QuillpadRegistrationTest, DesktopProgramsEntriesStay)
 TEST_F(QuillpadRegistrationTest, UnregistrationLeavesNothingOfOurs)
 {
     ASSERT_EQ(RegisterQuillpad(registration_, runner_), S_OK);
-    ASSERT_EQ(RegisterQuillpad(registration_, runner_), S_OK);   // twice: one download-page command
+    ASSERT_EQ(RegisterQuillpad(registration_, runner_), S_OK);
+    // A download-page command an earlier version wrote goes too.
+    SetDefault("Music.Transfer.Document\\shell\\open\\command", DownloadPageCommand());
     ASSERT_EQ(UnregisterQuillpad(registration_, runner_), S_OK);
     for (const char* key : {"CLSID\\{1239CC52-59EF-4DFA-8C61-90FFA846DF7E}", "Velmora.Quillpad.1", "Velmora.Quillpad",
                             "Velmora.DetectVL.2", "Velmora.DetectVL", ".mtd", ".fsx", "Music.Transfer.Document",

@@ -630,6 +630,9 @@ void CMusicFileDlg::OnPopulateLists()
     changingTabs_ = false;
 
     ShowLibraryRows();
+    // The saved layouts first: what the library holds decides the licensee column.
+    sheetMusicGrid_->AttachLayoutStore(kLayoutFileList);
+    samplesGrid_->AttachLayoutStore(kLayoutSampleList);
     sheetMusicGrid_->ShowColumn(kSheetMusicLicenseeColumn, library.Licensees().size() > 1);
     if (library.Licensees().size() > 1)
         sheetMusicGrid_->AutoSizeColumnToContents(kSheetMusicLicenseeColumn);
@@ -637,8 +640,6 @@ void CMusicFileDlg::OnPopulateLists()
         sheetMusicGrid_->SortByColumn(1, true);
     if (samplesGrid_->RowCount() > 0)
         samplesGrid_->SortByColumn(1, true);
-    sheetMusicGrid_->AttachLayoutStore(kLayoutFileList);
-    samplesGrid_->AttachLayoutStore(kLayoutSampleList);
 
     SetBusy(false);
     OnTabChange();

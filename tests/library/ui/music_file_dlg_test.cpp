@@ -307,6 +307,44 @@ TEST_F(MusicFileDlgTest, TheSamplesTabExistsOnlyWithSamples)
     }
 }
 
+TEST_F(MusicFileDlgTest, TheLicenseeColumnShowsForMoreThanOneLicensee)
+{
+    struct Case {
+        std::vector<std::string> customers;
+        bool shown;
+    };
+    const Case cases[] = {
+        {{"C100", "C100"}, false},
+        {{"C100", "C200"}, true},
+    };
+    for (const Case& test : cases) {
+        TempEnvironment environment;
+        const fs::path music = environment.Env().Documents() / "Velmora";
+        fs::create_directories(music);
+        for (std::size_t i = 0; i < test.customers.size(); ++i) {
+            const std::string number = "LC100000" + std::to_string(i);
+            library_test::InfoTags tags = library_test::Purchased(number, test.customers[i]);
+            for (auto& [tag, text] : tags)
+                if (tag == "Iclt")
+                    text = "Licensee " + test.customers[i];
+            tags.push_back({"INAM", number});
+            library_test::WriteScore(music / (number + ".mtd"),
+                                     library_test::WithInfo(library_test::ExampleSpec(2), tags, true));
+        }
+        CMusicFileDlg* manager = Open();
+        EXPECT_EQ(manager->SheetMusicGrid()->RowCount(), 2);
+        EXPECT_EQ(manager->SheetMusicGrid()->IsColumnShown(kSheetMusicLicenseeColumn), test.shown)
+            << test.customers[1];
+        // The window never becomes smaller than it was made.
+        const wxSize made = manager->GetMinSize();
+        manager->SetSize(made.x / 2, made.y / 2);
+        testing_support::PumpEvents();
+        EXPECT_GE(manager->GetSize().x, made.x);
+        EXPECT_GE(manager->GetSize().y, made.y);
+        EXPECT_TRUE(CloseAndWait(manager));
+    }
+}
+
 TEST_F(MusicFileDlgTest, ADoubleClickOpensThePieceAndAMissingFileRefreshesTheList)
 {
     library_test::WriteScore(music_ / "alpha.mtd", Piece("AA1000001", "Alpha", "C Major"));

@@ -110,13 +110,14 @@ bool LiesIn(const fs::path& folder, const std::string& chosenPath)
 {
     if (chosenPath.empty())
         return false;
-    const fs::path parent = fs::path(chosenPath).parent_path().lexically_normal();
-    const fs::path base = folder.lexically_normal();
-    auto b = base.begin();
+    auto withoutTrailingSlash = [](fs::path path) {
+        path = path.lexically_normal();
+        return path.has_filename() ? path : path.parent_path();
+    };
+    const fs::path parent = withoutTrailingSlash(fs::path(chosenPath).parent_path());
+    const fs::path base = withoutTrailingSlash(folder);
     auto p = parent.begin();
-    for (; b != base.end(); ++b, ++p) {
-        if (b->empty())
-            continue;   // the empty element of a trailing "/"
+    for (auto b = base.begin(); b != base.end(); ++b, ++p) {
         if (p == parent.end() || *p != *b)
             return false;
     }

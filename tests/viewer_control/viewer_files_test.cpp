@@ -263,6 +263,12 @@ TEST(SaveDialogRules, OfferedFolderIsMadeAndRemovedAgainUnlessChosen)
     EXPECT_EQ(FinishSaveDialog(plan, (env.Env().Home() / "x.mtd").string(), plan.always, false), 2);
     EXPECT_FALSE(fs::exists(velmora));
 
+    // A name that only begins like the samples folder is not in it.
+    plan = PlanSaveDialog(true, 0, "", false, false, env.Env());
+    EXPECT_EQ(FinishSaveDialog(plan, (velmora / "SamplesOld" / "x.mtd").string(), true, false), 1);
+    EXPECT_FALSE(fs::exists(samples));
+    fs::remove_all(velmora);
+
     // Saved in the offered folder: the folders stay and the always choice is reported changed.
     plan = PlanSaveDialog(true, 0, "", false, false, env.Env());
     EXPECT_EQ(FinishSaveDialog(plan, (samples / "Song.mtd").string(), true, false), 1);

@@ -227,10 +227,7 @@ CGridListCtrlEx::CGridListCtrlEx(wxWindow* parent, wxWindowID id)
     Bind(wxEVT_KEY_DOWN, &CGridListCtrlEx::OnKeyDown, this);
     GetGridWindow()->Bind(wxEVT_MOTION, &CGridListCtrlEx::OnGridMotion, this);
     GetGridWindow()->Bind(wxEVT_PAINT, &CGridListCtrlEx::OnGridPaint, this);
-    GetGridWindow()->Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& event) {
-        event.Skip();
-        SetHotRow(-1);
-    });
+    GetGridWindow()->Bind(wxEVT_LEAVE_WINDOW, &CGridListCtrlEx::OnGridLeave, this);
 }
 
 CGridListCtrlEx::~CGridListCtrlEx()
@@ -238,6 +235,10 @@ CGridListCtrlEx::~CGridListCtrlEx()
     // The editors' controls are children of the grid window: gone before it.
     editor_.reset();
     endedEditors_.clear();
+    // The grid window outlives this part of the object.
+    GetGridWindow()->Unbind(wxEVT_MOTION, &CGridListCtrlEx::OnGridMotion, this);
+    GetGridWindow()->Unbind(wxEVT_PAINT, &CGridListCtrlEx::OnGridPaint, this);
+    GetGridWindow()->Unbind(wxEVT_LEAVE_WINDOW, &CGridListCtrlEx::OnGridLeave, this);
     for (CGridColumnTrait* trait : traits_)
         trait->DecRef();
 }
@@ -839,6 +840,12 @@ void CGridListCtrlEx::OnGridMotion(wxMouseEvent& event)
         GetGridWindow()->UnsetToolTip();
     else
         GetGridWindow()->SetToolTip(ToWx(tip));
+}
+
+void CGridListCtrlEx::OnGridLeave(wxMouseEvent& event)
+{
+    event.Skip();
+    SetHotRow(-1);
 }
 
 void CGridListCtrlEx::SetHotRow(int row)

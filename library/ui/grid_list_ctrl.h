@@ -244,6 +244,7 @@ private:
     void OnKeyDown(wxKeyEvent& event);
     void OnGridMotion(wxMouseEvent& event);
     void OnGridPaint(wxPaintEvent& event);
+    void OnGridLeave(wxMouseEvent& event);
     void OnColumnSized(wxGridSizeEvent& event);
     void SetHotRow(int row);
     void LoadLayout();

@@ -45,9 +45,13 @@ constexpr const char* kOptionAutoOpenManager = "AutoOpenManager";
 // Balloon time-outs at or above this many seconds (and 0) stay until closed.
 constexpr int kBalloonStaysSeconds = 1000;
 
+// The program's texts are UTF-8; a service's 8-bit text that is not still shows.
 wxString Text(const std::string& text)
 {
-    return wxString::FromUTF8(text.c_str());
+    wxString shown = wxString::FromUTF8(text.c_str());
+    if (shown.empty() && !text.empty())
+        shown = wxString(text.c_str(), wxConvISO8859_1);
+    return shown;
 }
 
 std::string FillNumber(const char* format, int number)
@@ -62,8 +66,20 @@ std::string FirstStatusLine(const std::string& text)
 {
     std::string line = text.substr(0, std::min(text.size(), kStatusTextLimit));
     const std::size_t feed = line.find('\n');
-    if (feed != std::string::npos)
+    if (feed != std::string::npos) {
         line.erase(feed);
+    } else if (line.size() < text.size()) {
+        // A cut through a character drops its first bytes too.
+        std::size_t lead = line.size();
+        while (lead > 0 && (static_cast<unsigned char>(line[lead - 1]) & 0xC0) == 0x80)
+            --lead;
+        if (lead > 0) {
+            const auto first = static_cast<unsigned char>(line[lead - 1]);
+            const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+            if (line.size() - (lead - 1) < length)
+                line.erase(lead - 1);
+        }
+    }
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     return line;
@@ -612,7 +628,6 @@ void CMusicFileDlg::OnPopulateLists()
     model.RebuildLibraryRows();
 
     changingTabs_ = true;
-    tabs_->DeleteAllPages();
     for (CGridListCtrlEx* grid : std::initializer_list<CGridListCtrlEx*>{sheetMusicGrid_, samplesGrid_, syncGrid_, printGrid_})
         grid->Show();
     tabs_->AddPage(sheetMusicGrid_, kTabSheetMusic, true);

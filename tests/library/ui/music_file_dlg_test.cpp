@@ -274,6 +274,30 @@ TEST_F(MusicFileDlgTest, FirstFillingFindsTheDemoScoresAndGroupsKeysOfOnePiece)
     }
 }
 
+TEST_F(MusicFileDlgTest, TheStatusLineShowsTheFirstLineOfAtMost255Bytes)
+{
+    CMusicFileDlg* manager = Open();
+    std::string accented;
+    for (int i = 0; i < 200; ++i)
+        accented += "\xC3\xA9"; // e with an acute accent
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"Found 3 sheetmusic files", "Found 3 sheetmusic files"},
+        {"Error from Server 5 first line\r\nsecond line", "Error from Server 5 first line"},
+        {std::string(300, 'x'), std::string(255, 'x')},
+        {accented, accented.substr(0, 254)},                 // never half a character
+        {"Caf\xE9 closed", "Caf\xC3\xA9 closed"},             // an 8-bit reason still shows
+    };
+    for (const Case& test : cases) {
+        manager->ShowStatus(test.text);
+        EXPECT_EQ(manager->StatusText(), test.shown) << test.text.substr(0, 40);
+    }
+    EXPECT_TRUE(CloseAndWait(manager));
+}
+
 TEST_F(MusicFileDlgTest, TheSamplesTabExistsOnlyWithSamples)
 {
     struct Case {

@@ -11,6 +11,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -83,6 +84,42 @@ constexpr auto kElements = [] {
 static_assert(std::is_sorted(kElements.begin(), kElements.end(),
                              [](const ElementName& a, const ElementName& b) { return a.name < b.name; }));
 
+// Names of up to seven bytes as one number, the first byte lowest, and an
+// open-addressed table of them: the parser looks up every tag it meets.
+constexpr std::size_t kShortNameSlots = 256;
+
+constexpr std::uint64_t ShortNameKey(std::string_view name)
+{
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        key |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i);
+    return key;
+}
+
+constexpr std::size_t ShortNameSlot(std::uint64_t key)
+{
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 56);
+}
+
+struct ShortName {
+    std::uint64_t key = 0; // 0: an empty slot
+    DeliveryElement id = kElementNone;
+};
+
+constexpr auto kShortNames = [] {
+    std::array<ShortName, kShortNameSlots> table{};
+    for (const ElementName& element : kElements) {
+        if (element.name.size() >= 8)
+            continue;
+        const std::uint64_t key = ShortNameKey(element.name);
+        std::size_t slot = ShortNameSlot(key);
+        while (table[slot].key != 0)
+            slot = (slot + 1) % kShortNameSlots;
+        table[slot] = {key, element.id};
+    }
+    return table;
+}();
+
 struct MessageName {
     std::string_view text;
     std::int32_t type;
@@ -109,21 +146,47 @@ Number ParseLeadingNumber(std::string_view text)
         negative = text[at] == '-';
         ++at;
     }
-    std::size_t digitsEnd = at;
-    while (digitsEnd < text.size() && text[digitsEnd] >= '0' && text[digitsEnd] <= '9')
-        ++digitsEnd;
-    if (digitsEnd == at)
+    if (at == text.size() || text[at] < '0' || text[at] > '9')
         return 0;
-    // Read as 64 bits with the sign in front, so the most negative value fits.
-    std::string digits;
-    if (negative)
-        digits = "-";
-    digits.append(text.substr(at, digitsEnd - at));
-    long long value = 0;
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (error != std::errc() || value < std::numeric_limits<Number>::min() || value > std::numeric_limits<Number>::max())
+    // Any number past the type's range gives 0, however many digits it has;
+    // the magnitude is kept just beyond the range so it cannot overflow.
+    constexpr std::uint64_t kBeyond = static_cast<std::uint64_t>(std::numeric_limits<Number>::max()) + 2;
+    std::uint64_t magnitude = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+        magnitude = std::min<std::uint64_t>(magnitude * 10 + static_cast<std::uint64_t>(text[at] - '0'), kBeyond);
+    const std::int64_t value = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+    if (value < std::numeric_limits<Number>::min() || value > std::numeric_limits<Number>::max())
         return 0;
     return static_cast<Number>(value);
+}
+
+// The field takes the text in upper case, in its own storage.
+void AssignUpper(std::string& field, const std::string& text)
+{
+    field.assign(text);
+    for (char& c : field)
+        c = AsciiUpper(c);
+}
+
+// The field takes the text as the program's 8-bit text; plain ASCII, by far
+// the most common, is the same in both forms and is copied as it stands.
+void AssignAnsi(std::string& field, const std::string& text)
+{
+    // Eight bytes at a time: any byte with its top bit set ends the fast path.
+    std::uint64_t highBits = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        highBits |= word;
+    }
+    highBits &= 0x8080808080808080ull;
+    for (; at < text.size(); ++at)
+        highBits |= static_cast<unsigned char>(text[at]) & 0x80u;
+    if (highBits == 0)
+        field.assign(text);
+    else
+        field = Utf8ToAnsi(text);
 }
 
 double ParseDate(const std::string& text, double fallback)
@@ -148,6 +211,22 @@ DeliveryElement FindDeliveryElement(std::string_view name)
     if (found != kElements.end() && found->name == name)
         return found->id;
     return kElementNone;
+}
+
+DeliveryElement FindDeliveryElement(const char* name)
+{
+    std::uint64_t key = 0;
+    std::size_t length = 0;
+    for (; length < 8 && name[length] != '\0'; ++length)
+        key |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[length])) << (8 * length);
+    if (length == 8)
+        return FindDeliveryElement(std::string_view(name));
+    // The table is never full, so every search ends at the name or at an
+    // empty slot (which also answers the empty name: no element).
+    for (std::size_t slot = ShortNameSlot(key);; slot = (slot + 1) % kShortNameSlots) {
+        if (kShortNames[slot].key == key || kShortNames[slot].key == 0)
+            return kShortNames[slot].id;
+    }
 }
 
 std::int16_t ParseShortText(std::string_view text)
@@ -198,14 +277,14 @@ bool Response::StartChild(int)
 bool ProductEntry::SetField(int elementId, const std::string& text)
 {
     switch (elementId) {
-    case kElementPpn: productNumber = ToUpperString(text); return true;
-    case kElementOid: orderId = text; return true;
-    case kElementSrn: serialNumber = text; return true;
-    case kElementFrn: frn = text; return true;
+    case kElementPpn: AssignUpper(productNumber, text); return true;
+    case kElementOid: orderId.assign(text); return true;
+    case kElementSrn: serialNumber.assign(text); return true;
+    case kElementFrn: frn.assign(text); return true;
     case kElementSiz: size = ParseIntText(text); return true;
     case kElementDwns: downloads = ParseIntText(text); return true;
     case kElementCode: code = ParseIntText(text); return true;
-    case kElementReason: reason = Utf8ToAnsi(text); return true;
+    case kElementReason: AssignAnsi(reason, text); return true;
     case kElementFail:
     case kElementPrd:
     case kElementPrt: return true;
@@ -237,23 +316,26 @@ bool ProductEntryList::Insert(std::unique_ptr<ProductEntry> product)
 bool SongEntry::SetField(int elementId, const std::string& text)
 {
     switch (elementId) {
-    case kElementPpn: productNumber = ToUpperString(text); return true;
-    case kElementOid: orderId = text; return true;
-    case kElementSrn: serialNumber = text; return true;
-    case kElementFrn: frn = text; return true;
-    case kElementNAM: title = Utf8ToAnsi(text); return true;
-    case kElementART: artist = Utf8ToAnsi(text); return true;
-    case kElementFor: scoring = Utf8ToAnsi(text); return true;
-    case kElementPpt: ppt = Utf8ToAnsi(text); return true;
+    case kElementPpn: AssignUpper(productNumber, text); return true;
+    case kElementOid: orderId.assign(text); return true;
+    case kElementSrn: serialNumber.assign(text); return true;
+    case kElementFrn: frn.assign(text); return true;
+    case kElementNAM: AssignAnsi(title, text); return true;
+    case kElementART: AssignAnsi(artist, text); return true;
+    case kElementFor: AssignAnsi(scoring, text); return true;
+    case kElementPpt: AssignAnsi(ppt, text); return true;
     case kElementTon: key = text; return true;
     case kElementToo: too = text; return true;
     case kElementMtn: mtn = text; return true;
     case kElementSiz: size = ParseIntText(text); return true;
     case kElementDwns: downloads = ParseIntText(text); return true;
     case kElementFree: free = true; return true;
-    case kElementMIDI: midi = ToUpperString(text) == "TRUE"; return true;
+    case kElementMIDI:
+        midi = text.size() == 4 && std::equal(text.begin(), text.end(), "TRUE",
+                                              [](char a, char b) { return AsciiUpper(a) == b; });
+        return true;
     case kElementCode: code = ParseIntText(text); return true;
-    case kElementReason: reason = Utf8ToAnsi(text); return true;
+    case kElementReason: AssignAnsi(reason, text); return true;
     case kElementTsf: purchaseTime = ParseDate(text, purchaseTime); return true;
     case kElementFail: return true;
     default: return false;
@@ -263,12 +345,12 @@ bool SongEntry::SetField(int elementId, const std::string& text)
 bool TranspositionEntry::SetField(int elementId, const std::string& text)
 {
     switch (elementId) {
-    case kElementPpn: productNumber = ToUpperString(text); return true;
+    case kElementPpn: AssignUpper(productNumber, text); return true;
     case kElementTon:
     case kElementToo: key = text; return true;
     case kElementUd: semitoneOffset = ParseIntText(text); return true;
     case kElementCode: code = ParseIntText(text); return true;
-    case kElementReason: reason = Utf8ToAnsi(text); return true;
+    case kElementReason: AssignAnsi(reason, text); return true;
     case kElementFail:
     case kElementTran: return true;
     default: return false;

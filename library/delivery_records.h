@@ -70,6 +70,9 @@ enum DeliveryElement : int {
 
 // The element id of a name, kElementNone for names the replies do not use.
 DeliveryElement FindDeliveryElement(std::string_view name);
+// The same for a NUL-ended name, without measuring it first: the form the
+// reply parser asks for every tag.
+DeliveryElement FindDeliveryElement(const char* name);
 
 // Message types: the text of a reply's `msg`. A result whose text is none of
 // these keeps type 1.

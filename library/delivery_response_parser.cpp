@@ -21,6 +21,8 @@ bool IsBlank(char c)
 // into pieces the result is the same.
 void DropLeadingBlankLines(std::string& text)
 {
+    if (text.empty() || !IsBlank(text.front()))
+        return;
     auto first = std::find_if_not(text.begin(), text.end(), IsBlank);
     if (first == text.end()) {
         text.clear();
@@ -55,6 +57,7 @@ void DeliveryResponseParser::ClearDocument()
     record_.reset();
     recordCount_ = 0;
     text_.clear();
+    openIds_.clear();
 }
 
 void DeliveryResponseParser::Reset()
@@ -128,29 +131,6 @@ TransactionResult* DeliveryResponseParser::FindLastResult(std::int32_t type) con
     return nullptr;
 }
 
-DeliveryElement DeliveryResponseParser::ElementOf(const char* name)
-{
-    std::size_t length = 0;
-    std::uint32_t hash = 0;
-    for (; length < kCachedNameLength && name[length] != '\0'; ++length)
-        hash = hash * 31 + static_cast<unsigned char>(name[length]);
-    if (length == kCachedNameLength)
-        return FindDeliveryElement(name);
-    CachedName& entry = nameCache_[hash % kNameCacheSize];
-    if (entry.used && entry.length == length) {
-        std::size_t same = 0;
-        while (same < length && entry.text[same] == name[same])
-            ++same;
-        if (same == length)
-            return entry.id;
-    }
-    entry.id = FindDeliveryElement(std::string_view(name, length));
-    std::memcpy(entry.text, name, length);
-    entry.length = length;
-    entry.used = true;
-    return entry.id;
-}
-
 void DeliveryResponseParser::StartRecord(std::unique_ptr<Response> record)
 {
     // A record opened inside another is a new record: the open one is filed
@@ -189,12 +169,13 @@ void DeliveryResponseParser::OnStartElement(const char* name, const char** /*att
 {
     if (IsStopped())
         return;
-    DeliveryElement id = ElementOf(name);
+    DeliveryElement id = FindDeliveryElement(name);
+    openIds_.push_back(id);
     openElement_ = id;
     if (id == kElementNone)
         return;
     // Layout between tags is not text of the element that follows.
-    if (std::find_if_not(text_.begin(), text_.end(), IsBlank) == text_.end())
+    if (!text_.empty() && std::find_if_not(text_.begin(), text_.end(), IsBlank) == text_.end())
         text_.clear();
     if (state_ == kOutside && id == kElementDeliveryAPI) {
         state_ = kInside;
@@ -249,7 +230,13 @@ void DeliveryResponseParser::OnEndElement(const char* name)
 {
     if (IsStopped())
         return;
-    DeliveryElement id = ElementOf(name);
+    DeliveryElement id;
+    if (openIds_.empty()) {
+        id = FindDeliveryElement(name);
+    } else {
+        id = openIds_.back();
+        openIds_.pop_back();
+    }
     if (id == kElementNone) {
         openElement_ = kElementNone;
         return;

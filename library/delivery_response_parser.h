@@ -6,6 +6,7 @@
 #include "library/expat_reader.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,12 +46,8 @@ protected:
     void OnCharacterData(const char* text, int length) override;
 
 private:
-    static constexpr std::size_t kCachedNameLength = 24;
     enum State { kOutside = 0, kInside = 1, kInProducts = 6, kInSongs = 7, kInTranspositions = 8 };
 
-    // FindDeliveryElement through a small cache: a reply names the same few
-    // elements over and over.
-    DeliveryElement ElementOf(const char* name);
     void StartRecord(std::unique_ptr<Response> record);
     void FileRecord();
     void ClearDocument();
@@ -64,13 +61,7 @@ private:
     std::size_t recordCount_ = 0;
     std::string text_;
     std::string echo_;
-
-    struct CachedName {
-        char text[kCachedNameLength];
-        std::size_t length = 0;
-        DeliveryElement id = kElementNone;
-        bool used = false;
-    };
-    static constexpr std::size_t kNameCacheSize = 64;
-    CachedName nameCache_[kNameCacheSize];
+    // The ids of the open elements, innermost last: an end tag always closes
+    // the innermost, so its name need not be looked up again.
+    std::vector<DeliveryElement> openIds_;
 };

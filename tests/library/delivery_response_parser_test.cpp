@@ -499,3 +499,71 @@ TEST(DeliveryRecordsTest, ElementTableIsCaseSensitive)
 }
 
 } // namespace
+
+TEST(DeliveryRecordsTest, TagNamesAreFoundAlikeByBothLookups)
+{
+    // The parser's lookup of NUL-ended names against the table's own search,
+    // on every name, and on near names: cut, lengthened, in the other case.
+    const char* names[] = {"ART",    "DeliveryAPI", "MIDI",  "NAM",  "TSN",     "cid",      "clt",   "code",
+                           "con",    "crp",         "dlr",   "dt",   "dwns",    "eco",      "email", "fail",
+                           "for",    "free",        "frn",   "in",   "keep",    "mat",      "msg",   "mtn",
+                           "oid",    "pag",         "ppn",   "ppt",  "prd",     "products", "prt",   "pwd",
+                           "ran",    "reason",      "rev",   "rpt",  "ser",     "ses",      "siz",   "song",
+                           "songs",  "srn",         "ton",   "too",  "tran",    "trans",    "transpositions",
+                           "transprd", "tsf",       "ud",    "usr",  "ver"};
+    for (const char* name : names) {
+        const std::string exact = name;
+        EXPECT_NE(FindDeliveryElement(std::string_view(exact)), kElementNone) << exact;
+        std::string flipped = exact;
+        for (char& c : flipped)
+            c = static_cast<char>(c ^ 0x20);
+        for (const std::string& text : {exact, exact.substr(0, exact.size() - 1), exact + "s", exact + "sssssss",
+                                        flipped, "x" + exact}) {
+            EXPECT_EQ(FindDeliveryElement(text.c_str()), FindDeliveryElement(std::string_view(text))) << text;
+        }
+    }
+    EXPECT_EQ(FindDeliveryElement("transpr"), kElementNone) << "seven bytes of an eight-byte name";
+    EXPECT_EQ(FindDeliveryElement("\xC3\xA9t\xC3\xA9"), kElementNone);
+}
+
+TEST(DeliveryRecordsTest, SongTextsAndFlagsWhereverTheirBytesFall)
+{
+    struct Case {
+        const char* element;
+        const char* text;
+        std::string SongEntry::*field;
+        const char* expected;
+    };
+    // Non-ASCII bytes at the start, inside the first eight bytes and past
+    // them: each text reaches its field as the program's 8-bit text.
+    const Case cases[] = {
+        {"NAM", "\xC3\xA9tude", &SongEntry::title, "\xC3\xA9tude"},
+        {"NAM", "Nocturne in E minor", &SongEntry::title, "Nocturne in E minor"},
+        {"ART", "The Band of Zo\xC3\xAB", &SongEntry::artist, "The Band of Zo\xC3\xAB"},
+        {"for", "Piano/Vocal/Guitar", &SongEntry::scoring, "Piano/Vocal/Guitar"},
+        {"ppt", "P\xC3\xA4", &SongEntry::ppt, "P\xC3\xA4"},
+        {"reason", "delivered 12345678\xE2\x82\xAC", &SongEntry::reason, "delivered 12345678\xE2\x82\xAC"},
+        {"ppn", "ab1234567_u2", &SongEntry::productNumber, "AB1234567_U2"},
+    };
+    for (const auto& c : cases) {
+        auto parser = MakeParser();
+        const std::string reply = std::string("<DeliveryAPI><msg>songData</msg><songs><song><") + c.element + ">" +
+                                  c.text + "</" + c.element + "></song></songs></DeliveryAPI>";
+        ASSERT_TRUE(ParseWhole(*parser, reply)) << reply;
+        const TransactionResult* result = parser->FindLastResult(kMessageSongData);
+        ASSERT_NE(result, nullptr);
+        ASSERT_EQ(result->Songs().size(), 1u);
+        EXPECT_EQ((*result->Songs()[0]).*c.field, c.expected) << c.text;
+    }
+
+    const std::pair<const char*, bool> midi[] = {{"true", true},   {"TrUe", true},  {"TRUE", true},
+                                                 {"TRUE ", false}, {"tru", false},  {"", false},
+                                                 {"1", false},     {"truth", false}};
+    for (const auto& [text, expected] : midi) {
+        auto parser = MakeParser();
+        const std::string reply = std::string("<DeliveryAPI><msg>songData</msg><songs><song><MIDI>") + text +
+                                  "</MIDI></song></songs></DeliveryAPI>";
+        ASSERT_TRUE(ParseWhole(*parser, reply)) << reply;
+        EXPECT_EQ(parser->FindLastResult(kMessageSongData)->Songs()[0]->midi, expected) << text;
+    }
+}

@@ -232,8 +232,9 @@ TEST_F(MusicFileDlgTest, FirstFillingFindsTheDemoScoresAndGroupsKeysOfOnePiece)
     EXPECT_NE(keys.find("C"), std::string::npos) << keys;
     EXPECT_NE(keys.find("D"), std::string::npos) << keys;
     for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
-        if (row != riverRow)
+        if (row != riverRow) {
             EXPECT_LE(manager->SheetMusicGrid()->ChoiceCount(row, kSheetMusicKeyColumn), 1) << row;
+        }
     }
 
     // Tabs in their order, with the indexes the account side uses.
@@ -779,9 +780,11 @@ TEST_F(MusicFileDlgAccountTest, SignInListsTheAccountSyncStoresThePieceAndPrintP
     library_test::WriteScore(music_ / "alpha.mtd", Piece("AA1000001", "Alpha", "C Major"));
     ScriptedAccountPrompts prompts;
     RecordingPrinter printer;
+    std::vector<fs::path> opened;
     MusicManagerLinks links;
     links.prompts = &prompts;
     links.printer = &printer;
+    links.openScore = [&opened](const fs::path& path) { opened.push_back(path); };
     CMusicFileDlg* manager = Open(links);
     UseFakeService(*manager);
     ASSERT_EQ(manager->SheetMusicGrid()->RowCount(), 1);
@@ -844,6 +847,16 @@ TEST_F(MusicFileDlgAccountTest, SignInListsTheAccountSyncStoresThePieceAndPrintP
     EXPECT_EQ(manager->Model().SyncRows()[0].Image(kSyncStatusColumn), kImageSynced);
     EXPECT_FALSE(manager->Model().AnySyncMarked());
 
+    // A double-click on the synced row opens its chosen key's file (not on the Key column).
+    manager->SyncGrid()->onRowActivated(0, kSyncKeyColumn);
+    EXPECT_TRUE(opened.empty());
+    manager->SyncGrid()->onRowActivated(0, 1);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].parent_path(), music_);
+    EXPECT_NE(opened[0].filename().string().find("River"), std::string::npos) << opened[0];
+    EXPECT_FALSE(manager->IsShown());
+    manager->Show();
+
     // Print: the chosen row's piece is delivered and handed to the printer.
     manager->SelectTab(manager->PrintTab());
     manager->PrintGrid()->SelectRow(0);
@@ -852,6 +865,13 @@ TEST_F(MusicFileDlgAccountTest, SignInListsTheAccountSyncStoresThePieceAndPrintP
     ASSERT_EQ(printer.printed.size(), 1u);
     EXPECT_TRUE(fs::exists(printer.printed[0]));
     EXPECT_EQ(printer.printed[0].parent_path(), music_);
+
+    // A double-click prints as well, but not on the Key column.
+    manager->PrintGrid()->onRowActivated(0, kPrintKeyColumn);
+    EXPECT_EQ(printer.printed.size(), 1u);
+    server_->Script(ScoreReply(Piece("RV1000001", "River", "C Major")));
+    manager->PrintGrid()->onRowActivated(0, 1);
+    EXPECT_EQ(printer.printed.size(), 2u);
 
     // Logout empties both account tabs.
     Press(*manager, ids::kLoginButton);

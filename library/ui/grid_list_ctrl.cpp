@@ -745,26 +745,37 @@ void CGridListCtrlEx::OnHeaderMenu(wxGridEvent& event)
         event.Skip();
         return;
     }
-    wxMenu menu;
-    constexpr int kFirstColumnItem = 1;
-    constexpr int kFirstProfileItem = 500;
+    const std::unique_ptr<wxMenu> menu = MakeColumnMenu();
+    ChooseFromColumnMenu(GetPopupMenuSelectionFromUser(*menu, event.GetPosition()));
+}
+
+std::unique_ptr<wxMenu> CGridListCtrlEx::MakeColumnMenu() const
+{
+    auto menu = std::make_unique<wxMenu>();
     for (int column = 1; column < ColumnCount(); ++column) {
-        wxMenuItem* item = menu.AppendCheckItem(kFirstColumnItem + column, ToWx(Column(column).title));
+        wxMenuItem* item = menu->AppendCheckItem(kColumnMenuFirstColumn + column, ToWx(Column(column).title));
         item->Check(IsColumnShown(column));
         item->Enable(!(Column(column).flags & kColumnAlwaysShown));
     }
     if (!layoutName_.empty() && layoutProfiles_.size() > 1) {
-        menu.AppendSeparator();
+        menu->AppendSeparator();
         for (std::size_t index = 0; index < layoutProfiles_.size(); ++index) {
-            wxMenuItem* item = menu.AppendRadioItem(kFirstProfileItem + static_cast<int>(index), ToWx(layoutProfiles_[index]));
+            wxMenuItem* item =
+                menu->AppendRadioItem(kColumnMenuFirstProfile + static_cast<int>(index), ToWx(layoutProfiles_[index]));
             item->Check(layoutProfiles_[index] == layoutProfile_);
         }
     }
-    const int chosen = GetPopupMenuSelectionFromUser(menu, event.GetPosition());
-    if (chosen >= kFirstProfileItem && chosen < kFirstProfileItem + static_cast<int>(layoutProfiles_.size())) {
-        SelectLayoutProfile(layoutProfiles_[static_cast<std::size_t>(chosen - kFirstProfileItem)]);
-    } else if (chosen > kFirstColumnItem && chosen < kFirstColumnItem + ColumnCount()) {
-        const int column = chosen - kFirstColumnItem;
+    return menu;
+}
+
+void CGridListCtrlEx::ChooseFromColumnMenu(int id)
+{
+    if (id >= kColumnMenuFirstProfile && id < kColumnMenuFirstProfile + static_cast<int>(layoutProfiles_.size())) {
+        SelectLayoutProfile(layoutProfiles_[static_cast<std::size_t>(id - kColumnMenuFirstProfile)]);
+    } else if (id > kColumnMenuFirstColumn && id < kColumnMenuFirstColumn + ColumnCount()) {
+        const int column = id - kColumnMenuFirstColumn;
+        if (Column(column).flags & kColumnAlwaysShown)
+            return;
         ShowColumn(column, !IsColumnShown(column));
         SaveLayout();
     }

@@ -15,6 +15,7 @@
 
 #include <wx/grid.h>
 #include <wx/imaglist.h>
+#include <wx/menu.h>
 
 #include <functional>
 #include <memory>
@@ -83,6 +84,9 @@ inline constexpr const char* kLayoutSyncList = "Sync List";
 inline constexpr const char* kLayoutPrintList = "Print List";
 inline constexpr const char* kLayoutProfileDefault = "Default";
 inline constexpr const char* kLayoutProfileSpecial = "Special";
+// Item ids of the header's column menu.
+inline constexpr int kColumnMenuFirstColumn = 1;
+inline constexpr int kColumnMenuFirstProfile = 500;
 // The application-profile section prefix of the saved layouts.
 inline constexpr const char* kLayoutSectionPrefix = "Grid Layout ";
 
@@ -185,6 +189,13 @@ public:
     const std::string& LayoutName() const { return layoutName_; }
     const std::string& LayoutProfile() const { return layoutProfile_; }
     void SelectLayoutProfile(const std::string& profile);
+
+    // The header's menu (a right click): a check item per column, id
+    // kColumnMenuFirstColumn + column, disabled for columns always shown; then
+    // the profiles, id kColumnMenuFirstProfile + index. A choice flips the
+    // column or takes the profile, and the layout is saved.
+    std::unique_ptr<wxMenu> MakeColumnMenu() const;
+    void ChooseFromColumnMenu(int id);
 
     // What the grids change of the kit's behaviour; `row` is a row as given
     // to ShowRows. Defaults: the stored text, image and the cell's own text

@@ -610,6 +610,41 @@ TEST_F(LibraryGridsTest, ColumnLayoutsAreSavedByNameAndProfile)
     EXPECT_FALSE(other->IsColumnShown(3)) << "another name keeps its own layout";
 }
 
+TEST_F(LibraryGridsTest, HeaderMenuShowsAndHidesColumnsAndSwitchesProfiles)
+{
+    auto* grid = MakeGrid<CFileGroupGridCtrl>(kSheetMusicGridId);
+    grid->AttachLayoutStore(kLayoutFileList);
+    const std::unique_ptr<wxMenu> menu = grid->MakeColumnMenu();
+    struct Case {
+        int column;
+        const char* title;
+        bool checked;
+        bool enabled;
+    };
+    for (const Case& c : {Case{1, "Title", true, false}, Case{2, "Artist", true, true}, Case{3, "Composer", false, true},
+                          Case{kSheetMusicKeyColumn, "Key", true, false}, Case{8, "Pages", false, true},
+                          Case{11, "Licensee", false, true}}) {
+        const wxMenuItem* item = menu->FindItem(kColumnMenuFirstColumn + c.column);
+        ASSERT_NE(item, nullptr) << c.title;
+        EXPECT_EQ(item->GetItemLabelText(), c.title);
+        EXPECT_EQ(item->IsChecked(), c.checked) << c.title;
+        EXPECT_EQ(item->IsEnabled(), c.enabled) << c.title;
+    }
+    ASSERT_NE(menu->FindItem(kColumnMenuFirstProfile + 1), nullptr);
+    EXPECT_EQ(menu->FindItem(kColumnMenuFirstProfile + 1)->GetItemLabelText(), kLayoutProfileSpecial);
+
+    grid->ChooseFromColumnMenu(kColumnMenuFirstColumn + 3);
+    EXPECT_TRUE(grid->IsColumnShown(3));
+    grid->ChooseFromColumnMenu(kColumnMenuFirstColumn + 1);
+    EXPECT_TRUE(grid->IsColumnShown(1)) << "Title cannot be hidden";
+    grid->ChooseFromColumnMenu(kColumnMenuFirstProfile + 1);
+    EXPECT_EQ(grid->LayoutProfile(), kLayoutProfileSpecial);
+    grid->ChooseFromColumnMenu(kColumnMenuFirstColumn + 3);
+    EXPECT_FALSE(grid->IsColumnShown(3)) << "hidden in Special";
+    grid->ChooseFromColumnMenu(kColumnMenuFirstProfile);
+    EXPECT_TRUE(grid->IsColumnShown(3)) << "Default shows it as it was left";
+}
+
 TEST_F(LibraryGridsTest, DamagedSavedLayoutsAreIgnored)
 {
     const std::string section = std::string(kLayoutSectionPrefix) + kLayoutPrintList;

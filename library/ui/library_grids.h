@@ -8,7 +8,8 @@
 // Events (std::function members of CGridListCtrlEx): onRowActivated,
 // onCellEditEnded, onDeleteKey; and on the Sync grid onSyncRowChanged, the
 // notice a Key editor sends while open when a tick or its selection changed
-// (the row as given to ShowRows), so the manager rewrites that row at once.
+// (the row as given to ShowRows), so the manager rewrites that row at once;
+// on the Print grid onPrintRowChanged when its Key choice changed a row.
 #pragma once
 
 #include "library/ui/grid_list_ctrl.h"

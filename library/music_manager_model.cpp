@@ -93,6 +93,19 @@ void MusicManagerModel::RebuildLibraryRows()
     for (CFileStoreInfo* record : library_)
         if (record->ProductStatus != kProductStatusRemoved)
             ShowAddedRecord(record);
+    // Each piece shows (and opens) the record the user last chose for it.
+    bool reselected = false;
+    for (int index = 0; index < groups_.Count(); ++index) {
+        CFileInfoGroup* group = groups_.At(index);
+        const int chosen = group->GetDefault();
+        if (chosen >= 0 && group->Select(chosen))
+            reselected = true;
+    }
+    if (reselected) {
+        sheetMusicRows_.clear();
+        for (int index = 0; index < groups_.Count(); ++index)
+            AppendSheetMusicRow(index);
+    }
 }
 
 void MusicManagerModel::AppendSampleRow(int libraryIndex)

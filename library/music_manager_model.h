@@ -75,7 +75,8 @@ public:
     const std::vector<GridRow>& SampleRows() const { return sampleRows_; }
     // Forgets the groups and the My Sheet Music and My Samples rows.
     void ClearLibraryRows();
-    // Rebuilds groups and rows from the whole library.
+    // Rebuilds groups and rows from the whole library; each group shows its
+    // default record.
     void RebuildLibraryRows();
 
     // A new record for the score file at `path`: 0 with a record, 0 without

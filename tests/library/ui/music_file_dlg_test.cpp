@@ -275,6 +275,42 @@ TEST_F(MusicFileDlgTest, FirstFillingFindsTheDemoScoresAndGroupsKeysOfOnePiece)
     }
 }
 
+TEST_F(MusicFileDlgTest, AKeyChosenInMySheetMusicBecomesThePiecesDefault)
+{
+    library_test::WriteScore(music_ / "river-c.mtd", Piece("RV1000001", "River", "C Major"));
+    library_test::WriteScore(music_ / "river-d.mtd", Piece("RV1000001_U2", "River", "D Major"));
+    CMusicFileDlg* manager = Open();
+    ASSERT_EQ(manager->SheetMusicGrid()->RowCount(), 1);
+    const CFileInfoGroup* group = manager->Model().Groups().At(0);
+    ASSERT_EQ(group->Count(), 2);
+    const int other = 1 - group->Selected();
+    const std::string otherKey = group->GetKeyAt(other);
+    const std::string otherPath = group->At(other)->Path;
+
+    // A dropped edit changes nothing; a committed choice changes the row and the list.
+    GridCellEdit edit;
+    edit.row = 0;
+    edit.column = kSheetMusicKeyColumn;
+    edit.itemData = other;
+    manager->SheetMusicGrid()->NotifyEditEnded(edit);
+    EXPECT_FALSE(manager->Model().Library().IsModified());
+    edit.accepted = true;
+    edit.text = otherKey;
+    manager->SheetMusicGrid()->NotifyEditEnded(edit);
+    EXPECT_TRUE(manager->Model().Library().IsModified());
+    EXPECT_EQ(manager->SheetMusicGrid()->Row(0)->Text(kSheetMusicKeyColumn), otherKey);
+    EXPECT_TRUE(CloseAndWait(manager));
+
+    // The next manager opens that key.
+    std::vector<fs::path> opened;
+    MusicManagerLinks links;
+    links.openScore = [&opened](const fs::path& path) { opened.push_back(path); };
+    manager = Open(links);
+    manager->SheetMusicGrid()->onRowActivated(0, 1);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], otherPath);
+}
+
 TEST_F(MusicFileDlgTest, TheStatusLineShowsTheFirstLineOfAtMost255Bytes)
 {
     CMusicFileDlg* manager = Open();

@@ -292,6 +292,7 @@ void CGridListCtrlEx::ShowColumn(int column, bool shown)
 {
     if (column < 0 || column >= ColumnCount())
         return;
+    EndCellEdit(true);
     if (column == 0)
         shown = false;
     else if (columns_[static_cast<std::size_t>(column)].flags & kColumnAlwaysShown)
@@ -894,6 +895,8 @@ void CGridListCtrlEx::OnGridPaint(wxPaintEvent& event)
 void CGridListCtrlEx::OnColumnSized(wxGridSizeEvent& event)
 {
     event.Skip();
+    // An open editor would no longer lie over its cell.
+    EndCellEdit(true);
     const int column = event.GetRowOrCol();
     if (column <= 0 || column >= ColumnCount())
         return;

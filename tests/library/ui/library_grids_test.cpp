@@ -269,6 +269,16 @@ TEST_F(SheetMusicGridTest, KeyEditorListsTheGroupsKeysAndReportsHowItEnded)
         PumpEvents();
     }
     EXPECT_FALSE(grid_->BeginCellEdit(beta, 1)) << "a text column has no editor";
+
+    // Columns moving under an open editor end it with its choice.
+    edits_.clear();
+    ASSERT_TRUE(grid_->BeginCellEdit(beta, kSheetMusicKeyColumn));
+    ChooseItem(grid_->ActiveEditor(), 1);
+    grid_->ShowColumn(3, true);
+    EXPECT_EQ(grid_->ActiveEditor(), nullptr);
+    ASSERT_EQ(edits_.size(), 1u);
+    EXPECT_TRUE(edits_[0].accepted);
+    PumpEvents();
 }
 
 TEST_F(SheetMusicGridTest, TitleTipIsTheSelectedRecordsPathOtherTipsTheCellsText)

@@ -574,6 +574,11 @@ void CMainFrame::OnCharHook(wxKeyEvent& event)
                         (inTempo && dynamic_cast<wxSpinButton*>(focus) && (code == WXK_UP || code == WXK_DOWN)) ||
                         (inTempo && dynamic_cast<wxButton*>(focus) &&
                          (code == WXK_SPACE || code == WXK_RETURN || code == WXK_NUMPAD_ENTER));
+    // A toolbar button with the focus takes Space and Enter as a click, before
+    // the menu's keys (Space plays).
+    if ((code == WXK_SPACE || code == WXK_RETURN || code == WXK_NUMPAD_ENTER) && !event.HasAnyModifiers() &&
+        toolBarCombo_ && toolBarCombo_->PressFocusedButton())
+        return;
     if (focus && ownKey && code != WXK_TAB) {
         event.Skip();
         return;

@@ -2,8 +2,10 @@
 // in turn, then the score again; Shift+Tab the other way.
 #include "app/ui/main_frame.h"
 #include "app/ui/pellum_view.h"
+#include "app/ui/tool_bar_combo.h"
 
 #include <wx/statusbr.h>
+#include <wx/toolbar.h>
 
 #include <algorithm>
 #include <vector>
@@ -17,7 +19,11 @@ void CollectFocusable(wxWindow* window, const wxWindow* skip, std::vector<wxWind
     for (wxWindow* child : window->GetChildren()) {
         if (child == skip || child->IsTopLevel() || !child->IsShownOnScreen() || !child->IsEnabled())
             continue;
-        if (child->GetChildren().empty()) {
+        // A toolbar row is one stop that moves the focus through its own
+        // buttons and controls.
+        if (dynamic_cast<wxToolBar*>(child)) {
+            out->push_back(child);
+        } else if (child->GetChildren().empty()) {
             if (child->AcceptsFocusFromKeyboard())
                 out->push_back(child);
         } else {
@@ -30,6 +36,13 @@ void CollectFocusable(wxWindow* window, const wxWindow* skip, std::vector<wxWind
 
 bool CMainFrame::MoveFocusWithTab(wxWindow* focus, bool backward)
 {
+    // A button of the toolbar is no window of its own: its row is the focus.
+    wxToolBar* focusRow = toolBarCombo_ ? toolBarCombo_->RowWithFocus() : nullptr;
+    if (focusRow) {
+        if (toolBarCombo_->MoveFocus(focusRow, backward))
+            return true;
+        focus = focusRow;
+    }
     if (!view_ || !focus)
         return false;
     std::vector<wxWindow*> order{view_};
@@ -43,9 +56,18 @@ bool CMainFrame::MoveFocusWithTab(wxWindow* focus, bool backward)
         at = std::find(order.begin(), order.end(), window);
     if (at == order.end() || order.size() < 2)
         return false;
-    const size_t index = static_cast<size_t>(at - order.begin());
-    const size_t next = backward ? (index + order.size() - 1) % order.size() : (index + 1) % order.size();
-    order[next]->SetFocus();
+    size_t index = static_cast<size_t>(at - order.begin());
+    for (size_t tried = 1; tried < order.size(); ++tried) {
+        index = backward ? (index + order.size() - 1) % order.size() : (index + 1) % order.size();
+        wxToolBar* row = dynamic_cast<wxToolBar*>(order[index]);
+        if (!row) {
+            order[index]->SetFocus();
+            return true;
+        }
+        if (toolBarCombo_ && toolBarCombo_->MoveFocus(row, backward))
+            return true;
+    }
+    view_->SetFocus();
     return true;
 }
 

@@ -2,6 +2,7 @@
 // dismissed without changing the speed, the two rows of a narrow window, and
 // the controls that have nothing to act on without a document.
 #include "app/frame_ids.h"
+#include "app/ui/frame_playback.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/no_music_screen.h"
 #include "app/ui/numeric_edit.h"
@@ -205,6 +206,70 @@ TEST_F(ToolbarWindowTest, WithoutADocumentTheControlsRestAndTheScreenShowsItsPic
     }
     EXPECT_TRUE(textFound) << "No music loaded, in grey on the picture";
     testing_support::SaveScreenshot(*frame_, "toolbar_no_document");
+}
+
+// Tab stops on every enabled button and control of both rows in their order,
+// and Space or Enter on a button does what a click does.
+TEST_F(ToolbarWindowTest, TabStopsOnEachButtonAndSpaceOrEnterPressesIt)
+{
+    OpenScore(1000, 760);
+    if (!testing_support::PumpUntil([&] { return wxWindow::FindFocus() == &View(); }))
+        GTEST_SKIP() << "the display gives no keyboard focus";
+    CToolBarCombo& bar = *frame_->ToolBarCombo();
+    auto pressTab = [&](bool backward) {
+        wxKeyEvent tab(wxEVT_CHAR_HOOK);
+        tab.m_keyCode = WXK_TAB;
+        tab.SetShiftDown(backward);
+        tab.SetEventObject(wxWindow::FindFocus() ? wxWindow::FindFocus() : frame_);
+        frame_->GetEventHandler()->ProcessEvent(tab);
+        testing_support::PumpEvents();
+    };
+    // The buttons in the bar's order, each seen once on the way round.
+    std::vector<int> buttons;
+    for (int step = 0; step < 40; ++step) {
+        pressTab(false);
+        if (wxWindow::FindFocus() == &View() && bar.FocusedToolId() == wxID_NONE)
+            break;
+        const int id = bar.FocusedToolId();
+        if (bar.FindById(id) && bar.FindById(id)->IsButton() && (buttons.empty() || buttons.back() != id))
+            buttons.push_back(id);
+    }
+    EXPECT_EQ(wxWindow::FindFocus(), &View()) << "round the bar and back to the score";
+    std::vector<int> expected;
+    for (int command : {kCmdManageMusic, kCmdPlay, kCmdStop, kCmdAdjustVolume, kCmdPreviousPage, kCmdNextPage,
+                        kCmdCancelSelections, kCmdZoomOnBox, kCmdFitIntoWindow, kCmdFitWidth, kCmdGoOnline}) {
+        if (bar.FindById(ToWindowId(command))->IsEnabled())
+            expected.push_back(ToWindowId(command));
+    }
+    ASSERT_GE(expected.size(), 6u) << "most buttons act on an open score";
+    EXPECT_EQ(buttons, expected);
+
+    // Shift+Tab from the score: the last button of the second row.
+    pressTab(true);
+    EXPECT_EQ(bar.FocusedToolId(), ToWindowId(kCmdGoOnline));
+    testing_support::SaveScreenshot(*frame_, "toolbar_tab_on_button");
+
+    // Back to Fit Into Window; Enter presses it, Space on Fit Width presses
+    // that (and does not play, as Space does elsewhere).
+    const struct {
+        int command;
+        int key;
+    } presses[] = {{kCmdFitIntoWindow, WXK_RETURN}, {kCmdFitWidth, WXK_SPACE}};
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.command);
+        const int id = ToWindowId(press.command);
+        for (int step = 0; step < 20 && bar.FocusedToolId() != id; ++step)
+            pressTab(true);
+        ASSERT_EQ(bar.FocusedToolId(), id);
+        const bool before = bar.FindById(id)->IsToggled();
+        wxUIActionSimulator().Char(press.key);
+        EXPECT_TRUE(testing_support::PumpUntil([&] {
+            frame_->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+            return bar.FindById(id)->IsToggled() != before;
+        })) << "the key pressed the button";
+        EXPECT_EQ(bar.FocusedToolId(), id) << "the focus stays on the button";
+        EXPECT_TRUE(frame_->GetPlayState() == 0 && !frame_->Playback().WaitingToStart()) << "the key went to the button alone";
+    }
 }
 
 } // namespace

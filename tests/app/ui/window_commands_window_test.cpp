@@ -15,6 +15,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/numeric_edit.h"
 #include "app/ui/pellum_view.h"
+#include "app/ui/tool_bar_combo.h"
 #include "main_frame_test.h"
 #include "score/scoremodel.h"
 #include "score/scoreservices.h"
@@ -351,12 +352,9 @@ TEST_F(WindowCommandsTest, TabMovesTheFocusFromTheScoreIntoTheToolbar)
     tab.SetEventObject(&View());
     frame_->GetEventHandler()->ProcessEvent(tab);
     ASSERT_TRUE(testing_support::PumpUntil([&] { return wxWindow::FindFocus() != &View(); }));
-    wxWindow* focus = wxWindow::FindFocus();
-    ASSERT_NE(focus, nullptr);
-    bool inToolbar = false;
-    for (wxWindow* window = focus; window && window != frame_; window = window->GetParent())
-        inToolbar = inToolbar || dynamic_cast<wxToolBar*>(window) != nullptr;
-    EXPECT_TRUE(inToolbar) << "the focus went to " << focus->GetClassInfo()->GetClassName();
+    // Its first button, which is no window of its own.
+    EXPECT_NE(frame_->ToolBarCombo()->RowWithFocus(), nullptr);
+    EXPECT_EQ(frame_->ToolBarCombo()->FocusedToolId(), ToWindowId(kCmdManageMusic));
 
     // On through every control and round to the score; Shift+Tab comes back.
     int steps = 0;
@@ -374,7 +372,7 @@ TEST_F(WindowCommandsTest, TabMovesTheFocusFromTheScoreIntoTheToolbar)
     back.SetShiftDown(true);
     frame_->GetEventHandler()->ProcessEvent(back);
     ASSERT_TRUE(testing_support::PumpUntil([&] { return wxWindow::FindFocus() != &View(); }));
-    EXPECT_EQ(wxWindow::FindFocus()->GetId(), kIdInstrumentBox) << "the last control";
+    EXPECT_EQ(frame_->ToolBarCombo()->FocusedToolId(), ToWindowId(kCmdGoOnline)) << "the last button";
     testing_support::SaveScreenshot(*frame_, "window_commands_tab_focus");
 }
 

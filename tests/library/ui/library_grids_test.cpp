@@ -361,9 +361,9 @@ TEST_F(SheetMusicGridTest, KeyEditorTakesItsChoiceWhenTheFocusGoesElsewhere)
     ASSERT_NE(editor, nullptr);
     ChooseItem(editor, 1);
     editor->Dismiss();
+    frame_->Raise();
     editor->SetFocus();
-    PumpEvents();
-    if (wxWindow::FindFocus() != editor)
+    if (!PumpUntil([editor] { return wxWindow::FindFocus() == editor; }))
         GTEST_SKIP() << "this display gives no keyboard focus";
     elsewhere->SetFocus();
     ASSERT_TRUE(PumpUntil([this] { return !edits_.empty(); }));

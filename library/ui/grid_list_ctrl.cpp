@@ -77,6 +77,7 @@ public:
         rows_ = std::move(rows);
         order_.resize(rows_.size());
         std::iota(order_.begin(), order_.end(), 0);
+        displayOf_ = order_;
         NotifyRowCount(before);
     }
     int Append(const GridRow& row)
@@ -84,6 +85,7 @@ public:
         const int before = static_cast<int>(order_.size());
         rows_.push_back(row);
         order_.push_back(static_cast<int>(rows_.size()) - 1);
+        displayOf_.push_back(static_cast<int>(order_.size()) - 1);
         NotifyRowCount(before);
         return static_cast<int>(rows_.size()) - 1;
     }
@@ -95,8 +97,17 @@ public:
         }
     }
 
+    // The order changed: where each row is shown now.
+    void Reindex()
+    {
+        displayOf_.assign(order_.size(), -1);
+        for (std::size_t display = 0; display < order_.size(); ++display)
+            displayOf_[static_cast<std::size_t>(order_[display])] = static_cast<int>(display);
+    }
+
     std::vector<GridRow> rows_;
-    std::vector<int> order_;
+    std::vector<int> order_;     // display row to row
+    std::vector<int> displayOf_; // row to display row
 
 private:
     void NotifyRowCount(int before)
@@ -417,9 +428,8 @@ int CGridListCtrlEx::RowAtDisplay(int displayRow) const
 
 int CGridListCtrlEx::DisplayOfRow(int row) const
 {
-    const auto& order = table_->order_;
-    const auto found = std::find(order.begin(), order.end(), row);
-    return found == order.end() ? -1 : static_cast<int>(found - order.begin());
+    const auto& displayOf = table_->displayOf_;
+    return row >= 0 && row < static_cast<int>(displayOf.size()) ? displayOf[static_cast<std::size_t>(row)] : -1;
 }
 
 std::vector<int> CGridListCtrlEx::SelectedRows() const
@@ -477,6 +487,7 @@ void CGridListCtrlEx::SortByColumn(int column, bool ascending)
         const int compared = CompareRows(a, b, column);
         return ascending ? compared < 0 : compared > 0;
     });
+    table_->Reindex();
     SetSortIndicator(GridSort{column, ascending});
     ClearSelection();
     for (int row : selected)

@@ -77,7 +77,7 @@ wxString TitleTip(CWinUI& ui, unsigned id)
 // ---------------------------------------------------------------- owner-drawn buttons
 
 OwnerButton::OwnerButton(wxWindow* parent, CWinUI& ui, const wxString& text, int command, int minimumWidth)
-    : wxWindow(parent, command, wxDefaultPosition, wxSize(minimumWidth, kButtonHeight), wxBORDER_NONE, text),
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(minimumWidth, kButtonHeight), wxBORDER_NONE, text),
       ui_(ui), text_(text), command_(command)
 {
     SetLabel(text);
@@ -161,8 +161,9 @@ ViewerToolbar::ViewerToolbar(wxWindow* parent, CWinUI& ui, bool sunkenEdge)
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     sizer_ = new wxBoxSizer(wxHORIZONTAL);
     sizer_->AddSpacer(4);
-    save_ = new wxBitmapButton(this, kCommandSave, wxArtProvider::GetBitmap(wxART_FILE_SAVE, wxART_TOOLBAR, wxSize(16, 16)),
+    save_ = new wxBitmapButton(this, wxID_ANY, wxArtProvider::GetBitmap(wxART_FILE_SAVE, wxART_TOOLBAR, wxSize(16, 16)),
                                wxDefaultPosition, wxSize(kButtonHeight + 2, kButtonHeight), wxBORDER_NONE);
+    save_->SetMinSize(wxSize(kButtonHeight + 8, kButtonHeight));
     save_->SetToolTip("Save");
     save_->Disable();
     sizer_->Add(save_, 0, wxALIGN_CENTER_VERTICAL);
@@ -183,8 +184,9 @@ ViewerToolbar::ViewerToolbar(wxWindow* parent, CWinUI& ui, bool sunkenEdge)
 
 wxBitmapToggleButton* ViewerToolbar::AddZoomButton(int command, int image)
 {
-    auto* button = new wxBitmapToggleButton(this, command, ZoomImage(image), wxDefaultPosition,
+    auto* button = new wxBitmapToggleButton(this, wxID_ANY, ZoomImage(image), wxDefaultPosition,
                                             wxSize(kButtonHeight + 2, kButtonHeight));
+    button->SetMinSize(wxSize(kButtonHeight + 8, kButtonHeight));
     static const char* const kTips[] = {"Full Size", "Fit In Window", "Fit Width"};
     button->SetToolTip(kTips[image]);
     button->Bind(wxEVT_TOGGLEBUTTON, [this, command](wxCommandEvent&) { ui_.OnCommand(command, true); });

@@ -759,6 +759,9 @@ std::vector<CWinUI::MenuEntry> CWinUI::ContextMenuEntries()
 
 namespace {
 
+// Toolkit ids stay below 32768: menu items carry the command less this.
+constexpr int kMenuIdShift = 20000;
+
 const char* MenuText(int command)
 {
     switch (command) {
@@ -793,8 +796,8 @@ bool CWinUI::ShowContextMenu(int x, int y)
             menu.AppendSeparator();
         bool checkable = entry.command >= kCommandFullSize && entry.command <= kCommandFitWidth;
         wxMenuItem* item = checkable || entry.command == kCommandEnhancedGraphics
-                               ? menu.AppendCheckItem(entry.command, MenuText(entry.command))
-                               : menu.Append(entry.command, MenuText(entry.command));
+                               ? menu.AppendCheckItem(entry.command - kMenuIdShift, MenuText(entry.command))
+                               : menu.Append(entry.command - kMenuIdShift, MenuText(entry.command));
         item->Enable(entry.enabled);
         if (item->IsCheckable())
             item->Check(entry.checked);
@@ -804,7 +807,7 @@ bool CWinUI::ShowContextMenu(int x, int y)
     int chosen = view_->GetPopupMenuSelectionFromUser(menu, wxPoint(x + quarter, y + quarter));
     if (chosen == wxID_NONE)
         return true;
-    OnCommand(chosen, false);
+    OnCommand(chosen + kMenuIdShift, false);
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/com/com.h"
 #include "platform/com/com_registry.h"
 
+#include "com_test_module/number.h"
 #include "platform/registry.h"
 #include "support/temp_environment.h"
 
@@ -15,25 +16,12 @@
 namespace fs = std::filesystem;
 using namespace platform::com;
 
-// The test module's interface. Not in an unnamed namespace: the compiler
-// would then know every implementation of it and find none in this file.
-namespace com_test {
-class INumber : public IUnknown {
-public:
-    virtual HRESULT GetNumber(int* value) = 0;
-
-protected:
-    ~INumber() = default;
-};
-} // namespace com_test
-
 namespace {
 
 using com_test::INumber;
+using com_test::kIidNumber;
+using com_test::kTestClass;
 
-// The test module's class and interface (com_test_module/test_module.cpp).
-constexpr Guid kTestClass{0x5C0DE001, 0x0001, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 0x01}};
-constexpr Guid kIidNumber{0x5C0DE001, 0x0002, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 0x02}};
 constexpr Guid kOtherClass{0x5C0DE001, 0x0003, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 0x03}};
 
 TEST(Guid, ParseAndFormat)

@@ -1,7 +1,7 @@
 // A loadable module of one class for the component layer's tests: the class
 // answers a number and counts the objects alive, so that a test sees the
 // module's lock count go to zero.
-#include "platform/com/com.h"
+#include "number.h"
 
 #define TEST_MODULE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -9,23 +9,15 @@ using namespace platform::com;
 
 namespace {
 
-// Kept in step with the test that loads this module.
-constexpr Guid kTestClass{0x5C0DE001, 0x0001, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 0x01}};
-constexpr Guid kIidNumber{0x5C0DE001, 0x0002, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 0x02}};
+using com_test::INumber;
+using com_test::kIidNumber;
+using com_test::kTestClass;
 
 ModuleLockCount& Module()
 {
     static ModuleLockCount count;
     return count;
 }
-
-class INumber : public IUnknown {
-public:
-    virtual HRESULT GetNumber(int* value) = 0;
-
-protected:
-    ~INumber() = default;
-};
 
 class Number final : public INumber {
 public:

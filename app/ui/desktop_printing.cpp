@@ -9,13 +9,16 @@
 
 #include <wx/bitmap.h>
 #include <wx/dc.h>
+#include <wx/gtk/print.h>
 #include <wx/image.h>
 #include <wx/init.h>
 
 #include <cairo.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace app {
 
@@ -28,7 +31,55 @@ int32_t PixelsToTwipsOn(int pixels, int ppi)
     return ppi > 0 ? static_cast<int32_t>(std::lround(static_cast<double>(pixels) * kTwipsPerInch / ppi)) : pixels;
 }
 
+int32_t PointsToTwips(double points)
+{
+    return static_cast<int32_t>(std::lround(points * kTwipsPerPoint));
+}
+
+// The margins of the page the toolkit's print service is printing on. The
+// toolkit counts its printer's page as the whole sheet, while the service
+// prints only inside these margins. The toolkit is GTK, whose library the
+// process has loaded.
+std::optional<PrinterMargins> PrintServiceMargins(const wxPrintData& data)
+{
+    auto* native = wxDynamicCast(data.GetNativeData(), wxGtkPrintNativeData);
+    GtkPrintContext* context = native ? native->GetPrintContext() : nullptr;
+    if (!context)
+        return std::nullopt;
+    using PageSetupOf = void* (*)(GtkPrintContext*);
+    using Margin = double (*)(void*, int);
+    static const auto pageSetup = reinterpret_cast<PageSetupOf>(dlsym(RTLD_DEFAULT, "gtk_print_context_get_page_setup"));
+    static const Margin margin[4] = {reinterpret_cast<Margin>(dlsym(RTLD_DEFAULT, "gtk_page_setup_get_left_margin")),
+                                     reinterpret_cast<Margin>(dlsym(RTLD_DEFAULT, "gtk_page_setup_get_top_margin")),
+                                     reinterpret_cast<Margin>(dlsym(RTLD_DEFAULT, "gtk_page_setup_get_right_margin")),
+                                     reinterpret_cast<Margin>(dlsym(RTLD_DEFAULT, "gtk_page_setup_get_bottom_margin"))};
+    void* setup = pageSetup ? pageSetup(context) : nullptr;
+    if (!setup || std::find(std::begin(margin), std::end(margin), nullptr) != std::end(margin))
+        return std::nullopt;
+    constexpr int kUnitPoints = 1; // GTK_UNIT_POINTS
+    return PrinterMargins{margin[0](setup, kUnitPoints), margin[1](setup, kUnitPoints), margin[2](setup, kUnitPoints),
+                          margin[3](setup, kUnitPoints)};
+}
+
 } // namespace
+
+PaperMetrics ApplyPrinterMargins(const PaperMetrics& measured, const PrinterMargins& margins)
+{
+    const bool wholeSheet = measured.offsetX == 0 && measured.offsetY == 0 &&
+                            measured.printableWidth == measured.width && measured.printableHeight == measured.height;
+    for (double side : {margins.left, margins.top, margins.right, margins.bottom}) {
+        if (!wholeSheet || !std::isfinite(side) || side < 0)
+            return measured;
+    }
+    PaperMetrics paper = measured;
+    paper.offsetX = PointsToTwips(margins.left);
+    paper.offsetY = PointsToTwips(margins.top);
+    paper.printableWidth = measured.width - paper.offsetX - PointsToTwips(margins.right);
+    paper.printableHeight = measured.height - paper.offsetY - PointsToTwips(margins.bottom);
+    if (paper.printableWidth <= 0 || paper.printableHeight <= 0)
+        return measured;
+    return paper;
+}
 
 PellumPrintout::PellumPrintout(const MtdFile& document, PrintJob job)
     : wxPrintout(wxString::FromUTF8(job.title)), document_(document), job_(std::move(job)), sheets_(PlanSheets(job_))
@@ -50,7 +101,12 @@ PaperMetrics PellumPrintout::MeasurePaper() const
     metrics.printableWidth = PixelsToTwipsOn(printableWidth, ppiX);
     metrics.printableHeight = PixelsToTwipsOn(printableHeight, ppiY);
     if (metrics.width <= 0 || metrics.height <= 0)
-        metrics = PaperMetrics::WithMargin(kLetterWidth, kLetterHeight, kPdfPaperMargin);
+        return PaperMetrics::WithMargin(kLetterWidth, kLetterHeight, kPdfPaperMargin);
+    // Lines laid out to the sheet's edge would be cut by the printer.
+    if (!IsPreview()) {
+        if (const std::optional<PrinterMargins> margins = PrintServiceMargins(printData_))
+            metrics = ApplyPrinterMargins(metrics, *margins);
+    }
     return metrics;
 }
 
@@ -225,6 +281,7 @@ int PrintOnToolkitPrinter(const MtdFile& document, const PrintJob& job, const st
     wxPrintDialogData dialogData(data);
     wxPrinter desktopPrinter(&dialogData);
     PellumPrintout printout(document, job);
+    printout.UsePrintData(dialogData.GetPrintData());
     if (!desktopPrinter.Print(parent, &printout, false)) {
         errors << (wxPrinter::GetLastError() == wxPRINTER_CANCELLED ? "printing was cancelled" : "printing failed");
         return wxPrinter::GetLastError() == wxPRINTER_CANCELLED ? kPrintBusyOrCancelled : kPrintFailed;

@@ -13,6 +13,17 @@
 
 namespace app {
 
+// The printer's margins, in points, as its print service gives them.
+struct PrinterMargins {
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The paper `measured` from the device with the printable area inside
+// `margins`, where the device gave the whole sheet as printable; a device
+// that gave its own printable area, and margins that leave no area, keep
+// the measure.
+PaperMetrics ApplyPrinterMargins(const PaperMetrics& measured, const PrinterMargins& margins);
+
 class PellumPrintout : public wxPrintout {
 public:
     PellumPrintout(const MtdFile& document, PrintJob job);
@@ -29,6 +40,9 @@ public:
     // Pages drawn so far (on a printer or a preview).
     int DrawnPages() const { return drawnPages_; }
     bool Turned() const { return turned_; }
+    // The print data the printer runs with: its print service's margins are
+    // read from it while printing.
+    void UsePrintData(const wxPrintData& data) { printData_ = data; }
 
 private:
     // The printer's paper, from the printout's device measures.
@@ -37,6 +51,7 @@ private:
 
     const MtdFile& document_;
     PrintJob job_;
+    wxPrintData printData_;
     std::vector<PrintedSheet> sheets_;
     PaperMetrics paper_;
     bool turned_ = false;

@@ -75,6 +75,7 @@ bool CMainFrame::RunPrintCommand(int id)
     }
     wxPrinter printer(&dialogData);
     PellumPrintout printout(document_.File(), job);
+    printout.UsePrintData(dialogData.GetPrintData());
     if (printer.Print(this, &printout, true)) {
         *printData_ = printer.GetPrintDialogData().GetPrintData();
     } else if (wxPrinter::GetLastError() == wxPRINTER_ERROR) {

@@ -25,10 +25,54 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 namespace {
 
 using namespace app;
+
+// The toolkit's printer counts the whole sheet as its page while the print
+// service prints only inside its margins: the layout takes the service's
+// margins, so that the cover's last line (the distributor's) is not cut at
+// the bottom of the sheet.
+TEST(PrinterMarginsTest, TheWholeSheetBecomesThePrintServicesPrintableArea)
+{
+    auto wholeSheet = [](int32_t width, int32_t height) {
+        PaperMetrics paper;
+        paper.width = paper.printableWidth = width;
+        paper.height = paper.printableHeight = height;
+        return paper;
+    };
+    const PaperMetrics a4 = wholeSheet(11906, 16838);
+    const PaperMetrics letter = wholeSheet(kLetterWidth, kLetterHeight);
+    const PaperMetrics ownArea = PaperMetrics::WithMargin(11906, 16838, 200);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        PaperMetrics measured;
+        PrinterMargins margins;
+        int32_t offsetX, offsetY, printableWidth, printableHeight;
+    } cases[] = {
+        // A quarter inch around, 0.56 inch at the bottom.
+        {"A4", a4, {18, 18, 18, 40.32}, 360, 360, 11906 - 720, 16838 - 360 - 806},
+        {"letter", letter, {18, 18, 18, 40.32}, 360, 360, kLetterWidth - 720, kLetterHeight - 360 - 806},
+        {"no margins", a4, {0, 0, 0, 0}, 0, 0, 11906, 16838},
+        {"a device with its own area", ownArea, {18, 18, 18, 40.32}, 200, 200, 11906 - 400, 16838 - 400},
+        {"margins wider than the sheet", a4, {300, 18, 300, 18}, 0, 0, 11906, 16838},
+        {"a negative margin", a4, {-5, 18, 18, 18}, 0, 0, 11906, 16838},
+        {"no number", a4, {18, nan, 18, 18}, 0, 0, 11906, 16838},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PaperMetrics paper = ApplyPrinterMargins(c.measured, c.margins);
+        EXPECT_EQ(paper.width, c.measured.width);
+        EXPECT_EQ(paper.height, c.measured.height);
+        EXPECT_EQ(paper.offsetX, c.offsetX);
+        EXPECT_EQ(paper.offsetY, c.offsetY);
+        EXPECT_EQ(paper.printableWidth, c.printableWidth);
+        EXPECT_EQ(paper.printableHeight, c.printableHeight);
+    }
+}
 
 class PrintWindows : public testing_support::GuiTest {
 protected:

@@ -1,5 +1,5 @@
 // The music library: loading and saving a list of 10,000 records, and a
-// folder scan of 2,000 score files beside `find` listing the same folder.
+// folder scan of 2,000 score files beside the same folder listed by `find` and in process.
 #include "bench/process_timer.h"
 #include "library/file_info_list.h"
 #include "library/music_manager_model.h"
@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 #include <filesystem>
@@ -18,6 +19,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+double ProcessCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 fs::path TemporaryFolder(const char* name)
 {
@@ -88,23 +96,37 @@ void BM_ScanFolder(benchmark::State& state)
         mtdwriter::WriteFileBytes((folder / ("piece" + std::to_string(i) + ".mtd")).string(),
                                   mtdwriter::WriteScoreFile(spec));
     }
-    // `find` listing the same folder, timed in the same run as a floor: the
-    // cost of walking the folder alone, as a whole process.
+    // Two floors timed in the same run: `find` listing the same folder as a
+    // whole process (its start-up included), and the same listing in this
+    // process, like the scan (names and types, no file opened).
     const std::vector<std::string> find = {"find", folder.string(), "-name", "*.mtd"};
-    double scanMs = 0, findMs = 0;
+    double scanMs = 0, scanCpuMs = 0, findMs = 0, listMs = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ProcessCpuMs();
         MusicManagerModel model;
         benchmark::DoNotOptimize(model.ScanFolder(folder, 0));
+        scanCpuMs += ProcessCpuMs() - cpuStart;
         scanMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         double listed = bench_support::TimeProcess(find);
         if (listed >= 0)
             findMs += listed;
+        start = std::chrono::steady_clock::now();
+        std::size_t names = 0;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            if (!entry.is_directory() && entry.path().extension() == ".mtd")
+                ++names;
+        benchmark::DoNotOptimize(names);
+        listMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["ms_per_file"] = scanMs / n / static_cast<double>(state.range(0));
+    // The processor time alone: on a busy machine the wall time also holds
+    // the time spent waiting for a processor.
+    state.counters["cpu_ms_per_file"] = scanCpuMs / n / static_cast<double>(state.range(0));
     state.counters["scan_ms"] = scanMs / n;
     state.counters["find_ms"] = findMs / n;
+    state.counters["list_in_process_ms"] = listMs / n;
     state.SetItemsProcessed(state.iterations() * state.range(0));
     fs::remove_all(folder);
 }

@@ -7,6 +7,7 @@
 #include "app/pellum_doc.h"
 #include "app/playback_session.h"
 #include "app/recording_texts.h"
+#include "app/ui/frame_music_manager.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/numeric_edit.h"
 #include "app/menu_keys.h"
@@ -130,6 +131,7 @@ FramePlayback::FramePlayback(CMainFrame& frame, AppOptions& options, CPellumDoc&
     recordingOptions.ownerWindow = &frame_;
     recordingOptions.chooser = chooser_.get();
     players_ = std::make_unique<::Recordings>(std::move(recordingOptions));
+    manager_ = std::make_unique<FrameMusicManager>(frame_, options_);
     startTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { frame_.StartPlayback(); });
     deviceTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
         if (deviceWatch_)
@@ -147,6 +149,8 @@ void FramePlayback::Shutdown()
     if (shutDown_)
         return;
     shutDown_ = true;
+    // The manager saves its list and closes before the frame's windows go.
+    manager_->Shutdown();
     if (filtering_) {
         wxEvtHandler::RemoveFilter(this);
         filtering_ = false;
@@ -636,9 +640,14 @@ void FramePlayback::OnStartupRequest()
 {
     if (shutDown_)
         return;
-    ManagerStartup startup(noManager_, options_, true);
+    ManagerStartup startup(*manager_, options_, manager_->FirstInstance());
     if (const auto balloon = startup.OnStartupRequest())
         ShowBalloon(*balloon);
+}
+
+bool FramePlayback::OnOpenManagerRequest()
+{
+    return !shutDown_ && manager_->OnOpenManagerRequest();
 }
 
 bool FramePlayback::OnInfoBalloon(const std::string& text, long timeoutSeconds)
@@ -927,7 +936,7 @@ bool FramePlayback::OnCommand(int id)
         OpenWebLink(link, kIdPageUpgradePlayer, nullptr, -1);
         return true;
     case kCmdManageMusic:
-        // The manager window comes later; until then nothing opens.
+        manager_->OnManageMusicFiles();
         return true;
     case kCmdGuitarChords:
         ToggleGuitarChords();
@@ -999,7 +1008,7 @@ bool FramePlayback::OnUpdate(wxUpdateUIEvent& event, int id)
         return true;
     case kCmdManageMusic:
         event.Enable(true);
-        event.Check(false);
+        event.Check(manager_->IsVisible());
         return true;
     default:
         return false;

@@ -45,6 +45,7 @@ namespace app {
 class AppOptions;
 class CMainFrame;
 class CPellumDoc;
+class FrameMusicManager;
 class PlaybackSession;
 
 inline constexpr int kCmdHelpTopics = 57667;
@@ -95,6 +96,10 @@ public:
     void ShowBalloon(const BalloonRequest& request);
     void OnStartupRequest();
     bool OnInfoBalloon(const std::string& text, long timeoutSeconds);
+    // 8026: makes the Sheet Music Manager and signs in, shows it or starts
+    // its check as the options say; true when the first sign-in succeeded.
+    bool OnOpenManagerRequest();
+    FrameMusicManager& Manager() { return *manager_; }
     int LastBalloonTimeout() const { return lastBalloonTimeout_; }
     int BalloonsShown() const { return balloonsShown_; }
 
@@ -211,7 +216,7 @@ private:
     bool filtering_ = false;
     int trackedMenuItem_ = 0;
     int hoveredTool_ = wxID_NONE;
-    NoMusicManager noManager_;
+    std::unique_ptr<FrameMusicManager> manager_;
     std::unique_ptr<playback_ui::VolumeWindow> volume_;
     std::unique_ptr<platform::cdaudio::DiscWatchThread> discWatch_;
     PlayButtonState playButton_;

@@ -246,8 +246,9 @@ void CMainFrame::CreateToolBarWithControls()
     wxToolBar* second = toolBarCombo_->SecondRow();
     toolBar_->SetToolBitmapSize(wxSize(kToolIconSize, kToolIconSize));
     second->SetToolBitmapSize(wxSize(kToolIconSize, kToolIconSize));
+    // Pressed while the Sheet Music Manager shows.
     toolBar_->AddTool(ToWindowId(kCmdManageMusic), "Manage Music Files", MakeToolIcon(ToolIcon::kManage),
-                      "Manage Music Files");
+                      "Manage Music Files", wxITEM_CHECK);
     toolBar_->AddSeparator();
     // The drop-down arrow chooses the start delay.
     toolBar_->AddTool(ToWindowId(kCmdPlay), "Play", MakeToolIcon(ToolIcon::kPlay), "Play", wxITEM_DROPDOWN);

@@ -4,6 +4,7 @@
 #include "app/options_model.h"
 #include "app/piece_info_model.h"
 #include "app/help_topics.h"
+#include "app/ui/frame_playback.h"
 #include "app/ui/help_popup.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/open_music_dialog.h"
@@ -31,8 +32,12 @@ public:
         if (frame_.View())
             frame_.View()->ApplyViewMode(mode);
     }
-    // The music manager's sign-in listens for this; until it exists nobody does.
-    void PostAutoLogin() override {}
+    // 8026, queued: the sheet is gone before the manager signs in.
+    void PostAutoLogin() override
+    {
+        CMainFrame* frame = &frame_;
+        frame_.CallAfter([frame] { frame->Playback().OnOpenManagerRequest(); });
+    }
     void ResetDrawingBackEnd() override
     {
         frame_.BackEnds().Reset();

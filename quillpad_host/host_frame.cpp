@@ -117,7 +117,7 @@ void HostFrame::CloseControl()
 
 void HostFrame::ShowFailure(const std::string& text)
 {
-    note_->SetLabel(wxString::FromUTF8(text));
+    note_->SetLabelText(wxString::FromUTF8(text));
     note_->Show();
     page_->Layout();
     wxFrame::SetStatusText(wxString::FromUTF8(text));
@@ -169,7 +169,7 @@ bool HostFrame::LoadPage(const std::string& argument, std::string* error)
             *error = text;
         return false;
     }
-    note_->SetLabel(wxString::FromUTF8(title));
+    note_->SetLabelText(wxString::FromUTF8(title));
     note_->Show(!title.empty());
     page_->Layout();
     return CreateControl(tag->params, tag->width, tag->height, error);

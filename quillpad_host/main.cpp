@@ -7,7 +7,6 @@
 #include "quillpad_host/host_frame.h"
 
 #include <wx/app.h>
-#include <wx/stdpaths.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -24,48 +23,47 @@ std::filesystem::path ModuleBesideProgram()
     return error ? std::filesystem::path(kModuleName) : program.parent_path() / kModuleName;
 }
 
+// --register and --unregister need no display.
+int RunRegistration(const std::string& argument)
+{
+    std::string error;
+    auto result = platform::com::CallModuleExport(
+        ModuleBesideProgram(),
+        argument == "--register" ? platform::com::kDllRegisterServerName : platform::com::kDllUnregisterServerName,
+        &error);
+    if (platform::com::Failed(result)) {
+        std::fprintf(stderr, "quillpad-host: %s failed (0x%08X)%s%s\n", argument.c_str() + 2,
+                     static_cast<unsigned>(result), error.empty() ? "" : ": ", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 class HostApp : public wxApp {
 public:
     bool OnInit() override
     {
-        if (argc != 2) {
-            std::fprintf(stderr, "usage: quillpad-host PAGE.html | FILE.mtd | ADDRESS | --register | --unregister\n");
-            exitCode_ = 2;
-            return false;
-        }
-        std::string argument = argv[1].utf8_string();
-        if (argument == "--register" || argument == "--unregister") {
-            std::string error;
-            auto result = platform::com::CallModuleExport(
-                ModuleBesideProgram(),
-                argument == "--register" ? platform::com::kDllRegisterServerName
-                                         : platform::com::kDllUnregisterServerName,
-                &error);
-            if (platform::com::Failed(result)) {
-                std::fprintf(stderr, "quillpad-host: %s failed (0x%08X)%s%s\n", argument.c_str() + 2,
-                             static_cast<unsigned>(result), error.empty() ? "" : ": ", error.c_str());
-                exitCode_ = 1;
-            }
-            return false;
-        }
         auto* frame = new quillpad_host::HostFrame();
         frame->Show();
         std::string error;
-        if (!frame->LoadPage(argument, &error))
+        if (!frame->LoadPage(argv[1].utf8_string(), &error))
             std::fprintf(stderr, "quillpad-host: %s\n", error.c_str());
         return true;
     }
-    int OnExit() override { return exitCode_; }
-    int OnRun() override
-    {
-        int code = wxApp::OnRun();
-        return exitCode_ ? exitCode_ : code;
-    }
-
-private:
-    int exitCode_ = 0;
 };
 
 } // namespace
 
-wxIMPLEMENT_APP(HostApp);
+wxIMPLEMENT_APP_NO_MAIN(HostApp);
+
+int main(int argc, char** argv)
+{
+    if (argc != 2 || argv[1][0] == '\0') {
+        std::fprintf(stderr, "usage: quillpad-host PAGE.html | FILE.mtd | ADDRESS | --register | --unregister\n");
+        return 2;
+    }
+    std::string argument = argv[1];
+    if (argument == "--register" || argument == "--unregister")
+        return RunRegistration(argument);
+    return wxEntry(argc, argv);
+}

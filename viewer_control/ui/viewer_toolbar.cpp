@@ -10,7 +10,7 @@
 #include <wx/renderer.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
-#include <wx/spinbutt.h>
+#include <wx/button.h>
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
 
@@ -219,20 +219,18 @@ void ViewerToolbar::ShowButtons(bool purchase, bool print, bool play, bool save,
     pages_ = pages;
     if (pages > 1 && !pageBox_) {
         sizer_->AddSpacer(8);
-        arrows_ = new wxSpinButton(this, 101, wxDefaultPosition, wxDefaultSize, wxSP_HORIZONTAL);
-        arrows_->SetRange(-1000, 1000);
-        arrows_->SetValue(0);
-        arrows_->Bind(wxEVT_SPIN_UP, [this](wxSpinEvent&) {
-            if (ui_.Core())
-                ui_.OnCommand(kCommandTurnPage, false);
-            arrows_->SetValue(0);
-        });
-        arrows_->Bind(wxEVT_SPIN_DOWN, [this](wxSpinEvent&) {
+        // The page arrows: one step back or on, as an up-down control steps.
+        back_ = new wxButton(this, wxID_ANY, wxString::FromUTF8("\xE2\x97\x80"), wxDefaultPosition,
+                             wxSize(kButtonHeight + 2, kButtonHeight), wxBU_EXACTFIT);
+        next_ = new wxButton(this, wxID_ANY, wxString::FromUTF8("\xE2\x96\xB6"), wxDefaultPosition,
+                             wxSize(kButtonHeight + 2, kButtonHeight), wxBU_EXACTFIT);
+        back_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
             if (ui_.Core())
                 ui_.Core()->PreviousPage();
-            arrows_->SetValue(0);
         });
-        sizer_->Add(arrows_, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2);
+        next_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ui_.OnCommand(kCommandTurnPage, false); });
+        sizer_->Add(back_, 0, wxALIGN_CENTER_VERTICAL);
+        sizer_->Add(next_, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2);
         pageBox_ = new wxTextCtrl(this, 102, "1", wxDefaultPosition, wxSize(44, -1),
                                   wxTE_PROCESS_ENTER | wxTE_RIGHT);
         pageBox_->SetMaxLength(3);

@@ -10,7 +10,7 @@
 
 class wxBitmapButton;
 class wxBitmapToggleButton;
-class wxSpinButton;
+class wxButton;
 class wxTextCtrl;
 class wxBoxSizer;
 
@@ -58,7 +58,9 @@ public:
     wxBitmapButton* SaveButton() const { return save_; }
     wxBitmapToggleButton* ZoomButton(int mode) const { return mode >= 0 && mode < 3 ? zoom_[mode] : nullptr; }
     wxTextCtrl* PageBox() const { return pageBox_; }
-    wxSpinButton* PageArrows() const { return arrows_; }
+    // The arrows beside the page box: the previous and the next page.
+    wxButton* BackArrow() const { return back_; }
+    wxButton* NextArrow() const { return next_; }
     // Enter in the page box: goes to that page.
     void EnterPage(const wxString& text);
 
@@ -76,7 +78,8 @@ private:
     OwnerButton* print_ = nullptr;
     OwnerButton* play_ = nullptr;
     OwnerButton* purchase_ = nullptr;
-    wxSpinButton* arrows_ = nullptr;
+    wxButton* back_ = nullptr;
+    wxButton* next_ = nullptr;
     wxTextCtrl* pageBox_ = nullptr;
     int pages_ = 0;
 };

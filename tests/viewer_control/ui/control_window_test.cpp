@@ -11,7 +11,7 @@
 
 #include <wx/bmpbuttn.h>
 #include <wx/image.h>
-#include <wx/spinbutt.h>
+#include <wx/button.h>
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
 
@@ -83,13 +83,13 @@ TEST_F(ControlTest, PageBoxArrowsKeysAndZoomButtonsMoveTheView)
 
     // The arrows step one page either way.
     core_->SetPage(0);
-    wxSpinEvent up(wxEVT_SPIN_UP, toolbar->PageArrows()->GetId());
-    up.SetEventObject(toolbar->PageArrows());
-    toolbar->PageArrows()->GetEventHandler()->ProcessEvent(up);
+    wxCommandEvent next(wxEVT_BUTTON, toolbar->NextArrow()->GetId());
+    next.SetEventObject(toolbar->NextArrow());
+    toolbar->NextArrow()->GetEventHandler()->ProcessEvent(next);
     EXPECT_EQ(core_->Page(), 1);
-    wxSpinEvent down(wxEVT_SPIN_DOWN, toolbar->PageArrows()->GetId());
-    down.SetEventObject(toolbar->PageArrows());
-    toolbar->PageArrows()->GetEventHandler()->ProcessEvent(down);
+    wxCommandEvent back(wxEVT_BUTTON, toolbar->BackArrow()->GetId());
+    back.SetEventObject(toolbar->BackArrow());
+    toolbar->BackArrow()->GetEventHandler()->ProcessEvent(back);
     EXPECT_EQ(core_->Page(), 0);
 
     // Keys: digits go to pages, "0" to the last, Ctrl+Home to the first.

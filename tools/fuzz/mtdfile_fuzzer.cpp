@@ -1,7 +1,10 @@
 // Feeds arbitrary bytes to MtdFile::Read, with and without a score model, and
-// touches everything a caller reads afterwards.
+// touches everything a caller reads afterwards; then reads the description
+// alone and checks it against the whole read.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "score/mtdfile.h"
@@ -39,10 +42,57 @@ void ReadOnce(const uint8_t* data, size_t size, bool withModel) {
   (void)sink;
 }
 
+// Memory read through a seekable source, so passing over chunks skips them.
+struct SeekableMemory {
+  const uint8_t* data;
+  size_t size;
+  size_t position = 0;
+};
+
+int32_t ReadSeekable(void* buffer, int32_t count, void* context) {
+  auto& memory = *static_cast<SeekableMemory*>(context);
+  size_t n = std::min(static_cast<size_t>(count > 0 ? count : 0), memory.size - memory.position);
+  if (n > 0) std::memcpy(buffer, memory.data + memory.position, n);
+  memory.position += n;
+  return static_cast<int32_t>(n);
+}
+
+int32_t SkipSeekable(int32_t count, void* context) {
+  auto& memory = *static_cast<SeekableMemory*>(context);
+  size_t n = std::min(static_cast<size_t>(count > 0 ? count : 0), memory.size - memory.position);
+  memory.position += n;
+  return count - static_cast<int32_t>(n);
+}
+
+// The description alone (the library's read): whatever the whole read takes,
+// it takes too, with the same page table and piece information.
+void DescribeOnce(const uint8_t* data, size_t size) {
+  FixedFonts fonts;
+  MtdFile whole;
+  whole.SetFontAvailability(&fonts);
+  MemorySource source{data, size};
+  const int wholeResult = whole.Read(ReadFromMemorySource, &source);
+
+  MtdFile described;
+  described.SetFontAvailability(&fonts);
+  SeekableMemory memory{data, size};
+  SeekableSource seekable{ReadSeekable, SkipSeekable, &memory};
+  bool firstPage = false;
+  const int result = described.ReadDescription(ReadFromSeekableSource, &seekable, &firstPage);
+  if (described.PageCount() != 0) __builtin_trap();
+  if (wholeResult != kMtdOk) return;
+  if (result != kMtdOk || firstPage != (whole.GetPage(0) != nullptr)) __builtin_trap();
+  if (described.PageSlotCount() != whole.PageSlotCount() || described.PageTable().flags != whole.PageTable().flags ||
+      described.InfoEntries() != whole.InfoEntries() || described.FontCount() != whole.FontCount()) {
+    __builtin_trap();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ReadOnce(data, size, false);
   ReadOnce(data, size, true);
+  DescribeOnce(data, size);
   return 0;
 }

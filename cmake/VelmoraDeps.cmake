@@ -1,4 +1,10 @@
 # Every system library the project links against, found once and exposed as targets.
+# A program records only the libraries it calls, so that it loads no others at
+# start (some toolchains do this by default, others not; the sanitizers want
+# their own libraries kept).
+if(NOT VELMORA_SANITIZE AND NOT VELMORA_TSAN)
+  add_link_options(LINKER:--as-needed)
+endif()
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(GTest REQUIRED)

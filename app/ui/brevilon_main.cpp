@@ -4,6 +4,7 @@
 #include "app/command_line.h"
 #include "app/command_line_export.h"
 #include "app/command_line_print.h"
+#include "app/first_paint_report.h"
 #include "app/startup_mode.h"
 #include "app/ui/desktop_printing.h"
 #include "app/ui/pellum_app.h"
@@ -29,6 +30,7 @@ void ReportToolkitAssert(const wxString& file, int line, const wxString& func, c
 
 int main(int argc, char** argv)
 {
+    app::TakeFirstPaintReport();
     const app::StartupRequest request = app::ParseStartupRequest(argc, argv);
     app::PellumCommandLineInfo commandLine(request.install);
     app::ParseCommandLine(argc, argv, &commandLine);

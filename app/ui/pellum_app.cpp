@@ -1,6 +1,7 @@
 // The application object: start-up, main loop and exit.
 #include "app/ui/pellum_app.h"
 
+#include "app/first_paint_report.h"
 #include "app/first_run.h"
 #include "app/frame_ids.h"
 #include "app/install_manifest.h"
@@ -150,9 +151,14 @@ bool CPellumApp::StartUp()
             frame_->Playback().OnStartupRequest();
         event.Skip();
     });
+    frame_->View()->SetFirstPaintHandler([this] {
+        SendFirstPaintReport();
+        RegisterProgram();
+    });
     if (unattended) {
         const std::string target = screenshot;
         frame_->View()->SetFirstPaintHandler([this, target] {
+            SendFirstPaintReport();
             // Let the toolbar and status bar finish painting first.
             CallAfter([this, target] {
                 frame_->UpdatePanes();
@@ -220,6 +226,12 @@ void CPellumApp::ContinueStartUp(bool postStartupRequest)
         frame_->OpenDocument(file);
     else
         frame_->View()->OnInitialUpdate();
+    if (registrationPending_) {
+        // No page to wait for (no score, or one that did not open): not for long.
+        registrationDelay_ = std::make_unique<wxTimer>();
+        registrationDelay_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { RegisterProgram(); });
+        registrationDelay_->StartOnce(kRegistrationDelayMs);
+    }
     if (plan_.postPlay)
         CallAfter([this] {
             if (frame_)
@@ -248,6 +260,12 @@ bool CPellumApp::PrepareUser(bool unattended)
         if (licence.ShowModal() != kIdAgree)
             return false;
     }
+    if (!plan_.installFonts && !plan_.firstRunSteps) {
+        // An ordinary start: the registration (files written, the desktop's
+        // databases rebuilt by other programs) comes after the first page.
+        registrationPending_ = true;
+        return true;
+    }
     InstallManifest manifest(InstallManifest::UserManifestPath());
     manifest.Load();
     if (plan_.installFonts) {
@@ -267,6 +285,26 @@ bool CPellumApp::PrepareUser(bool unattended)
     }
     manifest.Save();
     return true;
+}
+
+void CPellumApp::RegisterProgram()
+{
+    if (!registrationPending_)
+        return;
+    registrationPending_ = false;
+    if (registrationDelay_)
+        registrationDelay_->Stop();
+    // An uninstall confirmed meanwhile removes what would be written.
+    if (uninstall_.marked)
+        return;
+    const std::filesystem::path program = RunningProgramPath();
+    if (program.empty())
+        return;
+    InstallManifest manifest(InstallManifest::UserManifestPath());
+    manifest.Load();
+    RegisterUserDocumentType(program, &manifest);
+    RegisterWithDesktop(platform::Environment::Current(), program, &manifest, SystemProgramRunner());
+    manifest.Save();
 }
 
 bool CPellumApp::ConfirmUninstall()
@@ -396,6 +434,8 @@ int CPellumApp::OnRun()
     UninstallDialog previousUninstallDialog = SetUninstallDialog(RunUninstallDialog);
     if (StartUp())
         exitCode_ = std::max(exitCode_, wxApp::OnRun());
+    // A session too short for its first page still registers the program.
+    RegisterProgram();
     instanceServer_.Stop();
     if (!uninstall_.marked)
         options_.SaveLastViewMode();

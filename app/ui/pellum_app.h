@@ -31,6 +31,8 @@ inline constexpr const char* kWelcomeDocumentName = "welcome.mtd";
 inline constexpr const char* kScreenshotVariable = "BREVILON_SCREENSHOT";
 // How long the splash shows before start-up goes on.
 inline constexpr int kSplashPauseMs = 300;
+// The latest an ordinary start registers the program when no page is painted.
+inline constexpr int kRegistrationDelayMs = 1000;
 
 class CPellumApp : public wxApp, public DocumentHost {
 public:
@@ -80,6 +82,10 @@ private:
     // The licence on a first run, the program fonts, "Version", the
     // registration and the first-run steps; false when the licence was refused.
     bool PrepareUser(bool unattended);
+    // The document type and desktop registration of an ordinary start: it
+    // waits for the first page (or kRegistrationDelayMs), as nothing on that
+    // page needs it, and runs once.
+    void RegisterProgram();
     enum class HandOver {
         kNotHandedOver, // this start goes on with a window of its own
         kTaken,         // the running instance took it: this one ends with 0
@@ -116,6 +122,8 @@ private:
     UninstallState uninstall_;
     int startupRequests_ = 0;
     std::unique_ptr<wxTimer> splashPause_;
+    bool registrationPending_ = false;
+    std::unique_ptr<wxTimer> registrationDelay_;
 };
 
 } // namespace app

@@ -1,0 +1,463 @@
+// Start-up as a user meets it: whole processes launched on one display
+// server, `Brevilon FILE` on the welcome score and on a 200-page score, each
+// beside an empty wxWidgets frame that paints one rectangle, alternated in
+// one run. For each: launch to the first painted page (the program's own
+// report on an inherited socket), launch to a window that takes input (the
+// toolkit's answer to a window manager's ping, which it gives only from its
+// event loop), and the resident size once the page is shown and the process
+// has come to rest, read from /proc. Medians over the launches.
+//
+// Without DISPLAY the benchmark starts a private Xvfb. Every launch gets a
+// fresh home and data root of its own, as a user who has run this version
+// before (no first-run questions).
+#include <benchmark/benchmark.h>
+
+#include "app/app_options.h"
+#include "app/first_paint_report.h"
+#include "app/startup_mode.h"
+#include "app/web_links.h"
+#include "long_score.h"
+#include "support/temp_environment.h"
+#include "tools/writer/container_writer.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <string_view>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Every wait is bounded: a program that never paints fails the benchmark.
+constexpr auto kLaunchTimeout = std::chrono::seconds(30);
+// At rest: no CPU time spent over this long (bounded by kRestLimit).
+constexpr auto kRestQuiet = std::chrono::milliseconds(150);
+constexpr auto kRestLimit = std::chrono::seconds(3);
+constexpr int kReportFd = 20;
+constexpr int kLaunches = 9;
+
+double Milliseconds(Clock::duration duration)
+{
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// A display server of the benchmark's own when none is given; it ends with
+// the benchmark's connection (-terminate).
+std::string StartPrivateDisplay()
+{
+    int ready[2];
+    if (pipe(ready) != 0)
+        return "";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, ready[0]);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::string readyFd = std::to_string(ready[1]);
+    const char* args[] = {"Xvfb", "-displayfd", readyFd.c_str(), "-screen", "0", "1280x1024x24",
+                          "-nolisten", "tcp", "-terminate", nullptr};
+    pid_t server = 0;
+    int spawned = posix_spawnp(&server, "Xvfb", &actions, nullptr, const_cast<char* const*>(args), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ready[1]);
+    std::string number;
+    if (spawned == 0) {
+        char c;
+        while (read(ready[0], &c, 1) == 1 && c != '\n')
+            number += c;
+    }
+    close(ready[0]);
+    return number.empty() ? "" : ":" + number;
+}
+
+// The benchmark's own connection, watching top-level windows come and the
+// toolkit's answers to pings arrive at the root window.
+class Screen {
+public:
+    Screen()
+    {
+        const char* name = std::getenv("DISPLAY");
+        if (!name || !*name) {
+            const std::string started = StartPrivateDisplay();
+            if (!started.empty())
+                setenv("DISPLAY", started.c_str(), 1);
+        }
+        display_ = XOpenDisplay(nullptr);
+        if (!display_)
+            return;
+        fcntl(ConnectionNumber(display_), F_SETFD, FD_CLOEXEC);
+        XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+        protocols_ = XInternAtom(display_, "WM_PROTOCOLS", False);
+        ping_ = XInternAtom(display_, "_NET_WM_PING", False);
+        pid_ = XInternAtom(display_, "_NET_WM_PID", False);
+        XSync(display_, False);
+    }
+    bool Ok() const { return display_ != nullptr; }
+    Display* X() const { return display_; }
+    Atom Protocols() const { return protocols_; }
+    Atom Ping() const { return ping_; }
+
+    long Pid(Window window)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        long pid = 0;
+        if (XGetWindowProperty(display_, window, pid_, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                               &data) == Success &&
+            data && format == 32 && items == 1)
+            pid = *reinterpret_cast<long*>(data);
+        if (data)
+            XFree(data);
+        return pid;
+    }
+
+    // Asks `window` to answer, as a window manager checks that a program is alive.
+    void SendPing(Window window)
+    {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = protocols_;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(ping_);
+        event.xclient.data.l[1] = CurrentTime;
+        event.xclient.data.l[2] = static_cast<long>(window);
+        XSendEvent(display_, window, False, NoEventMask, &event);
+        XFlush(display_);
+    }
+
+private:
+    Display* display_ = nullptr;
+    Atom protocols_ = None, ping_ = None, pid_ = None;
+};
+
+int IgnoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+Screen& SharedScreen()
+{
+    static Screen* screen = [] {
+        auto* made = new Screen;
+        // Windows of ended launches may be asked about after they have gone.
+        XSetErrorHandler(IgnoreXError);
+        return made;
+    }();
+    return *screen;
+}
+
+struct LaunchFigures {
+    double paintMs = 0;
+    double paintCpuMs = 0; // CPU time spent by the first paint
+    double inputMs = 0;
+    double residentMb = 0;
+};
+
+// User plus system CPU ticks of `pid`, or -1 once it has gone.
+long CpuTicks(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line))
+        return -1;
+    // The command name may hold spaces: count fields after its closing parenthesis.
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::vector<std::string> fields;
+    size_t at = close + 2;
+    while (at < line.size() && fields.size() < 13) {
+        size_t end = line.find(' ', at);
+        fields.push_back(line.substr(at, end - at));
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    if (fields.size() < 13)
+        return -1;
+    return std::atol(fields[11].c_str()) + std::atol(fields[12].c_str());
+}
+
+// CPU time in ms that the live threads of `pid` have run, to the nanosecond:
+// a figure that a busy machine disturbs far less than the wall clock.
+double CpuMs(pid_t pid)
+{
+    double total = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream in(task.path() / "schedstat");
+        double nanoseconds = 0;
+        if (in >> nanoseconds)
+            total += nanoseconds / 1e6;
+    }
+    return total;
+}
+
+// VmRSS of `pid` in MiB, or a negative value.
+double ResidentMb(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    return -1;
+}
+
+// The environment of a launch: ours, with home, desktop folders and the
+// report socket of the launch's own.
+std::vector<std::string> LaunchEnvironment(const std::filesystem::path& root)
+{
+    const std::map<std::string, std::string> replaced = {
+        {"HOME", (root / "home").string()},
+        {"XDG_CONFIG_HOME", (root / "config").string()},
+        {"XDG_DATA_HOME", (root / "data").string()},
+        {"XDG_CACHE_HOME", (root / "home" / ".cache").string()},
+        {"XDG_RUNTIME_DIR", (root / "runtime").string()},
+        {app::kFirstPaintReportVariable, std::to_string(kReportFd)},
+    };
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        const std::string name = text.substr(0, text.find('='));
+        if (!replaced.count(name) && name != "BREVILON_SCREENSHOT")
+            variables.push_back(text);
+    }
+    for (const auto& [name, value] : replaced)
+        variables.push_back(name + "=" + value);
+    return variables;
+}
+
+// One launch of `arguments`, timed from spawn; nothing on failure, with the
+// reason in `error`.
+std::optional<LaunchFigures> Launch(const std::vector<std::string>& arguments, std::string* error)
+{
+    Screen& screen = SharedScreen();
+    testing_support::TempEnvironment environment; // VELMORA_ROOT for the child
+    {
+        // This user has run this version before: no licence or first-run steps.
+        app::AppOptions options;
+        options.Profile().WriteString(app::kVersionEntry, app::ProgramVersionText());
+    }
+    std::filesystem::create_directories(environment.Root() / "home" / ".cache");
+    const std::vector<std::string> variables = LaunchEnvironment(environment.Root());
+    std::vector<char*> envp;
+    for (const std::string& variable : variables)
+        envp.push_back(const_cast<char*>(variable.c_str()));
+    envp.push_back(nullptr);
+    // A profiler may run the program (VELMORA_STARTUP_WRAPPER="perf record -o FILE --"):
+    // then its window belongs to a child of the launched process.
+    std::vector<std::string> words;
+    const char* wrapper = std::getenv("VELMORA_STARTUP_WRAPPER");
+    for (std::string_view rest = wrapper ? wrapper : ""; !rest.empty();) {
+        const size_t space = rest.find(' ');
+        if (space != 0)
+            words.emplace_back(rest.substr(0, space));
+        rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+    }
+    const bool wrapped = !words.empty();
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (const std::string& word : words)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+
+    int report[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, report) != 0) {
+        *error = "no socket pair";
+        return std::nullopt;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, report[1], kReportFd);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    XSync(screen.X(), True); // windows of earlier launches are not this one's
+    const Clock::time_point start = Clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(report[1]);
+    if (spawned != 0) {
+        close(report[0]);
+        *error = "could not start " + arguments[0];
+        return std::nullopt;
+    }
+
+    std::optional<Clock::time_point> painted, answered;
+    double paintCpu = 0;
+    Window pinged = 0;
+    const Clock::time_point end = start + kLaunchTimeout;
+    // A traced program may answer no ping: under a profiler only the paint is waited for.
+    while ((!painted || (!answered && !wrapped)) && Clock::now() < end) {
+        while (XPending(screen.X()) > 0) {
+            XEvent event;
+            XNextEvent(screen.X(), &event);
+            if (event.type == MapNotify && !pinged && !event.xmap.override_redirect &&
+                (wrapped || screen.Pid(event.xmap.window) == pid)) {
+                pinged = event.xmap.window;
+                screen.SendPing(pinged);
+            } else if (event.type == ClientMessage && event.xclient.message_type == screen.Protocols() &&
+                       static_cast<Atom>(event.xclient.data.l[0]) == screen.Ping() && pinged &&
+                       static_cast<Window>(event.xclient.data.l[2]) == pinged && !answered) {
+                answered = Clock::now();
+            }
+        }
+        pollfd waits[2] = {{ConnectionNumber(screen.X()), POLLIN, 0}, {report[0], painted ? short(0) : short(POLLIN), 0}};
+        const int remaining = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count());
+        if (poll(waits, 2, std::max(remaining, 1)) < 0 && errno != EINTR)
+            break;
+        if (!painted && (waits[1].revents & (POLLIN | POLLHUP))) {
+            char line[32];
+            if (read(report[0], line, sizeof line) > 0) {
+                painted = Clock::now();
+                paintCpu = CpuMs(pid);
+            }
+            else
+                break; // closed without a report: the program ended or never paints
+        }
+    }
+    close(report[0]);
+
+    std::optional<LaunchFigures> figures;
+    if (painted && (answered || wrapped)) {
+        if (!answered)
+            answered = painted;
+        // At rest: the process spends no CPU time for a while.
+        long ticks = CpuTicks(pid);
+        const Clock::time_point restEnd = Clock::now() + kRestLimit;
+        while (Clock::now() < restEnd) {
+            std::this_thread::sleep_for(kRestQuiet);
+            const long now = CpuTicks(pid);
+            if (now == ticks)
+                break;
+            ticks = now;
+        }
+        figures = LaunchFigures{Milliseconds(*painted - start), paintCpu, Milliseconds(*answered - start),
+                                ResidentMb(pid)};
+    } else {
+        *error = arguments[0] + (painted ? " never answered a ping" : " painted nothing");
+    }
+    int status = 0;
+    if (wrapped) {
+        // A profiler is asked to end so that it writes its record, then made to.
+        kill(pid, SIGINT);
+        for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return figures;
+}
+
+std::filesystem::path LongScore()
+{
+    static const std::filesystem::path path = [] {
+        std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("velmora-startup-bench-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        const std::vector<uint8_t> bytes = bench_support::LongScoreBytes(200);
+        if (bytes.empty())
+            return std::filesystem::path();
+        mtdwriter::WriteFileBytes((folder / "long.mtd").string(), bytes);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(std::filesystem::temp_directory_path() /
+                                            ("velmora-startup-bench-" + std::to_string(getpid())),
+                                        ignored);
+        });
+        return folder / "long.mtd";
+    }();
+    return path;
+}
+
+// `Brevilon score` beside the empty frame, launched alternately.
+void StartupBesideEmptyFrame(benchmark::State& state, const std::filesystem::path& score)
+{
+    if (!SharedScreen().Ok()) {
+        state.SkipWithError("no display server");
+        return;
+    }
+    if (score.empty() || !std::filesystem::exists(score)) {
+        state.SkipWithError(("no score " + score.string()).c_str());
+        return;
+    }
+    std::vector<double> framePaint, frameCpu, frameInput, frameResident, paint, cpu, input, resident;
+    for (auto _ : state) {
+        std::string error;
+        const std::optional<LaunchFigures> frame = Launch({VELMORA_EMPTY_FRAME}, &error);
+        const std::optional<LaunchFigures> ours = frame ? Launch({VELMORA_BREVILON, score.string()}, &error)
+                                                        : std::nullopt;
+        if (!frame || !ours) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        framePaint.push_back(frame->paintMs);
+        frameCpu.push_back(frame->paintCpuMs);
+        frameInput.push_back(frame->inputMs);
+        frameResident.push_back(frame->residentMb);
+        paint.push_back(ours->paintMs);
+        cpu.push_back(ours->paintCpuMs);
+        input.push_back(ours->inputMs);
+        resident.push_back(ours->residentMb);
+    }
+    state.counters["frame_paint_ms"] = Median(framePaint);
+    state.counters["frame_paint_cpu_ms"] = Median(frameCpu);
+    state.counters["frame_input_ms"] = Median(frameInput);
+    state.counters["frame_rss_MB"] = Median(frameResident);
+    state.counters["paint_ms"] = Median(paint);
+    state.counters["paint_cpu_ms"] = Median(cpu);
+    state.counters["input_ms"] = Median(input);
+    state.counters["rss_MB"] = Median(resident);
+    state.counters["paint_over_frame_ms"] = Median(paint) - Median(framePaint);
+    state.counters["rss_over_frame_MB"] = Median(resident) - Median(frameResident);
+    state.SetLabel(std::to_string(state.iterations()) + " launches each, medians");
+}
+
+void BM_WelcomeScoreBesideEmptyFrame(benchmark::State& state)
+{
+    StartupBesideEmptyFrame(state, VELMORA_WELCOME_SCORE);
+}
+BENCHMARK(BM_WelcomeScoreBesideEmptyFrame)->Iterations(kLaunches)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LongScoreBesideEmptyFrame(benchmark::State& state)
+{
+    StartupBesideEmptyFrame(state, LongScore());
+}
+BENCHMARK(BM_LongScoreBesideEmptyFrame)->Iterations(kLaunches)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

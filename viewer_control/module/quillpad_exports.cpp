@@ -1,6 +1,8 @@
 // The module's four exports, found by name: the class object, whether the
 // module may go, and its registration and removal.
+#include "fonts/program_fonts.h"
 #include "platform/com/com_registry.h"
+#include "viewer_control/quillpad_registration.h"
 #include "viewer_control/module/quillpad.h"
 
 #include <dlfcn.h>
@@ -47,32 +49,29 @@ QUILLPAD_EXPORT HRESULT DllCanUnloadNow()
     return quillpad::QuillpadModule().CanUnloadNow();
 }
 
+namespace {
+
+viewer::QuillpadRegistration Registration(std::filesystem::path module)
+{
+    viewer::QuillpadRegistration registration;
+    registration.clsid = quillpad::kClsidQuillpad;
+    registration.libid = quillpad::kLibidQuillpad;
+    registration.modulePath = std::move(module);
+    registration.fontResources = fonts::ProgramFontResource;
+    return registration;
+}
+
+} // namespace
+
 QUILLPAD_EXPORT HRESULT DllRegisterServer()
 {
     std::filesystem::path module = quillpad::ModulePath();
     if (module.empty())
         return SELFREG_E_CLASS;
-    const Guid& clsid = quillpad::kClsidQuillpad;
-    HRESULT result = RegisterClassModule(clsid, "Velmora Viewer", module);
-    if (Failed(result))
-        return result;
-    for (HRESULT step : {RegisterProgId("Velmora.Quillpad.1", "Velmora Viewer", clsid),
-                         RegisterProgId("Velmora.Quillpad", "Velmora Viewer", clsid, "Velmora.Quillpad.1"),
-                         RegisterProgId("Velmora.DetectVL.2", "Velmora Viewer", clsid),
-                         RegisterProgId("Velmora.DetectVL", "Velmora Viewer", clsid, "Velmora.DetectVL.2"),
-                         RegisterContentType(quillpad::kContentType, ".mtd", clsid)}) {
-        if (Failed(step))
-            return step;
-    }
-    return S_OK;
+    return viewer::RegisterQuillpad(Registration(module));
 }
 
 QUILLPAD_EXPORT HRESULT DllUnregisterServer()
 {
-    const Guid& clsid = quillpad::kClsidQuillpad;
-    HRESULT result = UnregisterClassModule(clsid);
-    for (const char* progId : {"Velmora.Quillpad.1", "Velmora.Quillpad", "Velmora.DetectVL.2", "Velmora.DetectVL"})
-        UnregisterProgId(progId, clsid);
-    UnregisterContentType(quillpad::kContentType, clsid);
-    return result;
+    return viewer::UnregisterQuillpad(Registration(quillpad::ModulePath()));
 }

@@ -11,6 +11,7 @@
 #include "score/fontfiles.h"
 #include "score/gdi_drawops.h"
 #include "score/gdiplus_drawops.h"
+#include "viewer_control/disc_detection.h"
 #include "viewer_control/ui/viewer_strings.h"
 #include "viewer_control/ui/viewer_toolbar.h"
 #include "viewer_control/ui/viewer_windows.h"
@@ -218,9 +219,7 @@ std::string CWinUI::GetString(unsigned id)
 
 int CWinUI::DetectDiscs(uint32_t bits, uint32_t identities[2])
 {
-    (void)bits;
-    identities[0] = identities[1] = 0;
-    return 0;
+    return DetectDiscIds(bits, identities);
 }
 
 // ---------------------------------------------------------------- colours and drawing

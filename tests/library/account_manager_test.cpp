@@ -5,6 +5,7 @@
 #include "common/prompt.h"
 #include "library/account_workers.h"
 #include "library/saved_sign_in.h"
+#include "support/fake_https_fixture.h"
 #include "support/fake_https_server.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_environment.h"
@@ -24,7 +25,6 @@ using testing_support::FakeHttpsServer;
 using testing_support::FakeReply;
 using testing_support::ScriptedPrompt;
 using testing_support::TempEnvironment;
-using testing_support::TestCertificateAuthority;
 
 namespace {
 
@@ -143,23 +143,11 @@ public:
     void NewSongsAvailable(const std::string& text, int seconds) override { news.emplace_back(text, seconds); }
 };
 
-class AccountManagerTest : public ::testing::Test {
+class AccountManagerTest : public testing_support::FakeHttpsServiceTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("no_proxy", "127.0.0.1,localhost", 1);
-        authority_ = new TestCertificateAuthority();
-    }
-    static void TearDownTestSuite()
-    {
-        delete authority_;
-        authority_ = nullptr;
-    }
-
     void SetUp() override
     {
-        anchors_ = testing_support::WritePemFile(environment_.Root(), "ca.pem", authority_->CertificatePem()).string();
-        server_ = std::make_unique<FakeHttpsServer>(authority_->Issue("IP:127.0.0.1,DNS:localhost"));
+        FakeHttpsServiceTest::SetUp();
         RunPostedAccountTasks();
     }
 
@@ -167,7 +155,7 @@ protected:
     {
         auto manager = std::make_unique<AccountManager>(&prompts_, &notices_);
         AccountTransport transport;
-        transport.trustAnchors = anchors_;
+        transport.trustAnchors = caFile_;
         transport.connectTimeout = timeout;
         transport.receiveTimeout = timeout;
         manager->SetTransport(transport);
@@ -179,15 +167,9 @@ protected:
         prompts_.answers.push_back({"user@example.com", password, server_->HostAndPort()});
     }
 
-    static TestCertificateAuthority* authority_;
-    TempEnvironment environment_;
-    std::string anchors_;
-    std::unique_ptr<FakeHttpsServer> server_;
     ScriptedAccountPrompts prompts_;
     RecordingNotices notices_;
 };
-
-TestCertificateAuthority* AccountManagerTest::authority_ = nullptr;
 
 TEST_F(AccountManagerTest, SignInTakesTheCustomerIdAndForgetsThePassword)
 {
@@ -248,7 +230,7 @@ TEST_F(AccountManagerTest, EachSignInFailureIsToldAndTheDialogComesBack)
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        server_ = std::make_unique<FakeHttpsServer>(authority_->Issue("IP:127.0.0.1,DNS:localhost"));
+        server_ = StartServer();
         server_->Script(test.reply);
         prompts_ = {};
         AnswerSignIn();
@@ -285,7 +267,7 @@ TEST_F(AccountManagerTest, TransportFailuresHaveTheirFixedMessages)
         EXPECT_FALSE(manager->Login());
         EXPECT_EQ(manager->LastLoginResult(), kDeliveryCannotConnect);
     }
-    server_ = std::make_unique<FakeHttpsServer>(authority_->Issue("IP:127.0.0.1,DNS:localhost"));
+    server_ = StartServer();
     FakeReply stall;
     stall.stall = true;
     server_->Script(stall);
@@ -666,7 +648,7 @@ TEST_F(AccountManagerTest, TheWindowIsPumpedWhileTheSignInAndTheListsWait)
     AnswerSignIn();
     AccountManager manager(&prompts_, &notices_, &pump);
     AccountTransport transport;
-    transport.trustAnchors = anchors_;
+    transport.trustAnchors = caFile_;
     manager.SetTransport(transport);
 
     ASSERT_TRUE(manager.Login());

@@ -7,6 +7,7 @@
 #include "library/download_file_name.h"
 #include "library/saved_sign_in.h"
 #include "library_scores.h"
+#include "support/fake_https_fixture.h"
 #include "support/fake_https_server.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_environment.h"
@@ -29,7 +30,6 @@ using testing_support::FakeHttpsServer;
 using testing_support::FakeReply;
 using testing_support::ScriptedPrompt;
 using testing_support::TempEnvironment;
-using testing_support::TestCertificateAuthority;
 
 namespace fs = std::filesystem;
 
@@ -107,29 +107,17 @@ public:
     void SyncRowChanged(int row) override { rowsChanged.push_back(row); }
 };
 
-class SyncWorkflowTest : public ::testing::Test {
+class SyncWorkflowTest : public testing_support::FakeHttpsServiceTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("no_proxy", "127.0.0.1,localhost", 1);
-        authority_ = new TestCertificateAuthority();
-    }
-    static void TearDownTestSuite()
-    {
-        delete authority_;
-        authority_ = nullptr;
-    }
-
     void SetUp() override
     {
-        anchors_ = testing_support::WritePemFile(environment_.Root(), "ca.pem", authority_->CertificatePem()).string();
-        server_ = std::make_unique<FakeHttpsServer>(authority_->Issue("IP:127.0.0.1,DNS:localhost"));
+        FakeHttpsServiceTest::SetUp();
         folder_ = environment_.Root() / "music";
         fs::create_directories(folder_);
         manager_ = std::make_unique<AccountManager>(nullptr, &notices_, &pump_);
         pump_.manager = manager_.get();
         AccountTransport transport;
-        transport.trustAnchors = anchors_;
+        transport.trustAnchors = caFile_;
         transport.connectTimeout = std::chrono::seconds(5);
         transport.receiveTimeout = std::chrono::seconds(5);
         manager_->SetTransport(transport);
@@ -186,17 +174,11 @@ protected:
 
     static bool Has(const std::string& body, const std::string& part) { return body.find(part) != std::string::npos; }
 
-    static TestCertificateAuthority* authority_;
-    TempEnvironment environment_;
-    std::string anchors_;
-    std::unique_ptr<FakeHttpsServer> server_;
     fs::path folder_;
     RowNotices notices_;
     CountingPump pump_;
     std::unique_ptr<AccountManager> manager_;
 };
-
-TestCertificateAuthority* SyncWorkflowTest::authority_ = nullptr;
 
 TEST_F(SyncWorkflowTest, AWholeSyncStoresNamesRecordsAndConfirmsEveryPiece)
 {

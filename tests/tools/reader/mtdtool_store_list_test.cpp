@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fake_https_fixture.h"
 #include "support/fake_https_server.h"
 #include "support/run_mtdtool.h"
 #include "support/temp_environment.h"
@@ -18,7 +19,6 @@ using testing_support::FakeHttpsServer;
 using testing_support::FakeReply;
 using testing_support::MtdtoolOutcome;
 using testing_support::RunMtdtool;
-using testing_support::TestCertificateAuthority;
 
 namespace {
 
@@ -32,36 +32,20 @@ FakeReply Body(std::string body) {
   return reply;
 }
 
-class MtdtoolStoreListTest : public ::testing::Test {
+class MtdtoolStoreListTest : public testing_support::FakeHttpsServiceTest {
  protected:
-  static void SetUpTestSuite() {
-    setenv("no_proxy", "127.0.0.1,localhost", 1);
-    authority_ = new TestCertificateAuthority();
-  }
-  static void TearDownTestSuite() {
-    delete authority_;
-    authority_ = nullptr;
-  }
-
   void SetUp() override {
-    server_ = std::make_unique<FakeHttpsServer>(authority_->Issue("IP:127.0.0.1,DNS:localhost"));
-    ca_ = testing_support::WritePemFile(environment_.Root(), "ca.pem", authority_->CertificatePem()).string();
+    FakeHttpsServiceTest::SetUp();
     passwordFile_ = testing_support::WritePemFile(environment_.Root(), "password", "Tr0ub4dor&3\n").string();
   }
 
   std::vector<std::string> Words(const std::string& dealer) const {
     return {"store", "list", "--dealer", dealer, "--user", "user@example.com", "--password-file", passwordFile_,
-            "--ca", ca_, "--timeout", "5"};
+            "--ca", caFile_, "--timeout", "5"};
   }
 
-  static TestCertificateAuthority* authority_;
-  testing_support::TempEnvironment environment_;
-  std::unique_ptr<FakeHttpsServer> server_;
-  std::string ca_;
   std::string passwordFile_;
 };
-
-TestCertificateAuthority* MtdtoolStoreListTest::authority_ = nullptr;
 
 TEST_F(MtdtoolStoreListTest, ASessionPrintsTheAccountsSongsAndPrintEntries) {
   const std::string available =

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fake_https_fixture.h"
 #include "support/fake_https_server.h"
 #include "support/pdf_tools.h"
 #include "support/run_mtdtool.h"
@@ -21,7 +22,6 @@ using testing_support::FakeHttpsServer;
 using testing_support::FakeReply;
 using testing_support::MtdtoolOutcome;
 using testing_support::RunMtdtool;
-using testing_support::TestCertificateAuthority;
 
 namespace fs = std::filesystem;
 
@@ -53,20 +53,10 @@ std::string Read(const fs::path& path) {
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-class MtdtoolStoreSyncTest : public ::testing::Test {
+class MtdtoolStoreSyncTest : public testing_support::FakeHttpsServiceTest {
  protected:
-  static void SetUpTestSuite() {
-    setenv("no_proxy", "127.0.0.1,localhost", 1);
-    authority_ = new TestCertificateAuthority();
-  }
-  static void TearDownTestSuite() {
-    delete authority_;
-    authority_ = nullptr;
-  }
-
   void SetUp() override {
-    server_ = std::make_unique<FakeHttpsServer>(authority_->Issue("IP:127.0.0.1,DNS:localhost"));
-    ca_ = testing_support::WritePemFile(environment_.Root(), "ca.pem", authority_->CertificatePem()).string();
+    FakeHttpsServiceTest::SetUp();
     passwordFile_ = testing_support::WritePemFile(environment_.Root(), "password", "s3cret\n").string();
     folder_ = environment_.Root() / "save";
     fs::create_directories(folder_);
@@ -96,7 +86,7 @@ class MtdtoolStoreSyncTest : public ::testing::Test {
   std::vector<std::string> Words(const std::string& subcommand, std::vector<std::string> extra) const {
     std::vector<std::string> words = {"store",         subcommand,      "--dealer", server_->HostAndPort(),
                                       "--user",        "pat@example.com", "--password-file", passwordFile_,
-                                      "--ca",          ca_,             "--timeout", "5"};
+                                      "--ca",          caFile_,             "--timeout", "5"};
     words.insert(words.end(), extra.begin(), extra.end());
     return words;
   }
@@ -108,15 +98,9 @@ class MtdtoolStoreSyncTest : public ::testing::Test {
     return bodies;
   }
 
-  static TestCertificateAuthority* authority_;
-  testing_support::TempEnvironment environment_;
-  std::unique_ptr<FakeHttpsServer> server_;
-  std::string ca_;
   std::string passwordFile_;
   fs::path folder_;
 };
-
-TestCertificateAuthority* MtdtoolStoreSyncTest::authority_ = nullptr;
 
 TEST_F(MtdtoolStoreSyncTest, ASyncStoresEveryMarkedPieceAndKeepsTheLibraryList) {
   ScriptSession();

@@ -68,12 +68,12 @@ WindowAccountPrompts::~WindowAccountPrompts()
 
 int WindowAccountPrompts::MessageBox(std::string_view text, unsigned style)
 {
-    return common::ShowMessage(text, {}, style, owner_);
+    return common::ShowMessage(text, {}, style, owner_.get());
 }
 
 bool WindowAccountPrompts::RunSignInDialog(SignInValues& values)
 {
-    CLoginDialog dialog(owner_, options_);
+    CLoginDialog dialog(owner_.get(), options_);
     LoginDialogModel& model = dialog.Model();
     model.email = values.user;
     model.password = values.password;
@@ -99,7 +99,7 @@ void WindowAccountPrompts::ShowHtmlReply(const std::string& html)
 {
     if (htmlReply_)
         htmlReply_->Destroy();
-    auto* window = new common::CHtmlDlg(owner_);
+    auto* window = new common::CHtmlDlg(owner_.get());
     window->HtmlControl().SetUrlOpener(filter_.get());
     window->HtmlControl().SetHtmlText(ReplyAsUtf8(html));
     // Modeless: OK and the title bar's close end the window itself.
@@ -116,13 +116,13 @@ common::CHtmlDlg* WindowAccountPrompts::HtmlReplyWindow() const
 
 bool WindowAccountPrompts::ChooseFolder(std::filesystem::path& folder, const std::string& prompt)
 {
-    return ::BrowseForFolder(owner_, folder, prompt);
+    return ::BrowseForFolder(owner_.get(), folder, prompt);
 }
 
 void WindowAccountPrompts::ShowSignInWait(std::function<void()> cancel)
 {
     CloseSignInWait();
-    auto* wait = new CWaitDlg(owner_, kWaitValidating, std::move(cancel));
+    auto* wait = new CWaitDlg(owner_.get(), kWaitValidating, std::move(cancel));
     wait_ = wait;
     wait->ShowCentred();
 }

@@ -28,7 +28,7 @@ public:
     ~WindowAccountPrompts() override;
 
     void SetOwner(wxWindow* owner) { owner_ = owner; }
-    wxWindow* Owner() const { return owner_; }
+    wxWindow* Owner() const { return owner_.get(); }
 
     // Through the program's prompt (common::CurrentPrompt), so tests script it.
     int MessageBox(std::string_view text, unsigned style) override;
@@ -51,7 +51,8 @@ public:
     CWaitDlg* SignInWait() const;
 
 private:
-    wxWindow* owner_;
+    // Weak: the owner (the manager window) may go before these prompts do.
+    wxWeakRef<wxWindow> owner_;
     SignInOptionLinks options_;
     DialogRunner runner_;
     platform::UrlOpener* opener_ = nullptr;

@@ -49,35 +49,6 @@ inline void CopyApart(uint8_t* target, const uint8_t* source, int32_t count)
     }
 }
 
-// Copies `count` bytes from `source` to two places at once (the output and
-// the window), none of the three overlapping: each piece is loaded once.
-inline void CopyTwice(uint8_t* first, uint8_t* second, const uint8_t* source, int32_t count)
-{
-    if (count >= 8) {
-        uint64_t piece;
-        for (int32_t done = 0; done + 8 < count; done += 8) {
-            std::memcpy(&piece, source + done, 8);
-            std::memcpy(first + done, &piece, 8);
-            std::memcpy(second + done, &piece, 8);
-        }
-        std::memcpy(&piece, source + count - 8, 8);
-        std::memcpy(first + count - 8, &piece, 8);
-        std::memcpy(second + count - 8, &piece, 8);
-    } else if (count >= 4) {
-        uint32_t head;
-        uint32_t tail;
-        std::memcpy(&head, source, 4);
-        std::memcpy(&tail, source + count - 4, 4);
-        std::memcpy(first, &head, 4);
-        std::memcpy(first + count - 4, &tail, 4);
-        std::memcpy(second, &head, 4);
-        std::memcpy(second + count - 4, &tail, 4);
-    } else {
-        for (int32_t i = 0; i < count; ++i)
-            first[i] = second[i] = source[i];
-    }
-}
-
 // A copy inside the window: byte after byte when the target lies just
 // before the source, as the format defines it.
 inline void CopyInWindow(uint8_t* target, const uint8_t* source, int32_t count)
@@ -433,45 +404,32 @@ int32_t CLzDecoder::Read(uint8_t* buffer, int32_t count)
     const bool lone = windowSize < kLzWindowSize;
     int32_t writePosition = writePosition_;
     uint64_t produced = produced_;
-    // Held in locals: every output byte is a store that may alias any member,
-    // which would have them read again after each byte.
-    int32_t pendingCount = pendingCount_;
-    int32_t pendingSource = pendingSource_;
-    uint8_t** const progress = progress_;
     while (cursor < end) {
         if (lone && produced >= static_cast<uint64_t>(windowSize)) {
             done_ = true;
             break;
         }
-        if (pendingCount > 0) {
+        if (pendingCount_ > 0) {
             // A copy never reads its own output (the distance is at least the
             // length), so a run without a wrap moves as one block.
-            int32_t n = std::min<int32_t>(pendingCount, static_cast<int32_t>(end - cursor));
-            n = std::min(n, windowSize - pendingSource);
+            int32_t n = std::min<int32_t>(pendingCount_, static_cast<int32_t>(end - cursor));
+            n = std::min(n, windowSize - pendingSource_);
             n = std::min(n, windowSize - writePosition);
             if (lone)
                 n = static_cast<int32_t>(std::min<uint64_t>(static_cast<uint64_t>(n), windowSize - produced));
-            const uint8_t* from = window + pendingSource;
-            uint8_t* to = window + writePosition;
-            if (from + n <= to || to + n <= from) {
-                CopyTwice(cursor, to, from, n);
-            } else {
-                // Only a distance near the window's size overlaps: the
-                // window's bytes move first, as the format defines it.
-                CopyInWindow(to, from, n);
-                CopyApart(cursor, to, n);
-            }
+            CopyInWindow(window + writePosition, window + pendingSource_, n);
+            CopyApart(cursor, window + writePosition, n);
             cursor += n;
             produced += static_cast<uint64_t>(n);
-            pendingCount -= n;
-            pendingSource += n;
-            if (pendingSource == windowSize)
-                pendingSource = 0;
+            pendingCount_ -= n;
+            pendingSource_ += n;
+            if (pendingSource_ == windowSize)
+                pendingSource_ = 0;
             writePosition += n;
             if (writePosition == windowSize)
                 writePosition = 0;
-            if (progress)
-                *progress = cursor;
+            if (progress_)
+                *progress_ = cursor;
             continue;
         }
         int symbol = DecodeSymbol(input);
@@ -481,8 +439,8 @@ int32_t CLzDecoder::Read(uint8_t* buffer, int32_t count)
             if (++writePosition == windowSize)
                 writePosition = 0;
             ++produced;
-            if (progress)
-                *progress = cursor;
+            if (progress_)
+                *progress_ = cursor;
             continue;
         }
         if (symbol == kLzEndCode) {
@@ -522,11 +480,9 @@ int32_t CLzDecoder::Read(uint8_t* buffer, int32_t count)
         int32_t source = writePosition - distance;
         if (source < 0)
             source += windowSize;
-        pendingCount = length;
-        pendingSource = source;
+        pendingCount_ = length;
+        pendingSource_ = source;
     }
-    pendingCount_ = pendingCount;
-    pendingSource_ = pendingSource;
     writePosition_ = writePosition;
     produced_ = produced;
     CloseInput(input);

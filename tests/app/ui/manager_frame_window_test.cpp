@@ -221,6 +221,26 @@ TEST_F(ManagerFrameTest, ADoubleClickOnALibraryRowOpensThePieceInTheMainWindow)
     EXPECT_TRUE(PumpUntil([&] { return !window.IsShown(); }));
 }
 
+TEST_F(ManagerFrameTest, TheManagersLaunchAtStartupItemIsTheMainWindowsOption)
+{
+    options_.autoOpenManager = 0;
+    ShowFrame();
+    frame_->RunCommand(app::kCmdManageMusic);
+    ASSERT_TRUE(PumpUntil([&] { return Window() && Window()->IsFilled(); }));
+    CMusicFileDlg& window = *Window();
+    wxMenuItem* item = window.GetMenuBar()->FindItem(ids::kLaunchAtStartup);
+    ASSERT_NE(item, nullptr);
+    for (int expected : {1, 0}) {
+        wxCommandEvent choose(wxEVT_MENU, ids::kLaunchAtStartup);
+        choose.SetEventObject(&window);
+        window.GetEventHandler()->ProcessEvent(choose);
+        EXPECT_EQ(options_.autoOpenManager, expected);
+        EXPECT_EQ(OptionsProfile().GetInt("AutoOpenManager", -1), expected) << "written at once";
+        window.UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        EXPECT_EQ(item->IsChecked(), expected == 1);
+    }
+}
+
 class ManagerFrameAccountTest : public ManagerFrameTest {
 protected:
     static void SetUpTestSuite()

@@ -86,6 +86,11 @@ TEST_F(DemoScoresTest, DescriptionErrorsNameTheLine)
         {"title x\n", "line 1: a score needs parts and measures"},
         {"part A\nmeasure\nA: c4/1\nlyrics A: one two\n", "line 4: more syllables than notes"},
         {"part A\nmeasure\nA: <c4 e4/1\n", "line 3: not a note: <c4 e4/1"},
+        {"recording 5A1B 0\n", "line 1: a recording reads: recording DISC(hex) TRACK [offset N] [scale PERCENT]"},
+        {"recording 0 2\n", "line 1: a recording reads: recording DISC(hex) TRACK [offset N] [scale PERCENT]"},
+        {"recording 5A1B 2 offset\n", "line 1: a recording reads: recording DISC(hex) TRACK [offset N] [scale PERCENT]"},
+        {"recording 5A1B 2 scale 1000\n", "line 1: a recording takes offset -30000 to 30000 and scale 25 to 400"},
+        {"recording 5A1B 2 speed 90\n", "line 1: a recording takes offset -30000 to 30000 and scale 25 to 400"},
     };
     for (const Case& c : cases) {
         scoregen::ScoreDescription description;
@@ -272,6 +277,60 @@ TEST_F(DemoScoresTest, WelcomeAnswersCursorsHitsAndMeasures)
     ASSERT_FALSE(lyrics.lines[0].empty());
     EXPECT_EQ(lyrics.lines[0][0].text, "Wel-come");
     FreeVoiceSet(set);
+}
+
+// A piece with two recordings: each has its own column of measure starts, and
+// a passage starting inside the piece starts at its first measure's time in
+// the recording it follows.
+TEST_F(DemoScoresTest, RecordingsTimeTheMeasuresInColumnsOfTheirOwn)
+{
+    std::string text = "time 4/4\ntempo 120\npart A\nsection Opening 1 2\nsection Close 3 4\n"
+                       "recording 5A1B2C3D 2 offset 25 scale 110\nrecording 0BADF00D 7\n";
+    for (int m = 0; m < 4; ++m)
+        text += "measure\nA: c4/1\n";
+    scoregen::ScoreDescription description;
+    std::string error;
+    ASSERT_TRUE(scoregen::ParseScoreDescription(text, &description, &error)) << error;
+    const std::vector<uint8_t> bytes = mtdwriter::WriteScoreFile(scoregen::MakeScore(description));
+    MemorySource source{bytes.data(), bytes.size()};
+    MtdFile file;
+    ScoreModel* read = nullptr;
+    ASSERT_EQ(file.Read(ReadFromMemorySource, &source, &read), 0);
+    ModelPtr model(read);
+
+    const struct {
+        uint32_t disc;
+        int track, offset, scalePercent;
+    } recordings[] = {{0x5A1B2C3D, 2, 25, 110}, {0x0BADF00D, 7, 0, 100}};
+    ASSERT_EQ(model->timingSources.size(), 2u);
+    for (size_t r = 0; r < 2; ++r) {
+        SCOPED_TRACE(r);
+        const TimingSource& timing = model->timingSources[r];
+        EXPECT_EQ(timing.kind, 1);
+        EXPECT_EQ(timing.recordingIdentity, recordings[r].disc);
+        EXPECT_EQ(timing.sourceValue, recordings[r].track);
+        EXPECT_EQ(timing.offset, recordings[r].offset);
+        ASSERT_NE(timing.column, 0) << "a column of its own";
+        // The column goes on from the one before it (one running total).
+        const uint32_t base = MeasureStart(*model, timing.column - 1, 3);
+        EXPECT_EQ(MeasureStart(*model, timing.column, 0), base);
+        for (int m = 0; m < 4; ++m) {
+            const double own = MeasureStart(*model, 0, m);
+            EXPECT_NEAR(MeasureStart(*model, timing.column, m) - base, own * recordings[r].scalePercent / 100.0, 0.5)
+                << m;
+        }
+    }
+    EXPECT_GT(MeasureStart(*model, 0, 2), 0u);
+
+    // The second section, following the first recording: its third measure.
+    FreeScoreContext(OpenSection(model.get(), 1));
+    ScoreContext* close = CurrentScoreContext();
+    ASSERT_EQ(close->startMeasureNumber, 3);
+    close->timingSource = 0;
+    EXPECT_EQ(CurrentMeasureStartTick(), 25 + MeasureStart(*model, model->timingSources[0].column, 2));
+    EXPECT_EQ(CurrentMeasureEndTick(), 25 + MeasureStart(*model, model->timingSources[0].column, 3));
+    close->timingSource = 1;
+    EXPECT_EQ(CurrentMeasureStartTick(), MeasureStart(*model, model->timingSources[1].column, 2));
 }
 
 TEST_F(DemoScoresTest, PianoStudyChangesTempoAndHasSections)

@@ -247,6 +247,30 @@ bool ParseScoreDescription(const std::string& text, ScoreDescription* out, std::
                     return fail("a tempo change reads: tempo BPM at MEASURE");
                 description.tempoChanges.push_back({measure, bpm});
             }
+        } else if (keyword == "recording") {
+            RecordingDescription recording;
+            uint32_t disc = 0;
+            const bool discRead = !words.empty() && !words[0].empty() &&
+                                  std::from_chars(words[0].data(), words[0].data() + words[0].size(), disc, 16).ptr ==
+                                      words[0].data() + words[0].size();
+            if (words.size() < 2 || words.size() % 2 != 0 || !discRead || disc == 0 ||
+                !ToInt(words[1], &recording.track) || recording.track < 1 || recording.track > 99)
+                return fail("a recording reads: recording DISC(hex) TRACK [offset N] [scale PERCENT]");
+            recording.disc = disc;
+            for (size_t w = 2; w + 1 < words.size(); w += 2) {
+                int value = 0;
+                if (!ToInt(words[w + 1], &value))
+                    return fail("a recording's " + words[w] + " takes a number");
+                if (words[w] == "offset" && value >= -30000 && value <= 30000)
+                    recording.offset = value;
+                else if (words[w] == "scale" && value >= 25 && value <= 400)
+                    recording.scalePercent = value;
+                else
+                    return fail("a recording takes offset -30000 to 30000 and scale 25 to 400");
+            }
+            if (description.recordings.size() >= 8)
+                return fail("at most 8 recordings");
+            description.recordings.push_back(recording);
         } else if (keyword == "perline") {
             if (!ToInt(rest, &description.perLine) || description.perLine < 1 || description.perLine > 8)
                 return fail("perline takes 1 to 8");

@@ -68,6 +68,17 @@ struct TempoChange {
     int bpm = 100;
 };
 
+// A recording of the piece ("recording DISC TRACK [offset N] [scale PERCENT]"):
+// a timing source whose measure starts are the score's own, stretched by
+// `scalePercent` and moved by `offset` (40 ms units), on track `track` of the
+// disc whose identity is `disc`.
+struct RecordingDescription {
+    uint32_t disc = 0;
+    int track = 1;
+    int offset = 0;
+    int scalePercent = 100;
+};
+
 struct ScoreDescription {
     std::string title, composer, lyricist, copyright, publisher, scoring;
     // Further INFO records ("info Ippn MN9900001"): the store's product values.
@@ -82,6 +93,7 @@ struct ScoreDescription {
     std::vector<SectionDescription> sections;
     std::vector<DynamicDescription> dynamics;
     std::vector<MeasureDescription> measures;
+    std::vector<RecordingDescription> recordings;
 
     int MeasureTicks() const { return beats * 192 / beatType; }
 };

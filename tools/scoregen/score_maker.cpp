@@ -816,6 +816,23 @@ private:
         }
         table.columns.push_back(starts);
         table.endTime = static_cast<uint32_t>(std::lround(time));
+        // Each recording times the measures in a column of its own. The
+        // format carries one running total through all columns: a column
+        // starts where the one before it ended.
+        for (const RecordingDescription& recording : d_.recordings) {
+            const uint32_t base = table.columns.back().empty() ? 0 : table.columns.back().back();
+            TimingSourceSpec source;
+            source.kind = 1; // an audio CD
+            source.sourceValue = static_cast<uint8_t>(recording.track);
+            source.column = static_cast<uint8_t>(table.columns.size());
+            source.recordingIdentity = recording.disc;
+            source.offset = static_cast<int16_t>(recording.offset);
+            std::vector<uint32_t> stretched;
+            for (uint32_t start : starts)
+                stretched.push_back(base + static_cast<uint32_t>(std::lround(start * recording.scalePercent / 100.0)));
+            table.columns.push_back(std::move(stretched));
+            data.timingSources.push_back(source);
+        }
         if (!chords_.empty())
             table.chordBit = chordBit;
         data.measureTable = std::move(table);

@@ -382,6 +382,25 @@ TEST_F(ManagerFrameAccountTest, TheStartUpOptionsDecideWhatOpens)
     }
 }
 
+TEST_F(ManagerFrameAccountTest, ACancelledFirstSignInAtStartUpShowsTheDownloadBalloonOnce)
+{
+    options_.SetFirstLogin(1);
+    ShowFrame();
+    UseFakeService();
+    int dialogs = 0;
+    Manager().Prompts().SetSignInDialogRunner([&](CLoginDialog&) {
+        ++dialogs;
+        return static_cast<int>(wxID_CANCEL);
+    });
+    frame_->Playback().OnStartupRequest();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(frame_->Playback().BalloonsShown(), 1);
+    EXPECT_EQ(options_.firstLogin, 0);
+    EXPECT_EQ(OptionsProfile().GetInt("FirstLogin", -1), 0);
+    EXPECT_FALSE(Manager().IsVisible()) << "the manager stays hidden";
+    EXPECT_TRUE(server_->Requests().empty()) << "nothing was sent";
+}
+
 TEST_F(ManagerFrameAccountTest, NewMusicWithoutAManagerWindowIsTheBalloonAtTheManageButton)
 {
     ShowFrame();

@@ -530,6 +530,13 @@ bool FramePlayback::IsDigitalAudioAvailable()
 void FramePlayback::AfterDocumentOpened()
 {
     ApplyDocumentMenus();
+    // The frame shows a score again: after the first sign-in, once, the
+    // balloon that points at the library.
+    if (!shutDown_) {
+        ManagerStartup startup(*manager_, options_, manager_->FirstInstance());
+        if (const auto balloon = startup.OnLaterActivation())
+            ShowBalloon(*balloon);
+    }
     if (!recordings_)
         return;
     recordings_->EndCdWait();

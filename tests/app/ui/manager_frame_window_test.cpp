@@ -401,6 +401,29 @@ TEST_F(ManagerFrameAccountTest, ACancelledFirstSignInAtStartUpShowsTheDownloadBa
     EXPECT_TRUE(server_->Requests().empty()) << "nothing was sent";
 }
 
+TEST_F(ManagerFrameTest, AfterTheFirstSignInTheNextScoreShownPointsAtTheLibraryOnce)
+{
+    struct Case {
+        int firstLogin;
+        int balloons;
+        int firstLoginAfter;
+    };
+    const Case cases[] = {{2, 1, 0}, {1, 0, 1}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.firstLogin);
+        options_.SetFirstLogin(c.firstLogin);
+        ShowFrame();
+        ASSERT_TRUE(frame_->OpenDocument(music_ / "song.mtd"));
+        EXPECT_EQ(frame_->Playback().BalloonsShown(), c.balloons);
+        EXPECT_EQ(options_.firstLogin, c.firstLoginAfter);
+        ASSERT_TRUE(frame_->OpenDocument(music_ / "welcome.mtd"));
+        EXPECT_EQ(frame_->Playback().BalloonsShown(), c.balloons) << "at most once";
+        frame_->Destroy();
+        frame_ = nullptr;
+        PumpEvents();
+    }
+}
+
 TEST_F(ManagerFrameAccountTest, NewMusicWithoutAManagerWindowIsTheBalloonAtTheManageButton)
 {
     ShowFrame();

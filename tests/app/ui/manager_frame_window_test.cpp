@@ -16,6 +16,7 @@
 #include "app/ui/tool_bar_combo.h"
 #include "library/account_manager.h"
 #include "library/library_scores.h"
+#include "library/saved_sign_in.h"
 #include "library/ui/library_grids.h"
 #include "library/ui/login_dialog.h"
 #include "library/ui/music_file_dlg.h"
@@ -422,6 +423,29 @@ TEST_F(ManagerFrameTest, AfterTheFirstSignInTheNextScoreShownPointsAtTheLibraryO
         frame_ = nullptr;
         PumpEvents();
     }
+}
+
+TEST_F(ManagerFrameAccountTest, AutoLoginAtStartUpChecksInTheBackgroundAndItsNewsIsTheBalloon)
+{
+    const std::string dealer = server_->HostAndPort();
+    StoreSavedSignIn("user@example.com", "C5", dealer);
+    ASSERT_TRUE(WriteDealerTsf("C5", dealer, "2024-05-06T07:08:09Z"));
+    server_->Script(Body(Reply("<msg>available</msg><TSN>T2</TSN><products><prd><ppn>RV1000001</ppn><oid>O1</oid>"
+                               "</prd></products>")));
+    options_.SetFirstLogin(0);
+    options_.SetAutoLogin(1);
+    options_.autoOpenManager = 0;
+    ShowFrame();
+    UseFakeService();
+    frame_->Playback().OnStartupRequest();
+    EXPECT_TRUE(Manager().Exists());
+    EXPECT_FALSE(Manager().IsVisible());
+    ASSERT_TRUE(PumpUntil([&] { return frame_->Playback().BalloonsShown() == 1; }, 2000));
+    EXPECT_EQ(frame_->Playback().LastBalloonTimeout(), kNewSongsBalloonSeconds);
+    const auto requests = server_->Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].msg, "reqAvailable");
+    EXPECT_NE(requests[0].body.find("<tsf>2024-05-06T07:08:09Z</tsf>"), std::string::npos);
 }
 
 TEST_F(ManagerFrameAccountTest, NewMusicWithoutAManagerWindowIsTheBalloonAtTheManageButton)

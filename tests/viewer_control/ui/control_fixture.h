@@ -149,7 +149,10 @@ protected:
         mtdwriter::ScoreSpec spec = mtdwriter::MakeExampleScore(pages, true);
         if (playable)
             spec.scoreData = std::vector<uint8_t>(64, 0);
-        std::vector<uint8_t> bytes = mtdwriter::WriteScoreFile(spec);
+        return ServeBytes(mtdwriter::WriteScoreFile(spec), path);
+    }
+    std::string ServeBytes(const std::vector<uint8_t>& bytes, const std::string& path)
+    {
         served_.assign(bytes.begin(), bytes.end());
         testing_support::LoopbackReply reply;
         reply.contentType = "application/x-velmora";
@@ -158,7 +161,8 @@ protected:
         return server_.Address(path);
     }
 
-    void MakeControl(std::vector<std::pair<std::string, std::string>> params, wxSize size = wxSize(800, 600))
+    void MakeControl(std::vector<std::pair<std::string, std::string>> params, wxSize size = wxSize(800, 600),
+                     viewer::IPlayerLauncher* launcher = nullptr)
     {
         ui_ = std::make_unique<viewer::CWinUI>();
         ui_->SetDialogs(&dialogs_);
@@ -166,7 +170,7 @@ protected:
         host_.page = server_.Address("/page.html");
         browser_ = std::make_unique<viewer::CDownloadService>(host_);
         viewer::ViewerServices services;
-        services.launcher = &launcher_;
+        services.launcher = launcher ? launcher : &launcher_;
         core_ = std::make_unique<viewer::CViewerCore>(services);
         ListParams reader(std::move(params));
         core_->Initialize(ui_.get(), browser_.get(), &reader);

@@ -9,6 +9,7 @@
 #include "app/ui/pellum_app.h"
 #include "app/ui/print_options_dialog.h"
 #include "app/web_print.h"
+#include "library/account_manager.h"
 #include "common/ui/window_placement_ui.h"
 #include "library/ui/music_file_dlg.h"
 #include "platform/environment.h"
@@ -66,6 +67,15 @@ void FrameMusicManager::Shutdown()
     if (window_)
         window_->Destroy();
     window_ = nullptr;
+}
+
+bool FrameMusicManager::StopWorkBeforeClose()
+{
+    CMusicFileDlg* window = Window();
+    if (!window || !window->IsBusy())
+        return false;
+    window->Account().RequestAbort();
+    return true;
 }
 
 CMusicFileDlg* FrameMusicManager::Window() const

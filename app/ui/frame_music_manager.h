@@ -59,6 +59,10 @@ public:
     bool OnOpenManagerRequest();
     // Before the frame's windows go: the manager saves and closes.
     void Shutdown();
+    // The main window is asked to close: true while the manager is busy (a
+    // sign-in, list, sync or scan waits inside the event loop), after
+    // asking that work to stop; the main window then stays.
+    bool StopWorkBeforeClose();
 
     CMusicFileDlg* Window() const;
     bool FirstInstance() const { return firstInstance_; }

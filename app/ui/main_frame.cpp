@@ -12,6 +12,7 @@
 #include "app/piece_info_model.h"
 #include "app/status_texts.h"
 #include "app/document_menus.h"
+#include "app/ui/frame_music_manager.h"
 #include "app/ui/frame_playback.h"
 #include "app/web_links.h"
 #include "app/ui/about_dialog.h"
@@ -720,6 +721,12 @@ void CMainFrame::OpenRecentFile(int index)
 
 void CMainFrame::OnClose(wxCloseEvent& event)
 {
+    // The manager's work waits inside the event loop: the frame stays until
+    // it has stopped, and closing asks it to stop.
+    if (event.CanVeto() && playback_ && playback_->Manager().StopWorkBeforeClose()) {
+        event.Veto();
+        return;
+    }
     SavePlacement();
     recent_.Save(options_.Profile().Profile());
     event.Skip();

@@ -222,6 +222,31 @@ TEST_F(ManagerFrameTest, ADoubleClickOnALibraryRowOpensThePieceInTheMainWindow)
     EXPECT_TRUE(PumpUntil([&] { return !window.IsShown(); }));
 }
 
+TEST_F(ManagerFrameTest, ClosingTheMainWindowWhileTheManagerWorksAsksTheWorkToStopFirst)
+{
+    ShowFrame();
+    frame_->RunCommand(app::kCmdManageMusic);
+    ASSERT_TRUE(PumpUntil([&] { return Window() && Window()->IsFilled(); }));
+    CMusicFileDlg& window = *Window();
+    window.SetBusy(true);
+    EXPECT_FALSE(frame_->Close());
+    PumpEvents();
+    EXPECT_TRUE(frame_->IsShown()) << "the frame stays while the work waits in the loop";
+    EXPECT_TRUE(window.Account().IsAbortSet()) << "and the work is asked to stop";
+
+    // The work has stopped: closing goes ahead, and the manager goes with the frame.
+    window.SetBusy(false);
+    bool destroyed = false;
+    frame_->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
+        event.Skip();
+        if (event.GetEventObject() == frame_)
+            destroyed = true;
+    });
+    EXPECT_TRUE(frame_->Close());
+    EXPECT_TRUE(PumpUntil([&] { return destroyed; }));
+    frame_ = nullptr;
+}
+
 TEST_F(ManagerFrameTest, TheManagersLaunchAtStartupItemIsTheMainWindowsOption)
 {
     options_.autoOpenManager = 0;

@@ -12,13 +12,24 @@
 #include "playback/prepared_page.h"
 #include "platform/audio/pcm_sink.h"
 #include "platform/gfx/dc_objects.h"
+#include "playback/player_selector.h"
+#include "playback/player_test_support.h"
+#include "playback/recordings.h"
+#include "platform/cdaudio/cd_drive.h"
+#include "score/scorecursor.h"
+#include "score/scoreservices.h"
+#include "support/cd_image.h"
 #include "support/temp_environment.h"
 #include "support/stub_document_host.h"
+#include "support/virtual_pcm_sink.h"
+#include "tools/scoregen/score_description.h"
+#include "tools/writer/container_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <condition_variable>
 #include <functional>
@@ -297,6 +308,69 @@ TEST_F(PlaybackSessionTest, TheSynthesizerFollowsTheSessionsVolumeLine)
         else
             EXPECT_GT(loudest.load(), 1000);
     }
+}
+
+// Play-along with a recording on a disc image: a passage starting at the
+// piece's third measure starts the track at that measure's time in the
+// recording's column, and Stop puts the track back there for the next play.
+TEST_F(PlaybackSessionTest, ARecordingStartsAtTheMeasuresTimeAndStopGoesBackThere)
+{
+    const auto other = testing_support::MakeCdImage(env_.Root(), "other", {{440, 150}, {660, 150}});
+    const auto image = testing_support::MakeCdImage(env_.Root(), "piece", {{440, 400}, {882, 530}, {660, 300}});
+    setenv(platform::cdaudio::kImagesVariable, (other.string() + ":" + image.string()).c_str(), 1);
+    std::string sinkError;
+    std::unique_ptr<platform::PcmSink> wav = platform::OpenWavFileSink(env_.Root() / "heard.wav", &sinkError);
+    ASSERT_NE(wav, nullptr) << sinkError;
+    testing_support::VirtualPcmSink sink(*wav);
+    testing_support::VirtualTimers timers;
+    Recordings::Options recordingOptions;
+    recordingOptions.timers = &timers;
+    recordingOptions.sink = &sink;
+    recordingOptions.codecFolder = env_.Root() / "no-codecs";
+    Recordings recordings(recordingOptions);
+    RecordingView view;
+    {
+        PlaybackSession session(&queue_, options_, &recordings, &timers);
+        PlayerSelector& selector = session.Selector();
+        // The piece's disc is the second image (its identity is 1737).
+        const int drive = selector.FindDriveByDiscId(0x1737);
+        ASSERT_EQ(drive, 1);
+        ASSERT_EQ(selector.SelectCdTrack(drive, 2), 3) << "the image's three tracks";
+        char disc[16];
+        std::snprintf(disc, sizeof disc, "%X", selector.GetSelectedDiscId());
+        std::string text = std::string("time 2/4\ntempo 240\npart A\nsection Opening 1 2\nsection Close 3 4\n")
+                           + "recording " + disc + " 2 offset 4\n";
+        for (int m = 0; m < 4; ++m)
+            text += "measure\nA: c4/2\n";
+        scoregen::ScoreDescription description;
+        std::string error;
+        ASSERT_TRUE(scoregen::ParseScoreDescription(text, &description, &error)) << error;
+        const auto path = env_.Root() / "piece.mtd";
+        mtdwriter::WriteFileBytes(path.string(), mtdwriter::WriteScoreFile(scoregen::MakeScore(description)));
+        CPellumDoc document(host_);
+        ASSERT_TRUE(document.OnOpenDocument(path));
+        session.SetPlaySource(kPlayNoMidi); // the passage's own recording
+
+        FreeScoreContext(OpenSection(document.Model(), 1));
+        ScoreContext* close = CurrentScoreContext();
+        ASSERT_EQ(close->startMeasureNumber, 3);
+        const ScoreModel& model = *document.Model();
+        ASSERT_EQ(model.timingSources.size(), 1u);
+        const uint32_t start = 4 + MeasureStart(model, model.timingSources[0].column, 2);
+        ASSERT_GT(start, 4 + MeasureStart(model, model.timingSources[0].column, 0));
+        EXPECT_EQ(CurrentMeasureStartTick(), start);
+
+        ASSERT_TRUE(session.Play(&view, ::PageRect{0, 0, 12240, 15840}, 0));
+        EXPECT_TRUE(selector.IsCdCurrent());
+        const uint32_t playing = selector.GetPosition();
+        EXPECT_GE(playing, start) << "the track starts at the measure, not at 0";
+        EXPECT_LT(playing, start + 25) << "within a second of it";
+
+        session.Stop();
+        EXPECT_EQ(session.State(), kShowStopped);
+        EXPECT_EQ(selector.GetPosition(), start) << "Stop puts the track back at the measure";
+    }
+    unsetenv(platform::cdaudio::kImagesVariable);
 }
 
 } // namespace

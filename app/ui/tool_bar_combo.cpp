@@ -16,7 +16,6 @@ namespace {
 // looked up by name.
 struct Gtk {
     using Callback = void (*)(void* widget, void* data);
-    using FocusHandler = int (*)(void* widget, int direction, void* data);
     unsigned long (*buttonType)() = nullptr;
     unsigned long (*containerType)() = nullptr;
     int (*isA)(void* instance, unsigned long type) = nullptr;

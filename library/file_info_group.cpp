@@ -16,11 +16,23 @@ bool CFileInfoGroup::AddRecord(CFileStoreInfo* record)
     for (const CFileStoreInfo* existing : records_)
         if (existing->PPN == record->PPN)
             return false;
+    std::string product = NormalizeProductId(record->PPN.c_str());
+    products_.reserve(products_.size() + 1);
     // A view list never owns what it holds.
     std::unique_ptr<CFileStoreInfo> held(record);
     const bool added = records_.Add(held);
     held.release();
+    if (added)
+        products_.push_back(std::move(product));
     return added;
+}
+
+const std::string& CFileInfoGroup::SelectedProduct() const
+{
+    static const std::string none;
+    return selected_ >= 0 && static_cast<std::size_t>(selected_) < products_.size()
+               ? products_[static_cast<std::size_t>(selected_)]
+               : none;
 }
 
 bool CFileInfoGroup::Select(int index)
@@ -104,18 +116,25 @@ int CFileInfoGroupList::AddRecord(CFileStoreInfo* record)
     if (!record)
         return -1;
     const std::string product = NormalizeProductId(record->PPN.c_str());
-    for (const auto& group : groups_) {
-        const CFileStoreInfo* selected = group->SelectedRecord();
-        if (!selected || NormalizeProductId(selected->PPN.c_str()) != product)
-            continue;
-        const bool bothEmpty = record->LicenseeID.empty() && group->Key().empty();
-        const bool bothEqual = !record->LicenseeID.empty() && record->LicenseeID == group->Key();
-        if (bothEmpty || bothEqual)
-            return group->AddRecord(record) ? kGroupJoined : kGroupHadProduct;
+    // The number is cut at its first NUL, so this key is never ambiguous.
+    std::string key = product;
+    key.push_back('\0');
+    key += record->LicenseeID;
+    const auto found = byProduct_.find(key);
+    if (found != byProduct_.end()) {
+        for (std::size_t index : found->second) {
+            CFileInfoGroup& group = *groups_[index];
+            // An empty licensee joins only a group without one.
+            if (group.SelectedRecord() && group.SelectedProduct() == product && group.Key() == record->LicenseeID)
+                return group.AddRecord(record) ? kGroupJoined : kGroupHadProduct;
+        }
     }
     auto group = std::make_unique<CFileInfoGroup>(record->LicenseeID);
     group->AddRecord(record);
+    std::vector<std::size_t>& positions = byProduct_[std::move(key)];
+    positions.reserve(positions.size() + 1);
     groups_.push_back(std::move(group));
+    positions.push_back(groups_.size() - 1);
     return kGroupMade;
 }
 

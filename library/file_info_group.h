@@ -5,6 +5,7 @@
 #include "library/file_info_list.h"
 
 #include <string>
+#include <vector>
 
 class CFileInfoGroup {
 public:
@@ -29,6 +30,9 @@ public:
     std::string GetKeyAt(int index) const;
     // The selected record, null for an empty group.
     const CFileStoreInfo* SelectedRecord() const { return records_.At(selected_); }
+    // The selected record's product number as the grouping compares it
+    // (NormalizeProductId), kept from its adding; "" for an empty group.
+    const std::string& SelectedProduct() const;
 
     std::string GetPath() const;
     std::string GetTitle() const;
@@ -49,5 +53,6 @@ private:
 
     std::string key_;
     CFileInfoList records_; // a view: the main list owns the records
+    std::vector<std::string> products_; // NormalizeProductId of each record
     int selected_ = 0;
 };

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // Results of CFileInfoGroupList::AddRecord.
@@ -16,7 +17,11 @@ class CFileInfoGroupList {
 public:
     // 1 joined a group, 0 its group already held that PPN, 2 a new group.
     int AddRecord(CFileStoreInfo* record);
-    void Clear() { groups_.clear(); }
+    void Clear()
+    {
+        groups_.clear();
+        byProduct_.clear();
+    }
 
     int Count() const { return static_cast<int>(groups_.size()); }
     CFileInfoGroup* At(int index) const;
@@ -26,4 +31,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<CFileInfoGroup>> groups_;
+    // Group positions, in order, by normalised product number and licensee
+    // ("NUMBER\0LICENSEEID"), so that filing a record does not visit every group.
+    std::unordered_map<std::string, std::vector<std::size_t>> byProduct_;
 };

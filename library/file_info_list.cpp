@@ -306,30 +306,93 @@ CFileStoreInfo* CFileInfoList::At(int index) const
     return index >= 0 && index < Count() ? records_[static_cast<std::size_t>(index)] : nullptr;
 }
 
+std::size_t CFileInfoList::ProductKeyHash::operator()(const ProductKey& key) const
+{
+    const std::size_t first = std::hash<std::string>()(key.first);
+    return first ^ (std::hash<std::string>()(key.second) + 0x9e3779b97f4a7c15u + (first << 6) + (first >> 2));
+}
+
+namespace {
+
+// Positions stay in list order, so the first that still holds is the first
+// record a scan of the list would find.
+void InsertPosition(std::vector<int>& positions, int position)
+{
+    positions.insert(std::upper_bound(positions.begin(), positions.end(), position), position);
+}
+
+template <class Map, class Key>
+void ErasePosition(Map& map, const Key& key, int position)
+{
+    const auto found = map.find(key);
+    if (found == map.end())
+        return;
+    std::vector<int>& positions = found->second;
+    positions.erase(std::remove(positions.begin(), positions.end(), position), positions.end());
+    if (positions.empty())
+        map.erase(found);
+}
+
+} // namespace
+
+void CFileInfoList::IndexRecord(int position)
+{
+    const CFileStoreInfo* record = records_[static_cast<std::size_t>(position)];
+    InsertPosition(byPath_[record->Path], position);
+    InsertPosition(byProduct_[ProductKey(record->PPN, record->LicenseeID)], position);
+    positions_[record] = position;
+}
+
+void CFileInfoList::UnindexRecord(int position, const std::string& path, const ProductKey& key)
+{
+    ErasePosition(byPath_, path, position);
+    ErasePosition(byProduct_, key, position);
+}
+
+int CFileInfoList::FirstOfPath(const std::string& path) const
+{
+    const auto found = byPath_.find(path);
+    if (found != byPath_.end())
+        for (int position : found->second)
+            if (records_[static_cast<std::size_t>(position)]->Path == path)
+                return position;
+    return -1;
+}
+
+int CFileInfoList::FirstEqualByOrdering(const tagFileStoreInfo& record) const
+{
+    const auto found = byProduct_.find(ProductKey(record.PPN, record.LicenseeID));
+    if (found != byProduct_.end())
+        for (int position : found->second)
+            if (EqualByOrdering(*records_[static_cast<std::size_t>(position)], record))
+                return position;
+    return -1;
+}
+
 bool CFileInfoList::IsDuplicate(const CFileStoreInfo& record) const
 {
-    if (loadIndex_)
-        return loadIndex_->paths.count(record.Path) != 0 ||
-               loadIndex_->keys.count({record.PPN, record.ProductStatus, record.LicenseeID}) != 0;
-    for (const CFileStoreInfo* existing : records_)
-        if (existing->Path == record.Path || EqualByOrdering(*existing, record))
-            return true;
-    return false;
+    return FirstOfPath(record.Path) >= 0 || FirstEqualByOrdering(record) >= 0;
 }
 
 bool CFileInfoList::Add(std::unique_ptr<CFileStoreInfo>& record)
 {
     if (!record || IsDuplicate(*record))
         return false;
-    if (loadIndex_) {
-        loadIndex_->paths.insert(record->Path);
-        loadIndex_->keys.insert({record->PPN, record->ProductStatus, record->LicenseeID});
-    }
     if (!record->Licensee.empty())
         licensees_.insert(record->Licensee);
     if (record->ProductStatus == kProductStatusSample)
         hasSamples_ = true;
-    records_.push_back(record.release());
+    records_.push_back(record.get());
+    try {
+        IndexRecord(Count() - 1);
+    } catch (...) {
+        // Out of memory: the record stays the caller's, the list as it was.
+        UnindexRecord(Count() - 1, record->Path, ProductKey(record->PPN, record->LicenseeID));
+        positions_.erase(record.get());
+        records_.pop_back();
+        throw;
+    }
+    record.release();
     SetModified(true);
     return true;
 }
@@ -345,30 +408,32 @@ int CFileInfoList::Update(std::unique_ptr<CFileStoreInfo>& record)
 {
     if (!record)
         return -1;
-    for (CFileStoreInfo* existing : records_) {
-        if (existing->Path == record->Path || EqualByOrdering(*existing, *record)) {
-            existing->CopyContents(*record);
-            SetModified(true);
-            return -1;
-        }
+    const int byPath = FirstOfPath(record->Path);
+    const int byOrdering = FirstEqualByOrdering(*record);
+    const int position = byPath < 0 ? byOrdering : byOrdering < 0 ? byPath : std::min(byPath, byOrdering);
+    if (position < 0)
+        return Add(record) ? Count() : -1;
+    CFileStoreInfo* existing = records_[static_cast<std::size_t>(position)];
+    const std::string path = existing->Path;
+    const ProductKey key(existing->PPN, existing->LicenseeID);
+    existing->CopyContents(*record);
+    if (existing->Path != path || existing->PPN != key.first || existing->LicenseeID != key.second) {
+        UnindexRecord(position, path, key);
+        IndexRecord(position);
     }
-    return Add(record) ? Count() : -1;
+    SetModified(true);
+    return -1;
 }
 
 int CFileInfoList::FindByPath(const std::string& path) const
 {
-    for (int i = 0; i < Count(); ++i)
-        if (records_[static_cast<std::size_t>(i)]->Path == path)
-            return i;
-    return -1;
+    return FirstOfPath(path);
 }
 
 int CFileInfoList::IndexOf(const CFileStoreInfo* record) const
 {
-    for (int i = 0; i < Count(); ++i)
-        if (records_[static_cast<std::size_t>(i)] == record)
-            return i;
-    return -1;
+    const auto found = positions_.find(record);
+    return found == positions_.end() ? -1 : found->second;
 }
 
 int CFileInfoList::FindForProduct(const std::string& productNumber, const std::string& customerId) const
@@ -401,6 +466,9 @@ void CFileInfoList::Clear()
         for (CFileStoreInfo* record : records_)
             delete record;
     records_.clear();
+    byPath_.clear();
+    byProduct_.clear();
+    positions_.clear();
     licensees_.clear();
     modified_ = false;
     hasSamples_ = false;
@@ -564,16 +632,6 @@ int CFileInfoList::Load(const fs::path& path, const Pump& pump)
             unreadList_ = path;
         return error;
     }
-    loadIndex_ = std::make_unique<LoadIndex>();
-    struct DropIndex {
-        std::unique_ptr<LoadIndex>& index;
-        ~DropIndex() { index.reset(); }
-    } dropIndex{loadIndex_};
-    for (const CFileStoreInfo* existing : records_) {
-        loadIndex_->paths.insert(existing->Path);
-        loadIndex_->keys.insert({existing->PPN, existing->ProductStatus, existing->LicenseeID});
-    }
-
     const int result = ReadEntries(fd, pump);
     ::close(fd);
     modified_ = false;

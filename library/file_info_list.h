@@ -10,8 +10,10 @@
 #include <memory>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Results of Load and Save besides 0 and the system's error numbers.
@@ -46,7 +48,8 @@ public:
 
     // Appends the record and takes it (the pointer is then empty). Refused,
     // and left with the caller, when a record of the same path or one equal by
-    // ordering is present.
+    // ordering is present. A held record's Path, PPN and LicenseeID change
+    // only through Update (its ProductStatus may be changed in place).
     bool Add(std::unique_ptr<CFileStoreInfo>& record);
     // As Add, but a record without a product number is refused: 1 or 0.
     int AddLoaded(std::unique_ptr<CFileStoreInfo>& record);
@@ -113,17 +116,25 @@ public:
     std::string Serialize() const;
 
 private:
-    // While a load runs nothing else changes the records, so the duplicate
-    // tests of a large file use an index instead of scanning the list.
-    struct LoadIndex {
-        std::unordered_set<std::string> paths;
-        std::set<std::tuple<std::string, int32_t, std::string>> keys;
+    // The duplicate rules and the lookups use indexes kept for the list's
+    // whole life: record positions, in list order, by Path and by PPN and
+    // LicenseeID. A position is checked against its record on use, as the
+    // ProductStatus of a held record may change in place.
+    using ProductKey = std::pair<std::string, std::string>; // PPN, LicenseeID
+    struct ProductKeyHash {
+        std::size_t operator()(const ProductKey& key) const;
     };
     bool IsDuplicate(const CFileStoreInfo& record) const;
+    int FirstOfPath(const std::string& path) const;
+    int FirstEqualByOrdering(const tagFileStoreInfo& record) const;
+    void IndexRecord(int position);
+    void UnindexRecord(int position, const std::string& path, const ProductKey& key);
     int ReadEntries(int fd, const Pump& pump);
     int KeepUnreadList(const std::filesystem::path& path);
 
-    std::unique_ptr<LoadIndex> loadIndex_;
+    std::unordered_map<std::string, std::vector<int>> byPath_;
+    std::unordered_map<ProductKey, std::vector<int>, ProductKeyHash> byProduct_;
+    std::unordered_map<const CFileStoreInfo*, int> positions_;
     std::vector<CFileStoreInfo*> records_;
     std::set<std::string> licensees_;
     bool modified_ = false;

@@ -147,7 +147,11 @@ void WindowAccountPump::PumpMessages()
     if (!wxTheApp || pumping)
         return;
     pumping = true;
-    wxTheApp->Yield(true);
+    // Input, paints and timers only: no idle processing, so a window closed
+    // meanwhile is deleted after the wait, never under the code that waits.
+    // Posted tasks run from the loop once the wait is over.
+    wxEventLoopGuarantor loop;
+    wxEventLoopBase::GetActive()->YieldFor(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT | wxEVT_CATEGORY_TIMER);
     pumping = false;
 }
 

@@ -61,8 +61,9 @@ private:
     wxWeakRef<wxDialog> htmlReply_;
 };
 
-// Lets the toolkit handle what waits (paints, input to the busy overlay,
-// posted tasks) and returns; never nests a second pump.
+// Lets the toolkit handle what waits (paints, input to the busy overlay and
+// the wait dialog, timers) and returns; never nests a second pump, and never
+// runs idle work, so no window is deleted under the code that waits.
 class WindowAccountPump : public AccountPump {
 public:
     void PumpMessages() override;

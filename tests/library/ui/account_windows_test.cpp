@@ -407,9 +407,6 @@ TEST_F(AccountWindows, WorkersNewsRunsOnTheUserInterfaceThreadThroughTheMainLoop
                 });
         });
         worker.join();
-        // The pump the workflows call while they wait runs them too.
-        WindowAccountPump pump;
-        pump.PumpMessages();
         EXPECT_TRUE(PumpUntil([&] { return ran.load() == 3; }));
         EXPECT_TRUE(onUiThread.load());
     }
@@ -419,6 +416,26 @@ TEST_F(AccountWindows, WorkersNewsRunsOnTheUserInterfaceThreadThroughTheMainLoop
     CurrentAccountPoster().Post([&] { ++queued; });
     EXPECT_EQ(RunPostedAccountTasks(), 1);
     EXPECT_EQ(queued, 1);
+}
+
+TEST_F(AccountWindows, ThePumpKeepsAClosedWindowUntilTheWaitIsOver)
+{
+    // A window closed while the user-interface thread waits is deleted after
+    // the wait, not inside the pump under the waiting code.
+    auto* closing = new wxFrame(owner_, wxID_ANY, "closing");
+    ASSERT_TRUE(ShowAndWait(*closing));
+    bool destroyed = false;
+    closing->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
+        event.Skip();
+        if (event.GetEventObject() == closing)
+            destroyed = true;
+    });
+    closing->Destroy();
+    WindowAccountPump pump;
+    for (int i = 0; i < 5; ++i)
+        pump.PumpMessages();
+    EXPECT_FALSE(destroyed);
+    EXPECT_TRUE(PumpUntil([&] { return destroyed; }));
 }
 
 TEST_F(AccountWindows, ThePumpNeverNestsItself)

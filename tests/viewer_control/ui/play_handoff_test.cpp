@@ -11,6 +11,7 @@
 #include "support/brevilon_program.h"
 #include "tools/scoregen/score_description.h"
 #include "viewer_control/player_launcher.h"
+#include "viewer_control/ui/viewer_toolbar.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -233,9 +234,14 @@ TEST_F(PlayHandOffTest, APlayWithTheProgramRunningHandsTheDocumentToIt)
 TEST_F(PlayHandOffTest, APlayWithoutTheProgramStartsItOnTheDocument)
 {
     ASSERT_TRUE(screen_.Ok());
-    MakeControl({{"SRC", ServePlayableScore()}, {"PLY", "YES"}}, wxSize(800, 600), &launcher_);
-    ASSERT_TRUE(WaitForDocument(1));
-    ui_->OnCommand(viewer::kCommandPlay, false);
+    // A document the page lets the user keep is kept as a file, which Play
+    // can hand over at once.
+    MakeControl({{"SRC", ServePlayableScore()}, {"SAV", "YES"}}, wxSize(800, 600), &launcher_);
+    ASSERT_TRUE(WaitForDocument(1, true));
+    // The program is there to hand over to: the toolbar offers Play.
+    ASSERT_NE(ui_->Toolbar()->PlayButton(), nullptr);
+    EXPECT_TRUE(ui_->Toolbar()->PlayButton()->IsShown());
+    ui_->Toolbar()->PlayButton()->Click();
     ASSERT_TRUE(WaitForPieceWindow()) << "a new start of the program shows the piece";
 }
 

@@ -1,13 +1,19 @@
-// The built-in synthesizer: FluidSynth driven by our own engine thread, which
-// renders in blocks of 64 frames, applies the events due before each block
-// and reports a position only once the sink has played its block.
+// The built-in synthesizer: the sound engine in our module vlmidisynth.so,
+// loaded at the first opening so that start-up never pays for its libraries,
+// driven by our own engine thread, which renders in blocks of 64 frames,
+// applies the events due before each block and reports a position only once
+// the sink has played its block.
 #include "platform/audio/pcm_sink.h"
 #include "platform/midi/engine_port.h"
+#include "platform/midi/synth_module/synth_module_abi.h"
 
-#include <fluidsynth.h>
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <map>
 #include <mutex>
+#include <system_error>
 
 namespace platform {
 
@@ -16,23 +22,79 @@ namespace {
 constexpr int kBlockFrames = 64;
 constexpr size_t kMaxPendingReports = 8192;
 
-void QuietFluidLog(int, const char*, void*) {}
+struct SynthModule {
+    VlSynthOpenFunction open = nullptr;
+    VlSynthCloseFunction close = nullptr;
+    VlSynthApplyFunction apply = nullptr;
+    VlSynthSetGainFunction setGain = nullptr;
+    VlSynthRenderFunction render = nullptr;
+};
 
-void QuietenFluidSynth()
+std::mutex& ModuleMutex()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        fluid_set_log_function(FLUID_WARN, QuietFluidLog, nullptr);
-        fluid_set_log_function(FLUID_INFO, QuietFluidLog, nullptr);
-        fluid_set_log_function(FLUID_DBG, QuietFluidLog, nullptr);
-    });
+    static std::mutex mutex;
+    return mutex;
+}
+
+// Why the last load failed, for the error text (guarded by ModuleMutex).
+std::string& LastLoadFailure()
+{
+    static std::string text;
+    return text;
+}
+
+std::filesystem::path ModulePath(const std::string& folder)
+{
+    if (!folder.empty())
+        return std::filesystem::path(folder) / kSynthModuleFile;
+    std::error_code ec;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return (ec ? std::filesystem::path(".") : self.parent_path()) / kSynthModuleFile;
+}
+
+template <typename Function>
+bool Bind(void* library, const char* name, Function& out)
+{
+    out = reinterpret_cast<Function>(::dlsym(library, name));
+    return out != nullptr;
+}
+
+// The module for `folder`, loaded once and kept for the life of the process
+// (its engine may hold threads and handlers of its own); null with the reason
+// recorded when it cannot be loaded.
+const SynthModule* LoadSynthModule(const std::string& folder)
+{
+    std::lock_guard<std::mutex> lock(ModuleMutex());
+    static std::map<std::string, SynthModule> loaded;
+    const std::string path = ModulePath(folder).string();
+    if (auto found = loaded.find(path); found != loaded.end())
+        return &found->second;
+    ::dlerror();
+    void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* reason = ::dlerror();
+        LastLoadFailure() = reason ? reason : path + ": cannot be opened";
+        return nullptr;
+    }
+    SynthModule module;
+    VlSynthAbiVersionFunction version = nullptr;
+    const bool complete = Bind(library, VLSYNTH_ABI_VERSION_NAME, version) && Bind(library, VLSYNTH_OPEN_NAME, module.open)
+        && Bind(library, VLSYNTH_CLOSE_NAME, module.close) && Bind(library, VLSYNTH_APPLY_NAME, module.apply)
+        && Bind(library, VLSYNTH_SET_GAIN_NAME, module.setGain) && Bind(library, VLSYNTH_RENDER_NAME, module.render);
+    if (!complete || version() != VLSYNTH_ABI_VERSION) {
+        LastLoadFailure() = path + (complete ? ": made for another version of the program" : ": not a synthesizer module");
+        ::dlclose(library);
+        return nullptr;
+    }
+    LastLoadFailure().clear();
+    return &loaded.emplace(path, module).first->second;
 }
 
 class BuiltinSynthPort final : public EnginePort {
 public:
-    BuiltinSynthPort(MidiStreamClient* client, fluid_settings_t* settings, fluid_synth_t* synth,
+    BuiltinSynthPort(MidiStreamClient* client, const SynthModule& module, VlSynth* synth,
                      std::unique_ptr<PcmSink> sink, const BuiltinSynthOptions& options)
-        : EnginePort(kPcmSampleRate, client), settings_(settings), synth_(synth), sink_(std::move(sink)),
+        : EnginePort(kPcmSampleRate, client), module_(module), synth_(synth), sink_(std::move(sink)),
           paced_(sink_->IsPaced()), tailFrames_(std::max(options.tailFrames, 0)), gain_(options.gain),
           gainFactor_(options.gainFactor)
     {
@@ -44,8 +106,7 @@ public:
     {
         StopEngine();
         sink_->Drain();
-        delete_fluid_synth(synth_);
-        delete_fluid_settings(settings_);
+        module_.close(synth_);
     }
 
     int64_t ReportFrame() const override { return reportFrame_.load(std::memory_order_relaxed); }
@@ -61,32 +122,8 @@ private:
 
     void Apply(uint32_t message)
     {
-        if (message == kEngineAllNotesOff) {
-            for (int channel = 0; channel < 16; ++channel) {
-                fluid_synth_cc(synth_, channel, 64, 0);
-                fluid_synth_all_notes_off(synth_, channel);
-            }
-            return;
-        }
-        int status = static_cast<int>(message & 0xF0);
-        int channel = static_cast<int>(message & 0x0F);
-        int data1 = static_cast<int>((message >> 8) & 0x7F);
-        int data2 = static_cast<int>((message >> 16) & 0x7F);
-        switch (status) {
-        case 0x80: fluid_synth_noteoff(synth_, channel, data1); break;
-        case 0x90:
-            if (data2 == 0)
-                fluid_synth_noteoff(synth_, channel, data1);
-            else
-                fluid_synth_noteon(synth_, channel, data1, data2);
-            break;
-        case 0xA0: fluid_synth_key_pressure(synth_, channel, data1, data2); break;
-        case 0xB0: fluid_synth_cc(synth_, channel, data1, data2); break;
-        case 0xC0: fluid_synth_program_change(synth_, channel, data1); break;
-        case 0xD0: fluid_synth_channel_pressure(synth_, channel, data1); break;
-        case 0xE0: fluid_synth_pitch_bend(synth_, channel, data1 | (data2 << 7)); break;
-        default: break;
-        }
+        static_assert(kEngineAllNotesOff == VLSYNTH_ALL_NOTES_OFF);
+        module_.apply(synth_, message);
     }
 
     void FollowGain()
@@ -97,7 +134,7 @@ private:
         if (factor == appliedFactor_)
             return;
         appliedFactor_ = factor;
-        fluid_synth_set_gain(synth_, static_cast<float>(gain_ * factor));
+        module_.setGain(synth_, static_cast<float>(gain_ * factor));
     }
 
     void AddReport(const Report& report)
@@ -193,7 +230,7 @@ private:
             if (QuitRequested() && (paced_ || tailLeft_ <= 0))
                 break;
             FollowGain();
-            fluid_synth_write_s16(synth_, kBlockFrames, block, 0, 2, block, 1, 2);
+            module_.render(synth_, kBlockFrames, block);
             if (!sink_->Write(block, kBlockFrames)) {
                 // A device gone wrong: keep time without it rather than stall the stream.
                 sink_ = MakeNullPcmSink();
@@ -208,8 +245,8 @@ private:
         }
     }
 
-    fluid_settings_t* settings_;
-    fluid_synth_t* synth_;
+    const SynthModule& module_;
+    VlSynth* synth_;
     std::unique_ptr<PcmSink> sink_;
     bool paced_;
     int tailFrames_;
@@ -230,34 +267,31 @@ private:
 
 int OpenBuiltinSynth(const BuiltinSynthOptions& options, MidiStreamClient* client, std::unique_ptr<MidiOutPort>* port)
 {
-    QuietenFluidSynth();
-    fluid_settings_t* settings = new_fluid_settings();
-    if (!settings)
-        return kMidiNoMemory;
-    fluid_settings_setnum(settings, "synth.sample-rate", kPcmSampleRate);
-    fluid_settings_setint(settings, "synth.reverb.active", options.reverb ? 1 : 0);
-    fluid_settings_setint(settings, "synth.chorus.active", options.chorus ? 1 : 0);
-    fluid_settings_setnum(settings, "synth.gain", options.gain);
-    fluid_settings_setint(settings, "synth.threadsafe-api", 0);
-    fluid_synth_t* synth = new_fluid_synth(settings);
-    if (!synth) {
-        delete_fluid_settings(settings);
-        return kMidiNoMemory;
-    }
+    const SynthModule* module = LoadSynthModule(options.moduleFolder);
+    if (!module)
+        return kMidiNoDriver;
     const std::string& soundFont = options.soundFont.empty() ? std::string(kGeneralMidiSoundFont) : options.soundFont;
-    if (fluid_synth_sfload(synth, soundFont.c_str(), 1) == FLUID_FAILED) {
-        delete_fluid_synth(synth);
-        delete_fluid_settings(settings);
-        return kMidiNotEnabled;
+    VlSynthSettings settings{static_cast<double>(kPcmSampleRate), options.gain, options.reverb ? 1 : 0,
+                             options.chorus ? 1 : 0, soundFont.c_str()};
+    VlSynth* synth = nullptr;
+    switch (module->open(&settings, &synth)) {
+    case VLSYNTH_OK: break;
+    case VLSYNTH_NO_SOUNDFONT: return kMidiNotEnabled;
+    default: return kMidiNoMemory;
     }
     std::unique_ptr<PcmSink> sink = options.openSink ? options.openSink() : OpenDefaultPcmSink();
     if (!sink) {
-        delete_fluid_synth(synth);
-        delete_fluid_settings(settings);
+        module->close(synth);
         return kMidiAllocated;
     }
-    *port = std::make_unique<BuiltinSynthPort>(client, settings, synth, std::move(sink), options);
+    *port = std::make_unique<BuiltinSynthPort>(client, *module, synth, std::move(sink), options);
     return kMidiNoError;
+}
+
+std::string SynthModuleLoadFailure()
+{
+    std::lock_guard<std::mutex> lock(ModuleMutex());
+    return LastLoadFailure();
 }
 
 } // namespace platform

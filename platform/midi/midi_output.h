@@ -21,6 +21,7 @@ inline constexpr int kMidiError = 1;            // unspecified failure
 inline constexpr int kMidiBadDeviceId = 2;      // no such device
 inline constexpr int kMidiNotEnabled = 3;       // the device is not open
 inline constexpr int kMidiAllocated = 4;        // the device is in use
+inline constexpr int kMidiNoDriver = 6;         // the synthesizer module cannot be loaded
 inline constexpr int kMidiNoMemory = 7;
 inline constexpr int kMidiInvalidParam = 11;
 inline constexpr int kMidiStillPlaying = 65;    // buffers are still queued
@@ -131,7 +132,12 @@ struct BuiltinSynthOptions {
     // An unpaced sink renders only while a stream plays; after the end of a
     // stream this many frames let the last notes ring out.
     int tailFrames = 44100 / 2;
+    // Where the synthesizer module lies; empty: beside the running program.
+    std::string moduleFolder;
 };
+
+// The module that holds the sound engine, loaded at the first opening.
+inline constexpr const char* kSynthModuleFile = "vlmidisynth.so";
 
 inline constexpr const char* kGeneralMidiSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
@@ -168,7 +174,10 @@ private:
 MidiOutDevices& DefaultMidiOutDevices();
 
 // Opens the built-in synthesizer alone.
+// kMidiNoDriver when its module cannot be loaded (SynthModuleLoadFailure says why).
 int OpenBuiltinSynth(const BuiltinSynthOptions& options, MidiStreamClient* client, std::unique_ptr<MidiOutPort>* port);
+// The loader's reason for the last module that could not be loaded; empty after a load.
+std::string SynthModuleLoadFailure();
 // Opens a sequencer port (client:port) alone.
 int OpenSequencerPort(int client, int port, MidiStreamClient* streamClient, std::unique_ptr<MidiOutPort>* out);
 

@@ -217,6 +217,10 @@ std::string MidiErrorText(int error)
     case kMidiBadDeviceId: return "The MIDI output device does not exist.";
     case kMidiNotEnabled: return "The MIDI output device could not be started.";
     case kMidiAllocated: return "The sound output is in use or missing.";
+    case kMidiNoDriver: {
+        std::string reason = SynthModuleLoadFailure();
+        return "The built-in synthesizer could not be loaded" + (reason.empty() ? std::string(".") : " (" + reason + ").");
+    }
     case kMidiNoMemory: return "There is not enough memory for the MIDI output.";
     case kMidiInvalidParam: return "A parameter passed to the MIDI output is invalid.";
     case kMidiStillPlaying: return "The MIDI output is still playing.";

@@ -11,6 +11,7 @@
 #include <alsa/asoundlib.h>
 #include <cups/cups.h>
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -216,16 +217,53 @@ XrandrAnswer SystemFactSource::QueryDisplays() const
     return answer;
 }
 
+namespace {
+
+// The print service's library, opened only when the report asks for the
+// printers, so that start-up never loads it and its chain; null without it.
+struct PrintService {
+    decltype(&cupsGetDests2) getDests2 = nullptr;
+    decltype(&cupsLastError) lastError = nullptr;
+    decltype(&cupsFreeDests) freeDests = nullptr;
+    decltype(&cupsGetOption) getOption = nullptr;
+};
+
+const PrintService* LoadPrintService()
+{
+    static const PrintService* service = [] () -> const PrintService* {
+        void* library = ::dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return nullptr;
+        static PrintService bound;
+        bound.getDests2 = reinterpret_cast<decltype(bound.getDests2)>(::dlsym(library, "cupsGetDests2"));
+        bound.lastError = reinterpret_cast<decltype(bound.lastError)>(::dlsym(library, "cupsLastError"));
+        bound.freeDests = reinterpret_cast<decltype(bound.freeDests)>(::dlsym(library, "cupsFreeDests"));
+        bound.getOption = reinterpret_cast<decltype(bound.getOption)>(::dlsym(library, "cupsGetOption"));
+        if (!bound.getDests2 || !bound.lastError || !bound.freeDests || !bound.getOption) {
+            ::dlclose(library);
+            return nullptr;
+        }
+        // Kept open: the library keeps per-thread state for the process.
+        return &bound;
+    }();
+    return service;
+}
+
+} // namespace
+
 std::optional<std::vector<PrinterEntry>> SystemFactSource::QueryPrinters() const
 {
     if (!IsRealRoot())
         return std::nullopt;
+    const PrintService* cups = LoadPrintService();
+    if (!cups)
+        return std::nullopt;
     cups_dest_t* dests = nullptr;
-    int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    int count = cups->getDests2(CUPS_HTTP_DEFAULT, &dests);
     if (count < 0)
         return std::nullopt;
-    if (count == 0 && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
-        cupsFreeDests(count, dests);
+    if (count == 0 && cups->lastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        cups->freeDests(count, dests);
         return std::nullopt;
     }
     std::vector<PrinterEntry> printers;
@@ -234,7 +272,7 @@ std::optional<std::vector<PrinterEntry>> SystemFactSource::QueryPrinters() const
         if (dest.instance)
             continue;
         auto option = [&](const char* name) {
-            const char* value = cupsGetOption(name, dest.num_options, dest.options);
+            const char* value = cups->getOption(name, dest.num_options, dest.options);
             return std::string(value ? value : "");
         };
         PrinterEntry printer;
@@ -248,7 +286,7 @@ std::optional<std::vector<PrinterEntry>> SystemFactSource::QueryPrinters() const
         printer.remote = (bits & CUPS_PRINTER_REMOTE) != 0;
         printers.push_back(std::move(printer));
     }
-    cupsFreeDests(count, dests);
+    cups->freeDests(count, dests);
     return printers;
 }
 

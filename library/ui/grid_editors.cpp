@@ -110,6 +110,7 @@ void CGridEditorComboBox::Setup(wxOwnerDrawnComboBox* control, const wxRect& cel
     control_->Bind(wxEVT_CHAR, &CGridEditorComboBox::OnChar, this);
     control_->Bind(wxEVT_COMBOBOX, &CGridEditorComboBox::OnSelect, this);
     control_->Bind(wxEVT_KILL_FOCUS, &CGridEditorComboBox::OnFocusLost, this);
+    control_->Bind(wxEVT_IDLE, &CGridEditorComboBox::OnIdle, this);
     control_->SetFocus();
 }
 
@@ -220,6 +221,20 @@ void CGridEditorComboBox::OnFocusLost(wxFocusEvent& event)
     event.Skip();
     // Where the focus went is only known once it got there.
     control_->CallAfter([this] { CheckFocus(); });
+}
+
+// GTK does not always tell the combo that it lost the focus (a focus moved by
+// the program inside an inactive window), so the focus is also looked at when
+// the loop goes idle, once the editor has had it.
+void CGridEditorComboBox::OnIdle(wxIdleEvent& event)
+{
+    event.Skip();
+    if (ended_ || !control_)
+        return;
+    if (OwnsWindow(wxWindow::FindFocus()))
+        hadFocus_ = true;
+    else if (hadFocus_)
+        CheckFocus();
 }
 
 void CGridEditorComboBox::CheckFocus()

@@ -57,6 +57,7 @@ private:
     void OnChar(wxKeyEvent& event);
     void OnSelect(wxCommandEvent& event);
     void OnFocusLost(wxFocusEvent& event);
+    void OnIdle(wxIdleEvent& event);
     void CheckFocus();
     bool OwnsWindow(const wxWindow* window) const;
 
@@ -66,6 +67,7 @@ private:
     wxOwnerDrawnComboBox* control_ = nullptr;
     std::vector<int> itemData_;
     bool ended_ = false;
+    bool hadFocus_ = false;
     bool changed_ = false;
     bool accepted_ = false;
 };

@@ -6,6 +6,8 @@
 #include "library/song_entry_list.h"
 #include "library/ui/grid_images.h"
 
+#include <optional>
+
 namespace {
 
 struct ColumnSpec {
@@ -79,9 +81,24 @@ void InsertColumns(CGridListCtrlEx& grid, const ColumnSpec (&specs)[N], const ch
     }
 }
 
-int CompareTimes(double a, double b)
+// Two rows' songs by purchase time; nothing when either row has none.
+std::optional<int> ComparePurchases(const SongEntry* a, const SongEntry* b)
 {
-    return a < b ? -1 : (a > b ? 1 : 0);
+    if (!a || !b)
+        return std::nullopt;
+    return a->purchaseTime < b->purchaseTime ? -1 : (a->purchaseTime > b->purchaseTime ? 1 : 0);
+}
+
+// A row's transpositions; none without a song.
+int TranspositionCount(const SongEntry* song)
+{
+    return song ? song_entry::GetTranspositionCount(*song) : 0;
+}
+
+// Whether the editor item `item` names one of the song's transpositions.
+bool HasTransposition(const SongEntry* song, int item)
+{
+    return item >= 0 && item < TranspositionCount(song);
 }
 
 // The transpositions of a song as editor items, each with its tick.
@@ -196,7 +213,7 @@ bool CSyncGridCtrl::OnEditBegin(int row, int column, GridChoices& choices)
     if (column != kSyncKeyColumn || !songs_)
         return false;
     const SongEntry* song = songs_->Chain(GetItemData(row));
-    if (!song || song_entry::GetTranspositionCount(*song) <= 0)
+    if (TranspositionCount(song) <= 0)
         return false;
     choices = TranspositionChoices(*song);
     return true;
@@ -223,7 +240,7 @@ void CSyncGridCtrl::OnEditorCheck(int row, int column, int item, bool checked)
     if (column != kSyncKeyColumn || !songs_)
         return;
     SongEntry* song = songs_->Chain(GetItemData(row));
-    if (!song || item < 0 || item >= song_entry::GetTranspositionCount(*song))
+    if (!HasTransposition(song, item))
         return;
     song_entry::SetTranspositionIndex(*song, item);
     song_entry::SetMarked(*song, checked);
@@ -236,7 +253,7 @@ void CSyncGridCtrl::OnEditorSelect(int row, int column, int item)
     if (column != kSyncKeyColumn || !songs_)
         return;
     SongEntry* song = songs_->Chain(GetItemData(row));
-    if (!song || item < 0 || item >= song_entry::GetTranspositionCount(*song))
+    if (!HasTransposition(song, item))
         return;
     song_entry::SetTranspositionIndex(*song, item);
     if (onSyncRowChanged)
@@ -245,17 +262,14 @@ void CSyncGridCtrl::OnEditorSelect(int row, int column, int item)
 
 int CSyncGridCtrl::ChoiceCount(int row, int) const
 {
-    const SongEntry* song = songs_ ? songs_->Chain(GetItemData(row)) : nullptr;
-    return song ? song_entry::GetTranspositionCount(*song) : 0;
+    return TranspositionCount(songs_ ? songs_->Chain(GetItemData(row)) : nullptr);
 }
 
 int CSyncGridCtrl::CompareRows(int rowA, int rowB, int column) const
 {
     if (column == kSyncPurchasedColumn && songs_) {
-        const SongEntry* a = songs_->Chain(GetItemData(rowA));
-        const SongEntry* b = songs_->Chain(GetItemData(rowB));
-        if (a && b)
-            return CompareTimes(a->purchaseTime, b->purchaseTime);
+        if (const auto order = ComparePurchases(songs_->Chain(GetItemData(rowA)), songs_->Chain(GetItemData(rowB))))
+            return *order;
     }
     return CGridListCtrlEx::CompareRows(rowA, rowB, column);
 }
@@ -298,7 +312,7 @@ bool CPrintGridCtrl::OnEditBegin(int row, int column, GridChoices& choices)
     if (column != kPrintKeyColumn || !entries_)
         return false;
     const SongEntry* entry = entries_->At(GetItemData(row));
-    if (!entry || song_entry::GetTranspositionCount(*entry) <= 0)
+    if (TranspositionCount(entry) <= 0)
         return false;
     choices = TranspositionChoices(*entry);
     for (GridChoice& item : choices.items)
@@ -320,7 +334,7 @@ void CPrintGridCtrl::OnEditorSelect(int row, int column, int item)
     if (column != kPrintKeyColumn || !entries_)
         return;
     SongEntry* entry = entries_->At(GetItemData(row));
-    if (!entry || item < 0 || item >= song_entry::GetTranspositionCount(*entry))
+    if (!HasTransposition(entry, item))
         return;
     song_entry::SetTranspositionIndex(*entry, item);
     RedrawRow(row);
@@ -330,17 +344,14 @@ void CPrintGridCtrl::OnEditorSelect(int row, int column, int item)
 
 int CPrintGridCtrl::ChoiceCount(int row, int) const
 {
-    const SongEntry* entry = entries_ ? entries_->At(GetItemData(row)) : nullptr;
-    return entry ? song_entry::GetTranspositionCount(*entry) : 0;
+    return TranspositionCount(entries_ ? entries_->At(GetItemData(row)) : nullptr);
 }
 
 int CPrintGridCtrl::CompareRows(int rowA, int rowB, int column) const
 {
     if (column == kPrintPurchasedColumn && entries_) {
-        const SongEntry* a = entries_->At(GetItemData(rowA));
-        const SongEntry* b = entries_->At(GetItemData(rowB));
-        if (a && b)
-            return CompareTimes(a->purchaseTime, b->purchaseTime);
+        if (const auto order = ComparePurchases(entries_->At(GetItemData(rowA)), entries_->At(GetItemData(rowB))))
+            return *order;
     }
     return CGridListCtrlEx::CompareRows(rowA, rowB, column);
 }

@@ -12,9 +12,8 @@
 #include "support/brevilon_program.h"
 #include "support/gui_test.h"
 #include "support/temp_environment.h"
+#include "support/x_screen.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -119,47 +118,9 @@ private:
     std::optional<int> exitCode_;
 };
 
-int IgnoreError(Display*, XErrorEvent*)
-{
-    return 0;
-}
-
-// Windows of the child come and go while we look: errors about those that
-// went are expected, not fatal.
-class IgnoreXErrors {
+// The X server as another client sees it, with the look-ups these tests make.
+class Screen : public testing_support::XScreen {
 public:
-    explicit IgnoreXErrors(Display* display) : display_(display)
-    {
-        XSync(display_, False);
-        previous_ = XSetErrorHandler(IgnoreError);
-    }
-    ~IgnoreXErrors()
-    {
-        XSync(display_, False);
-        XSetErrorHandler(previous_);
-    }
-
-private:
-    Display* display_;
-    int (*previous_)(Display*, XErrorEvent*) = nullptr;
-};
-
-// The X server as another client sees it.
-class Screen {
-public:
-    Screen()
-    {
-        const char* name = std::getenv("DISPLAY");
-        display_ = name ? XOpenDisplay(name) : nullptr;
-    }
-    ~Screen()
-    {
-        if (display_)
-            XCloseDisplay(display_);
-    }
-    bool Ok() const { return display_ != nullptr; }
-    Display* X() const { return display_; }
-
     // A mapped top-level window whose title begins with `prefix`; 0 for none.
     Window FindWindow(const std::string& prefix)
     {
@@ -167,107 +128,17 @@ public:
         return found.empty() ? 0 : found.front();
     }
     int CountWindows(const std::string& prefix) { return static_cast<int>(Matching(prefix).size()); }
-    // The mapped top-level windows, lowest first.
-    std::vector<Window> MappedWindows()
-    {
-        IgnoreXErrors ignore(display_);
-        Window rootReturn = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        std::vector<Window> found;
-        if (!XQueryTree(display_, DefaultRootWindow(display_), &rootReturn, &parent, &children, &count))
-            return found;
-        for (unsigned i = 0; i < count; ++i) {
-            XWindowAttributes attributes;
-            if (XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable)
-                found.push_back(children[i]);
-        }
-        if (children)
-            XFree(children);
-        return found;
-    }
 
     // The mapped top-level windows of process `pid`, lowest first.
     std::vector<Window> WindowsOf(pid_t pid)
     {
-        IgnoreXErrors ignore(display_);
+        testing_support::IgnoreXErrors ignore(X());
         std::vector<Window> found;
         for (Window window : MappedWindows())
             if (Pid(window) == static_cast<long>(pid))
                 found.push_back(window);
         return found;
     }
-
-    // The titles of the mapped top-level windows, for a failure's message.
-    std::string Titles()
-    {
-        IgnoreXErrors ignore(display_);
-        std::string titles;
-        for (Window window : MappedWindows())
-            titles += "\"" + Title(window) + "\" ";
-        return titles;
-    }
-
-    // Asks the window to close, as a window manager's close button does.
-    void RequestClose(Window window)
-    {
-        IgnoreXErrors ignore(display_);
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display_, window, False, NoEventMask, &event);
-        XSync(display_, False);
-    }
-
-private:
-    // The mapped top-level windows whose title begins with `prefix`, lowest first.
-    std::vector<Window> Matching(const std::string& prefix)
-    {
-        IgnoreXErrors ignore(display_);
-        std::vector<Window> found;
-        for (Window window : MappedWindows())
-            if (Title(window).rfind(prefix, 0) == 0)
-                found.push_back(window);
-        return found;
-    }
-
-    long Pid(Window window)
-    {
-        Atom type = None;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        long pid = 0;
-        if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_PID", False), 0, 1, False,
-                               XA_CARDINAL, &type, &format, &items, &after, &data) == Success &&
-            data && format == 32 && items == 1)
-            pid = *reinterpret_cast<long*>(data);
-        if (data)
-            XFree(data);
-        return pid;
-    }
-
-    std::string Title(Window window)
-    {
-        Atom type = None;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        std::string title;
-        if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_NAME", False), 0, 256, False,
-                               XInternAtom(display_, "UTF8_STRING", False), &type, &format, &items, &after,
-                               &data) == Success &&
-            data && format == 8)
-            title.assign(reinterpret_cast<const char*>(data), items);
-        if (data)
-            XFree(data);
-        return title;
-    }
-
-    Display* display_ = nullptr;
 };
 
 // The children play into no sound device.

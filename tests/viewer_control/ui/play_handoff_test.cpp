@@ -9,12 +9,10 @@
 #include "app/startup_mode.h"
 #include "app/web_links.h"
 #include "support/brevilon_program.h"
+#include "support/x_screen.h"
 #include "tools/scoregen/score_description.h"
 #include "viewer_control/player_launcher.h"
 #include "viewer_control/ui/viewer_toolbar.h"
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -36,8 +34,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kTitle = "Handed Over Piece";
 
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
-
 std::string FileText(const fs::path& path)
 {
     std::ifstream file(path, std::ios::binary);
@@ -45,97 +41,17 @@ std::string FileText(const fs::path& path)
 }
 
 // The X server's top-level windows as another client sees them.
-class Screen {
+class Screen : public testing_support::XScreen {
 public:
-    Screen() : display_(XOpenDisplay(std::getenv("DISPLAY"))) {}
-    ~Screen()
-    {
-        if (display_)
-            XCloseDisplay(display_);
-    }
-    bool Ok() const { return display_ != nullptr; }
-
-    // Every mapped top-level window's title, for a failure's message.
-    std::string Titles()
-    {
-        std::string titles;
-        for (const auto& [window, pid] : Find(""))
-            titles += "\"" + Property(window, "_NET_WM_NAME") + "\" ";
-        return titles;
-    }
-
     // The mapped top-level windows whose title begins with `prefix`, with their process.
     std::vector<std::pair<Window, long>> Find(const std::string& prefix)
     {
+        testing_support::IgnoreXErrors ignore(X());
         std::vector<std::pair<Window, long>> found;
-        XSync(display_, False);
-        auto previous = XSetErrorHandler(IgnoreXError);
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
-            for (unsigned index = 0; index < count; ++index) {
-                XWindowAttributes attributes;
-                if (!XGetWindowAttributes(display_, children[index], &attributes) ||
-                    attributes.map_state != IsViewable)
-                    continue;
-                if (Property(children[index], "_NET_WM_NAME").rfind(prefix, 0) == 0)
-                    found.emplace_back(children[index], Pid(children[index]));
-            }
-        }
-        if (children)
-            XFree(children);
-        XSync(display_, False);
-        XSetErrorHandler(previous);
+        for (Window window : Matching(prefix))
+            found.emplace_back(window, Pid(window));
         return found;
     }
-
-    // Asks the window to close, as a window manager's close button does.
-    void RequestClose(Window window)
-    {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display_, window, False, NoEventMask, &event);
-        XSync(display_, False);
-    }
-
-private:
-    std::string Property(Window window, const char* name)
-    {
-        Atom type = None;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        std::string text;
-        if (XGetWindowProperty(display_, window, XInternAtom(display_, name, False), 0, 256, False, AnyPropertyType,
-                               &type, &format, &items, &after, &data) == Success &&
-            data && format == 8)
-            text.assign(reinterpret_cast<char*>(data), items);
-        if (data)
-            XFree(data);
-        return text;
-    }
-    long Pid(Window window)
-    {
-        Atom type = None;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        long pid = 0;
-        if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_PID", False), 0, 1, False,
-                               XA_CARDINAL, &type, &format, &items, &after, &data) == Success &&
-            data && format == 32 && items == 1)
-            pid = *reinterpret_cast<long*>(data);
-        if (data)
-            XFree(data);
-        return pid;
-    }
-
-    Display* display_;
 };
 
 class PlayHandOffTest : public ControlTest {

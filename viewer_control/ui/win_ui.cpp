@@ -468,15 +468,22 @@ void CWinUI::ClampScrollPosition(int32_t vertical, int32_t horizontal)
         OnHScroll(kScrollTop, 0);
 }
 
-bool CWinUI::OnVScroll(int code, int position)
+namespace {
+
+// Moves `axis` as the scroll-bar request `code` asks; whether it moved.
+bool ScrollMoves(ScrollAxis& axis, int code, int position)
 {
-    if (!core_)
-        return false;
-    ScrollAxis& axis = core_->Vertical();
-    int32_t before = axis.position;
+    const int32_t before = axis.position;
     int32_t value = position;
     axis.Scroll(code, value);
-    if (axis.position == before)
+    return axis.position != before;
+}
+
+} // namespace
+
+bool CWinUI::OnVScroll(int code, int position)
+{
+    if (!core_ || !ScrollMoves(core_->Vertical(), code, position))
         return false;
     ApplyScroll(true);
     return true;
@@ -484,13 +491,7 @@ bool CWinUI::OnVScroll(int code, int position)
 
 bool CWinUI::OnHScroll(int code, int position)
 {
-    if (!core_)
-        return false;
-    ScrollAxis& axis = core_->Horizontal();
-    int32_t before = axis.position;
-    int32_t value = position;
-    axis.Scroll(code, value);
-    if (axis.position == before)
+    if (!core_ || !ScrollMoves(core_->Horizontal(), code, position))
         return false;
     ApplyScroll(false);
     return true;
@@ -514,8 +515,10 @@ bool CWinUI::OnKeyDown(int key, bool control)
         return false;
     auto turnTo = [&](int32_t page) { return core_->SetPage(page); };
     int32_t page = core_->Page();
-    if (control) {
-        switch (key) {
+    // Page Up/Down, Home and End turn the page with Control, or when there is
+    // nothing left to scroll that way.
+    auto turnPageFor = [&](int pageKey) -> bool {
+        switch (pageKey) {
         case kKeyPageUp: return core_->PreviousPage();
         case kKeyPageDown:
             if (!turnTo(page + 1))
@@ -524,6 +527,15 @@ bool CWinUI::OnKeyDown(int key, bool control)
             return true;
         case kKeyHome: return turnTo(0);
         case kKeyEnd: return turnTo(INT_MAX);
+        default: return false;
+        }
+    };
+    if (control) {
+        switch (key) {
+        case kKeyPageUp:
+        case kKeyPageDown:
+        case kKeyHome:
+        case kKeyEnd: return turnPageFor(key);
         case kKeyUp: return OnVScroll(kScrollPageUp, 0);
         case kKeyDown: return OnVScroll(kScrollPageDown, 0);
         case kKeyLeft: return OnHScroll(kScrollPageUp, 0);
@@ -548,21 +560,8 @@ bool CWinUI::OnKeyDown(int key, bool control)
             break;
         default: navigation = false; break;
         }
-        if (navigation) {
-            if (moved)
-                return true;
-            switch (key) {
-            case kKeyPageUp: return core_->PreviousPage();
-            case kKeyPageDown:
-                if (!turnTo(page + 1))
-                    return false;
-                OnVScroll(kScrollTop, 0);
-                return true;
-            case kKeyHome: return turnTo(0);
-            case kKeyEnd: return turnTo(INT_MAX);
-            default: return false;
-            }
-        }
+        if (navigation)
+            return moved || turnPageFor(key);
     }
     if (key >= '1' && key <= '9')
         return turnTo(key - '1');

@@ -5,8 +5,10 @@
 #include "common/prompt.h"
 #include "library/account_workers.h"
 #include "library/saved_sign_in.h"
+#include "support/delivery_replies.h"
 #include "support/fake_https_fixture.h"
 #include "support/fake_https_server.h"
+#include "support/scripted_account_prompts.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_environment.h"
 
@@ -23,15 +25,13 @@
 
 using testing_support::FakeHttpsServer;
 using testing_support::FakeReply;
+using testing_support::ScriptedAccountPrompts;
 using testing_support::ScriptedPrompt;
 using testing_support::TempEnvironment;
+using testing_support::Reply;
+using testing_support::Body;
 
 namespace {
-
-std::string Reply(const std::string& inner)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<DeliveryAPI><ver>1</ver>" + inner + "</DeliveryAPI>";
-}
 
 std::string IdReply(const std::string& cid)
 {
@@ -41,13 +41,6 @@ std::string IdReply(const std::string& cid)
 std::string FailReply(int code, const std::string& reason)
 {
     return Reply("<msg>fail</msg><code>" + std::to_string(code) + "</code><reason>" + reason + "</reason>");
-}
-
-FakeReply Body(std::string body)
-{
-    FakeReply reply;
-    reply.body = std::move(body);
-    return reply;
 }
 
 // Nine-character product numbers of distinct pieces.
@@ -94,43 +87,6 @@ std::vector<std::string> ListedNumbers(const std::string& body)
     }
     return numbers;
 }
-
-// Sign-in dialogs answered in turn; an empty script cancels.
-class ScriptedAccountPrompts : public AccountPrompts {
-public:
-    struct Answer {
-        std::string user;
-        std::string password;
-        std::string dealer;
-    };
-    std::deque<Answer> answers;
-    int dialogsShown = 0;
-    std::vector<std::string> htmlShown;
-    bool cancelAtOnce = false;
-    int waitsShown = 0;
-    int waitsOpen = 0;
-
-    bool RunSignInDialog(SignInValues& values) override
-    {
-        ++dialogsShown;
-        if (answers.empty())
-            return false;
-        values.user = answers.front().user;
-        values.password = answers.front().password;
-        values.dealer = answers.front().dealer;
-        answers.pop_front();
-        return true;
-    }
-    void ShowHtmlReply(const std::string& html) override { htmlShown.push_back(html); }
-    void ShowSignInWait(std::function<void()> cancel) override
-    {
-        ++waitsShown;
-        ++waitsOpen;
-        if (cancelAtOnce)
-            cancel();
-    }
-    void CloseSignInWait() override { --waitsOpen; }
-};
 
 class RecordingNotices : public AccountNotices {
 public:

@@ -7,6 +7,7 @@
 #include "library/download_file_name.h"
 #include "library/saved_sign_in.h"
 #include "library_scores.h"
+#include "support/delivery_replies.h"
 #include "support/fake_https_fixture.h"
 #include "support/fake_https_server.h"
 #include "support/scripted_prompt.h"
@@ -30,22 +31,12 @@ using testing_support::FakeHttpsServer;
 using testing_support::FakeReply;
 using testing_support::ScriptedPrompt;
 using testing_support::TempEnvironment;
+using testing_support::Reply;
+using testing_support::Body;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Reply(const std::string& inner)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<DeliveryAPI><ver>1</ver>" + inner + "</DeliveryAPI>";
-}
-
-FakeReply Body(std::string body)
-{
-    FakeReply reply;
-    reply.body = std::move(body);
-    return reply;
-}
 
 FakeReply ConfirmReply()
 {

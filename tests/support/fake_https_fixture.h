@@ -10,27 +10,32 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 namespace testing_support {
 
-class FakeHttpsServiceTest : public ::testing::Test {
+// The suite's authority and each test's server, for a fixture that has a
+// base of its own: its SetUpTestSuite / TearDownTestSuite call
+// SetUpServiceSuite / TearDownServiceSuite, its SetUp calls StartService.
+class FakeHttpsService {
 protected:
-    static void SetUpTestSuite()
+    static void SetUpServiceSuite()
     {
         setenv("no_proxy", "127.0.0.1,localhost", 1);
         authority_ = new TestCertificateAuthority();
     }
-    static void TearDownTestSuite()
+    static void TearDownServiceSuite()
     {
         delete authority_;
         authority_ = nullptr;
     }
 
-    void SetUp() override
+    // The authority's certificate as "ca.pem" in `root`, and the test's server.
+    void StartService(const std::filesystem::path& root)
     {
-        caFile_ = WritePemFile(environment_.Root(), "ca.pem", authority_->CertificatePem()).string();
+        caFile_ = WritePemFile(root, "ca.pem", authority_->CertificatePem()).string();
         server_ = StartServer();
     }
 
@@ -41,9 +46,18 @@ protected:
     }
 
     inline static TestCertificateAuthority* authority_ = nullptr;
-    TempEnvironment environment_;
     std::string caFile_; // the authority's certificate: the client's trust anchors
     std::unique_ptr<FakeHttpsServer> server_;
+};
+
+class FakeHttpsServiceTest : public ::testing::Test, protected FakeHttpsService {
+protected:
+    static void SetUpTestSuite() { SetUpServiceSuite(); }
+    static void TearDownTestSuite() { TearDownServiceSuite(); }
+
+    void SetUp() override { StartService(environment_.Root()); }
+
+    TempEnvironment environment_;
 };
 
 } // namespace testing_support

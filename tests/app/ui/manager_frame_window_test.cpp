@@ -20,7 +20,8 @@
 #include "library/ui/library_grids.h"
 #include "library/ui/login_dialog.h"
 #include "library/ui/music_file_dlg.h"
-#include "support/fake_https_server.h"
+#include "support/delivery_replies.h"
+#include "support/fake_https_fixture.h"
 #include "support/pdf_tools.h"
 #include "support/scripted_prompt.h"
 
@@ -54,18 +55,8 @@ using testing_support::PumpUntil;
 using testing_support::SaveScreenshot;
 using testing_support::ShowAndWait;
 using testing_support::TestCertificateAuthority;
-
-std::string Reply(const std::string& inner)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<DeliveryAPI><ver>1</ver>" + inner + "</DeliveryAPI>";
-}
-
-FakeReply Body(std::string body)
-{
-    FakeReply reply;
-    reply.body = std::move(body);
-    return reply;
-}
+using testing_support::Reply;
+using testing_support::Body;
 
 FakeReply ScoreReply(const mtdwriter::ScoreSpec& spec)
 {
@@ -267,25 +258,16 @@ TEST_F(ManagerFrameTest, TheManagersLaunchAtStartupItemIsTheMainWindowsOption)
     }
 }
 
-class ManagerFrameAccountTest : public ManagerFrameTest {
+class ManagerFrameAccountTest : public ManagerFrameTest, protected testing_support::FakeHttpsService {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("no_proxy", "127.0.0.1,localhost", 1);
-        authority_ = new TestCertificateAuthority();
-    }
-    static void TearDownTestSuite()
-    {
-        delete authority_;
-        authority_ = nullptr;
-    }
+    static void SetUpTestSuite() { SetUpServiceSuite(); }
+    static void TearDownTestSuite() { TearDownServiceSuite(); }
     void SetUp() override
     {
         ManagerFrameTest::SetUp();
         if (IsSkipped())
             return;
-        anchors_ = testing_support::WritePemFile(env_.Root(), "ca.pem", authority_->CertificatePem()).string();
-        server_ = std::make_unique<FakeHttpsServer>(authority_->Issue("IP:127.0.0.1,DNS:localhost"));
+        StartService(env_.Root());
     }
 
     // Every manager the frame makes talks to the fake service.
@@ -293,20 +275,14 @@ protected:
     {
         Manager().SetCreatedHandler([this](CMusicFileDlg& window) {
             AccountTransport transport;
-            transport.trustAnchors = anchors_;
+            transport.trustAnchors = caFile_;
             transport.connectTimeout = std::chrono::seconds(5);
             transport.receiveTimeout = std::chrono::seconds(5);
             window.Account().SetTransport(transport);
             window.Account().SetSaveFolder(music_);
         });
     }
-
-    static TestCertificateAuthority* authority_;
-    std::string anchors_;
-    std::unique_ptr<FakeHttpsServer> server_;
 };
-
-TestCertificateAuthority* ManagerFrameAccountTest::authority_ = nullptr;
 
 TEST_F(ManagerFrameAccountTest, TheFirstStartSignsInThroughTheDialogFillsTheAccountTabsAndPrintsARowToPdf)
 {

@@ -11,8 +11,10 @@
 #include "library/ui/busy_overlay.h"
 #include "library/ui/library_grids.h"
 #include "platform/app_profile.h"
-#include "support/fake_https_server.h"
+#include "support/delivery_replies.h"
+#include "support/fake_https_fixture.h"
 #include "support/gui_test.h"
+#include "support/scripted_account_prompts.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_environment.h"
 
@@ -32,12 +34,15 @@
 
 using testing_support::FakeHttpsServer;
 using testing_support::FakeReply;
+using testing_support::ScriptedAccountPrompts;
 using testing_support::PumpUntil;
 using testing_support::SaveScreenshot;
 using testing_support::ScriptedPrompt;
 using testing_support::ShowAndWait;
 using testing_support::TempEnvironment;
 using testing_support::TestCertificateAuthority;
+using testing_support::Reply;
+using testing_support::Body;
 
 namespace fs = std::filesystem;
 namespace ids = music_manager_ids;
@@ -57,18 +62,6 @@ std::string Read(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string Reply(const std::string& inner)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<DeliveryAPI><ver>1</ver>" + inner + "</DeliveryAPI>";
-}
-
-FakeReply Body(std::string body)
-{
-    FakeReply reply;
-    reply.body = std::move(body);
-    return reply;
 }
 
 FakeReply ScoreReply(const mtdwriter::ScoreSpec& spec)
@@ -100,25 +93,6 @@ std::vector<std::string> TabTitles(const wxNotebook& tabs)
         titles.push_back(tabs.GetPageText(page).utf8_string());
     return titles;
 }
-
-// The sign-in dialog answered from a script; an empty script cancels.
-class ScriptedAccountPrompts : public AccountPrompts {
-public:
-    std::deque<SignInValues> answers;
-    int dialogsShown = 0;
-
-    bool RunSignInDialog(SignInValues& values) override
-    {
-        ++dialogsShown;
-        if (answers.empty())
-            return false;
-        values.user = answers.front().user;
-        values.password = answers.front().password;
-        values.dealer = answers.front().dealer;
-        answers.pop_front();
-        return true;
-    }
-};
 
 class RecordingPrinter : public PiecePrinter {
 public:
@@ -772,44 +746,29 @@ TEST_F(MusicFileDlgTest, DeleteForgetsTheChosenPiecesButKeepsTheirFiles)
     EXPECT_TRUE(CloseAndWait(manager));
 }
 
-class MusicFileDlgAccountTest : public MusicFileDlgTest {
+class MusicFileDlgAccountTest : public MusicFileDlgTest, protected testing_support::FakeHttpsService {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("no_proxy", "127.0.0.1,localhost", 1);
-        authority_ = new TestCertificateAuthority();
-    }
-    static void TearDownTestSuite()
-    {
-        delete authority_;
-        authority_ = nullptr;
-    }
+    static void SetUpTestSuite() { SetUpServiceSuite(); }
+    static void TearDownTestSuite() { TearDownServiceSuite(); }
 
     void SetUp() override
     {
         MusicFileDlgTest::SetUp();
         if (IsSkipped())
             return;
-        anchors_ = testing_support::WritePemFile(environment_.Root(), "ca.pem", authority_->CertificatePem()).string();
-        server_ = std::make_unique<FakeHttpsServer>(authority_->Issue("IP:127.0.0.1,DNS:localhost"));
+        StartService(environment_.Root());
     }
 
     void UseFakeService(CMusicFileDlg& manager)
     {
         AccountTransport transport;
-        transport.trustAnchors = anchors_;
+        transport.trustAnchors = caFile_;
         transport.connectTimeout = std::chrono::seconds(5);
         transport.receiveTimeout = std::chrono::seconds(5);
         manager.Account().SetTransport(transport);
         manager.Account().SetSaveFolder(music_);
     }
-
-    static TestCertificateAuthority* authority_;
-    std::string anchors_;
-    std::unique_ptr<FakeHttpsServer> server_;
 };
-
-TestCertificateAuthority* MusicFileDlgAccountTest::authority_ = nullptr;
 
 TEST_F(MusicFileDlgAccountTest, SignInListsTheAccountSyncStoresThePieceAndPrintPrintsIt)
 {
@@ -826,11 +785,7 @@ TEST_F(MusicFileDlgAccountTest, SignInListsTheAccountSyncStoresThePieceAndPrintP
     ASSERT_EQ(manager->SheetMusicGrid()->RowCount(), 1);
 
     // Login: the dialog's values, the sign-in, the lists.
-    SignInValues values;
-    values.user = "user@example.com";
-    values.password = "s3cret";
-    values.dealer = server_->HostAndPort();
-    prompts.answers.push_back(values);
+    prompts.answers.push_back({"user@example.com", "s3cret", server_->HostAndPort()});
     server_->Script(Body(Reply("<msg>id</msg><cid>C100</cid>")));
     server_->Script(Body(Reply("<msg>available</msg><TSN>T1</TSN><products><prd><ppn>RV1000001</ppn><oid>O1</oid>"
                                "</prd></products>")));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/delivery_replies.h"
 #include "support/fake_https_fixture.h"
 #include "support/fake_https_server.h"
 #include "support/run_mtdtool.h"
@@ -19,18 +20,10 @@ using testing_support::FakeHttpsServer;
 using testing_support::FakeReply;
 using testing_support::MtdtoolOutcome;
 using testing_support::RunMtdtool;
+using testing_support::Reply;
+using testing_support::Body;
 
 namespace {
-
-std::string Reply(const std::string& inner) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<DeliveryAPI><ver>1</ver>" + inner + "</DeliveryAPI>";
-}
-
-FakeReply Body(std::string body) {
-  FakeReply reply;
-  reply.body = std::move(body);
-  return reply;
-}
 
 class MtdtoolStoreListTest : public testing_support::FakeHttpsServiceTest {
  protected:

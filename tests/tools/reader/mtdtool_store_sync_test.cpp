@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/delivery_replies.h"
 #include "support/fake_https_fixture.h"
 #include "support/fake_https_server.h"
 #include "support/pdf_tools.h"
@@ -22,20 +23,12 @@ using testing_support::FakeHttpsServer;
 using testing_support::FakeReply;
 using testing_support::MtdtoolOutcome;
 using testing_support::RunMtdtool;
+using testing_support::Reply;
+using testing_support::Body;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Reply(const std::string& inner) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<DeliveryAPI><ver>1</ver>" + inner + "</DeliveryAPI>";
-}
-
-FakeReply Body(std::string body) {
-  FakeReply reply;
-  reply.body = std::move(body);
-  return reply;
-}
 
 // A purchased piece of two pages, named by its title.
 FakeReply Piece(const std::string& productNumber, const std::string& title) {

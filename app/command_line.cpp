@@ -1,6 +1,8 @@
 // Parsing the program's command-line words.
 #include "app/command_line.h"
 
+#include "platform/ascii_text.h"
+
 #include <climits>
 #include <filesystem>
 
@@ -11,17 +13,6 @@ namespace {
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-int HexDigit(char c)
-{
-    if (IsDigit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -115,7 +106,7 @@ void PellumCommandLineInfo::ParseParam(std::string_view parameter, bool isFlag, 
         plainStart = false;
         uint32_t window = 0;
         for (char c : parameter.substr(4)) {
-            const int digit = HexDigit(c);
+            const int digit = platform::ascii::HexDigitValue(c);
             if (digit < 0)
                 break;
             window = window << 4 | static_cast<uint32_t>(digit);

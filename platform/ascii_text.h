@@ -1,4 +1,4 @@
-// Locale-free ASCII letter-case helpers: names in settings files, font
+// Locale-free ASCII letter-case and digit helpers: names in settings files, font
 // families and markup compare the same on every locale.
 #pragma once
 
@@ -31,6 +31,15 @@ inline bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 inline bool EndsWithNoCase(std::string_view text, std::string_view suffix)
 {
     return text.size() >= suffix.size() && EqualsNoCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
+// The value of a hexadecimal digit of either case; -1 for any other character.
+inline int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = ToLower(c);
+    return (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
 }
 
 // `text` without the spaces and tabs around it, nor a line end at its end.

@@ -26,17 +26,6 @@ constexpr const char* kShareNames[] = {"NO", "YES", "SI"};
 constexpr const char* kDiscNames[] = {"CD", "CDID", "DVD", "DVDID"};
 constexpr uint32_t kAllDiscBits = 0xF;
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 size_t LookupName(const char* text, const char* const* names, size_t count)
@@ -69,7 +58,7 @@ int64_t ParseColor(const char* text, const std::function<uint32_t(uint8_t, uint8
         ++text;
     uint8_t bytes[3] = {};
     for (int i = 0; i < 6; ++i) {
-        int digit = HexDigit(text[i]); // a short text stops at its NUL, which is no digit
+        int digit = platform::ascii::HexDigitValue(text[i]); // a short text stops at its NUL, which is no digit
         if (digit < 0)
             return -1;
         bytes[i / 2] = static_cast<uint8_t>(bytes[i / 2] * 16 + digit);

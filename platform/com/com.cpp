@@ -7,23 +7,12 @@ namespace platform::com {
 
 namespace {
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Reads `digits` hex digits at `text[at]`; false on any other character.
 bool ReadHex(std::string_view text, std::size_t at, int digits, std::uint32_t& out)
 {
     out = 0;
     for (int i = 0; i < digits; ++i) {
-        const int digit = HexDigit(text[at + static_cast<std::size_t>(i)]);
+        const int digit = ascii::HexDigitValue(text[at + static_cast<std::size_t>(i)]);
         if (digit < 0)
             return false;
         out = (out << 4) | static_cast<std::uint32_t>(digit);

@@ -17,6 +17,7 @@
 #include "app/startup_mode.h"
 #include "app/web_links.h"
 #include "long_score.h"
+#include "support/private_display.h"
 #include "support/temp_environment.h"
 #include "tools/writer/container_writer.h"
 
@@ -70,35 +71,6 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// A display server of the benchmark's own when none is given; it ends with
-// the benchmark's connection (-terminate).
-std::string StartPrivateDisplay()
-{
-    int ready[2];
-    if (pipe(ready) != 0)
-        return "";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, ready[0]);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string readyFd = std::to_string(ready[1]);
-    const char* args[] = {"Xvfb", "-displayfd", readyFd.c_str(), "-screen", "0", "1280x1024x24",
-                          "-nolisten", "tcp", "-terminate", nullptr};
-    pid_t server = 0;
-    int spawned = posix_spawnp(&server, "Xvfb", &actions, nullptr, const_cast<char* const*>(args), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(ready[1]);
-    std::string number;
-    if (spawned == 0) {
-        char c;
-        while (read(ready[0], &c, 1) == 1 && c != '\n')
-            number += c;
-    }
-    close(ready[0]);
-    return number.empty() ? "" : ":" + number;
-}
-
 // The benchmark's own connection, watching top-level windows come and the
 // toolkit's answers to pings arrive at the root window.
 class Screen {
@@ -107,7 +79,8 @@ public:
     {
         const char* name = std::getenv("DISPLAY");
         if (!name || !*name) {
-            const std::string started = StartPrivateDisplay();
+            // A display server of the benchmark's own when none is given.
+            const std::string started = testing_support::StartPrivateDisplay();
             if (!started.empty())
                 setenv("DISPLAY", started.c_str(), 1);
         }

@@ -1,5 +1,6 @@
 // The window-test harness: see gui_test.h.
 #include "support/gui_test.h"
+#include "support/private_display.h"
 
 #include "platform/ui/window_capture.h"
 
@@ -28,8 +29,6 @@ namespace testing_support {
 namespace {
 
 bool guiAvailable = false;
-
-constexpr const char* kScreenGeometry = "1280x1024x24";
 
 // Longest wait for the next toolkit event in one PumpUntil round; it only
 // bounds a round when nothing at all happens.
@@ -88,41 +87,6 @@ void FailOnToolkitAssert(const wxString& file, int line, const wxString& functio
     ADD_FAILURE_AT(file.utf8_str().data(), line)
         << "toolkit assertion \"" << condition.utf8_str().data() << "\" failed in "
         << function.utf8_str().data() << ": " << message.utf8_str().data();
-}
-
-// Starts a display server of this test program's own, so that programs run
-// in parallel never see each other's windows, pointer or focus. The server
-// ends by itself when the program's connection closes (-terminate), also when
-// the program crashes. Returns the display name, or "" when no server started.
-std::string StartPrivateDisplay()
-{
-    int ready[2];
-    if (pipe(ready) != 0)
-        return "";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, ready[0]);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string readyFd = std::to_string(ready[1]);
-    const char* args[] = {"Xvfb", "-displayfd", readyFd.c_str(), "-screen", "0", kScreenGeometry,
-                          "-nolisten", "tcp", "-terminate", nullptr};
-    pid_t server = 0;
-    int spawned = posix_spawnp(&server, "Xvfb", &actions, nullptr, const_cast<char* const*>(args), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(ready[1]);
-    std::string number;
-    if (spawned == 0) {
-        // The server writes its display number once it accepts connections;
-        // the pipe closes without one when it fails to start.
-        char c;
-        while (read(ready[0], &c, 1) == 1 && c != '\n')
-            number += c;
-    }
-    close(ready[0]);
-    if (number.empty())
-        return "";
-    return ":" + number;
 }
 
 class GuiEnvironment : public ::testing::Environment {

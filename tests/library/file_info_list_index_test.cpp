@@ -5,6 +5,7 @@
 #include "library/file_info_group_list.h"
 #include "library/file_info_list.h"
 
+#include "store_records.h"
 #include "support/temp_environment.h"
 
 #include <gtest/gtest.h>
@@ -16,16 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::unique_ptr<CFileStoreInfo> Record(const std::string& path, const std::string& ppn,
-                                       int32_t status = kProductStatusFull, const std::string& licenseeId = "")
-{
-    auto r = std::make_unique<CFileStoreInfo>();
-    r->Path = path;
-    r->PPN = ppn;
-    r->ProductStatus = status;
-    r->LicenseeID = licenseeId;
-    return r;
-}
+using library_test::Record;
 
 // What a walk through the list finds: the first record of that path.
 int WalkByPath(const CFileInfoList& list, const std::string& path)

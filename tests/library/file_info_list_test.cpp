@@ -4,6 +4,7 @@
 
 #include "library/delivery_records.h"
 
+#include "store_records.h"
 #include "support/temp_environment.h"
 #include "support/test_files.h"
 
@@ -19,16 +20,7 @@ using testing_support::WriteFileText;
 
 namespace fs = std::filesystem;
 
-std::unique_ptr<CFileStoreInfo> Record(const std::string& path, const std::string& ppn, int32_t status = 3,
-                                       const std::string& licenseeId = "")
-{
-    auto r = std::make_unique<CFileStoreInfo>();
-    r->Path = path;
-    r->PPN = ppn;
-    r->ProductStatus = status;
-    r->LicenseeID = licenseeId;
-    return r;
-}
+using library_test::Record;
 
 void AddAll(CFileInfoList& list, std::vector<std::unique_ptr<CFileStoreInfo>> records)
 {

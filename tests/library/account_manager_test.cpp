@@ -8,6 +8,7 @@
 #include "support/delivery_replies.h"
 #include "support/fake_https_fixture.h"
 #include "support/fake_https_server.h"
+#include "support/fake_service_transport.h"
 #include "support/scripted_account_prompts.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_environment.h"
@@ -110,11 +111,7 @@ protected:
     std::unique_ptr<AccountManager> MakeManager(std::chrono::milliseconds timeout = std::chrono::seconds(5))
     {
         auto manager = std::make_unique<AccountManager>(&prompts_, &notices_);
-        AccountTransport transport;
-        transport.trustAnchors = caFile_;
-        transport.connectTimeout = timeout;
-        transport.receiveTimeout = timeout;
-        manager->SetTransport(transport);
+        manager->SetTransport(testing_support::FakeServiceTransport(caFile_, timeout));
         return manager;
     }
 

@@ -10,6 +10,7 @@
 #include "support/delivery_replies.h"
 #include "support/fake_https_fixture.h"
 #include "support/fake_https_server.h"
+#include "support/fake_service_transport.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_environment.h"
 
@@ -107,11 +108,7 @@ protected:
         fs::create_directories(folder_);
         manager_ = std::make_unique<AccountManager>(nullptr, &notices_, &pump_);
         pump_.manager = manager_.get();
-        AccountTransport transport;
-        transport.trustAnchors = caFile_;
-        transport.connectTimeout = std::chrono::seconds(5);
-        transport.receiveTimeout = std::chrono::seconds(5);
-        manager_->SetTransport(transport);
+        manager_->SetTransport(testing_support::FakeServiceTransport(caFile_));
         manager_->SetDealer(server_->HostAndPort());
         manager_->SetCustomerId("C100");
         manager_->SetSaveFolder(folder_);

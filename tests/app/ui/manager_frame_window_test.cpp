@@ -22,6 +22,7 @@
 #include "library/ui/music_file_dlg.h"
 #include "support/delivery_replies.h"
 #include "support/fake_https_fixture.h"
+#include "support/fake_service_transport.h"
 #include "support/pdf_tools.h"
 #include "support/scripted_prompt.h"
 
@@ -274,11 +275,7 @@ protected:
     void UseFakeService()
     {
         Manager().SetCreatedHandler([this](CMusicFileDlg& window) {
-            AccountTransport transport;
-            transport.trustAnchors = caFile_;
-            transport.connectTimeout = std::chrono::seconds(5);
-            transport.receiveTimeout = std::chrono::seconds(5);
-            window.Account().SetTransport(transport);
+            window.Account().SetTransport(testing_support::FakeServiceTransport(caFile_));
             window.Account().SetSaveFolder(music_);
         });
     }

@@ -13,6 +13,7 @@
 #include "platform/app_profile.h"
 #include "support/delivery_replies.h"
 #include "support/fake_https_fixture.h"
+#include "support/fake_service_transport.h"
 #include "support/gui_test.h"
 #include "support/scripted_account_prompts.h"
 #include "support/scripted_prompt.h"
@@ -761,11 +762,7 @@ protected:
 
     void UseFakeService(CMusicFileDlg& manager)
     {
-        AccountTransport transport;
-        transport.trustAnchors = caFile_;
-        transport.connectTimeout = std::chrono::seconds(5);
-        transport.receiveTimeout = std::chrono::seconds(5);
-        manager.Account().SetTransport(transport);
+        manager.Account().SetTransport(testing_support::FakeServiceTransport(caFile_));
         manager.Account().SetSaveFolder(music_);
     }
 };

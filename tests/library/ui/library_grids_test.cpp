@@ -361,9 +361,18 @@ TEST_F(SheetMusicGridTest, KeyEditorTakesItsChoiceWhenTheFocusGoesElsewhere)
     ASSERT_NE(editor, nullptr);
     ChooseItem(editor, 1);
     editor->Dismiss();
+    // Without a window manager the X focus follows the pointer: put it over
+    // the frame, and wait for the toolkit's own focus event, since FindFocus
+    // already answers with a focus only asked for.
+    bool focused = false;
+    editor->Bind(wxEVT_SET_FOCUS, [&focused](wxFocusEvent& event) {
+        focused = true;
+        event.Skip();
+    });
     frame_->Raise();
+    frame_->WarpPointer(20, 20);
     editor->SetFocus();
-    if (!PumpUntil([editor] { return wxWindow::FindFocus() == editor; }))
+    if (!PumpUntil([&focused] { return focused; }))
         GTEST_SKIP() << "this display gives no keyboard focus";
     elsewhere->SetFocus();
     ASSERT_TRUE(PumpUntil([this] { return !edits_.empty(); }));

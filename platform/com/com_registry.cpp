@@ -73,7 +73,10 @@ void* LoadModule(const std::filesystem::path& path, std::string* error)
     auto found = modules.handles.find(path.string());
     if (found != modules.handles.end())
         return found->second;
-    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Never unmapped: a module that uses the toolkit leaves its class records
+    // and objects in the toolkit's shared tables, which would point into
+    // freed code after an unload. Freeing a module only forgets its handle.
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!handle) {
         if (error) {
             const char* message = ::dlerror();

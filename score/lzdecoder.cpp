@@ -352,9 +352,16 @@ inline void CLzDecoder::UpdateTree(int depth)
     if (depth == 1)
         return;
     // Weights are 16-bit and wrap; the encoder relies on the same arithmetic.
+    // While summing, note whether any node of the path now outweighs its
+    // parent's sibling: most symbols trade nothing and stop after this pass.
     int16_t sum = weight_[leaf];
+    int16_t below = sum;
+    bool trade = false;
     for (int k = depth; k >= 1; --k) {
-        sum = static_cast<int16_t>(sum + weight_[sibling_[k]]);
+        int16_t other = weight_[sibling_[k]];
+        trade |= k < depth && below > other;
+        below = sum;
+        sum = static_cast<int16_t>(sum + other);
         weight_[path_[k - 1]] = sum;
     }
     bool summed = true;
@@ -362,6 +369,8 @@ inline void CLzDecoder::UpdateTree(int depth)
         for (int i = 1; i <= kLzNodeCount; ++i)
             weight_[i] = static_cast<int16_t>(weight_[i] >> 1);
         summed = false;
+    } else if (!trade) {
+        return;
     }
     // Each node of the path, from the leaf up, trades places with its
     // parent's sibling when it has grown heavier. Such a trade below g leaves
@@ -390,45 +399,55 @@ inline void CLzDecoder::UpdateTree(int depth)
 
 int32_t CLzDecoder::Read(uint8_t* buffer, int32_t count)
 {
-    uint8_t* cursor = buffer;
     uint8_t* const end = buffer + std::max(count, 0);
     if (progress_)
-        *progress_ = cursor;
-    if (cursor == end || done_ || !window_)
+        *progress_ = buffer;
+    if (buffer == end || done_ || !window_)
         return 0;
     BitInput input;
     OpenInput(input);
+    uint8_t* cursor = progress_ ? Decode<true>(input, buffer, end) : Decode<false>(input, buffer, end);
+    CloseInput(input);
+    return static_cast<int32_t>(cursor - buffer);
+}
+
+// The decoding loop; `kProgress` keeps *progress_ at the next output byte.
+template <bool kProgress>
+uint8_t* CLzDecoder::Decode(BitInput& input, uint8_t* cursor, uint8_t* const end)
+{
     uint8_t* const window = window_.get();
     const int32_t windowSize = windowSize_;
     // A window sized to a lone member must never wrap: bytes beyond it are invalid.
     const bool lone = windowSize < kLzWindowSize;
     int32_t writePosition = writePosition_;
     uint64_t produced = produced_;
+    int32_t pendingCount = pendingCount_;
+    int32_t pendingSource = pendingSource_;
     while (cursor < end) {
         if (lone && produced >= static_cast<uint64_t>(windowSize)) {
             done_ = true;
             break;
         }
-        if (pendingCount_ > 0) {
+        if (pendingCount > 0) {
             // A copy never reads its own output (the distance is at least the
             // length), so a run without a wrap moves as one block.
-            int32_t n = std::min<int32_t>(pendingCount_, static_cast<int32_t>(end - cursor));
-            n = std::min(n, windowSize - pendingSource_);
+            int32_t n = std::min<int32_t>(pendingCount, static_cast<int32_t>(end - cursor));
+            n = std::min(n, windowSize - pendingSource);
             n = std::min(n, windowSize - writePosition);
             if (lone)
                 n = static_cast<int32_t>(std::min<uint64_t>(static_cast<uint64_t>(n), windowSize - produced));
-            CopyInWindow(window + writePosition, window + pendingSource_, n);
+            CopyInWindow(window + writePosition, window + pendingSource, n);
             CopyApart(cursor, window + writePosition, n);
             cursor += n;
             produced += static_cast<uint64_t>(n);
-            pendingCount_ -= n;
-            pendingSource_ += n;
-            if (pendingSource_ == windowSize)
-                pendingSource_ = 0;
+            pendingCount -= n;
+            pendingSource += n;
+            if (pendingSource == windowSize)
+                pendingSource = 0;
             writePosition += n;
             if (writePosition == windowSize)
                 writePosition = 0;
-            if (progress_)
+            if constexpr (kProgress)
                 *progress_ = cursor;
             continue;
         }
@@ -439,7 +458,7 @@ int32_t CLzDecoder::Read(uint8_t* buffer, int32_t count)
             if (++writePosition == windowSize)
                 writePosition = 0;
             ++produced;
-            if (progress_)
+            if constexpr (kProgress)
                 *progress_ = cursor;
             continue;
         }
@@ -480,13 +499,31 @@ int32_t CLzDecoder::Read(uint8_t* buffer, int32_t count)
         int32_t source = writePosition - distance;
         if (source < 0)
             source += windowSize;
-        pendingCount_ = length;
-        pendingSource_ = source;
+        // Most copies wrap nowhere and fit the output: they move at once.
+        if (length <= end - cursor && source + length <= windowSize && writePosition + length <= windowSize &&
+            (!lone || produced + static_cast<uint64_t>(length) <= static_cast<uint64_t>(windowSize))) {
+            // Through the output first: when the target lies just before the
+            // source this reads every source byte before it is overwritten,
+            // as a byte-by-byte copy does.
+            CopyApart(cursor, window + source, length);
+            CopyApart(window + writePosition, cursor, length);
+            cursor += length;
+            produced += static_cast<uint64_t>(length);
+            writePosition += length;
+            if (writePosition == windowSize)
+                writePosition = 0;
+            if constexpr (kProgress)
+                *progress_ = cursor;
+            continue;
+        }
+        pendingCount = length;
+        pendingSource = source;
     }
     writePosition_ = writePosition;
     produced_ = produced;
-    CloseInput(input);
-    return static_cast<int32_t>(cursor - buffer);
+    pendingCount_ = pendingCount;
+    pendingSource_ = pendingSource;
+    return cursor;
 }
 
 bool CLzDecoder::Finish()

@@ -61,6 +61,8 @@ private:
     bool Fill(BitInput& input);
     void SetQuads(int node, int side);
     void SetChild(int node, int side, int child);
+    template <bool kProgress>
+    uint8_t* Decode(BitInput& input, uint8_t* cursor, uint8_t* end);
     int DecodeSymbol(BitInput& input);
     void UpdateTree(int depth);
     bool Propagate(int node, int sibling);

@@ -3,6 +3,7 @@
 
 #include "app/command_line.h"
 #include "app/tempo_popup_tracker.h"
+#include "app/ui/spin_arrows.h"
 
 #include <wx/button.h>
 #include <wx/dcclient.h>
@@ -10,7 +11,6 @@
 #include <wx/popupwin.h>
 #include <wx/renderer.h>
 #include <wx/settings.h>
-#include <wx/spinbutt.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>
@@ -214,7 +214,7 @@ CNumericEdit::CNumericEdit(wxWindow* parent, int id, int style)
     edit_ = new wxTextCtrl(this, 2, "60", wxDefaultPosition, wxDefaultSize, wxTE_CENTER | wxTE_PROCESS_ENTER);
     edit_->SetToolTip("Current MIDI Tempo");
     if (style_ & kShowSpin) {
-        spin_ = new wxSpinButton(this, 3, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL | wxSP_ARROW_KEYS);
+        spin_ = new CSpinArrows(this, 3);
         spin_->SetRange(scale_.PosToValue(scale_.Minimum()), scale_.PosToValue(scale_.Maximum()));
         spin_->SetValue(value_);
         spin_->SetToolTip("Adjust MIDI Tempo");
@@ -241,8 +241,8 @@ CNumericEdit::CNumericEdit(wxWindow* parent, int id, int style)
     Bind(wxEVT_LEFT_DOWN, &CNumericEdit::OnBarMouse, this);
     Bind(wxEVT_MOTION, &CNumericEdit::OnBarMouse, this);
     Bind(wxEVT_LEFT_UP, &CNumericEdit::OnBarMouse, this);
-    // The spin arrows never get less than the toolkit needs to draw them;
-    // the edit box and the drop button take the same height.
+    // The spin arrows and the drop button take the edit box's height, or the
+    // arrows' least height where the box is lower.
     int rowHeight = edit_->GetBestSize().y;
     if (spin_)
         rowHeight = std::max(rowHeight, spin_->GetBestSize().y);

@@ -1,17 +1,18 @@
 // CNumericEdit: the toolbar's tempo control. An edit box showing the tempo
-// in beats per minute, spin arrows, a button back to the piece's speed and
-// a thin position bar that a click or drag sets. It works on the position
-// scale of TempoScale; the frame hears every position that takes effect.
+// in beats per minute, spin arrows (CSpinArrows), a button back to the
+// piece's speed and a thin position bar that a click or drag sets. It works
+// on the position scale of TempoScale; the frame hears every position that
+// takes effect.
 #pragma once
 
 #include "app/tempo_scale.h"
+#include "app/ui/spin_arrows.h"
 
 #include <wx/control.h>
 
 #include <functional>
 
 class wxTextCtrl;
-class wxSpinButton;
 class wxButton;
 
 namespace app {
@@ -75,7 +76,7 @@ private:
     bool settingPosition_ = false;
     bool settingValue_ = false;
     wxTextCtrl* edit_ = nullptr;
-    wxSpinButton* spin_ = nullptr;
+    CSpinArrows* spin_ = nullptr;
     wxButton* dropButton_ = nullptr;
     wxWindow* popup_ = nullptr;
     std::function<void(int)> onPosition_;

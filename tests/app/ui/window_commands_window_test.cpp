@@ -15,6 +15,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/numeric_edit.h"
 #include "app/ui/pellum_view.h"
+#include "app/ui/spin_arrows.h"
 #include "app/ui/tool_bar_combo.h"
 #include "main_frame_test.h"
 #include "score/scoremodel.h"
@@ -25,7 +26,6 @@
 
 #include <wx/html/helpctrl.h>
 #include <wx/menu.h>
-#include <wx/spinbutt.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
@@ -293,9 +293,9 @@ TEST_F(WindowCommandsTest, F1OpensThePageOfTheDialogOrControlWithTheFocus)
     }
 
     // A click on the tempo's arrows leaves the focus there: F1 opens the toolbar's page.
-    wxSpinButton* spin = nullptr;
+    CSpinArrows* spin = nullptr;
     for (wxWindow* child : frame_->TempoControl()->GetChildren())
-        if (auto* found = dynamic_cast<wxSpinButton*>(child))
+        if (auto* found = dynamic_cast<CSpinArrows*>(child))
             spin = found;
     ASSERT_NE(spin, nullptr);
     playback.OnF1(spin);
@@ -317,9 +317,9 @@ using namespace app;
 // After a click on the tempo's + or - the frame still takes Space: Play.
 TEST_F(WindowCommandsTest, SpaceAfterAClickOnTheTempoArrowsPlays)
 {
-    wxSpinButton* spin = nullptr;
+    CSpinArrows* spin = nullptr;
     for (wxWindow* child : frame_->TempoControl()->GetChildren())
-        if (auto* found = dynamic_cast<wxSpinButton*>(child))
+        if (auto* found = dynamic_cast<CSpinArrows*>(child))
             spin = found;
     ASSERT_NE(spin, nullptr);
     spin->SetFocus();

@@ -573,7 +573,7 @@ void CMainFrame::OnCharHook(wxKeyEvent& event)
     const int code = event.GetKeyCode();
     const bool inTempo = tempoControl_ && focus && (focus == tempoControl_ || focus->GetParent() == tempoControl_);
     const bool ownKey = focus == pageBox_ || (inTempo && (focus == tempoControl_->EditBox() || focus == tempoControl_)) ||
-                        (inTempo && dynamic_cast<wxSpinButton*>(focus) && (code == WXK_UP || code == WXK_DOWN)) ||
+                        (inTempo && dynamic_cast<CSpinArrows*>(focus) && (code == WXK_UP || code == WXK_DOWN)) ||
                         (inTempo && dynamic_cast<wxButton*>(focus) &&
                          (code == WXK_SPACE || code == WXK_RETURN || code == WXK_NUMPAD_ENTER));
     // A toolbar button with the focus takes Space and Enter as a click, before

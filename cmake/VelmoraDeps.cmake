@@ -18,6 +18,11 @@ pkg_check_modules(EXPAT REQUIRED IMPORTED_TARGET expat)
 pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+# The program opens libcurl at its first transfer and takes only its header
+# from here; PkgConfig::CURL, which links it, is for libcurl's own peer runs.
+add_library(velmora_curl_headers INTERFACE)
+target_include_directories(velmora_curl_headers SYSTEM INTERFACE ${CURL_INCLUDE_DIRS})
+target_compile_options(velmora_curl_headers INTERFACE ${CURL_CFLAGS_OTHER})
 pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET openssl)
 # Per-user protection of saved sign-in values.
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)

@@ -4,6 +4,7 @@
 
 #include "common/version_query.h"
 #include "platform/file_access.h"
+#include "platform/http/curl_library.h"
 #include "score/fonttable.h"
 
 #include <X11/Xlib.h>
@@ -330,7 +331,11 @@ std::optional<MixerVolume> SystemFactSource::QueryMixerVolume(int card) const
 
 std::optional<std::pair<int, int>> SystemFactSource::HttpLibraryVersion() const
 {
-    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    // Without the library the report says the version is not available.
+    const platform::CurlLibrary* curl = platform::LoadCurlLibrary();
+    if (!curl)
+        return std::nullopt;
+    const curl_version_info_data* info = curl->versionInfo(CURLVERSION_NOW);
     if (!info)
         return std::nullopt;
     return std::pair<int, int>(static_cast<int>(info->version_num >> 16 & 0xFF),

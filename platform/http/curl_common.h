@@ -3,6 +3,7 @@
 // code means to our callers.
 #pragma once
 
+#include "platform/http/curl_library.h"
 #include "platform/http/http_post.h"
 
 #include <curl/curl.h>
@@ -14,17 +15,17 @@
 namespace platform {
 
 struct CurlDeleter {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+    void operator()(CURL* curl) const { Curl().easyCleanup(curl); }
 };
 using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 
 struct HeaderListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { Curl().slistFreeAll(list); }
 };
 using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
 
-// A new easy handle, the library set up once per process; null with
-// `outcome` telling why when libcurl cannot make one.
+// A new easy handle, the library opened and set up once per process; null
+// with `outcome` telling why when libcurl cannot be opened or make one.
 CurlHandle NewCurlHandle(HttpOutcome& outcome);
 
 // Adds one header line; a line libcurl cannot take is left out.

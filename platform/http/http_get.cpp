@@ -36,13 +36,13 @@ struct GetTransfer {
 void TakeReplyInfo(GetTransfer& transfer)
 {
     long status = 0;
-    curl_easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
+    Curl().easyGetinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
     transfer.info.status = status;
     const char* type = nullptr;
-    curl_easy_getinfo(transfer.curl, CURLINFO_CONTENT_TYPE, &type);
+    Curl().easyGetinfo(transfer.curl, CURLINFO_CONTENT_TYPE, &type);
     transfer.info.contentType = type ? BareContentType(type) : std::string();
     const char* address = nullptr;
-    curl_easy_getinfo(transfer.curl, CURLINFO_EFFECTIVE_URL, &address);
+    Curl().easyGetinfo(transfer.curl, CURLINFO_EFFECTIVE_URL, &address);
     transfer.info.address = address ? address : "";
 }
 
@@ -80,7 +80,7 @@ int OnProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
         return 1;
     }
     curl_off_t connected = 0;
-    curl_easy_getinfo(transfer.curl, CURLINFO_CONNECT_TIME_T, &connected);
+    Curl().easyGetinfo(transfer.curl, CURLINFO_CONNECT_TIME_T, &connected);
     if (connected <= 0)
         return 0;
     const auto now = std::chrono::steady_clock::now();
@@ -262,25 +262,25 @@ HttpOutcome HttpGet(const std::string& url, const HttpGetOptions& options, HttpS
     // curl's own check counts whole seconds; the progress check is finer.
     const long stallSeconds = std::max<long>(1, static_cast<long>((options.stallTimeout.count() + 999) / 1000));
 
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, std::clamp<long>(options.maxRedirects, 0, 20));
-    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    Curl().easySetopt(handle, CURLOPT_URL, url.c_str());
+    Curl().easySetopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    Curl().easySetopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    Curl().easySetopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    Curl().easySetopt(handle, CURLOPT_MAXREDIRS, std::clamp<long>(options.maxRedirects, 0, 20));
+    Curl().easySetopt(handle, CURLOPT_HTTPGET, 1L);
     if (headers)
-        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+        Curl().easySetopt(handle, CURLOPT_HTTPHEADER, headers.get());
     SetConnectionOptions(handle, options.userAgent, options.trustAnchors, options.connectTimeout);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, stallSeconds);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
+    Curl().easySetopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    Curl().easySetopt(handle, CURLOPT_LOW_SPEED_TIME, stallSeconds);
+    Curl().easySetopt(handle, CURLOPT_WRITEFUNCTION, OnBody);
+    Curl().easySetopt(handle, CURLOPT_WRITEDATA, &transfer);
+    Curl().easySetopt(handle, CURLOPT_NOPROGRESS, 0L);
+    Curl().easySetopt(handle, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    Curl().easySetopt(handle, CURLOPT_XFERINFODATA, &transfer);
+    Curl().easySetopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
 
-    CURLcode code = curl_easy_perform(handle);
+    CURLcode code = Curl().easyPerform(handle);
     if (code == CURLE_OK && !Deliver(transfer, kHttpLastData, nullptr, 0) && !transfer.statusRefused)
         code = CURLE_WRITE_ERROR;
 
@@ -295,7 +295,7 @@ HttpOutcome HttpGet(const std::string& url, const HttpGetOptions& options, HttpS
     }
     if (code != CURLE_OK) {
         outcome.failure = Classify(code, transfer);
-        outcome.detail = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+        outcome.detail = errorBuffer[0] ? errorBuffer : Curl().easyStrerror(code);
     }
     return outcome;
 }

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 
 namespace platform {
 namespace {
@@ -106,7 +105,7 @@ int OnProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
         return 1;
     }
     curl_off_t connected = 0;
-    curl_easy_getinfo(transfer.curl, CURLINFO_APPCONNECT_TIME_T, &connected);
+    Curl().easyGetinfo(transfer.curl, CURLINFO_APPCONNECT_TIME_T, &connected);
     if (connected <= 0)
         return 0;
     auto now = std::chrono::steady_clock::now();
@@ -123,7 +122,7 @@ int OnProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
 HttpFailure CertificateFailure(CURL* curl)
 {
     long verify = X509_V_OK;
-    curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &verify);
+    Curl().easyGetinfo(curl, CURLINFO_SSL_VERIFYRESULT, &verify);
     switch (verify) {
     case X509_V_OK:
     case X509_V_ERR_UNSPECIFIED:
@@ -156,20 +155,26 @@ HttpFailure ClassifyFailure(CURL* curl, CURLcode code, const Transfer& transfer)
 
 CurlHandle NewCurlHandle(HttpOutcome& outcome)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    CurlHandle curl(curl_easy_init());
+    std::string error;
+    const CurlLibrary* library = LoadCurlLibrary(&error);
+    if (!library) {
+        outcome.failure = HttpFailure::Transport;
+        outcome.curlCode = CURLE_FAILED_INIT;
+        outcome.detail = error;
+        return nullptr;
+    }
+    CurlHandle curl(library->easyInit());
     if (!curl) {
         outcome.failure = HttpFailure::Transport;
         outcome.curlCode = CURLE_FAILED_INIT;
-        outcome.detail = curl_easy_strerror(CURLE_FAILED_INIT);
+        outcome.detail = library->easyStrerror(CURLE_FAILED_INIT);
     }
     return curl;
 }
 
 void AppendHeader(HeaderList& headers, const char* header)
 {
-    if (curl_slist* list = curl_slist_append(headers.get(), header)) {
+    if (curl_slist* list = Curl().slistAppend(headers.get(), header)) {
         headers.release();
         headers.reset(list);
     }
@@ -179,15 +184,15 @@ void SetConnectionOptions(CURL* curl, const std::string& userAgent, const std::s
                           std::chrono::milliseconds connectTimeout)
 {
     if (!userAgent.empty())
-        curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        Curl().easySetopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
+    Curl().easySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    Curl().easySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!trustAnchors.empty()) {
-        curl_easy_setopt(curl, CURLOPT_CAINFO, trustAnchors.c_str());
-        curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+        Curl().easySetopt(curl, CURLOPT_CAINFO, trustAnchors.c_str());
+        Curl().easySetopt(curl, CURLOPT_CAPATH, nullptr);
     }
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::max<long>(1, static_cast<long>(connectTimeout.count())));
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    Curl().easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::max<long>(1, static_cast<long>(connectTimeout.count())));
+    Curl().easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
 }
 
 HttpFailure CurlFailure(CURL* curl, CURLcode code)
@@ -243,40 +248,40 @@ HttpOutcome HttpPost(const std::string& url, std::string_view body, const HttpPo
     for (const auto& header : options.headers)
         addHeader(header.c_str());
 
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-    curl_easy_setopt(handle, CURLOPT_POST, 1L);
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    Curl().easySetopt(handle, CURLOPT_URL, url.c_str());
+    Curl().easySetopt(handle, CURLOPT_PROTOCOLS_STR, "https");
+    Curl().easySetopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    Curl().easySetopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    Curl().easySetopt(handle, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    Curl().easySetopt(handle, CURLOPT_POST, 1L);
+    Curl().easySetopt(handle, CURLOPT_POSTFIELDS, body.data());
+    Curl().easySetopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    Curl().easySetopt(handle, CURLOPT_HTTPHEADER, headers.get());
     SetConnectionOptions(handle, options.userAgent, options.trustAnchors, options.connectTimeout);
-    curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
+    Curl().easySetopt(handle, CURLOPT_FORBID_REUSE, 1L);
+    Curl().easySetopt(handle, CURLOPT_HEADERFUNCTION, OnHeader);
+    Curl().easySetopt(handle, CURLOPT_HEADERDATA, &transfer);
+    Curl().easySetopt(handle, CURLOPT_WRITEFUNCTION, OnBody);
+    Curl().easySetopt(handle, CURLOPT_WRITEDATA, &transfer);
+    Curl().easySetopt(handle, CURLOPT_NOPROGRESS, 0L);
+    Curl().easySetopt(handle, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    Curl().easySetopt(handle, CURLOPT_XFERINFODATA, &transfer);
+    Curl().easySetopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
 
-    CURLcode code = curl_easy_perform(handle);
+    CURLcode code = Curl().easyPerform(handle);
     // A reply without a body still has its status delivered.
     if (code == CURLE_OK && transfer.status >= 200 && !DeliverStatus(transfer))
         code = CURLE_WRITE_ERROR;
 
     curl_off_t appConnect = 0;
-    curl_easy_getinfo(handle, CURLINFO_APPCONNECT_TIME_T, &appConnect);
+    Curl().easyGetinfo(handle, CURLINFO_APPCONNECT_TIME_T, &appConnect);
     outcome.connected = appConnect > 0 || transfer.status != 0;
     outcome.status = transfer.status;
     outcome.reason = transfer.reason;
     outcome.curlCode = code;
     if (code != CURLE_OK) {
         outcome.failure = ClassifyFailure(handle, code, transfer);
-        outcome.detail = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+        outcome.detail = errorBuffer[0] ? errorBuffer : Curl().easyStrerror(code);
     }
     return outcome;
 }

@@ -17,6 +17,7 @@
 #include "platform/midi/midi_output.h"
 
 #include <memory>
+#include <utility>
 
 class PerformanceView;
 struct ScoreContext;
@@ -54,6 +55,7 @@ public:
     // running play at once, and of every later one. False when the player
     // refuses it.
     bool SetTempoRatio(uint32_t numerator, uint32_t denominator);
+    std::pair<uint32_t, uint32_t> TempoRatio() const { return {tempoNumerator_, tempoDenominator_}; }
     // Half steps added to the notes of every later play: the stream adds them
     // as it takes the sequence, so a held sequence of another transposition
     // is built again at the next Play.

@@ -240,9 +240,11 @@ std::optional<LaunchFigures> Launch(const std::vector<std::string>& arguments, s
     Screen& screen = SharedScreen();
     testing_support::TempEnvironment environment; // VELMORA_ROOT for the child
     {
-        // This user has run this version before: no licence or first-run steps.
+        // This user has run this version before: no licence or first-run
+        // steps, and the first sign-in was offered then.
         app::AppOptions options;
         options.Profile().WriteString(app::kVersionEntry, app::ProgramVersionText());
+        options.SetFirstLogin(0);
     }
     std::filesystem::create_directories(environment.Root() / "home" / ".cache");
     const std::vector<std::string> variables = LaunchEnvironment(environment.Root());

@@ -212,8 +212,11 @@ void FramePlayback::FillHelpMenu(wxMenu* help)
     help->InsertSeparator(7);
 }
 
-void FramePlayback::Init()
+void FramePlayback::StartDevices()
 {
+    if (devicesStarted_ || shutDown_)
+        return;
+    devicesStarted_ = true;
     PlaybackSession& session = Session();
     session.UseInstruments(&document_.Instruments());
     players_->SetGains(&session.Gains());
@@ -241,8 +244,16 @@ void FramePlayback::Init()
                 });
             });
     }
+    if (documentWaiting_) {
+        documentWaiting_ = false;
+        FollowDocumentRecording();
+    }
+}
 
-
+wxHtmlHelpController* FramePlayback::EnsureHelp()
+{
+    if (help_)
+        return help_.get();
     // The system's type database may call ".htm" XHTML, which the HTML
     // window would show as plain text; the toolkit's own table knows better.
     wxSystemOptions::SetOption("filesys.no-mimetypesmanager", 1);
@@ -251,7 +262,11 @@ void FramePlayback::Init()
     std::error_code error;
     if (std::filesystem::exists(book, error))
         helpPathSet_ = help_->AddBook(wxFileName(wxString::FromUTF8(book.string())));
+    return help_.get();
+}
 
+void FramePlayback::Init()
+{
     frame_.Bind(wxEVT_MENU_HIGHLIGHT, &FramePlayback::OnMenuHighlight, this);
     frame_.Bind(wxEVT_MENU_CLOSE, [this](wxMenuEvent& event) {
         trackedMenuItem_ = 0;
@@ -410,7 +425,10 @@ void FramePlayback::OpenInstrumentsDialog()
 
 void FramePlayback::RunCdTrackDialog()
 {
+    StartDevices();
     frame_.StopPlayback();
+    if (!recordings_)
+        return;
     if (trackDialogRunning_) {
         // A dialog already runs: the search simply carries on.
         return;
@@ -502,6 +520,7 @@ void FramePlayback::SelectDrive(int drive)
 
 void FramePlayback::SyncSourceChosen(int message)
 {
+    StartDevices();
     switch (message) {
     case kMsgSyncUseMidi:
         recordings_->OnUseMidiChosen();
@@ -537,6 +556,15 @@ void FramePlayback::AfterDocumentOpened()
         if (const auto balloon = startup.OnLaterActivation())
             ShowBalloon(*balloon);
     }
+    if (!devicesStarted_) {
+        documentWaiting_ = true;
+        return;
+    }
+    FollowDocumentRecording();
+}
+
+void FramePlayback::FollowDocumentRecording()
+{
     if (!recordings_)
         return;
     recordings_->EndCdWait();
@@ -550,6 +578,7 @@ void FramePlayback::AfterDocumentOpened()
 
 bool FramePlayback::SearchPieceRecording(bool linkedFirst)
 {
+    StartDevices();
     ScoreModel* model = document_.Model();
     if (!recordings_ || !HasRecordingSource(model))
         return false;
@@ -590,6 +619,7 @@ bool FramePlayback::HasRecording() const
 
 int FramePlayback::RecordingDiscFlag()
 {
+    StartDevices();
     if (!recordings_)
         return -1;
     return recordings_->FindRecordingDisc(document_.Model(), document_.CdIdentity(),
@@ -670,7 +700,7 @@ bool FramePlayback::ShowHelpTopic(int helpId)
 {
     lastHelpPage_ = helpId != 0 ? HelpPageForId(helpId) : std::string();
     ++helpRequests_;
-    if (!help_)
+    if (!EnsureHelp())
         return false;
     if (helpId != 0) {
         if (const std::string page = HelpPageForId(helpId); !page.empty() && help_->Display(wxString::FromUTF8(page)))
@@ -706,7 +736,7 @@ int FramePlayback::HelpIdAt(wxWindow* window, const wxPoint& screenPoint) const
 
 bool FramePlayback::ShowHelpPopup(int helpId)
 {
-    if (!helpPathSet_)
+    if (!HelpPathSet())
         return false;
     if (helpId == kHelpIdHelpMarks)
         return ShowHelpTopic(helpId);
@@ -866,7 +896,9 @@ bool FramePlayback::OnCommand(int id)
         return true;
     }
     if (id == kCmdDigitalAudioFile) {
-        recordings_->OpenAudioFile(true);
+        StartDevices();
+        if (recordings_)
+            recordings_->OpenAudioFile(true);
         return true;
     }
     if (id >= kCmdPlaySourceFirst && id <= kCmdPlaySourceLast) {
@@ -898,7 +930,9 @@ bool FramePlayback::OnCommand(int id)
         OpenInstrumentsDialog();
         return true;
     case kCmdWatchForCds:
-        recordings_->ToggleWatch();
+        StartDevices();
+        if (recordings_)
+            recordings_->ToggleWatch();
         return true;
     case kCmdConfigureMidiGeneration: {
         MidiGenerationPageDialog dialog(&frame_);
@@ -926,8 +960,7 @@ bool FramePlayback::OnCommand(int id)
         OnF1(wxWindow::FindFocus());
         return true;
     case kCmdHelpIndex:
-        if (help_)
-            help_->DisplayIndex();
+        EnsureHelp()->DisplayIndex();
         return true;
     case kCmdContextHelp: {
         wxContextHelp contextHelp(&frame_);

@@ -73,6 +73,11 @@ public:
     void FillHelpMenu(wxMenu* help);
     // Once the frame's bars and view exist.
     void Init();
+    // The sound side: the session, the MIDI device watch, the CD drives and
+    // their watcher. A start may leave it until its first page is on screen;
+    // the first command that needs it starts it too.
+    void StartDevices();
+    bool DevicesStarted() const { return devicesStarted_; }
     // Before the frame's windows go: the engine and the watcher stop.
     void Shutdown();
 
@@ -106,14 +111,18 @@ public:
     // Help: the book's page for a help id (its contents for 0 or an id the
     // book does not know), contents and index.
     bool ShowHelpTopic(int helpId);
-    wxHtmlHelpController* Help() { return help_.get(); }
+    wxHtmlHelpController* Help() { return EnsureHelp(); }
     // The page the last help request asked for (empty: the contents) and
     // how many requests were made: what F1 chose, whatever the help window did.
     const std::string& LastHelpPage() const { return lastHelpPage_; }
     int HelpRequests() const { return helpRequests_; }
     std::filesystem::path HelpBookPath() const;
     // The help book was found beside the program.
-    bool HelpPathSet() const { return helpPathSet_; }
+    bool HelpPathSet()
+    {
+        EnsureHelp();
+        return helpPathSet_;
+    }
     // The help id of what lies under a screen point in `window`: a mark in
     // the score, a toolbar button or control, a window with an id of its own.
     int HelpIdAt(wxWindow* window, const wxPoint& screenPoint) const;
@@ -192,6 +201,10 @@ public:
 
 private:
     PlaybackSession& Session();
+    // The help book is read at its first use.
+    wxHtmlHelpController* EnsureHelp();
+    // The opened score's recording search, once the devices run.
+    void FollowDocumentRecording();
     void OnMenuHighlight(wxMenuEvent& event);
     void OnHelpEvent(wxHelpEvent& event);
     void ApplyDocumentMenus();
@@ -236,6 +249,9 @@ private:
     int lastBalloonTimeout_ = -1;
     int balloonsShown_ = 0;
     bool shutDown_ = false;
+    bool devicesStarted_ = false;
+    // A score opened before the devices started: its recording is sought when they do.
+    bool documentWaiting_ = false;
 };
 
 // Puts a menu model into `menu`, replacing what it held.

@@ -119,7 +119,7 @@ MusicFacts FactsOfMusic(CPellumDoc& document, PlaybackSession* session)
 
 } // namespace
 
-CMainFrame::CMainFrame(AppOptions& options, CPellumDoc& document)
+CMainFrame::CMainFrame(AppOptions& options, CPellumDoc& document, DeviceStart devices)
     : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(Resource(kIdAppTitle)), wxDefaultPosition, wxSize(1000, 800)),
       options_(options), document_(document), backEnds_(options)
 {
@@ -139,6 +139,8 @@ CMainFrame::CMainFrame(AppOptions& options, CPellumDoc& document)
     SetSizer(layout);
     view_->SetFocus();
     playback_->Init();
+    if (devices == DeviceStart::kAtOnce)
+        playback_->StartDevices();
 
     Bind(wxEVT_MENU, &CMainFrame::OnMenu, this);
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUi, this);
@@ -802,9 +804,15 @@ void CMainFrame::OnPlayerMessage(wxThreadEvent& event)
 
 PlaybackSession& CMainFrame::EnsureSession()
 {
-    if (!session_)
+    if (!session_) {
         session_ = std::make_unique<PlaybackSession>(&playerMessages_, platform::BuiltinSynthOptions{},
                                                      playback_->RecordingPlayers(), playback_->Timers());
+        if (waitingTempo_)
+            session_->SetTempoRatio(waitingTempo_->first, waitingTempo_->second);
+        waitingTempo_.reset();
+    }
+    // Whatever asks for the session gets the whole sound side with it.
+    playback_->StartDevices();
     return *session_;
 }
 

@@ -19,6 +19,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 class wxButton;
 class wxChoice;
@@ -42,9 +43,13 @@ class CNumericEdit;
 class CToolBarCombo;
 class FramePlayback;
 
+// When the frame starts its sound side: at once, or when the program asks
+// (after its first page is on screen) or a command first needs it.
+enum class DeviceStart { kAtOnce, kLater };
+
 class CMainFrame : public wxFrame {
 public:
-    CMainFrame(AppOptions& options, CPellumDoc& document);
+    CMainFrame(AppOptions& options, CPellumDoc& document, DeviceStart devices = DeviceStart::kAtOnce);
     ~CMainFrame() override;
 
     CPellumView* View() const { return view_; }
@@ -173,13 +178,18 @@ private:
     void OnTempoPosition(int position);
     void RebuildRecentFilesMenu();
     void OpenRecentFile(int index);
-    // The speed goes to the session, made when first needed.
+    // The speed goes to the session; one not made yet takes it when it is.
     class SessionTempo : public TempoTarget {
     public:
         explicit SessionTempo(CMainFrame& frame) : frame_(frame) {}
         bool SetTempoRatio(uint32_t numerator, uint32_t denominator) override
         {
-            return frame_.EnsureSession().SetTempoRatio(numerator, denominator);
+            if (frame_.session_)
+                return frame_.session_->SetTempoRatio(numerator, denominator);
+            if (numerator == 0 || denominator == 0)
+                return false;
+            frame_.waitingTempo_ = {numerator, denominator};
+            return true;
         }
 
     private:
@@ -209,6 +219,7 @@ private:
     int playState_ = 0;
     PlayerMessages playerMessages_{this};
     std::unique_ptr<PlaybackSession> session_;
+    std::optional<std::pair<uint32_t, uint32_t>> waitingTempo_;
     PropPageMIDI midiSettings_;
     CAboutPieceDialog* pieceInfo_ = nullptr;
     SessionTempo sessionTempo_{*this};

@@ -136,7 +136,7 @@ bool CPellumApp::StartUp()
     fonts.Install(fonts::ProgramFontResource, platform::Environment::Current().ProgramDir(), true);
 
     document_ = std::make_unique<CPellumDoc>(*this);
-    frame_ = new CMainFrame(options_, *document_);
+    frame_ = new CMainFrame(options_, *document_, DeviceStart::kLater);
     frame_->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
         if (event.GetEventObject() == frame_)
             frame_ = nullptr;
@@ -153,12 +153,13 @@ bool CPellumApp::StartUp()
     });
     frame_->View()->SetFirstPaintHandler([this] {
         SendFirstPaintReport();
-        RegisterProgram();
+        AfterFirstPage();
     });
     if (unattended) {
         const std::string target = screenshot;
         frame_->View()->SetFirstPaintHandler([this, target] {
             SendFirstPaintReport();
+            AfterFirstPage();
             // Let the toolbar and status bar finish painting first.
             CallAfter([this, target] {
                 frame_->UpdatePanes();
@@ -203,16 +204,12 @@ void CPellumApp::ContinueStartUp(bool postStartupRequest)
         return;
     if (commandLine_.fromBrowser)
         frame_->SetLaunchedFromBrowser();
+    // No splash to post it when it goes: the frame asks for its start-up work itself.
+    startupRequestWaiting_ = postStartupRequest;
     frame_->Show();
     // The splash stays above the frame, even where no window manager keeps it on top.
     if (CSplashWnd* splash = CSplashWnd::Current())
         splash->Raise();
-    if (postStartupRequest) {
-        // No splash to post it when it goes: the frame asks for its start-up work itself.
-        auto* request = new wxCommandEvent(kStartupRequestEvent);
-        request->SetInt(1);
-        wxQueueEvent(frame_, request);
-    }
 
     // A start from another program shows its document for one visit.
     if (commandLine_.fromBrowser)
@@ -226,11 +223,14 @@ void CPellumApp::ContinueStartUp(bool postStartupRequest)
         frame_->OpenDocument(file);
     else
         frame_->View()->OnInitialUpdate();
-    if (registrationPending_) {
-        // No page to wait for (no score, or one that did not open): not for long.
-        registrationDelay_ = std::make_unique<wxTimer>();
-        registrationDelay_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { RegisterProgram(); });
-        registrationDelay_->StartOnce(kRegistrationDelayMs);
+    if (!document_->HasPages()) {
+        // No page to wait for (no score, or one that did not open).
+        CallAfter([this] { AfterFirstPage(); });
+    } else {
+        // A window never shown paints nothing: not for long.
+        firstPageWait_ = std::make_unique<wxTimer>();
+        firstPageWait_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { AfterFirstPage(); });
+        firstPageWait_->StartOnce(kFirstPageWaitMs);
     }
     if (plan_.postPlay)
         CallAfter([this] {
@@ -287,13 +287,29 @@ bool CPellumApp::PrepareUser(bool unattended)
     return true;
 }
 
+void CPellumApp::AfterFirstPage()
+{
+    if (afterFirstPageDone_)
+        return;
+    afterFirstPageDone_ = true;
+    if (firstPageWait_)
+        firstPageWait_->Stop();
+    if (frame_)
+        frame_->Playback().StartDevices();
+    if (startupRequestWaiting_ && frame_) {
+        startupRequestWaiting_ = false;
+        auto* request = new wxCommandEvent(kStartupRequestEvent);
+        request->SetInt(1);
+        wxQueueEvent(frame_, request);
+    }
+    RegisterProgram();
+}
+
 void CPellumApp::RegisterProgram()
 {
     if (!registrationPending_)
         return;
     registrationPending_ = false;
-    if (registrationDelay_)
-        registrationDelay_->Stop();
     // An uninstall confirmed meanwhile removes what would be written.
     if (uninstall_.marked)
         return;

@@ -31,8 +31,8 @@ inline constexpr const char* kWelcomeDocumentName = "welcome.mtd";
 inline constexpr const char* kScreenshotVariable = "BREVILON_SCREENSHOT";
 // How long the splash shows before start-up goes on.
 inline constexpr int kSplashPauseMs = 300;
-// The latest an ordinary start registers the program when no page is painted.
-inline constexpr int kRegistrationDelayMs = 1000;
+// The latest the work that waits for the first page starts when none is painted.
+inline constexpr int kFirstPageWaitMs = 1000;
 
 class CPellumApp : public wxApp, public DocumentHost {
 public:
@@ -82,9 +82,11 @@ private:
     // The licence on a first run, the program fonts, "Version", the
     // registration and the first-run steps; false when the licence was refused.
     bool PrepareUser(bool unattended);
-    // The document type and desktop registration of an ordinary start: it
-    // waits for the first page (or kRegistrationDelayMs), as nothing on that
-    // page needs it, and runs once.
+    // What nothing on the first page needs waits until it is on screen (or
+    // kFirstPageWaitMs): the sound side, the music manager's start and the
+    // registration. Runs once.
+    void AfterFirstPage();
+    // The document type and desktop registration of an ordinary start; runs once.
     void RegisterProgram();
     enum class HandOver {
         kNotHandedOver, // this start goes on with a window of its own
@@ -123,7 +125,9 @@ private:
     int startupRequests_ = 0;
     std::unique_ptr<wxTimer> splashPause_;
     bool registrationPending_ = false;
-    std::unique_ptr<wxTimer> registrationDelay_;
+    bool afterFirstPageDone_ = false;
+    bool startupRequestWaiting_ = false;
+    std::unique_ptr<wxTimer> firstPageWait_;
 };
 
 } // namespace app

@@ -136,6 +136,39 @@ TEST_F(FramePlaybackTest, PlayPauseAndStopFromTheToolbar)
     EXPECT_FALSE(playback.WaitingToStart());
 }
 
+// The program's own start leaves the sound side until its first page is on
+// screen; a Play before then starts it and plays, at the speed chosen meanwhile.
+class LaterDevicesTest : public app_test::MainFrameTest {};
+
+TEST_F(LaterDevicesTest, TheFirstPlayStartsTheSoundSideAndPlaysAtTheChosenSpeed)
+{
+    options_.firstLogin = 0;
+    document_ = std::make_unique<CPellumDoc>(host_);
+    frame_ = new CMainFrame(options_, *document_, DeviceStart::kLater);
+    frame_->SetSize(1000, 700);
+    ASSERT_TRUE(OpenAndShow(app_test::WriteScore(env_.Root() / "piece.mtd", 24, "Later Piece")));
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return frame_->View()->HasPaintedPage(); }));
+    EXPECT_FALSE(frame_->Playback().DevicesStarted());
+    EXPECT_EQ(frame_->Session(), nullptr);
+
+    Run(kCmdFaster);
+    EXPECT_EQ(frame_->Session(), nullptr);
+    uint32_t numerator = 0, denominator = 0;
+    TempoRatioOfPosition(frame_->TempoControl()->GetPos(), &numerator, &denominator);
+    EXPECT_GT(numerator, denominator);
+
+    Run(kCmdPlay);
+    EXPECT_TRUE(frame_->Playback().DevicesStarted());
+    ASSERT_NE(frame_->Session(), nullptr);
+    EXPECT_EQ(frame_->Session()->TempoRatio(), std::make_pair(numerator, denominator));
+    ASSERT_EQ(frame_->GetPlayState(), kShowPlaying);
+    EXPECT_TRUE(testing_support::PumpUntil([&] { return !frame_->View()->LitNotes().empty(); }));
+    ASSERT_NE(frame_->Playback().DeviceMenu(), nullptr);
+    EXPECT_GE(frame_->Playback().DeviceMenu()->GetMenuItemCount(), 1u);
+    Run(kCmdStop);
+    EXPECT_EQ(frame_->GetPlayState(), kShowStopped);
+}
+
 TEST_F(FramePlaybackTest, StartDelayWaitsAndStopCancels)
 {
     FramePlayback& playback = frame_->Playback();

@@ -345,7 +345,7 @@ inline bool CLzDecoder::Propagate(int node, int sibling)
 // The path from the root (path_[0]) to the symbol's leaf (path_[depth]) is
 // the one DecodeSymbol walked; sibling_[k] is the other child of path_[k - 1]
 // and turn_[k] the side path_[k] hangs on.
-inline void CLzDecoder::UpdateTree(int depth)
+[[gnu::always_inline]] inline void CLzDecoder::UpdateTree(int depth)
 {
     int leaf = path_[depth];
     weight_[leaf] = static_cast<int16_t>(weight_[leaf] + 1);

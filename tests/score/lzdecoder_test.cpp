@@ -174,6 +174,67 @@ TEST(LzDecoder, LongestCopyStartsAtTheOldestByte)
     EXPECT_EQ(Decode(compressor.Finish()), expected);
 }
 
+// Reads a single-member stream `piece` bytes a call.
+Bytes DecodeInPieces(const Bytes& stream, int32_t piece)
+{
+    Source source(stream);
+    auto decoder = CLzDecoder::Create(ReadSource, &source, true);
+    EXPECT_TRUE(decoder);
+    Bytes out;
+    if (!decoder)
+        return out;
+    Bytes block(static_cast<size_t>(piece));
+    for (int32_t got; (got = LzDecoderRead(block.data(), piece, decoder.get())) > 0;)
+        out.insert(out.end(), block.begin(), block.begin() + got);
+    EXPECT_TRUE(FreeLzDecoder(&decoder));
+    return out;
+}
+
+TEST(LzDecoder, CopiesAnywhereInTheWindowMatchAPlainHistory)
+{
+    // Each copy lands where the window's ring puts its source or its target
+    // somewhere awkward; the output must equal a plain byte-by-byte history,
+    // whether it is read at once or a few bytes a call.
+    struct Case {
+        const char* name;
+        int literals; // before the copy
+        int length;
+        int distance;
+    };
+    const int w = kLzWindowSize;
+    const Case cases[] = {
+        {"apart in the window", 30000, 20, 1000},
+        {"target just before its source", w + 100, 64, w - 5},
+        {"source wraps at the window's end", w + 30, 64, 64},
+        {"target wraps at the window's end", 2 * w - 20, 50, 100},
+        {"before the window ever wrapped", 500, 3, 3},
+    };
+    std::mt19937 random(5);
+    for (const auto& c : cases) {
+        std::vector<LzSymbol> symbols;
+        Bytes expected;
+        for (int i = 0; i < c.literals; ++i) {
+            auto value = static_cast<uint8_t>(random());
+            symbols.push_back(LzSymbol::Literal(value));
+            expected.push_back(value);
+        }
+        // Two copies back to back, then a literal, so a pending copy meets the next symbol.
+        for (int copy = 0; copy < 2; ++copy) {
+            symbols.push_back(LzSymbol::Copy(c.length, c.distance));
+            for (int i = 0; i < c.length; ++i)
+                expected.push_back(expected[expected.size() - static_cast<size_t>(c.distance)]);
+        }
+        symbols.push_back(LzSymbol::Literal('!'));
+        expected.push_back('!');
+        LzCompressor compressor;
+        ASSERT_TRUE(compressor.AddMemberSymbols(symbols)) << c.name;
+        Bytes stream = compressor.Finish();
+        EXPECT_EQ(Decode(stream), expected) << c.name;
+        for (int32_t piece : {1, 7, 61, 4096})
+            EXPECT_EQ(DecodeInPieces(stream, piece), expected) << c.name << ", " << piece << " bytes a call";
+    }
+}
+
 TEST(LzDecoder, CopyFromBeforeTheStartIsInvalid)
 {
     LzCompressor compressor;

@@ -51,6 +51,15 @@ wxSize CSpinArrows::DoGetBestSize() const
     return FromDIP(wxSize(17, 18));
 }
 
+void CSpinArrows::DoEnable(bool enable)
+{
+    wxControl::DoEnable(enable);
+    // A disabled control lets go of a held button.
+    if (!enable && (pressed_ != Arrow::None || HasCapture()))
+        EndPress();
+    Refresh(false);
+}
+
 void CSpinArrows::SetRange(int minimum, int maximum)
 {
     if (minimum > maximum)

@@ -37,6 +37,8 @@ public:
 
 protected:
     wxSize DoGetBestSize() const override;
+    // Also called when a parent is enabled or disabled.
+    void DoEnable(bool enable) override;
 
 private:
     enum class Arrow { None, Up, Down };

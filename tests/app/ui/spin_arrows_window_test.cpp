@@ -14,7 +14,10 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <climits>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace {
@@ -125,6 +128,57 @@ TEST_F(SpinArrowsWindowTest, UpAndDownKeysStepTheTempoWhenTheArrowsHaveTheFocus)
     EXPECT_EQ(Tempo().EditBox()->GetValue(), "100");
     EXPECT_EQ(TempoChanger::LastPosition(), Tempo().GetPos());
     EXPECT_EQ(wxWindow::FindFocus(), spin_) << "the keys stay with the arrows";
+}
+
+// The darkest ink in the upper or lower half of a captured image, as the
+// sum of its channels: the arrow's colour.
+int DarkestInk(const wxImage& image, bool upper)
+{
+    int darkest = 3 * 255;
+    const int top = upper ? 0 : image.GetHeight() / 2 + 1;
+    const int bottom = upper ? image.GetHeight() / 2 - 1 : image.GetHeight();
+    // Inside the frame: its edge colour is not an arrow's.
+    for (int y = std::max(top, 2); y < std::min(bottom, image.GetHeight() - 2); ++y)
+        for (int x = 2; x < image.GetWidth() - 2; ++x)
+            darkest = std::min(darkest, image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y));
+    return darkest;
+}
+
+// An arrow that cannot step, and both arrows of a disabled control, are drawn
+// lighter than a usable one.
+TEST_F(SpinArrowsWindowTest, AnArrowThatCannotStepLooksDisabled)
+{
+    OpenScore();
+    const wxImage middle = testing_support::CaptureWindow(*spin_);
+    ASSERT_TRUE(middle.IsOk());
+    ASSERT_GE(middle.GetHeight(), 12);
+    const int usable = DarkestInk(middle, true);
+    EXPECT_EQ(DarkestInk(middle, false), usable) << "both arrows usable in the middle of the range";
+
+    Tempo().SetPos(Tempo().Scale().Maximum());
+    ASSERT_EQ(spin_->GetValue(), spin_->GetMax());
+    const wxImage top = testing_support::CaptureWindow(*spin_);
+    EXPECT_GT(DarkestInk(top, true), usable) << "the up arrow at the top of the range";
+    EXPECT_EQ(DarkestInk(top, false), usable);
+
+    // The frame keeps the tempo control itself enabled while a score is open.
+    Tempo().SetNormal();
+    spin_->Disable();
+    const wxImage disabled = testing_support::CaptureWindow(*spin_);
+    EXPECT_GT(DarkestInk(disabled, true), usable);
+    EXPECT_GT(DarkestInk(disabled, false), usable);
+    spin_->Enable();
+
+    // Nothing open: the frame disables the whole tempo control, and the
+    // arrows show it.
+    const std::filesystem::path damaged = env_.Root() / "damaged.mtd";
+    std::ofstream(damaged, std::ios::binary) << "not a score at all";
+    EXPECT_FALSE(frame_->OpenDocument(damaged));
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return !Tempo().IsEnabled(); }));
+    const wxImage nothingOpen = testing_support::CaptureWindow(*spin_);
+    EXPECT_GT(DarkestInk(nothingOpen, true), usable);
+    EXPECT_GT(DarkestInk(nothingOpen, false), usable);
+    testing_support::SaveScreenshot(*frame_, "spin_arrows_disabled");
 }
 
 // The arrows on their own: the range and the value clamp, a step at an end

@@ -76,6 +76,10 @@ TEST_F(SpinArrowsWindowTest, ClicksOnTheUpperAndLowerHalvesStepTheTempo)
         EXPECT_EQ(TempoChanger::LastPosition(), Tempo().GetPos()) << "the players took the speed";
         EXPECT_FALSE(spin_->IsRepeating()) << "released";
     }
+    // A quick second click is a step of its own.
+    PointerTo(true);
+    pointer_.MouseDblClick();
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return Tempo().GetValue() == 101 && !spin_->HasCapture(); }));
     if (testing_support::PumpUntil([&] { return wxWindow::FindFocus() == spin_; }))
         testing_support::SaveScreenshot(*frame_, "spin_arrows_focused");
 }

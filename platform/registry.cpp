@@ -158,6 +158,16 @@ private:
             return OpenReadOnly();
         }
         sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        // A store already set up (every start but the first) needs no write
+        // transaction, which would wait for the write lock of another process.
+        if (sqlite3_exec(db,
+                         "PRAGMA synchronous=NORMAL;"
+                         "SELECT 1 FROM keys, vals LIMIT 0;",
+                         nullptr, nullptr, nullptr) == SQLITE_OK &&
+            IsWriteAheadLog(db)) {
+            db_ = db;
+            return SQLITE_OK;
+        }
         const char* setup =
             "PRAGMA journal_mode=WAL;"
             "PRAGMA synchronous=NORMAL;"
@@ -178,6 +188,18 @@ private:
         }
         db_ = db;
         return SQLITE_OK;
+    }
+
+    static bool IsWriteAheadLog(sqlite3* db)
+    {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &statement, nullptr) != SQLITE_OK)
+            return false;
+        const bool wal = sqlite3_step(statement) == SQLITE_ROW &&
+                         sqlite3_column_text(statement, 0) &&
+                         std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "wal") == 0;
+        sqlite3_finalize(statement);
+        return wal;
     }
 
     int OpenReadOnly()

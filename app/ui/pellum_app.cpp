@@ -132,8 +132,6 @@ bool CPellumApp::StartUp()
         return false;
 
     wxInitAllImageHandlers();
-    static FontInstaller fonts;
-    fonts.Install(fonts::ProgramFontResource, platform::Environment::Current().ProgramDir(), true);
 
     document_ = std::make_unique<CPellumDoc>(*this);
     frame_ = new CMainFrame(options_, *document_, DeviceStart::kLater);
@@ -219,6 +217,10 @@ void CPellumApp::ContinueStartUp(bool postStartupRequest)
         file = WelcomeDocument();
         document_->SetTransientMarker(kDocumentArmed);
     }
+    // Only scores use the program fonts. Before the frame, the font set-up
+    // would run twice: here and in the toolkit's own thread at the same time.
+    static FontInstaller fonts;
+    fonts.Install(fonts::ProgramFontResource, platform::Environment::Current().ProgramDir(), true);
     if (!file.empty())
         frame_->OpenDocument(file);
     else

@@ -282,13 +282,25 @@ void CPellumView::RebuildPageImage()
 
 void CPellumView::DrawPage(cairo_t* cr, const wxRect& clip)
 {
-    FillRect(cr, clip, {1, 1, 1});
     const DevicePoint scroll = geometry_.ScrollPosition();
     if (pageImage_) {
-        cairo_set_source_surface(cr, pageImage_->Native(), -scroll.x, -scroll.y);
-        cairo_rectangle(cr, clip.x, clip.y, clip.width, clip.height);
-        cairo_fill(cr);
+        // The page image is opaque: what it covers is copied, not blended,
+        // and only what lies beside it is filled.
+        const wxRect image(-scroll.x, -scroll.y, static_cast<int>(pageImage_->Width()),
+                           static_cast<int>(pageImage_->Height()));
+        const wxRect covered = clip.Intersect(image);
+        if (covered != clip)
+            FillRect(cr, clip, {1, 1, 1});
+        if (!covered.IsEmpty()) {
+            cairo_save(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_surface(cr, pageImage_->Native(), image.x, image.y);
+            cairo_rectangle(cr, covered.x, covered.y, covered.width, covered.height);
+            cairo_fill(cr);
+            cairo_restore(cr);
+        }
     } else {
+        FillRect(cr, clip, {1, 1, 1});
         // Beyond four times full size the page is drawn for what is shown only.
         PageRect visible = geometry_.DeviceRectToPage(clip.x, clip.y, clip.GetRight() + 1, clip.GetBottom() + 1);
         const PageRect& area = geometry_.PageArea();

@@ -47,7 +47,7 @@ CSpinArrows::~CSpinArrows()
 
 wxSize CSpinArrows::DoGetBestSize() const
 {
-    // Narrow as the toolkit's arrows; the row it sits in sets the height.
+    // A narrow pair of arrows; the row it sits in sets the height.
     return FromDIP(wxSize(17, 18));
 }
 

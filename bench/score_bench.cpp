@@ -193,7 +193,7 @@ class ComparingReporter : public benchmark::ConsoleReporter {
       auto zlib = throughput_.find(std::string("BM_ZlibInflate/") + kind);
       if (ours == throughput_.end() || zlib == throughput_.end()) continue;
       double oursMb = ours->second / 1e6, zlibMb = zlib->second / 1e6;
-      std::printf("%-14s %12.1f %12.1f %14.2f\n", kind, oursMb, zlibMb, oursMb / zlibMb);
+      std::printf("%-14s %12.1f %12.1f %14.3f\n", kind, oursMb, zlibMb, oursMb / zlibMb);
     }
     struct rusage usage {};
     if (getrusage(RUSAGE_SELF, &usage) == 0) std::printf("\nPeak resident set of the whole run: %ld KB\n", usage.ru_maxrss);

@@ -36,6 +36,11 @@ void AppendHeader(HeaderList& headers, const char* header);
 void SetConnectionOptions(CURL* curl, const std::string& userAgent, const std::string& trustAnchors,
                           std::chrono::milliseconds connectTimeout);
 
+// The body and progress callbacks with their data, and the buffer for
+// libcurl's own error text.
+void SetTransferCallbacks(CURL* curl, curl_write_callback onBody, curl_xferinfo_callback onProgress, void* data,
+                          char* errorBuffer);
+
 // The failure of a transfer that ended with `code` (not CURLE_OK); a refused
 // certificate is told apart by the handle's verification result.
 HttpFailure CurlFailure(CURL* curl, CURLcode code);

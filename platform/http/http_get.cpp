@@ -273,12 +273,7 @@ HttpOutcome HttpGet(const std::string& url, const HttpGetOptions& options, HttpS
     SetConnectionOptions(handle, options.userAgent, options.trustAnchors, options.connectTimeout);
     Curl().easySetopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     Curl().easySetopt(handle, CURLOPT_LOW_SPEED_TIME, stallSeconds);
-    Curl().easySetopt(handle, CURLOPT_WRITEFUNCTION, OnBody);
-    Curl().easySetopt(handle, CURLOPT_WRITEDATA, &transfer);
-    Curl().easySetopt(handle, CURLOPT_NOPROGRESS, 0L);
-    Curl().easySetopt(handle, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    Curl().easySetopt(handle, CURLOPT_XFERINFODATA, &transfer);
-    Curl().easySetopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
+    SetTransferCallbacks(handle, OnBody, OnProgress, &transfer, errorBuffer);
 
     CURLcode code = Curl().easyPerform(handle);
     if (code == CURLE_OK && !Deliver(transfer, kHttpLastData, nullptr, 0) && !transfer.statusRefused)

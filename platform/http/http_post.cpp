@@ -195,6 +195,17 @@ void SetConnectionOptions(CURL* curl, const std::string& userAgent, const std::s
     Curl().easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
 }
 
+void SetTransferCallbacks(CURL* curl, curl_write_callback onBody, curl_xferinfo_callback onProgress, void* data,
+                          char* errorBuffer)
+{
+    Curl().easySetopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+    Curl().easySetopt(curl, CURLOPT_WRITEDATA, data);
+    Curl().easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+    Curl().easySetopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+    Curl().easySetopt(curl, CURLOPT_XFERINFODATA, data);
+    Curl().easySetopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+}
+
 HttpFailure CurlFailure(CURL* curl, CURLcode code)
 {
     switch (code) {
@@ -261,12 +272,7 @@ HttpOutcome HttpPost(const std::string& url, std::string_view body, const HttpPo
     Curl().easySetopt(handle, CURLOPT_FORBID_REUSE, 1L);
     Curl().easySetopt(handle, CURLOPT_HEADERFUNCTION, OnHeader);
     Curl().easySetopt(handle, CURLOPT_HEADERDATA, &transfer);
-    Curl().easySetopt(handle, CURLOPT_WRITEFUNCTION, OnBody);
-    Curl().easySetopt(handle, CURLOPT_WRITEDATA, &transfer);
-    Curl().easySetopt(handle, CURLOPT_NOPROGRESS, 0L);
-    Curl().easySetopt(handle, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    Curl().easySetopt(handle, CURLOPT_XFERINFODATA, &transfer);
-    Curl().easySetopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
+    SetTransferCallbacks(handle, OnBody, OnProgress, &transfer, errorBuffer);
 
     CURLcode code = Curl().easyPerform(handle);
     // A reply without a body still has its status delivered.

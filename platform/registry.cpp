@@ -91,6 +91,13 @@ public:
     const fs::path& File() const { return file_; }
     bool IsMachine() const { return machine_; }
     bool OwnedByThisProcess() const { return pid_ == getpid(); }
+    // No store has been made yet: a key read from it is simply not there.
+    bool Missing()
+    {
+        std::lock_guard lock(mutex_);
+        std::error_code ec;
+        return !db_ && !fs::exists(file_, ec) && !ec;
+    }
 
     std::mutex& Mutex() { return mutex_; }
 
@@ -368,6 +375,9 @@ RegResult OpenIn(std::shared_ptr<RegistryStore> store, std::string full, RegAcce
 {
     if (access == RegAccess::ReadWrite && store->IsMachine() && !machineWritable)
         return kRegAccessDenied;
+    // Reading makes no store.
+    if (access == RegAccess::Read && store->Missing())
+        return kRegFileNotFound;
     Session session(*store, false);
     if (!session.Ok())
         return kRegIoFailed;

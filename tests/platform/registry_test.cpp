@@ -310,6 +310,23 @@ TEST_F(RegistryTest, AccessIsCheckedPerHandleAndTheMachineHiveIsReadOnly)
     EXPECT_FALSE(KeyExists(Hive::CurrentUser, "SOFTWARE\\Velmora"));   // hives are apart
 }
 
+TEST_F(RegistryTest, ReadingAHiveNeverWrittenFindsNothingAndMakesNoStore)
+{
+    const std::filesystem::path folder = env.Env().ConfigHome() / kRegistryFolder;
+    for (const Hive hive : {Hive::LocalMachine, Hive::CurrentUser}) {
+        RegKey key;
+        EXPECT_EQ(RegKey::Open(hive, "SOFTWARE\\Velmora", RegAccess::Read, key), kRegFileNotFound);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / kMachineHiveFile));
+    EXPECT_FALSE(std::filesystem::exists(folder / kUserHiveFile));
+    // The first write makes the store, and the next read finds what it wrote.
+    RegKey written;
+    ASSERT_EQ(RegKey::Create(Hive::CurrentUser, "Software\\Velmora", written), kRegSuccess);
+    RegKey read;
+    EXPECT_EQ(RegKey::Open(Hive::CurrentUser, "software\\velmora", RegAccess::Read, read), kRegSuccess);
+    EXPECT_TRUE(std::filesystem::exists(folder / kUserHiveFile));
+}
+
 TEST_F(RegistryTest, ClassesRootIsTheUsersSoftwareClasses)
 {
     RegKey type;

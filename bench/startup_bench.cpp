@@ -19,6 +19,7 @@
 #include "long_score.h"
 #include "support/private_display.h"
 #include "support/temp_environment.h"
+#include "support/x_screen.h"
 #include "tools/writer/container_writer.h"
 
 #include <X11/Xatom.h>
@@ -91,7 +92,6 @@ public:
         XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
         protocols_ = XInternAtom(display_, "WM_PROTOCOLS", False);
         ping_ = XInternAtom(display_, "_NET_WM_PING", False);
-        pid_ = XInternAtom(display_, "_NET_WM_PID", False);
         XSync(display_, False);
     }
     bool Ok() const { return display_ != nullptr; }
@@ -99,21 +99,7 @@ public:
     Atom Protocols() const { return protocols_; }
     Atom Ping() const { return ping_; }
 
-    long Pid(Window window)
-    {
-        Atom type = None;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        long pid = 0;
-        if (XGetWindowProperty(display_, window, pid_, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                               &data) == Success &&
-            data && format == 32 && items == 1)
-            pid = *reinterpret_cast<long*>(data);
-        if (data)
-            XFree(data);
-        return pid;
-    }
+    long Pid(Window window) { return testing_support::WindowPid(display_, window); }
 
     // Asks `window` to answer, as a window manager checks that a program is alive.
     void SendPing(Window window)
@@ -132,7 +118,7 @@ public:
 
 private:
     Display* display_ = nullptr;
-    Atom protocols_ = None, ping_ = None, pid_ = None;
+    Atom protocols_ = None, ping_ = None;
 };
 
 int IgnoreXError(Display*, XErrorEvent*)

@@ -36,6 +36,23 @@ private:
     int (*previous_)(Display*, XErrorEvent*) = nullptr;
 };
 
+// The process that owns `window` (its _NET_WM_PID); 0 when it does not say.
+inline long WindowPid(Display* display, Window window)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    long pid = 0;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
+                           &type, &format, &items, &after, &data) == Success &&
+        data && format == 32 && items == 1)
+        pid = *reinterpret_cast<long*>(data);
+    if (data)
+        XFree(data);
+    return pid;
+}
+
 class XScreen {
 public:
     XScreen()
@@ -110,21 +127,7 @@ public:
     }
 
     // The process that owns the window; 0 when it does not say.
-    long Pid(Window window)
-    {
-        Atom type = None;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        long pid = 0;
-        if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_PID", False), 0, 1, False,
-                               XA_CARDINAL, &type, &format, &items, &after, &data) == Success &&
-            data && format == 32 && items == 1)
-            pid = *reinterpret_cast<long*>(data);
-        if (data)
-            XFree(data);
-        return pid;
-    }
+    long Pid(Window window) { return WindowPid(display_, window); }
 
     // The window's title; empty when it has none.
     std::string Title(Window window)

@@ -74,6 +74,59 @@ std::string ParentOf(const std::string& lowerPath)
     return slash == std::string::npos ? std::string() : lowerPath.substr(0, slash);
 }
 
+// A prepared statement that finalizes itself.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
+            stmt_ = nullptr;
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool Ok() const { return stmt_ != nullptr; }
+    Statement& Bind(int index, std::string_view text)
+    {
+        if (stmt_)
+            // A null pointer would bind SQL NULL; an empty name is the default value.
+            sqlite3_bind_text(stmt_, index, text.data() ? text.data() : "", static_cast<int>(text.size()),
+                              SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& Bind(int index, std::int64_t value)
+    {
+        if (stmt_)
+            sqlite3_bind_int64(stmt_, index, value);
+        return *this;
+    }
+    Statement& BindBlob(int index, std::span<const std::uint8_t> data)
+    {
+        if (stmt_)
+            sqlite3_bind_blob(stmt_, index, data.empty() ? "" : static_cast<const void*>(data.data()),
+                              static_cast<int>(data.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    // SQLITE_ROW, SQLITE_DONE or an error.
+    int Step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
+    std::string Text(int column)
+    {
+        auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
+    }
+    std::int64_t Int(int column) { return sqlite3_column_int64(stmt_, column); }
+    std::vector<std::uint8_t> Blob(int column)
+    {
+        auto p = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, column));
+        int n = sqlite3_column_bytes(stmt_, column);
+        return p && n > 0 ? std::vector<std::uint8_t>(p, p + n) : std::vector<std::uint8_t>();
+    }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
 } // namespace
 
 // One database connection. The mutex keeps the threads of one process from
@@ -199,14 +252,8 @@ private:
 
     static bool IsWriteAheadLog(sqlite3* db)
     {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &statement, nullptr) != SQLITE_OK)
-            return false;
-        const bool wal = sqlite3_step(statement) == SQLITE_ROW &&
-                         sqlite3_column_text(statement, 0) &&
-                         std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "wal") == 0;
-        sqlite3_finalize(statement);
-        return wal;
+        Statement mode(db, "PRAGMA journal_mode");
+        return mode.Step() == SQLITE_ROW && mode.Text(0) == "wal";
     }
 
     int OpenReadOnly()
@@ -252,59 +299,6 @@ std::shared_ptr<RegistryStore> StoreFor(Hive hive)
     }
     return slot;
 }
-
-// A prepared statement that finalizes itself.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql)
-    {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
-            stmt_ = nullptr;
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool Ok() const { return stmt_ != nullptr; }
-    Statement& Bind(int index, std::string_view text)
-    {
-        if (stmt_)
-            // A null pointer would bind SQL NULL; an empty name is the default value.
-            sqlite3_bind_text(stmt_, index, text.data() ? text.data() : "", static_cast<int>(text.size()),
-                              SQLITE_TRANSIENT);
-        return *this;
-    }
-    Statement& Bind(int index, std::int64_t value)
-    {
-        if (stmt_)
-            sqlite3_bind_int64(stmt_, index, value);
-        return *this;
-    }
-    Statement& BindBlob(int index, std::span<const std::uint8_t> data)
-    {
-        if (stmt_)
-            sqlite3_bind_blob(stmt_, index, data.empty() ? "" : static_cast<const void*>(data.data()),
-                              static_cast<int>(data.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    // SQLITE_ROW, SQLITE_DONE or an error.
-    int Step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
-    std::string Text(int column)
-    {
-        auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
-    }
-    std::int64_t Int(int column) { return sqlite3_column_int64(stmt_, column); }
-    std::vector<std::uint8_t> Blob(int column)
-    {
-        auto p = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, column));
-        int n = sqlite3_column_bytes(stmt_, column);
-        return p && n > 0 ? std::vector<std::uint8_t>(p, p + n) : std::vector<std::uint8_t>();
-    }
-
-private:
-    sqlite3_stmt* stmt_ = nullptr;
-};
 
 // Holds the store's mutex and, for writes, a write transaction.
 class Session {

@@ -700,13 +700,12 @@ bool FramePlayback::ShowHelpTopic(int helpId)
 {
     lastHelpPage_ = helpId != 0 ? HelpPageForId(helpId) : std::string();
     ++helpRequests_;
-    if (!EnsureHelp())
-        return false;
+    wxHtmlHelpController* help = EnsureHelp();
     if (helpId != 0) {
-        if (const std::string page = HelpPageForId(helpId); !page.empty() && help_->Display(wxString::FromUTF8(page)))
+        if (const std::string page = HelpPageForId(helpId); !page.empty() && help->Display(wxString::FromUTF8(page)))
             return true;
     }
-    return help_->DisplayContents();
+    return help->DisplayContents();
 }
 
 int FramePlayback::HelpIdAt(wxWindow* window, const wxPoint& screenPoint) const

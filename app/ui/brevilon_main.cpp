@@ -44,5 +44,8 @@ int main(int argc, char** argv)
     // text that scrolls (the licence, the support report) looks complete.
     // A user's own choice in the environment is kept.
     setenv("GTK_OVERLAY_SCROLLING", "0", 0);
+    // Nothing here draws with OpenGL: without this the toolkit loads the
+    // display's GL driver at start on some servers, tens of megabytes.
+    setenv("GDK_GL", "disable", 0);
     return wxEntry(argc, argv);
 }

@@ -11,6 +11,7 @@
 #include "app/ui/no_music_screen.h"
 #include "app/ui/splash_window.h"
 #include "common/prompt.h"
+#include "platform/gfx/image_memory.h"
 #include "platform/resources.h"
 #include "playback/prepared_page.h"
 
@@ -139,6 +140,7 @@ void CPellumView::ResetViewState()
     lastPoint_ = {};
     lastPagePoint_ = {};
     pageImage_.reset();
+    shownPage_.Drop();
     selectionRects_.clear();
     hasSelectionRegion_ = hasSelectionRects_ = false;
     markedBox_ = {};
@@ -274,6 +276,7 @@ std::unique_ptr<gfx::Surface> CPellumView::RenderPageImage(int pageIndex, PageRe
 void CPellumView::RebuildPageImage()
 {
     pageImage_.reset();
+    shownPage_.Drop();
     if (!document_.HasPages() || geometry_.Factor() < kLargestCachedFactor)
         return;
     wxBusyCursor busy;
@@ -283,18 +286,20 @@ void CPellumView::RebuildPageImage()
 void CPellumView::DrawPage(cairo_t* cr, const wxRect& clip)
 {
     const DevicePoint scroll = geometry_.ScrollPosition();
-    if (pageImage_) {
-        // The page image is opaque: what it covers is copied, not blended,
-        // and only what lies beside it is filled.
-        const wxRect image(-scroll.x, -scroll.y, static_cast<int>(pageImage_->Width()),
-                           static_cast<int>(pageImage_->Height()));
+    cairo_surface_t* page = shownPage_.Held() ? shownPage_.Native() : pageImage_ ? pageImage_->Native() : nullptr;
+    if (page) {
+        // The page is opaque: what it covers is copied, not blended, and
+        // only what lies beside it is filled.
+        const wxRect image(-scroll.x, -scroll.y,
+                           shownPage_.Held() ? shownPage_.Width() : static_cast<int>(pageImage_->Width()),
+                           shownPage_.Held() ? shownPage_.Height() : static_cast<int>(pageImage_->Height()));
         const wxRect covered = clip.Intersect(image);
         if (covered != clip)
             FillRect(cr, clip, {1, 1, 1});
         if (!covered.IsEmpty()) {
             cairo_save(cr);
             cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-            cairo_set_source_surface(cr, pageImage_->Native(), image.x, image.y);
+            cairo_set_source_surface(cr, page, image.x, image.y);
             cairo_rectangle(cr, covered.x, covered.y, covered.width, covered.height);
             cairo_fill(cr);
             cairo_restore(cr);
@@ -351,6 +356,23 @@ void CPellumView::DrawPage(cairo_t* cr, const wxRect& clip)
     }
 }
 
+void CPellumView::KeepPageOnServer()
+{
+    // The page may have changed meanwhile (the room made went with it), or
+    // playing begun.
+    if (!pageImage_ || !shownPage_.Reserved() || shownPage_.Held())
+        return;
+    if (playing_) {
+        shownPage_.Drop();
+        return;
+    }
+    if (!shownPage_.Fill(pageImage_->Native()))
+        return;
+    pageImage_.reset();
+    // Nothing waits to reuse the pixels at rest.
+    gfx::ImageMemory::Shared().Trim();
+}
+
 void CPellumView::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
@@ -372,6 +394,13 @@ void CPellumView::OnPaint(wxPaintEvent&)
         DrawPage(cr, clip);
     }
     cairo_restore(cr);
+    // Once shown, the page moves to the display server, after this paint so
+    // that it does not wait for the copy. Not while playing: pages turn fast
+    // then, and the page worker reuses their memory.
+    if (pageImage_ && !playing_ && !shownPage_.Reserved() &&
+        shownPage_.Reserve(cairo_get_target(cr), static_cast<int>(pageImage_->Width()),
+                           static_cast<int>(pageImage_->Height())))
+        CallAfter([this] { KeepPageOnServer(); });
     if (document_.HasPages() && !paintedPage_) {
         paintedPage_ = true;
         if (firstPaint_)
@@ -1123,6 +1152,7 @@ void CPellumView::ShowPreparedPage(PreparedPage& page)
     const bool rendered = page.PageImage() != nullptr;
     int previous = currentPage_;
     page.Exchange(&previous, &pageImage_, &playRegion_, &overlay_);
+    shownPage_.Drop();
     currentPage_ = shown;
     frame_.SetPageNumber(shown + 1);
     litNotes_.clear();

@@ -10,6 +10,7 @@
 #include "app/hover_hint.h"
 #include "app/pellum_doc.h"
 #include "app/play_zoom.h"
+#include "app/ui/screen_page.h"
 #include "app/view_geometry.h"
 #include "playback/performance_view.h"
 #include "platform/gfx/surface.h"
@@ -92,6 +93,8 @@ public:
     // Called once after the first page has been painted.
     void SetFirstPaintHandler(std::function<void()> handler) { firstPaint_ = std::move(handler); }
     bool HasPaintedPage() const { return paintedPage_; }
+    // The page on screen is held by the display server, not in memory here.
+    bool PageKeptByDisplay() const { return shownPage_.Held(); }
 
     // The page image of the current page, rendered for `rect` (empty: the
     // whole page area) at the current zoom.
@@ -156,6 +159,7 @@ private:
     void ZoomLevel(int command);
     void OnPageKey(int command);
     void RebuildPageImage();
+    void KeepPageOnServer();
     bool RefreshSelectionRegion();
     void ClearSelection();
     void BoxToSelection();
@@ -196,6 +200,7 @@ private:
     bool hitTested_ = false;
     bool lyricSheet_ = false;
     std::unique_ptr<platform::gfx::Surface> pageImage_;
+    ScreenPage shownPage_; // pageImage_ once it has been shown (then let go)
     std::vector<PageRect> selectionRects_;
     bool hasSelectionRegion_ = false;
     bool hasSelectionRects_ = false;

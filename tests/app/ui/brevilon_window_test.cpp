@@ -8,6 +8,7 @@
 #include "app/ui/pellum_view.h"
 #include "playback/performance.h"
 #include "platform/environment.h"
+#include "platform/gfx/image_memory.h"
 #include "../app_test_scores.h"
 #include "main_frame_test.h"
 #include "support/gui_test.h"
@@ -130,6 +131,50 @@ TEST_F(BrevilonWindowTest, TurnsPagesForwardAndBack)
     EXPECT_EQ(View().CurrentPage(), document_->PageCount() - 1);
     frame_->GoToTypedPage(0);
     EXPECT_EQ(View().CurrentPage(), 0);
+}
+
+// Pixels of the view that differ from `page` at the view's scroll position,
+// away from the scroll bars.
+long PixelsUnlikeThePage(CPellumView& view, const platform::gfx::Surface& page)
+{
+    wxImage shot = testing_support::CaptureWindow(view);
+    if (!shot.IsOk())
+        return -1;
+    const DevicePoint at = view.Geometry().ScrollPosition();
+    long unlike = 0;
+    for (int y = 0; y < shot.GetHeight() - 30; ++y)
+        for (int x = 0; x < shot.GetWidth() - 30; ++x) {
+            if (x + at.x >= page.Width() || y + at.y >= page.Height())
+                continue;
+            const platform::gfx::Argb pixel = page.Pixel(x + at.x, y + at.y);
+            if (std::abs(shot.GetRed(x, y) - int((pixel >> 16) & 0xFF)) > 1 ||
+                std::abs(shot.GetGreen(x, y) - int((pixel >> 8) & 0xFF)) > 1 ||
+                std::abs(shot.GetBlue(x, y) - int(pixel & 0xFF)) > 1)
+                ++unlike;
+        }
+    return unlike;
+}
+
+// Once shown, the page is held by the display server and none of its pixels
+// stay here; the window still shows exactly the page, scrolled or turned.
+TEST_F(BrevilonWindowTest, TheShownPageIsHeldByTheDisplayAndRepaintsExactly)
+{
+    Run(621); // twice full size: the page is larger than the window
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return View().PageKeptByDisplay(); }));
+    EXPECT_EQ(platform::gfx::ImageMemory::Shared().KeptBytes(), 0u);
+    const auto first = View().RenderPageImage(0, {}, false);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(PixelsUnlikeThePage(View(), *first), 0);
+    View().Scroll(View().GetScrollPos(wxHORIZONTAL) + 15, View().GetScrollPos(wxVERTICAL) + 40);
+    testing_support::PumpEvents();
+    ASSERT_NE(View().Geometry().ScrollPosition().y, 0);
+    EXPECT_EQ(PixelsUnlikeThePage(View(), *first), 0) << "scrolled";
+    Run(kCmdNextPage);
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return View().PageKeptByDisplay(); }));
+    const auto second = View().RenderPageImage(1, {}, false);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(PixelsUnlikeThePage(View(), *second), 0) << "the next page, not the one held before";
+    EXPECT_GT(PixelsUnlikeThePage(View(), *first), 0);
 }
 
 TEST_F(BrevilonWindowTest, ABandOverTheMusicBecomesTheSelection)

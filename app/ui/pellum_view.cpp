@@ -394,18 +394,18 @@ void CPellumView::OnPaint(wxPaintEvent&)
         DrawPage(cr, clip);
     }
     cairo_restore(cr);
-    // Once shown, the page moves to the display server, after this paint so
-    // that it does not wait for the copy. Not while playing: pages turn fast
-    // then, and the page worker reuses their memory.
-    if (pageImage_ && !playing_ && !shownPage_.Reserved() &&
-        shownPage_.Reserve(cairo_get_target(cr), static_cast<int>(pageImage_->Width()),
-                           static_cast<int>(pageImage_->Height())))
-        CallAfter([this] { KeepPageOnServer(); });
     if (document_.HasPages() && !paintedPage_) {
         paintedPage_ = true;
         if (firstPaint_)
             CallAfter([this] { firstPaint_(); });
     }
+    // Once shown, the page moves to the display server, after this paint
+    // and its report so that neither waits for the copy. Not while playing:
+    // pages turn fast then, and the page worker reuses their memory.
+    if (pageImage_ && !playing_ && !shownPage_.Reserved() &&
+        shownPage_.Reserve(cairo_get_target(cr), static_cast<int>(pageImage_->Width()),
+                           static_cast<int>(pageImage_->Height())))
+        CallAfter([this] { KeepPageOnServer(); });
 }
 
 // ---- zoom and pages -------------------------------------------------------

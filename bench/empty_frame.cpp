@@ -8,6 +8,8 @@
 #include <wx/dcclient.h>
 #include <wx/frame.h>
 
+#include <cstdlib>
+
 namespace {
 
 class RectangleFrame : public wxFrame {
@@ -43,5 +45,8 @@ wxIMPLEMENT_APP_NO_MAIN(EmptyFrameApp);
 int main(int argc, char** argv)
 {
     app::TakeFirstPaintReport();
+    // Brevilon keeps the toolkit from loading the display's GL driver; so
+    // does its yardstick, or the comparison would count that saving.
+    setenv("GDK_GL", "disable", 0);
     return wxEntry(argc, argv);
 }

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace platform::gfx {
@@ -14,12 +15,30 @@ void* Fresh(size_t capacity)
 {
     if (capacity < ImageMemory::kPooledSize)
         return std::aligned_alloc(64, (capacity + 63) / 64 * 64);
-    void* buffer = nullptr;
-    if (posix_memalign(&buffer, kHugePage, capacity) != 0)
+    // Mapped directly, so that freeing always hands the pages back: the
+    // allocator would keep a large block it took from its heap.
+    const size_t mapped = capacity + kHugePage;
+    void* start = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (start == MAP_FAILED)
         return nullptr;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(start);
+    const uintptr_t aligned = (at + kHugePage - 1) / kHugePage * kHugePage;
+    if (aligned > at)
+        munmap(start, aligned - at);
+    if (const uintptr_t end = at + mapped; end > aligned + capacity)
+        munmap(reinterpret_cast<void*>(aligned + capacity), end - (aligned + capacity));
+    void* buffer = reinterpret_cast<void*>(aligned);
     // A hint only: where huge pages are off the buffer works the same.
     madvise(buffer, capacity, MADV_HUGEPAGE);
     return buffer;
+}
+
+void Free(void* buffer, size_t capacity)
+{
+    if (capacity < ImageMemory::kPooledSize)
+        std::free(buffer);
+    else
+        munmap(buffer, capacity);
 }
 
 } // namespace
@@ -65,22 +84,22 @@ void ImageMemory::Release(void* buffer, size_t capacity)
     if (!buffer)
         return;
     if (capacity < kPooledSize || capacity > kMaxKeptBytes) {
-        std::free(buffer);
+        Free(buffer, capacity);
         return;
     }
-    std::vector<void*> dropped;
+    std::vector<Kept> dropped;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         kept_.push_back({buffer, capacity});
         keptBytes_ += capacity;
         while (kept_.size() > kMaxKeptBuffers || keptBytes_ > kMaxKeptBytes) {
-            dropped.push_back(kept_.front().buffer);
+            dropped.push_back(kept_.front());
             keptBytes_ -= kept_.front().capacity;
             kept_.erase(kept_.begin());
         }
     }
-    for (void* old : dropped)
-        std::free(old);
+    for (const Kept& old : dropped)
+        Free(old.buffer, old.capacity);
 }
 
 void ImageMemory::Trim()
@@ -92,7 +111,7 @@ void ImageMemory::Trim()
         keptBytes_ = 0;
     }
     for (const Kept& k : all)
-        std::free(k.buffer);
+        Free(k.buffer, k.capacity);
 }
 
 size_t ImageMemory::KeptBytes() const

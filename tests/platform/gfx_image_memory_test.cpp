@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/mman.h>
+
 namespace {
 
 using platform::gfx::ImageMemory;
@@ -37,6 +41,36 @@ TEST(ImageMemoryTest, ALargeBufferIsKeptAndHandedToTheNextSimilarRequest)
         EXPECT_GE(got, c.bytes);
         pool.Release(buffer, got);
     }
+}
+
+// Whether `buffer` is still mapped into the process.
+bool Mapped(void* buffer)
+{
+    return msync(buffer, 4096, MS_ASYNC) == 0 || errno != ENOMEM;
+}
+
+// A large buffer let go leaves the process, every time: after a larger one
+// was freed (a page zoomed in, then out), the allocator would keep a smaller
+// one it took from its heap.
+TEST(ImageMemoryTest, FreedLargeBuffersGoBackToTheSystem)
+{
+    ImageMemory pool;
+    for (const size_t bytes : {12 * kMiB, 5 * kMiB + 100, 5 * kMiB + 100}) {
+        size_t capacity = 0;
+        void* buffer = pool.Allocate(bytes, &capacity);
+        ASSERT_NE(buffer, nullptr);
+        std::memset(buffer, 0xAB, bytes);
+        pool.Release(buffer, capacity);
+        EXPECT_TRUE(Mapped(buffer)) << "kept for the next image, " << bytes;
+        pool.Trim();
+        EXPECT_FALSE(Mapped(buffer)) << bytes;
+    }
+    // Beyond what the pool keeps: gone at once.
+    size_t capacity = 0;
+    void* huge = pool.Allocate(ImageMemory::kMaxKeptBytes + kMiB, &capacity);
+    ASSERT_NE(huge, nullptr);
+    pool.Release(huge, capacity);
+    EXPECT_FALSE(Mapped(huge));
 }
 
 TEST(ImageMemoryTest, SmallBuffersAreNotKeptAndTheKeptOnesStayWithinTheLimits)

@@ -286,13 +286,18 @@ void CPellumView::RebuildPageImage()
 void CPellumView::DrawPage(cairo_t* cr, const wxRect& clip)
 {
     const DevicePoint scroll = geometry_.ScrollPosition();
-    cairo_surface_t* page = shownPage_.Held() ? shownPage_.Native() : pageImage_ ? pageImage_->Native() : nullptr;
+    cairo_surface_t* page = nullptr;
+    wxRect image(-scroll.x, -scroll.y, 0, 0);
+    if (shownPage_.Held()) {
+        page = shownPage_.Native();
+        image.SetSize(wxSize(shownPage_.Width(), shownPage_.Height()));
+    } else if (pageImage_) {
+        page = pageImage_->Native();
+        image.SetSize(wxSize(static_cast<int>(pageImage_->Width()), static_cast<int>(pageImage_->Height())));
+    }
     if (page) {
         // The page is opaque: what it covers is copied, not blended, and
         // only what lies beside it is filled.
-        const wxRect image(-scroll.x, -scroll.y,
-                           shownPage_.Held() ? shownPage_.Width() : static_cast<int>(pageImage_->Width()),
-                           shownPage_.Held() ? shownPage_.Height() : static_cast<int>(pageImage_->Height()));
         const wxRect covered = clip.Intersect(image);
         if (covered != clip)
             FillRect(cr, clip, {1, 1, 1});

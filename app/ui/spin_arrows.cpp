@@ -97,9 +97,14 @@ CSpinArrows::Arrow CSpinArrows::ArrowAt(wxPoint point) const
     return Arrow::None;
 }
 
+bool CSpinArrows::CanStep(Arrow arrow) const
+{
+    return arrow == Arrow::Up ? value_ < maximum_ : arrow == Arrow::Down && value_ > minimum_;
+}
+
 bool CSpinArrows::Step(Arrow arrow)
 {
-    if (arrow == Arrow::None || (arrow == Arrow::Up ? value_ >= maximum_ : value_ <= minimum_))
+    if (!CanStep(arrow))
         return false;
     const int next = arrow == Arrow::Up ? value_ + 1 : value_ - 1;
     wxSpinEvent event(arrow == Arrow::Up ? wxEVT_SPIN_UP : wxEVT_SPIN_DOWN, GetId());
@@ -209,7 +214,7 @@ void CSpinArrows::DrawArrowButton(wxDC& dc, Arrow arrow)
     if (rect.width < 3 || rect.height < 3)
         return;
     const bool pressed = pressed_ == arrow && pressedShown_;
-    const bool usable = IsEnabled() && (arrow == Arrow::Up ? value_ < maximum_ : value_ > minimum_);
+    const bool usable = IsEnabled() && CanStep(arrow);
     const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
     const wxColour shadow = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW);
     dc.SetPen(*wxTRANSPARENT_PEN);

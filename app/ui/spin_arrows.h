@@ -45,6 +45,8 @@ private:
 
     wxRect ArrowRect(Arrow arrow) const;
     Arrow ArrowAt(wxPoint point) const;
+    // The value is not at the arrow's end of the range.
+    bool CanStep(Arrow arrow) const;
     // One step up or down: the events, then the repaint. False at the end of
     // the range or when a handler vetoed it.
     bool Step(Arrow arrow);

@@ -55,14 +55,16 @@ TEST_F(HttpWithoutLibraryTest, EveryRequestFailsWithOurMessage)
         const char* name;
         std::function<platform::HttpOutcome(int& deliveries)> request;
     };
+    const auto get = [](std::string url) {
+        return [url](int& deliveries) {
+            CountingStreamReceiver receiver;
+            auto outcome = platform::HttpGet(url, {}, receiver);
+            deliveries = receiver.calls;
+            return outcome;
+        };
+    };
     const Case cases[] = {
-        {"get",
-         [](int& deliveries) {
-             CountingStreamReceiver receiver;
-             auto outcome = platform::HttpGet("http://127.0.0.1:9/score.mtd", {}, receiver);
-             deliveries = receiver.calls;
-             return outcome;
-         }},
+        {"get", get("http://127.0.0.1:9/score.mtd")},
         {"post",
          [](int& deliveries) {
              CountingReplyReceiver receiver;
@@ -71,13 +73,7 @@ TEST_F(HttpWithoutLibraryTest, EveryRequestFailsWithOurMessage)
              return outcome;
          }},
         // The first failure is remembered: a second request says the same.
-        {"get again",
-         [](int& deliveries) {
-             CountingStreamReceiver receiver;
-             auto outcome = platform::HttpGet("https://127.0.0.1:9/again.mtd", {}, receiver);
-             deliveries = receiver.calls;
-             return outcome;
-         }},
+        {"get again", get("https://127.0.0.1:9/again.mtd")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,6 +5,13 @@
 if(NOT VELMORA_SANITIZE AND NOT VELMORA_TSAN)
   add_link_options(LINKER:--as-needed)
 endif()
+# Relative relocations packed: a program's own table of them, read whole at
+# every start, shrinks from 24 bytes an address to a few bits.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" VELMORA_HAVE_PACKED_RELOCS)
+if(VELMORA_HAVE_PACKED_RELOCS)
+  add_link_options(LINKER:-z,pack-relative-relocs)
+endif()
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(GTest REQUIRED)
@@ -38,7 +45,13 @@ add_library(velmora_wx INTERFACE)
 target_include_directories(velmora_wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
 target_compile_definitions(velmora_wx INTERFACE ${wxWidgets_DEFINITIONS})
 target_compile_options(velmora_wx INTERFACE ${wxWidgets_CXX_FLAGS})
-target_link_libraries(velmora_wx INTERFACE ${wxWidgets_LIBRARIES})
+# The HTML library stays out: only our module of HTML windows (and the tests
+# that look into them) link it, so that the program never loads it at start.
+set(velmora_wx_libraries ${wxWidgets_LIBRARIES})
+list(FILTER velmora_wx_libraries EXCLUDE REGEX "_html-")
+target_link_libraries(velmora_wx INTERFACE ${velmora_wx_libraries})
+add_library(velmora_wx_html INTERFACE)
+target_link_libraries(velmora_wx_html INTERFACE velmora_wx ${wxWidgets_LIBRARIES})
 
 if(VELMORA_BENCH)
   find_package(benchmark REQUIRED)

@@ -8,6 +8,7 @@
 #include "app/playback_session.h"
 #include "app/recording_texts.h"
 #include "app/ui/frame_music_manager.h"
+#include "app/ui/html_windows.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/numeric_edit.h"
 #include "app/menu_keys.h"
@@ -37,7 +38,6 @@
 
 #include <wx/colordlg.h>
 #include <wx/cshelp.h>
-#include <wx/html/helpctrl.h>
 #include <wx/menu.h>
 #include <wx/richtooltip.h>
 #include <wx/sysopt.h>
@@ -250,18 +250,24 @@ void FramePlayback::StartDevices()
     }
 }
 
-wxHtmlHelpController* FramePlayback::EnsureHelp()
+HelpBook* FramePlayback::EnsureHelp()
 {
     if (help_)
         return help_.get();
+    std::string error;
+    HtmlWindows* windows = LoadHtmlWindows(&error);
+    if (!windows) {
+        if (!helpFailureShown_) {
+            helpFailureShown_ = true;
+            common::ShowMessage("The help could not be opened: " + error, Resource(kIdAppTitle),
+                                common::kMbOk | common::kMbIconWarning, &frame_);
+        }
+        return nullptr;
+    }
     // The system's type database may call ".htm" XHTML, which the HTML
     // window would show as plain text; the toolkit's own table knows better.
     wxSystemOptions::SetOption("filesys.no-mimetypesmanager", 1);
-    help_ = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE, &frame_);
-    const std::filesystem::path book = HelpBookPath();
-    std::error_code error;
-    if (std::filesystem::exists(book, error))
-        helpPathSet_ = help_->AddBook(wxFileName(wxString::FromUTF8(book.string())));
+    help_ = windows->OpenHelpBook(&frame_, HelpBookPath());
     return help_.get();
 }
 
@@ -700,9 +706,11 @@ bool FramePlayback::ShowHelpTopic(int helpId)
 {
     lastHelpPage_ = helpId != 0 ? HelpPageForId(helpId) : std::string();
     ++helpRequests_;
-    wxHtmlHelpController* help = EnsureHelp();
+    HelpBook* help = EnsureHelp();
+    if (!help)
+        return false;
     if (helpId != 0) {
-        if (const std::string page = HelpPageForId(helpId); !page.empty() && help->Display(wxString::FromUTF8(page)))
+        if (const std::string page = HelpPageForId(helpId); !page.empty() && help->Display(page))
             return true;
     }
     return help->DisplayContents();
@@ -745,7 +753,7 @@ bool FramePlayback::ShowHelpPopup(int helpId)
     const common::WindowRect rect = HelpPopupRect({wxGetMousePosition().x, wxGetMousePosition().y},
                                                   common::CurrentScreenLayout());
     if (!popup_)
-        popup_ = new HelpPopup(&frame_);
+        popup_ = LoadHtmlWindows()->NewHelpPopup(&frame_);
     return popup_->ShowPage(HelpBookPath().parent_path(), page,
                             wxRect(rect.left, rect.top, rect.Width(), rect.Height()));
 }
@@ -959,7 +967,8 @@ bool FramePlayback::OnCommand(int id)
         OnF1(wxWindow::FindFocus());
         return true;
     case kCmdHelpIndex:
-        EnsureHelp()->DisplayIndex();
+        if (HelpBook* help = EnsureHelp())
+            help->DisplayIndex();
         return true;
     case kCmdContextHelp: {
         wxContextHelp contextHelp(&frame_);

@@ -12,6 +12,7 @@
 #include "app/play_controls.h"
 #include "app/recording_source.h"
 #include "app/ui/help_popup.h"
+#include "app/ui/html_windows.h"
 #include "app/ui/wx_timer_service.h"
 #include "playback/ui/cd_dialogs.h"
 
@@ -111,7 +112,12 @@ public:
     // Help: the book's page for a help id (its contents for 0 or an id the
     // book does not know), contents and index.
     bool ShowHelpTopic(int helpId);
-    wxHtmlHelpController* Help() { return EnsureHelp(); }
+    // The help window's controller; null where the help cannot be opened.
+    wxHtmlHelpController* Help()
+    {
+        HelpBook* help = EnsureHelp();
+        return help ? help->Controller() : nullptr;
+    }
     // The page the last help request asked for (empty: the contents) and
     // how many requests were made: what F1 chose, whatever the help window did.
     const std::string& LastHelpPage() const { return lastHelpPage_; }
@@ -120,8 +126,8 @@ public:
     // The help book was found beside the program.
     bool HelpPathSet()
     {
-        EnsureHelp();
-        return helpPathSet_;
+        HelpBook* help = EnsureHelp();
+        return help && help->Added();
     }
     // The help id of what lies under a screen point in `window`: a mark in
     // the score, a toolbar button or control, a window with an id of its own.
@@ -201,8 +207,9 @@ public:
 
 private:
     PlaybackSession& Session();
-    // The help book is read at its first use.
-    wxHtmlHelpController* EnsureHelp();
+    // The help book is read at its first use; null (once said so) where the
+    // module of the HTML windows cannot be loaded.
+    HelpBook* EnsureHelp();
     // The opened score's recording search, once the devices run.
     void FollowDocumentRecording();
     void OnMenuHighlight(wxMenuEvent& event);
@@ -221,8 +228,8 @@ private:
     std::unique_ptr<RecordingSource> recordings_;
     std::unique_ptr<MidiDeviceCountWatch> deviceWatch_;
     std::unique_ptr<platform::MidiDeviceWatcher> deviceWatcher_;
-    std::unique_ptr<wxHtmlHelpController> help_;
-    bool helpPathSet_ = false;
+    std::unique_ptr<HelpBook> help_;
+    bool helpFailureShown_ = false;
     std::string lastHelpPage_;
     int helpRequests_ = 0;
     wxWeakRef<HelpPopup> popup_;

@@ -14,17 +14,18 @@ namespace app {
 
 class HelpPopup : public wxFrame {
 public:
-    explicit HelpPopup(wxWindow* owner);
-
     // Shows `page` ("name.htm" or "name.htm#anchor") of the book in `folder`
     // at `rect` (screen pixels); false when the page is not there.
-    bool ShowPage(const std::filesystem::path& folder, const std::string& page, const wxRect& rect);
+    virtual bool ShowPage(const std::filesystem::path& folder, const std::string& page, const wxRect& rect) = 0;
     // What it shows: the page's file name and anchor.
     const std::string& Page() const { return page_; }
     wxHtmlWindow* Html() const { return html_; }
 
-private:
-    wxHtmlWindow* html_;
+protected:
+    // Made by the HTML windows module (see html_windows.h).
+    HelpPopup() = default;
+
+    wxHtmlWindow* html_ = nullptr;
     std::string page_;
 };
 

@@ -1,12 +1,13 @@
 // The licence-terms and after-install dialogs.
 #include "app/ui/licence_dialog.h"
 
+#include "app/ui/html_windows.h"
+
 #include <wx/button.h>
 #include <wx/display.h>
-#include <wx/html/htmlcell.h>
-#include <wx/html/htmlwin.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include <algorithm>
 
@@ -15,6 +16,26 @@ namespace app {
 namespace {
 
 constexpr int kIdQuestion = 1050;
+constexpr int kIdLicenceText = 1038;
+
+// The words of `html`, its tags left out and each paragraph ended by a blank line.
+std::string PlainText(const std::string& html)
+{
+    std::string text;
+    bool inTag = false;
+    for (size_t i = 0; i < html.size(); ++i) {
+        if (html[i] == '<') {
+            inTag = true;
+            if (html.compare(i, 4, "</p>") == 0 || html.compare(i, 5, "</h3>") == 0)
+                text += "\n\n";
+        } else if (html[i] == '>') {
+            inTag = false;
+        } else if (!inTag) {
+            text += html[i];
+        }
+    }
+    return text;
+}
 
 } // namespace
 
@@ -39,17 +60,25 @@ CLicense::CLicense(bool firstRunForm, wxWindow* parent)
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(new wxStaticText(this, wxID_ANY, "Please Read this Agreement Carefully."), 0, wxALL, 8);
-    text_ = new wxHtmlWindow(this, 1038, wxDefaultPosition, FromDIP(wxSize(460, 260)), wxHW_SCROLLBAR_AUTO | wxBORDER_SUNKEN);
-    text_->SetPage(LicenceHtml());
+    const wxSize size = FromDIP(wxSize(460, 260));
+    const long style = wxBORDER_SUNKEN;
+    int laidOutHeight = 0;
+    if (HtmlWindows* windows = LoadHtmlWindows())
+        text_ = windows->NewHtmlText(this, kIdLicenceText, size, style, LicenceHtml(), &laidOutHeight);
+    if (!text_) {
+        // Without the module the terms still show, as plain text.
+        text_ = new wxTextCtrl(this, kIdLicenceText, wxString::FromUTF8(PlainText(LicenceHtml())), wxDefaultPosition, size,
+                               wxTE_MULTILINE | wxTE_READONLY | wxBORDER_SUNKEN);
+    }
     // Tall enough for the whole agreement: no line cut at the bottom, and a
     // scroll bar only where a screen is too small for it.
-    if (const wxHtmlContainerCell* laidOut = text_->GetInternalRepresentation()) {
+    if (laidOutHeight > 0) {
         const int screenRoom = wxDisplay(wxDisplay::GetFromWindow(this) == wxNOT_FOUND ? 0u
                                          : static_cast<unsigned>(wxDisplay::GetFromWindow(this)))
                                    .GetClientArea()
                                    .GetHeight() * 2 / 3;
         const int border = text_->GetSize().y - text_->GetClientSize().y;
-        const int wanted = laidOut->GetHeight() + border + FromDIP(12);
+        const int wanted = laidOutHeight + border + FromDIP(12);
         text_->SetMinSize(wxSize(text_->GetSize().x, std::clamp(wanted, FromDIP(120), std::max(FromDIP(120), screenRoom))));
     }
     sizer->Add(text_, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);

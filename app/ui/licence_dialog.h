@@ -7,8 +7,6 @@
 
 #include <string>
 
-class wxHtmlWindow;
-
 namespace app {
 
 // CLicense's results beside OK and Cancel.
@@ -23,11 +21,12 @@ public:
     CLicense(bool firstRunForm, wxWindow* parent);
 
     bool IsFirstRunForm() const { return firstRunForm_; }
-    wxHtmlWindow* TextControl() const { return text_; }
+    // The agreement's text: HTML, or plain text where the HTML module is missing.
+    wxWindow* TextControl() const { return text_; }
 
 private:
     bool firstRunForm_;
-    wxHtmlWindow* text_ = nullptr;
+    wxWindow* text_ = nullptr;
 };
 
 class CSuccess : public wxDialog {

@@ -228,6 +228,9 @@ CGridListCtrlEx::CGridListCtrlEx(wxWindow* parent, wxWindowID id)
     SetCellHighlightPenWidth(0);
     SetCellHighlightROPenWidth(0);
     SetColLabelAlignment(wxALIGN_LEFT, wxALIGN_CENTRE);
+    // Headings in the list's own font, as a desktop list shows them; the
+    // toolkit's bold would load a second face for a handful of words.
+    SetLabelFont(GetFont());
     SetRowMarginFactor(kGridRowMarginFactor);
 
     Bind(wxEVT_GRID_LABEL_LEFT_CLICK, &CGridListCtrlEx::OnHeaderClick, this);

@@ -16,6 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
 namespace {
 
 using namespace app;
@@ -82,13 +87,53 @@ TEST_F(StartupWindowsTest, LicenceForms)
         ASSERT_TRUE(testing_support::ShowAndWait(firstRun));
         testing_support::SaveScreenshot(firstRun, "licence_first_run");
         // The whole agreement shows at the dialog's first size: no last line cut.
-        wxHtmlWindow* text = firstRun.TextControl();
+        wxWindow* text = firstRun.TextControl();
         ASSERT_NE(text, nullptr);
         EXPECT_LE(text->GetVirtualSize().y, text->GetClientSize().y);
     }
     CLicense plain(false, nullptr);
     EXPECT_EQ(plain.FindWindow(kIdAgree), nullptr);
     EXPECT_NE(plain.FindWindow(wxID_OK), nullptr);
+}
+
+bool Mapped(const std::string& name)
+{
+    std::ifstream maps("/proc/self/maps");
+    std::stringstream text;
+    text << maps.rdbuf();
+    return text.str().find(name) != std::string::npos;
+}
+
+// Run in a process of its own, so that no earlier test has loaded the module.
+void ShowTheLicenceFromAFreshProcess()
+{
+    if (Mapped("vlhtmlwin.so"))
+        std::_Exit(2);
+    CLicense licence(false, nullptr);
+    if (!Mapped("vlhtmlwin.so"))
+        std::_Exit(3);
+    // The agreement laid out as HTML (its tag handlers started with the
+    // module), every line of it in sight.
+    wxWindow* text = licence.TextControl();
+    if (!text || text->GetClassInfo()->GetClassName() != wxString("wxHtmlWindow"))
+        std::_Exit(4);
+    if (!testing_support::ShowAndWait(licence))
+        std::_Exit(5);
+    const int lines = text->GetVirtualSize().y / text->GetCharHeight();
+    if (lines < 8 || text->GetVirtualSize().y > text->GetClientSize().y)
+        std::_Exit(6);
+    // No toolkit assertion on the way (a tag without its handler makes one).
+    if (::testing::Test::HasFailure())
+        std::_Exit(7);
+    std::_Exit(0);
+}
+
+// The windows that show HTML come from our module beside the program, loaded
+// at the first one shown.
+TEST_F(StartupWindowsTest, TheHtmlWindowsModuleLoadsAtTheFirstOneShown)
+{
+    ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
+    EXPECT_EXIT(ShowTheLicenceFromAFreshProcess(), ::testing::ExitedWithCode(0), "");
 }
 
 // Escape answers the first-run licence with Cancel, which ends the program

@@ -361,17 +361,10 @@ void CPellumView::DrawPage(cairo_t* cr, const wxRect& clip)
     }
 }
 
-void CPellumView::KeepPageOnServer()
+void CPellumView::KeepPageOnServer(cairo_surface_t* like)
 {
-    // The page may have changed meanwhile (the room made went with it), or
-    // playing begun.
-    if (!pageImage_ || !shownPage_.Reserved() || shownPage_.Held())
-        return;
-    if (playing_) {
-        shownPage_.Drop();
-        return;
-    }
-    if (!shownPage_.Fill(pageImage_->Native()))
+    if (!shownPage_.Reserve(like, static_cast<int>(pageImage_->Width()), static_cast<int>(pageImage_->Height())) ||
+        !shownPage_.Fill(pageImage_->Native()))
         return;
     pageImage_.reset();
     // Nothing waits to reuse the pixels at rest.
@@ -396,6 +389,13 @@ void CPellumView::OnPaint(wxPaintEvent&)
         const CSplashWnd* splash = CSplashWnd::Current();
         DrawNoMusicScreen(cr, clip, GetClientSize(), Resource(kIdNoMusic), !(splash && splash->IsShown()));
     } else {
+        // The page reaches the window as a copy inside the display server,
+        // moved there before its first paint: drawn from our memory, it
+        // would leave the window's surface holding shared memory the size
+        // of the window for good. Not while playing: pages turn fast then,
+        // and the page worker reuses their memory.
+        if (pageImage_ && !playing_ && !shownPage_.Held())
+            KeepPageOnServer(cairo_get_target(cr));
         DrawPage(cr, clip);
     }
     cairo_restore(cr);
@@ -404,13 +404,6 @@ void CPellumView::OnPaint(wxPaintEvent&)
         if (firstPaint_)
             CallAfter([this] { firstPaint_(); });
     }
-    // Once shown, the page moves to the display server, after this paint
-    // and its report so that neither waits for the copy. Not while playing:
-    // pages turn fast then, and the page worker reuses their memory.
-    if (pageImage_ && !playing_ && !shownPage_.Reserved() &&
-        shownPage_.Reserve(cairo_get_target(cr), static_cast<int>(pageImage_->Width()),
-                           static_cast<int>(pageImage_->Height())))
-        CallAfter([this] { KeepPageOnServer(); });
 }
 
 // ---- zoom and pages -------------------------------------------------------

@@ -159,7 +159,9 @@ private:
     void ZoomLevel(int command);
     void OnPageKey(int command);
     void RebuildPageImage();
-    void KeepPageOnServer();
+    // Moves the page to a pixmap of the display server like `like`; the
+    // page stays in our memory where that fails.
+    void KeepPageOnServer(cairo_surface_t* like);
     bool RefreshSelectionRegion();
     void ClearSelection();
     void BoxToSelection();
@@ -200,7 +202,7 @@ private:
     bool hitTested_ = false;
     bool lyricSheet_ = false;
     std::unique_ptr<platform::gfx::Surface> pageImage_;
-    ScreenPage shownPage_; // pageImage_ once it has been shown (then let go)
+    ScreenPage shownPage_; // pageImage_ moved to the display server (then let go)
     std::vector<PageRect> selectionRects_;
     bool hasSelectionRegion_ = false;
     bool hasSelectionRects_ = false;

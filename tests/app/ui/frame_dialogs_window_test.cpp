@@ -340,9 +340,10 @@ TEST_F(FrameDialogsWindowTest, OpenDialogShowsItsWholeExtraRowAtItsFirstSize)
             return open.Panel() && open.Panel()->IsShownOnScreen() && open.Panel()->GetSize().x > 1;
         });
         testing_support::PumpEvents();
-        if (open.Panel())
+        if (open.Panel()) {
             for (wxWindow* child : open.Panel()->GetChildren())
                 EXPECT_TRUE(ShowsWhole(files, child));
+        }
         for (int id : {kOpenProgramFolderButton, kOpenOwnFolderButton, kOpenSampleFolderButton})
             controls.push_back(open.Button(id));
         for (int id : {kOpenOwnFolderCheck, kOpenSampleFolderCheck})

@@ -1,12 +1,15 @@
 // The per-user secret box: libsodium's XSalsa20-Poly1305 with a random
-// nonce per value, under a key file made on first use.
+// nonce per value, under a key file made on first use. libsodium is opened
+// at the first secret: most runs keep none, and would load it at every start.
 #include "platform/protect.h"
 
 #include "platform/environment.h"
 
 #include <sodium.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,13 +49,43 @@ private:
 
 struct Key {
     std::array<unsigned char, kProtectKeyBytes> bytes{};
-    ~Key() { sodium_memzero(bytes.data(), bytes.size()); }
+    ~Key() { explicit_bzero(bytes.data(), bytes.size()); }
 };
 
-bool SodiumReady()
+constexpr const char* kSodiumLibraryName = "libsodium.so.23";
+
+struct Sodium {
+    decltype(&::sodium_init) init = nullptr;
+    decltype(&::randombytes_buf) randomBytes = nullptr;
+    decltype(&::crypto_secretbox_easy) seal = nullptr;
+    decltype(&::crypto_secretbox_open_easy) open = nullptr;
+    decltype(&::sodium_bin2base64) toBase64 = nullptr;
+    decltype(&::sodium_base642bin) fromBase64 = nullptr;
+};
+
+template <typename Function>
+bool Bind(void* library, const char* name, Function& function)
 {
-    static const bool ready = sodium_init() >= 0;
-    return ready;
+    function = reinterpret_cast<Function>(::dlsym(library, name));
+    return function != nullptr;
+}
+
+// libsodium, loaded and started once; null where it cannot be.
+const Sodium* SodiumLibrary()
+{
+    static const Sodium* const library = []() -> const Sodium* {
+        static Sodium sodium;
+        void* handle = ::dlopen(kSodiumLibraryName, RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return nullptr;
+        const bool bound = Bind(handle, "sodium_init", sodium.init) && Bind(handle, "randombytes_buf", sodium.randomBytes) &&
+                           Bind(handle, "crypto_secretbox_easy", sodium.seal) &&
+                           Bind(handle, "crypto_secretbox_open_easy", sodium.open) &&
+                           Bind(handle, "sodium_bin2base64", sodium.toBase64) &&
+                           Bind(handle, "sodium_base642bin", sodium.fromBase64);
+        return bound && sodium.init() >= 0 ? &sodium : nullptr;
+    }();
+    return library;
 }
 
 fs::path KeyFolder()
@@ -132,9 +165,10 @@ bool MakeKey(int folder, Key& key, bool replace)
     const std::string temporary = std::string(".") + kProtectKeyFile + "." + std::to_string(::getpid()) + "-" +
                                   std::to_string(g_temporaryCounter.fetch_add(1)) + ".tmp";
     Descriptor file(::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (file.Get() < 0)
+    const Sodium* sodium = SodiumLibrary();
+    if (file.Get() < 0 || !sodium)
         return false;
-    randombytes_buf(key.bytes.data(), key.bytes.size());
+    sodium->randomBytes(key.bytes.data(), key.bytes.size());
     bool published = WriteAll(file.Get(), key.bytes.data(), key.bytes.size()) && ::fsync(file.Get()) == 0;
     if (published) {
         if (replace)
@@ -159,7 +193,8 @@ fs::path ProtectKeyPath()
 bool ProtectData(std::string_view plain, std::string& blob)
 {
     blob.clear();
-    if (!SodiumReady() || plain.size() > kMaxProtectedBytes)
+    const Sodium* sodium = plain.size() <= kMaxProtectedBytes ? SodiumLibrary() : nullptr;
+    if (!sodium)
         return false;
     Key key;
     {
@@ -177,9 +212,9 @@ bool ProtectData(std::string_view plain, std::string& blob)
     auto* out = reinterpret_cast<unsigned char*>(sealed.data());
     std::copy(kProtectedBlobMark.begin(), kProtectedBlobMark.end(), sealed.begin());
     unsigned char* nonce = out + kProtectedBlobMark.size();
-    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    if (crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(plain.data()),
-                              plain.size(), nonce, key.bytes.data()) != 0)
+    sodium->randomBytes(nonce, crypto_secretbox_NONCEBYTES);
+    if (sodium->seal(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(plain.data()),
+                     plain.size(), nonce, key.bytes.data()) != 0)
         return false;
     blob = std::move(sealed);
     return true;
@@ -187,11 +222,14 @@ bool ProtectData(std::string_view plain, std::string& blob)
 
 bool UnprotectData(std::string_view blob, std::string& plain)
 {
-    sodium_memzero(plain.data(), plain.size());
+    explicit_bzero(plain.data(), plain.size());
     plain.clear();
     const std::size_t overhead = kProtectedBlobMark.size() + crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
-    if (!SodiumReady() || blob.size() < overhead || blob.size() - overhead > kMaxProtectedBytes ||
+    if (blob.size() < overhead || blob.size() - overhead > kMaxProtectedBytes ||
         blob.substr(0, kProtectedBlobMark.size()) != kProtectedBlobMark)
+        return false;
+    const Sodium* sodium = SodiumLibrary();
+    if (!sodium)
         return false;
     Key key;
     {
@@ -205,8 +243,7 @@ bool UnprotectData(std::string_view blob, std::string& plain)
     const unsigned char* box = nonce + crypto_secretbox_NONCEBYTES;
     const std::size_t boxBytes = blob.size() - kProtectedBlobMark.size() - crypto_secretbox_NONCEBYTES;
     std::string opened(boxBytes - crypto_secretbox_MACBYTES, '\0');
-    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(opened.data()), box, boxBytes, nonce,
-                                   key.bytes.data()) != 0)
+    if (sodium->open(reinterpret_cast<unsigned char*>(opened.data()), box, boxBytes, nonce, key.bytes.data()) != 0)
         return false;
     plain = std::move(opened);
     return true;
@@ -214,11 +251,12 @@ bool UnprotectData(std::string_view blob, std::string& plain)
 
 std::string EncodeBase64(std::string_view bytes)
 {
-    if (!SodiumReady())
+    const Sodium* sodium = SodiumLibrary();
+    if (!sodium)
         return {};
     const std::size_t length = sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL);
     std::string text(length, '\0');
-    sodium_bin2base64(text.data(), length, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+    sodium->toBase64(text.data(), length, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
                       sodium_base64_VARIANT_ORIGINAL);
     text.resize(length - 1); // the terminator
     return text;
@@ -227,13 +265,14 @@ std::string EncodeBase64(std::string_view bytes)
 bool DecodeBase64(std::string_view text, std::string& bytes)
 {
     bytes.clear();
-    if (!SodiumReady() || text.size() % 4 != 0)
+    const Sodium* sodium = text.size() % 4 == 0 ? SodiumLibrary() : nullptr;
+    if (!sodium)
         return false;
     std::string decoded(text.size() / 4 * 3, '\0');
     std::size_t length = 0;
     const char* end = nullptr;
-    if (sodium_base642bin(reinterpret_cast<unsigned char*>(decoded.data()), decoded.size(), text.data(), text.size(),
-                          nullptr, &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+    if (sodium->fromBase64(reinterpret_cast<unsigned char*>(decoded.data()), decoded.size(), text.data(), text.size(),
+                           nullptr, &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
         end != text.data() + text.size())
         return false;
     decoded.resize(length);

@@ -79,15 +79,23 @@ void CDAFPlayer::UnloadLibrary()
 void CDAFPlayer::Init(void* ownerWindow, const fs::path& folder)
 {
     owner_ = ownerWindow;
+    folder_ = folder.empty() ? platform::Environment::Current().ProgramDir() : folder;
+    scanPending_ = true;
+}
+
+void CDAFPlayer::Scan()
+{
+    if (!scanPending_)
+        return;
+    scanPending_ = false;
     codecCount_ = 0;
     state_ = kNoPlayer;
     // The media-player component the plug-ins once needed has no counterpart
     // here: it always counts as present.
 
-    const fs::path scanned = folder.empty() ? platform::Environment::Current().ProgramDir() : folder;
     std::vector<fs::path> libraries;
     std::error_code ec;
-    for (fs::directory_iterator it(scanned, ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.size() > std::strlen(kCodecFilePrefix) + std::strlen(kCodecFileSuffix) &&
             name.starts_with(kCodecFilePrefix) && name.ends_with(kCodecFileSuffix) && !it->is_directory(ec))
@@ -160,6 +168,7 @@ int32_t CDAFPlayer::FileTypeOf(const std::string& file)
 
 bool CDAFPlayer::LoadCodecFor(const std::string& file)
 {
+    Scan();
     const int32_t type = FileTypeOf(file);
     int candidate = -1;
     for (int i = 0; i < std::max(codecCount_, 0); ++i) {
@@ -227,6 +236,7 @@ void CDAFPlayer::SetPcmSink(const CodecPcmSink* sink)
 
 int CDAFPlayer::OpenFile(const std::string& file)
 {
+    Scan();
     if (!LoadCodecFor(file))
         return -1;
     int32_t result = 1;
@@ -252,6 +262,7 @@ int CDAFPlayer::OpenFile(const std::string& file)
 
 int CDAFPlayer::ChooseAndOpen(int mode, const std::string& path)
 {
+    Scan();
     if (state_ == kNotInitialised) {
         error_ = 1;
         return -1;
@@ -281,6 +292,7 @@ int CDAFPlayer::ChooseAndOpen(int mode, const std::string& path)
 
 bool CDAFPlayer::Queue(int32_t milliseconds, double rate)
 {
+    Scan();
     error_ = 0;
     if (state_ == kFileOpen && bound_.queue(milliseconds, rate) != 0)
         return true;
@@ -290,6 +302,7 @@ bool CDAFPlayer::Queue(int32_t milliseconds, double rate)
 
 bool CDAFPlayer::Command(CodecCommandFunction function, int error)
 {
+    Scan();
     error_ = 0;
     if (state_ == kFileOpen && function() != 0)
         return true;
@@ -304,6 +317,7 @@ bool CDAFPlayer::Resume() { return Command(bound_.resume, 11); }
 
 bool CDAFPlayer::ChangePlayRate(double rate)
 {
+    Scan();
     if (state_ == kFileOpen && bound_.changeRate(rate) != 0)
         return true;
     error_ = 13;
@@ -312,16 +326,19 @@ bool CDAFPlayer::ChangePlayRate(double rate)
 
 uint32_t CDAFPlayer::GetFileDuration()
 {
+    Scan();
     return state_ == kFileOpen ? bound_.duration() : 0;
 }
 
 uint32_t CDAFPlayer::GetCurrentPos()
 {
+    Scan();
     return state_ == kFileOpen ? bound_.position() : 0;
 }
 
 std::string CDAFPlayer::GetErrorText()
 {
+    Scan();
     std::string text;
     switch (error_) {
     case 0: return {};
@@ -358,8 +375,9 @@ std::string CDAFPlayer::GetErrorText()
     return text;
 }
 
-bool CDAFPlayer::GetNotices(std::string& notices) const
+bool CDAFPlayer::GetNotices(std::string& notices)
 {
+    Scan();
     if (state_ == kNotInitialised)
         return false;
     notices.clear();
@@ -374,8 +392,9 @@ bool CDAFPlayer::GetNotices(std::string& notices) const
     return true;
 }
 
-std::string CDAFPlayer::BuildFilter() const
+std::string CDAFPlayer::BuildFilter()
 {
+    Scan();
     std::string patterns, descriptions;
     for (int i = 0; i < std::max(codecCount_, 0); ++i) {
         const CodecEntry& entry = entries_[std::size_t(i)];

@@ -44,8 +44,10 @@ public:
     CDAFPlayer(const CDAFPlayer&) = delete;
     CDAFPlayer& operator=(const CDAFPlayer&) = delete;
 
-    // Scans `folder` (the program folder when empty) for plug-ins and asks
-    // each what it plays. `ownerWindow` is handed to the plug-in's Init.
+    // Looks for plug-ins in `folder` (the program folder when empty); the
+    // folder is scanned, and each plug-in asked what it plays, at the first
+    // question that needs them, not at start-up. `ownerWindow` is handed to
+    // the plug-in's Init.
     void Init(void* ownerWindow, const std::filesystem::path& folder = {});
     bool ProbeCodec(const std::filesystem::path& library, CodecEntry& entry);
     bool LoadCodecFor(const std::string& file);
@@ -66,12 +68,12 @@ public:
     uint32_t GetCurrentPos();
 
     std::string GetErrorText();
-    bool GetNotices(std::string& notices) const;
+    bool GetNotices(std::string& notices);
     const std::string& GetOpenFile() const { return openFile_; }
 
     // The chooser's filter: "All Supported Types (p)|p|descriptions||", or
     // empty without types.
-    std::string BuildFilter() const;
+    std::string BuildFilter();
     void SetChooser(AudioFileChooser* chooser) { chooser_ = chooser; }
     // The chooser's shortcut folders, found the first time they are needed.
     const ChooserFolders& Folders() const { return folders_; }
@@ -79,10 +81,26 @@ public:
     // be replaced first. Null: none.
     void SetPcmSink(const CodecPcmSink* sink);
 
-    int GetState() const { return state_; }
-    int GetError() const { return error_; }
-    int GetCodecCount() const { return codecCount_; }
-    const CodecEntry& GetCodecEntry(int index) const { return entries_[std::size_t(index)]; }
+    int GetState()
+    {
+        Scan();
+        return state_;
+    }
+    int GetError()
+    {
+        Scan();
+        return error_;
+    }
+    int GetCodecCount()
+    {
+        Scan();
+        return codecCount_;
+    }
+    const CodecEntry& GetCodecEntry(int index)
+    {
+        Scan();
+        return entries_[std::size_t(index)];
+    }
 
     // The file-type id of a path's extension (0 when it has none or no row matches).
     static int32_t FileTypeOf(const std::string& file);
@@ -100,12 +118,17 @@ private:
         CodecSetSinkFunction setSink = nullptr;   // optional
     };
 
+    // The folder's scan, once after Init, before anything else the host
+    // does: it ends as the eager scan at Init did.
+    void Scan();
     void UnloadLibrary();
     void RecordLoadFailure(const char* message);
     bool Command(CodecCommandFunction function, int error);
 
     std::string loadFailure_;      // the loader's message for error 3
     void* owner_ = nullptr;
+    std::filesystem::path folder_;
+    bool scanPending_ = false;
     std::array<CodecEntry, kMaxCodecs> entries_{};
     int codecCount_ = -1;
     void* library_ = nullptr;

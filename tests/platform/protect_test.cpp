@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +30,36 @@ mode_t ModeOf(const fs::path& path)
     struct stat info {};
     EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
     return info.st_mode & 07777;
+}
+
+bool Mapped(const std::string& name)
+{
+    std::ifstream maps("/proc/self/maps");
+    std::stringstream text;
+    text << maps.rdbuf();
+    return text.str().find(name) != std::string::npos;
+}
+
+// Run in a process of its own, so that no earlier test has loaded libsodium.
+void ProtectFromAFreshProcess()
+{
+    if (Mapped("libsodium"))
+        std::_Exit(2);
+    // A value that holds no secret is turned away without the library.
+    std::string plain;
+    if (platform::UnprotectData("not a sealed value", plain) || Mapped("libsodium"))
+        std::_Exit(3);
+    std::string blob;
+    if (!platform::ProtectData("pat@example.com", blob) || !Mapped("libsodium"))
+        std::_Exit(4);
+    std::_Exit(platform::UnprotectData(blob, plain) && plain == "pat@example.com" ? 0 : 5);
+}
+
+// libsodium is opened at the first secret, not at start.
+TEST_F(ProtectTest, TheLibraryLoadsAtTheFirstSecret)
+{
+    ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
+    EXPECT_EXIT(ProtectFromAFreshProcess(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ProtectTest, RoundTripsAndMakesAPrivateKey)

@@ -119,6 +119,18 @@ TEST_F(CodecHostTest, ScansInNameOrderAndRecordsEachProbe)
     EXPECT_TRUE(Calls().empty());   // probing loads and unloads, nothing more
 }
 
+// Start-up asks no plug-in anything: the folder is scanned at the first
+// question, and a plug-in put there meanwhile is found.
+TEST_F(CodecHostTest, TheFolderIsScannedAtTheFirstQuestionNotAtInit)
+{
+    CDAFPlayer host;
+    host.Init(nullptr, program);
+    Install({"vlcmp_wav"});
+    EXPECT_EQ(host.OpenFile(Audio("a.wav").string()), 0);
+    EXPECT_EQ(Calls(), (Lines{"vlcmp_wav Init", "vlcmp_wav Open a.wav -> 0"}));
+    EXPECT_EQ(host.GetCodecCount(), 1);
+}
+
 TEST_F(CodecHostTest, WithoutUsablePluginsNothingOpens)
 {
     CDAFPlayer fresh;

@@ -131,7 +131,10 @@ bool CPellumApp::StartUp()
     if (!PrepareUser(unattended))
         return false;
 
-    wxInitAllImageHandlers();
+    // Our pictures and screenshots are PNG: the toolkit's other readers
+    // would only start their libraries at every start.
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
 
     document_ = std::make_unique<CPellumDoc>(*this);
     frame_ = new CMainFrame(options_, *document_, DeviceStart::kLater);

@@ -2,16 +2,16 @@
 // every way a value stops being readable.
 #include "platform/protect.h"
 
+#include "support/mapped_library.h"
 #include "support/temp_environment.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +19,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::Mapped;
 
 class ProtectTest : public ::testing::Test {
 protected:
@@ -30,14 +31,6 @@ mode_t ModeOf(const fs::path& path)
     struct stat info {};
     EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
     return info.st_mode & 07777;
-}
-
-bool Mapped(const std::string& name)
-{
-    std::ifstream maps("/proc/self/maps");
-    std::stringstream text;
-    text << maps.rdbuf();
-    return text.str().find(name) != std::string::npos;
 }
 
 // Run in a process of its own, so that no earlier test has loaded libsodium.

@@ -4,6 +4,7 @@
 // error in our words, which playing reports instead of crashing.
 #include "playback/midi_stream.h"
 #include "player_test_support.h"
+#include "support/mapped_library.h"
 #include "support/temp_environment.h"
 
 #include <gtest/gtest.h>
@@ -18,16 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using testing_support::Mapped;
 using testing_support::SinkGate;
 using testing_support::TempEnvironment;
-
-bool Mapped(const std::string& name)
-{
-    std::ifstream maps("/proc/self/maps");
-    std::stringstream text;
-    text << maps.rdbuf();
-    return text.str().find(name) != std::string::npos;
-}
 
 fs::path BuildDir()
 {

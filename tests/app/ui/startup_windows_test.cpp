@@ -5,6 +5,7 @@
 #include "app/ui/splash_window.h"
 #include "app/ui/welcome_dialog.h"
 #include "support/gui_test.h"
+#include "support/mapped_library.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -17,11 +18,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
+
+using testing_support::Mapped;
 
 using namespace app;
 
@@ -94,14 +95,6 @@ TEST_F(StartupWindowsTest, LicenceForms)
     CLicense plain(false, nullptr);
     EXPECT_EQ(plain.FindWindow(kIdAgree), nullptr);
     EXPECT_NE(plain.FindWindow(wxID_OK), nullptr);
-}
-
-bool Mapped(const std::string& name)
-{
-    std::ifstream maps("/proc/self/maps");
-    std::stringstream text;
-    text << maps.rdbuf();
-    return text.str().find(name) != std::string::npos;
 }
 
 // Run in a process of its own, so that no earlier test has loaded the module.

@@ -21,20 +21,26 @@ struct Loaded {
     std::string error;
 };
 
-// Starts the toolkit modules (the HTML tag handlers among them) of the
-// classes registered since `before`: those of the libraries just loaded,
-// which the toolkit's own start-up never saw. They stay started for the life
-// of the process, as the libraries stay loaded; they are left out of the
-// toolkit's list, which would end them as modules it never started.
-void StartModulesSince(const wxClassInfo* before)
+// The toolkit modules started for the libraries loaded with the module.
+std::vector<std::unique_ptr<wxModule>>& StartedModules()
 {
     static std::vector<std::unique_ptr<wxModule>> started;
+    return started;
+}
+
+// Starts the toolkit modules (the HTML tag handlers among them) of the
+// classes registered since `before`: those of the libraries just loaded,
+// which the toolkit's own start-up never saw. They are left out of the
+// toolkit's list, which would end them as modules it never started, and
+// are ended by EndHtmlWindows.
+void StartModulesSince(const wxClassInfo* before)
+{
     for (const wxClassInfo* info = wxClassInfo::GetFirst(); info && info != before; info = info->GetNext()) {
         if (!info->IsKindOf(wxCLASSINFO(wxModule)) || !info->IsDynamic())
             continue;
         std::unique_ptr<wxModule> module(static_cast<wxModule*>(info->CreateObject()));
         if (module && module->Init())
-            started.push_back(std::move(module));
+            StartedModules().push_back(std::move(module));
     }
 }
 
@@ -66,6 +72,14 @@ HtmlWindows* LoadHtmlWindows(std::string* error)
     if (!loaded.windows && error)
         *error = loaded.error;
     return loaded.windows;
+}
+
+void EndHtmlWindows()
+{
+    std::vector<std::unique_ptr<wxModule>>& started = StartedModules();
+    for (auto module = started.rbegin(); module != started.rend(); ++module)
+        (*module)->Exit();
+    started.clear();
 }
 
 } // namespace app

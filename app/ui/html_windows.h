@@ -47,6 +47,9 @@ public:
 // The module's windows, loaded once; null, with the reason in `error`, where
 // the module cannot be loaded.
 HtmlWindows* LoadHtmlWindows(std::string* error = nullptr);
+// Ends what loading the module started in the toolkit; once, as the program
+// ends, after its windows have gone.
+void EndHtmlWindows();
 
 } // namespace app
 

@@ -6,6 +6,7 @@
 #include "app/frame_ids.h"
 #include "app/install_manifest.h"
 #include "app/registration.h"
+#include "app/ui/html_windows.h"
 #include "app/ui/licence_dialog.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/pellum_view.h"
@@ -472,6 +473,7 @@ int CPellumApp::OnRun()
 int CPellumApp::OnExit()
 {
     document_.reset();
+    EndHtmlWindows();
     return wxApp::OnExit();
 }
 

@@ -4,6 +4,7 @@
 #include "platform/protect.h"
 
 #include "platform/environment.h"
+#include "platform/library_symbol.h"
 
 #include <sodium.h>
 
@@ -63,13 +64,6 @@ struct Sodium {
     decltype(&::sodium_base642bin) fromBase64 = nullptr;
 };
 
-template <typename Function>
-bool Bind(void* library, const char* name, Function& function)
-{
-    function = reinterpret_cast<Function>(::dlsym(library, name));
-    return function != nullptr;
-}
-
 // libsodium, loaded and started once; null where it cannot be.
 const Sodium* SodiumLibrary()
 {
@@ -78,11 +72,11 @@ const Sodium* SodiumLibrary()
         void* handle = ::dlopen(kSodiumLibraryName, RTLD_NOW | RTLD_LOCAL);
         if (!handle)
             return nullptr;
-        const bool bound = Bind(handle, "sodium_init", sodium.init) && Bind(handle, "randombytes_buf", sodium.randomBytes) &&
-                           Bind(handle, "crypto_secretbox_easy", sodium.seal) &&
-                           Bind(handle, "crypto_secretbox_open_easy", sodium.open) &&
-                           Bind(handle, "sodium_bin2base64", sodium.toBase64) &&
-                           Bind(handle, "sodium_base642bin", sodium.fromBase64);
+        const bool bound = BindSymbol(handle, "sodium_init", sodium.init) && BindSymbol(handle, "randombytes_buf", sodium.randomBytes) &&
+                           BindSymbol(handle, "crypto_secretbox_easy", sodium.seal) &&
+                           BindSymbol(handle, "crypto_secretbox_open_easy", sodium.open) &&
+                           BindSymbol(handle, "sodium_bin2base64", sodium.toBase64) &&
+                           BindSymbol(handle, "sodium_base642bin", sodium.fromBase64);
         return bound && sodium.init() >= 0 ? &sodium : nullptr;
     }();
     return library;

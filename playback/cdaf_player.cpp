@@ -2,6 +2,7 @@
 
 #include "platform/ascii_text.h"
 #include "platform/environment.h"
+#include "platform/library_symbol.h"
 #include "playback/options_profile.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using platform::BindSymbol;
 
 namespace {
 
@@ -39,13 +41,6 @@ const CodecFileType* FileTypeRow(int32_t id)
         if (row.id == id)
             return &row;
     return nullptr;
-}
-
-template <typename Function>
-bool Bind(void* library, const char* name, Function& function)
-{
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    return function != nullptr;
 }
 
 } // namespace
@@ -129,7 +124,7 @@ bool CDAFPlayer::ProbeCodec(const fs::path& path, CodecEntry& entry)
         return false;
     }
     CodecGetInfoFunction getInfo = nullptr;
-    if (!Bind(library, kCodecGetInfoName, getInfo)) {
+    if (!BindSymbol(library, kCodecGetInfoName, getInfo)) {
         RecordLoadFailure(dlerror());
         dlclose(library);
         error_ = 3;
@@ -195,15 +190,15 @@ bool CDAFPlayer::LoadCodecFor(const std::string& file)
         return false;
     }
     Bindings b;
-    const bool complete = Bind(library_, kCodecGetLastErrorName, b.getLastError) &&
-                          Bind(library_, kCodecInitName, b.init) && Bind(library_, kCodecCloseName, b.close) &&
-                          Bind(library_, kCodecOpenName, b.open) && Bind(library_, kCodecPlayName, b.play) &&
-                          Bind(library_, kCodecStopName, b.stop) && Bind(library_, kCodecPauseName, b.pause) &&
-                          Bind(library_, kCodecResumeName, b.resume) && Bind(library_, kCodecQueueName, b.queue) &&
-                          Bind(library_, kCodecChangeRateName, b.changeRate) &&
-                          Bind(library_, kCodecElapsedName, b.elapsed) &&
-                          Bind(library_, kCodecPositionName, b.position) &&
-                          Bind(library_, kCodecDurationName, b.duration);
+    const bool complete = BindSymbol(library_, kCodecGetLastErrorName, b.getLastError) &&
+                          BindSymbol(library_, kCodecInitName, b.init) && BindSymbol(library_, kCodecCloseName, b.close) &&
+                          BindSymbol(library_, kCodecOpenName, b.open) && BindSymbol(library_, kCodecPlayName, b.play) &&
+                          BindSymbol(library_, kCodecStopName, b.stop) && BindSymbol(library_, kCodecPauseName, b.pause) &&
+                          BindSymbol(library_, kCodecResumeName, b.resume) && BindSymbol(library_, kCodecQueueName, b.queue) &&
+                          BindSymbol(library_, kCodecChangeRateName, b.changeRate) &&
+                          BindSymbol(library_, kCodecElapsedName, b.elapsed) &&
+                          BindSymbol(library_, kCodecPositionName, b.position) &&
+                          BindSymbol(library_, kCodecDurationName, b.duration);
     // Close is called at unload only when it was bound.
     bound_ = Bindings{};
     bound_.close = b.close;
@@ -219,7 +214,7 @@ bool CDAFPlayer::LoadCodecFor(const std::string& file)
         state_ = kIdle;
         return false;
     }
-    Bind(library_, kCodecSetSinkName, bound_.setSink);
+    BindSymbol(library_, kCodecSetSinkName, bound_.setSink);
     if (bound_.setSink)
         bound_.setSink(sink_);
     state_ = kCodecReady;
@@ -236,7 +231,6 @@ void CDAFPlayer::SetPcmSink(const CodecPcmSink* sink)
 
 int CDAFPlayer::OpenFile(const std::string& file)
 {
-    Scan();
     if (!LoadCodecFor(file))
         return -1;
     int32_t result = 1;

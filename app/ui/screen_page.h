@@ -20,7 +20,6 @@ public:
     bool Fill(cairo_surface_t* image);
     void Drop();
 
-    bool Reserved() const { return surface_ != nullptr; }
     bool Held() const { return filled_; }
     cairo_surface_t* Native() const { return filled_ ? surface_ : nullptr; }
     int Width() const { return width_; }

@@ -1,6 +1,8 @@
 // libcurl opened with dlopen at its first use.
 #include "platform/http/curl_library.h"
 
+#include "platform/library_symbol.h"
+
 #include <dlfcn.h>
 
 #include <mutex>
@@ -17,13 +19,14 @@ struct LoadResult {
     std::string error;
 };
 
+// As BindSymbol, keeping the first name that was missing.
 template <typename Function>
 bool Bind(void* library, const char* symbol, Function& function, std::string& missing)
 {
-    function = reinterpret_cast<Function>(::dlsym(library, symbol));
-    if (!function && missing.empty())
+    const bool found = BindSymbol(library, symbol, function);
+    if (!found && missing.empty())
         missing = symbol;
-    return function != nullptr;
+    return found;
 }
 
 LoadResult Load()

@@ -4,6 +4,7 @@
 // applies the events due before each block and reports a position only once
 // the sink has played its block.
 #include "platform/audio/pcm_sink.h"
+#include "platform/library_symbol.h"
 #include "platform/midi/engine_port.h"
 #include "platform/midi/synth_module/synth_module_abi.h"
 
@@ -52,13 +53,6 @@ std::filesystem::path ModulePath(const std::string& folder)
     return (ec ? std::filesystem::path(".") : self.parent_path()) / kSynthModuleFile;
 }
 
-template <typename Function>
-bool Bind(void* library, const char* name, Function& out)
-{
-    out = reinterpret_cast<Function>(::dlsym(library, name));
-    return out != nullptr;
-}
-
 // The module for `folder`, loaded once and kept for the life of the process
 // (its engine may hold threads and handlers of its own); null with the reason
 // recorded when it cannot be loaded.
@@ -78,9 +72,9 @@ const SynthModule* LoadSynthModule(const std::string& folder)
     }
     SynthModule module;
     VlSynthAbiVersionFunction version = nullptr;
-    const bool complete = Bind(library, VLSYNTH_ABI_VERSION_NAME, version) && Bind(library, VLSYNTH_OPEN_NAME, module.open)
-        && Bind(library, VLSYNTH_CLOSE_NAME, module.close) && Bind(library, VLSYNTH_APPLY_NAME, module.apply)
-        && Bind(library, VLSYNTH_SET_GAIN_NAME, module.setGain) && Bind(library, VLSYNTH_RENDER_NAME, module.render);
+    const bool complete = BindSymbol(library, VLSYNTH_ABI_VERSION_NAME, version) && BindSymbol(library, VLSYNTH_OPEN_NAME, module.open)
+        && BindSymbol(library, VLSYNTH_CLOSE_NAME, module.close) && BindSymbol(library, VLSYNTH_APPLY_NAME, module.apply)
+        && BindSymbol(library, VLSYNTH_SET_GAIN_NAME, module.setGain) && BindSymbol(library, VLSYNTH_RENDER_NAME, module.render);
     if (!complete || version() != VLSYNTH_ABI_VERSION) {
         LastLoadFailure() = path + (complete ? ": made for another version of the program" : ": not a synthesizer module");
         ::dlclose(library);

@@ -6,6 +6,7 @@
 #include "platform/http/http_get.h"
 #include "platform/shell.h"
 #include "quillpad_host/object_tag.h"
+#include "quillpad_host/page_fetch.h"
 
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -17,24 +18,13 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
+
 namespace quillpad_host {
 
 using namespace platform::com;
 
 namespace {
-
-// The page's bytes, at most kMaxPageBytes.
-class PageReceiver final : public platform::HttpStreamReceiver {
-public:
-    bool OnDataAvailable(unsigned, const char* data, std::size_t count, const platform::HttpStreamInfo&) override
-    {
-        if (text.size() + count > kMaxPageBytes)
-            return false;
-        text.append(data, count);
-        return true;
-    }
-    std::string text;
-};
 
 // The OBJECT tag's PARAMs as the control reads them.
 class ParamBag final : public quillpad::IPropertyBag {
@@ -101,6 +91,8 @@ HostFrame::HostFrame() : wxFrame(nullptr, wxID_ANY, "Velmora Viewer", wxDefaultP
 
 HostFrame::~HostFrame()
 {
+    // The read's thread posts to this window: it ends before the window does.
+    fetch_.reset();
     CloseControl();
 }
 
@@ -125,6 +117,8 @@ void HostFrame::ShowFailure(const std::string& text)
 
 bool HostFrame::LoadPage(const std::string& argument, std::string* error)
 {
+    fetch_.reset();
+    ++pageRead_;
     CloseControl();
     std::string address = PageAddressOf(argument);
     address_ = address;
@@ -133,32 +127,69 @@ bool HostFrame::LoadPage(const std::string& argument, std::string* error)
         note_->Hide();
         return CreateControl({{"SRC", address}}, 0, 0, error);
     }
-    std::string page;
     if (platform::IsWebAddress(address)) {
-        PageReceiver receiver;
-        platform::HttpGetOptions options;
-        options.userAgent = kHostUserAgent;
-        platform::HttpOutcome outcome = platform::HttpGet(address, options, receiver);
-        if (!platform::HttpGetSucceeded(outcome)) {
-            std::string text = "The page " + address + " could not be read.";
-            ShowFailure(text);
-            if (error)
-                *error = text;
-            return false;
-        }
-        page = std::move(receiver.text);
-    } else {
-        std::string path = argument;
-        if (path.rfind("file://", 0) == 0)
-            path = path.substr(7);
-        if (!platform::ReadWholeFile(path, page, kMaxPageBytes)) {
-            std::string text = "The page " + path + " could not be read.";
-            ShowFailure(text);
-            if (error)
-                *error = text;
-            return false;
-        }
+        StartPageRead(address);
+        return true;
     }
+    std::string path = argument;
+    if (path.rfind("file://", 0) == 0)
+        path = path.substr(7);
+    std::string page;
+    if (!platform::ReadWholeFile(path, page, kMaxPageBytes)) {
+        std::string text = "The page " + path + " could not be read.";
+        ShowFailure(text);
+        if (error)
+            *error = text;
+        return false;
+    }
+    return ShowPage(argument, page, error);
+}
+
+void HostFrame::StartPageRead(const std::string& address)
+{
+    SetTitle(wxString::FromUTF8(address));
+    note_->SetLabelText(wxString::FromUTF8("Reading the page " + address + " ..."));
+    note_->Show();
+    page_->Layout();
+    wxFrame::SetStatusText("Waiting for the page's server ...");
+    const unsigned read = pageRead_;
+    PageFetchOptions options;
+    options.userAgent = kHostUserAgent;
+    // Both run on the read's thread; CallAfter hands them to the window.
+    auto progress = [this, read](std::size_t bytes) { CallAfter([this, read, bytes] { OnPageProgress(read, bytes); }); };
+    auto done = [this, read](PageFetchResult result) {
+        CallAfter([this, read, result = std::move(result)] { OnPageRead(read, result); });
+    };
+    fetch_ = std::make_unique<PageFetch>(address, options, progress, done);
+}
+
+void HostFrame::OnPageProgress(unsigned read, std::size_t bytes)
+{
+    if (read != pageRead_ || !fetch_)
+        return;
+    wxFrame::SetStatusText(wxString::Format("Reading the page: %zu bytes received", bytes));
+}
+
+void HostFrame::OnPageRead(unsigned read, const PageFetchResult& result)
+{
+    if (read != pageRead_)
+        return;
+    // The thread has told its last: it ends by itself.
+    fetch_.reset();
+    if (!result.read) {
+        std::string text = "The page " + address_ + " could not be read: " + result.failure + ".";
+        ShowFailure(text);
+        std::fprintf(stderr, "quillpad-host: %s\n", text.c_str());
+        return;
+    }
+    wxFrame::SetStatusText("");
+    std::string error;
+    if (!ShowPage(address_, result.page, &error))
+        std::fprintf(stderr, "quillpad-host: %s\n", error.c_str());
+}
+
+bool HostFrame::ShowPage(const std::string& argument, const std::string& page, std::string* error)
+{
     std::string title = PageTitle(page);
     SetTitle(wxString::FromUTF8(title.empty() ? argument : title));
     std::optional<ObjectTag> tag = FindObjectTag(page, quillpad::kClsidQuillpad);

@@ -10,6 +10,8 @@
 
 #include <wx/frame.h>
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +20,9 @@ class wxPanel;
 class wxStaticText;
 
 namespace quillpad_host {
+
+class PageFetch;
+struct PageFetchResult;
 
 // The container's user-agent text.
 inline constexpr const char* kHostUserAgent = "quillpad-host/1.20 (X11; Linux)";
@@ -28,7 +33,9 @@ public:
     ~HostFrame() override;
 
     // Shows `address` (a page or a ".mtd" document); false with a message in
-    // the window and in `error` when it cannot.
+    // the window and in `error` when it cannot. A web page is read in the
+    // background: the window shows its progress meanwhile, and a page that
+    // cannot be read is told in the window and on standard error.
     bool LoadPage(const std::string& address, std::string* error = nullptr);
 
     // The control of the page shown, or null.
@@ -46,6 +53,10 @@ private:
 
     void CloseControl();
     void ShowFailure(const std::string& text);
+    void StartPageRead(const std::string& address);
+    void OnPageProgress(unsigned read, std::size_t bytes);
+    void OnPageRead(unsigned read, const PageFetchResult& result);
+    bool ShowPage(const std::string& argument, const std::string& page, std::string* error);
     bool CreateControl(const std::vector<std::pair<std::string, std::string>>& params, int width, int height,
                        std::string* error);
 
@@ -56,6 +67,10 @@ private:
     wxWindow* controlWindow_ = nullptr;
     std::string address_;
     bool fillPage_ = true;
+    // The web page being read, and the number of the latest read: what an
+    // earlier one reports after the next has started is dropped.
+    std::unique_ptr<PageFetch> fetch_;
+    unsigned pageRead_ = 0;
 };
 
 } // namespace quillpad_host

@@ -67,6 +67,19 @@ struct CoreReadHooks {
 
 // ---------------------------------------------------------------- content decision
 
+std::string DocumentFileName(std::string_view address)
+{
+    size_t slash = address.find_last_of("/\\");
+    std::string_view name = slash == std::string_view::npos ? address : address.substr(slash + 1);
+    size_t question = name.find('?');
+    if (question != std::string_view::npos) {
+        size_t equals = name.rfind('=');
+        if (equals != std::string_view::npos && equals > question && equals + 1 < name.size())
+            name = name.substr(equals + 1);
+    }
+    return std::string(name);
+}
+
 int32_t CViewerCore::DecideContent(const char* contentType, const char* address, int32_t mode)
 {
     firstSaveError_ = 0;
@@ -116,15 +129,7 @@ int32_t CViewerCore::DecideContent(const char* contentType, const char* address,
                 savedPath_.Set(path);
                 keepSavedFile_ = true;
             }
-            size_t slash = where.find_last_of("/\\");
-            std::string_view name = slash == std::string_view::npos ? where : where.substr(slash + 1);
-            size_t question = name.find('?');
-            if (question != std::string_view::npos) {
-                size_t equals = name.rfind('=');
-                if (equals != std::string_view::npos && equals > question && equals + 1 < name.size())
-                    name = name.substr(equals + 1);
-            }
-            SetHeapString(fileName_, std::string(name).c_str());
+            SetHeapString(fileName_, DocumentFileName(where).c_str());
         }
     }
     if (windowState_ == 1) {
@@ -140,7 +145,10 @@ int32_t CViewerCore::DecideContent(const char* contentType, const char* address,
 int32_t CViewerCore::ReadRemembered(void* buffer, int32_t count, void* context)
 {
     auto* core = static_cast<CViewerCore*>(context);
-    return core->readCallback_(buffer, count, core->readContext_);
+    int32_t got = core->readCallback_(buffer, count, core->readContext_);
+    if (got < count)
+        core->dataEnded_ = true;
+    return got;
 }
 
 int32_t CViewerCore::ReadAndSaveCallback(void* buffer, int32_t count, void* context)
@@ -157,6 +165,8 @@ void CViewerCore::NoteSaveError(int code)
 int32_t CViewerCore::ReadAndSave(void* buffer, int32_t count)
 {
     int32_t got = readCallback_(buffer, count, readContext_);
+    if (got < count)
+        dataEnded_ = true;
     if (got > 0 && savingActive_.load() && view_) {
         int code = WriteSave(buffer, static_cast<size_t>(got));
         if (code != 0) {
@@ -202,6 +212,7 @@ int32_t CViewerCore::ReadDownload(ReadCallback read, void* context)
 {
     readCallback_ = read;
     readContext_ = context;
+    dataEnded_ = false;
     reading_ = true;
     int32_t result;
     if (saveFile_ != kInvalidFile) {
@@ -354,7 +365,7 @@ int32_t CViewerCore::CopyDownloadToFile()
         uint32_t left = size;
         while (writeError == 0 && left > 0) {
             auto piece = static_cast<int32_t>(std::min<size_t>(left, buffer.size()));
-            int32_t got = readCallback_(buffer.data(), piece, readContext_);
+            int32_t got = ReadRemembered(buffer.data(), piece, this);
             if (got > 0)
                 writeError = WriteSave(buffer.data(), static_cast<size_t>(got));
             if (got < piece) {
@@ -568,7 +579,13 @@ void CViewerCore::OnDocumentDone(bool timedOut, int32_t result)
             if (services_.dealer)
                 services_.dealer->AddEventBits(kEventSaveError);
         } else if (timedOut) {
-            view_->ShowMessage(GetTitle().c_str(), kStringNotAllReceived, nullptr);
+            view_->ShowMessage(MessageCaption().c_str(), kStringNotAllReceived, nullptr);
+        } else if (result != 0 && !(browser_ && browser_->HasDownloadFailed())) {
+            // The data ended, or the reader refused it: whatever page is
+            // shown is all there will be, and the user is told why (a failed
+            // transfer has told its own failure).
+            view_->ShowMessage(MessageCaption().c_str(), EndedShort() ? kStringNotAllReceived : kStringFileGarbled,
+                               nullptr);
         }
     } else {
         int closeError = view_->CloseFile(handle);
@@ -592,6 +609,7 @@ void CViewerCore::OnDocumentDone(bool timedOut, int32_t result)
         }
     }
     requestAddress_.Unset();
+    EndProgressStatus();
     if (!timedOut && complete) {
         if (saveState_.load() == kSaveKeeping)
             SaveAsLoop();
@@ -612,6 +630,12 @@ void CViewerCore::OnDocumentDone(bool timedOut, int32_t result)
         }
         view_->PostDocumentInfo();
     }
+}
+
+bool CViewerCore::EndedShort() const
+{
+    const uint32_t end = documentEnd_.load();
+    return dataEnded_.load() && (end == 0 || readPosition_.load() < end);
 }
 
 void CViewerCore::OnDocumentInfo()

@@ -175,8 +175,10 @@ int32_t CDownBack::Read(void* buffer, int32_t count)
                           [&] { return cancelled_ || stopped_ || buffer_.size() > bufferStart_; });
         waiting_ = false;
         if (buffer_.size() == bufferStart_ && !stopped_ && !cancelled_
-            && std::chrono::steady_clock::now() - lastChange >= readerPatience_)
+            && std::chrono::steady_clock::now() - lastChange >= readerPatience_) {
+            starved_ = true;
             break;
+        }
     }
     lock.unlock();
     if (placed > 0 && postProgress_ && std::chrono::steady_clock::now() - lastProgress_ >= kProgressInterval) {

@@ -54,6 +54,8 @@ public:
     bool Failed() const { return failed_.load(); }
     // The reader is waiting for data.
     bool Waiting() const { return waiting_.load(); }
+    // The reader gave up waiting: no byte came for its whole patience.
+    bool Starved() const { return starved_.load(); }
     // The mode at the start; after the first data 0, 4 or 5.
     int32_t Kind() const { return kind_.load(); }
     int32_t Mode() const { return mode_; }
@@ -94,6 +96,7 @@ private:
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> failed_{false};
     std::atomic<bool> waiting_{false};
+    std::atomic<bool> starved_{false};
     std::atomic<bool> failureReported_{false};
     // A reader with no new byte for this long gives up, whatever the
     // transfer does (it has time-outs of its own that end it sooner).

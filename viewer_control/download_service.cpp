@@ -20,6 +20,13 @@ bool IsFileAddress(std::string_view address)
     return platform::ascii::StartsWithNoCase(address, "file:");
 }
 
+// A page read from the disk, not from a server: only such a page may name
+// a local document.
+bool IsLocalPage(std::string_view page)
+{
+    return IsFileAddress(page) || CDownloadService::IsRelativeAddress(page);
+}
+
 } // namespace
 
 // Takes the transfer's notifications on the transfer thread.
@@ -121,8 +128,10 @@ bool CDownloadService::StartDownload(const std::string& address, int32_t mode)
         std::string resolved = address;
         if (IsRelativeAddress(address))
             resolved = ResolveAddress(host_.PageAddress(), address);
-        // The page's own document may be a local file; nothing else is.
-        const bool file = IsFileAddress(resolved) && mode == kDownloadModeDocument;
+        // The page's own document may be a local file, and only when the
+        // page is one itself: a server's page never reads the user's disk.
+        const bool file =
+            IsFileAddress(resolved) && mode == kDownloadModeDocument && IsLocalPage(host_.PageAddress());
         if (!file && !platform::IsWebAddress(resolved))
             return false;
         auto download = std::make_shared<CDownBack>(resolved, mode);
@@ -241,9 +250,11 @@ void CDownloadService::RunWorker(const std::shared_ptr<CDownBack>& download)
     } catch (...) {
         result = -3;
     }
-    // Cut off: the reader did not see the transfer's end.
-    const bool cutOff = download->Cancelled() || !download->Stopped();
-    if (!download->Cancelled() && !download->Stopped())
+    // Cut off: stopped, or the reader gave up waiting for data. A reader
+    // that ended by itself (the document's end, or data it refused) is not,
+    // even when the transfer has not told its own end yet.
+    const bool cutOff = download->Cancelled() || download->Starved();
+    if (download->Starved() && !download->Cancelled())
         ReportDownloadFailure(download);
     std::weak_ptr<CDownBack> weak = download;
     Post([weak](CDownloadService& service) { service.OnWorkerEnd(weak.lock()); });

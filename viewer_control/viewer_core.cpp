@@ -503,12 +503,25 @@ void CViewerCore::OnProgress(int reading)
                       static_cast<int>(declaredPages_.load()));
         SetStatusText(text);
         PostStatus();
+        progressStatus_ = true;
     }
+}
+
+void CViewerCore::EndProgressStatus()
+{
+    // The title's own rule posts it only under the mouse; a progress text
+    // left standing would say the document is still arriving.
+    if (!progressStatus_)
+        return;
+    progressStatus_ = false;
+    SetStatusText(GetTitle());
+    PostStatus();
 }
 
 void CViewerCore::SetStatusText(const std::string& text)
 {
     statusText_ = text.substr(0, kStatusLength);
+    progressStatus_ = false;
 }
 
 void CViewerCore::PostStatus()
@@ -555,6 +568,14 @@ std::string CViewerCore::GetTitle()
     return pendingAddress_.Text();
 }
 
+std::string CViewerCore::MessageCaption()
+{
+    std::string title = GetTitle();
+    if (title.empty() || (!fileName_.IsSet() && !pendingAddress_.IsSet() && title == pendingAddress_.Text()))
+        return String(kStringViewerName);
+    return title;
+}
+
 void CViewerCore::EndProgress()
 {
     if (windowState_ == 2) {
@@ -589,7 +610,7 @@ bool CViewerCore::FindProgram()
 
 bool CViewerCore::Ask(unsigned id, const char* text)
 {
-    return view_ && view_->AskYesNo(id, GetTitle().c_str(), text);
+    return view_ && view_->AskYesNo(id, MessageCaption().c_str(), text);
 }
 
 bool CViewerCore::CanPurchase()
@@ -698,7 +719,7 @@ bool CViewerCore::Play()
             if (!Ask(kStringLacksPlayData, nullptr))
                 return true;
         } else {
-            view_->ShowMessage(GetTitle().c_str(), kStringNoPlayableSample, nullptr);
+            view_->ShowMessage(MessageCaption().c_str(), kStringNoPlayableSample, nullptr);
             return true;
         }
     }
@@ -822,16 +843,25 @@ void CViewerCore::PostShowReply()
 void CViewerCore::ShowMessage(unsigned id)
 {
     if (view_)
-        view_->ShowMessage(GetTitle().c_str(), id, nullptr);
+        view_->ShowMessage(MessageCaption().c_str(), id, nullptr);
 }
 
 void CViewerCore::OnDownloadFailed(const char* address)
 {
     if (!view_)
         return;
-    if (address)
-        view_->ShowMessage(fileName_.Text(), 55, address);
-    ShowTitleStatus();
+    if (address) {
+        // A failure before any document arrived has no file name yet: the
+        // address that failed names it, else the viewer does.
+        std::string caption = fileName_.IsSet() ? fileName_.Value() : DocumentFileName(address);
+        if (caption.empty())
+            caption = String(kStringViewerName);
+        view_->ShowMessage(caption.c_str(), 55, address);
+    }
+    if (progressStatus_)
+        EndProgressStatus();
+    else
+        ShowTitleStatus();
     view_->StopButtonTimers();
     CloseSaveFile();
     EndProgress();

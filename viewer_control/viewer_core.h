@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace viewer {
@@ -106,6 +107,10 @@ IViewerSettings& StoreViewerSettings();
 
 class CDealerRequests;
 
+// The last part of a document's address ("a.mtd" of "http://h/a.mtd"), or
+// the value after the last "=" of a query ("x.mtd" of "get?id=x.mtd").
+std::string DocumentFileName(std::string_view address);
+
 struct ViewerServices {
     IDealerRequests* dealer = nullptr;   // the core's own CDealerRequests when null
     IPlayerLauncher* launcher = nullptr;
@@ -148,6 +153,9 @@ public:
     bool GetMenuState(bool& multiPage, bool& canGoBack, bool& canGoForward, int32_t& zoom, bool& canPurchase,
                       bool& canPlay, bool& canSave);
     std::string GetTitle();
+    // The caption of the core's message boxes: the title, or the viewer's
+    // name when nothing names the document yet.
+    std::string MessageCaption();
     void EndProgress();
 
     // ---- Commands ----
@@ -248,6 +256,11 @@ private:
     bool FindProgram();
     std::string String(unsigned id);
     bool CanDescribe() const;
+    // The last download's data stopped before the document's end (rather
+    // than the reader refusing what came).
+    bool EndedShort() const;
+    // A download has ended: the progress text gives way to the title.
+    void EndProgressStatus();
 
     ViewerServices services_;
     std::unique_ptr<CDealerRequests> ownDealer_;
@@ -272,6 +285,8 @@ private:
     void* readContext_ = nullptr;
     // A worker is inside ReadDownload (the window thread reads it).
     std::atomic<bool> reading_{false};
+    // The worker's source gave fewer bytes than asked: its data has ended.
+    std::atomic<bool> dataEnded_{false};
     int32_t page_ = 0;
     int32_t lastDrawnPage_ = -1;
     std::atomic<int32_t> requestKind_{kRequestNone};
@@ -301,6 +316,8 @@ private:
     std::atomic<uint16_t> declaredPages_{0};
     std::atomic<int32_t> firstSaveError_{0};
     int64_t lastStatusPost_ = -2000;
+    // The status text is a download's progress ("opening ...").
+    bool progressStatus_ = false;
     bool attached_ = false;
     bool tornDown_ = false;
 

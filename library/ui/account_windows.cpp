@@ -5,6 +5,7 @@
 #include "common/prompt.h"
 #include "common/ui/html_dialog.h"
 #include "library/ui/wait_dialog.h"
+#include "platform/app_profile.h"
 #include "platform/cp1252.h"
 #include "platform/shell.h"
 
@@ -68,7 +69,8 @@ WindowAccountPrompts::~WindowAccountPrompts()
 
 int WindowAccountPrompts::MessageBox(std::string_view text, unsigned style)
 {
-    return common::ShowMessage(text, {}, style, owner_.get());
+    // The program's own messages carry its name as their caption.
+    return common::ShowMessage(text, platform::AppProfile::Current().ApplicationName(), style, owner_.get());
 }
 
 bool WindowAccountPrompts::RunSignInDialog(SignInValues& values)

@@ -5,6 +5,7 @@
 #include <sndfile.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -79,6 +80,33 @@ TEST_F(MtdtoolAudio, RefusesBadCommandLinesAndFiles) {
   const MtdtoolOutcome missing = RunMtdtool({"audio", (env.Root() / "none.ogg").string(), "--wav", output.string()});
   EXPECT_EQ(missing.status, mtdtool::kExitFailed);
   EXPECT_NE(missing.err.find("Error encountered opening audio file."), std::string::npos);
+}
+
+// A file no plug-in plays is named with the reason, and no output is left
+// (an empty WAV would pass for a silent recording).
+TEST_F(MtdtoolAudio, AFileNoPlugInPlaysIsNamedAndLeavesNoOutput) {
+  struct Case {
+    const char* name;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"notes.txt", "files of type \".txt\" are not supported"},
+      {"song.xyz", "files of type \".xyz\" are not supported"},
+      {"noextension", "files without an extension are not supported"},
+      {"missing.ogg", "Error encountered opening audio file."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = env.Root() / c.name;
+    if (std::string_view(c.name) != "missing.ogg") std::ofstream(file) << "not audio\n";
+    fs::remove(output);
+    const MtdtoolOutcome outcome = RunMtdtool({"audio", file.string(), "--wav", output.string()});
+    EXPECT_EQ(outcome.status, mtdtool::kExitFailed);
+    EXPECT_NE(outcome.err.find("cannot play '" + file.string() + "': " + c.reason), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find("()"), std::string::npos) << outcome.err;
+    EXPECT_FALSE(fs::exists(output)) << "an output was left for " << c.name;
+    EXPECT_EQ(outcome.out, "");
+  }
 }
 
 // A WAV file that refuses its writes (a full disc) ends the play with the

@@ -6,6 +6,7 @@
 #include "viewer_control/download_core.h"
 #include "viewer_control/download_service.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -108,10 +109,12 @@ public:
     int32_t ReadDownload(ReadCallback read, void* context) override
     {
         std::vector<char> piece(readPiece);
-        for (;;) {
-            const int32_t got = read(piece.data(), static_cast<int32_t>(piece.size()), context);
+        for (std::size_t taken = 0; taken < readLimit;) {
+            const auto want = static_cast<int32_t>(std::min(piece.size(), readLimit - taken));
+            const int32_t got = read(piece.data(), want, context);
             if (got <= 0)
                 break;
+            taken += static_cast<std::size_t>(got);
             {
                 std::lock_guard lock(mutex_);
                 document.append(piece.data(), static_cast<std::size_t>(got));
@@ -170,6 +173,8 @@ public:
     std::map<std::string, int32_t> kinds{{"application/x-velmora", viewer::kDownloadKindDocument},
                                          {"text/plain", viewer::kDownloadKindReply}};
     std::size_t readPiece = 1000;
+    // The reader stops by itself after this many bytes, as one that refuses a document does.
+    std::size_t readLimit = static_cast<std::size_t>(-1);
     int32_t readResult = 0;
     bool replyTaken = true;
     bool downloadMode = false;

@@ -294,6 +294,7 @@ TEST_F(DownloadServiceTest, OnlyWebAndLocalDocumentAddressesAreFetched)
 
 TEST_F(DownloadServiceTest, LocalScoreFilesAreReadWithTheScoreType)
 {
+    host.pageAddress = "file://" + (environment.Root() / "page.html").string();
     const auto path = environment.Root() / "my score.mtd";
     const std::string body = PatternBytes(70000);
     std::ofstream(path, std::ios::binary) << body;
@@ -311,6 +312,59 @@ TEST_F(DownloadServiceTest, LocalScoreFilesAreReadWithTheScoreType)
     ASSERT_TRUE(WaitForEnd());
     host.PumpPending();
     EXPECT_EQ(core.failures.size(), 1u);
+}
+
+// Only a page from the disk may name a document on it: a server's page
+// that names a "file:" document gets the failure, and nothing is read.
+TEST_F(DownloadServiceTest, ALocalDocumentOnlyForALocalPage)
+{
+    const auto path = environment.Root() / "local.mtd";
+    std::ofstream(path, std::ios::binary) << "RIFF local";
+    const std::string document = "file://" + path.string();
+    struct Case {
+        std::string page;
+        bool read;
+    };
+    const Case cases[] = {
+        {server.Address("/page.html"), false},
+        {"HTTPS://shop.example/music/page.html", false},
+        {"file://" + (environment.Root() / "page.html").string(), true},
+        {(environment.Root() / "page.html").string(), true},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.page);
+        FakeDownloadCore caseCore;
+        service.AttachViewer(&caseCore);
+        host.pageAddress = test.page;
+        EXPECT_EQ(service.StartDownload(document, viewer::kDownloadModeDocument), test.read);
+        if (test.read) {
+            ASSERT_TRUE(host.PumpUntil([&] { return caseCore.DoneCount() > 0 && !service.CurrentDownload(); }));
+            EXPECT_EQ(caseCore.Document(), "RIFF local");
+            EXPECT_TRUE(caseCore.failures.empty());
+        } else {
+            EXPECT_TRUE(caseCore.decisions.empty());
+            EXPECT_EQ(caseCore.failures, std::vector<std::string>{document});
+        }
+    }
+}
+
+// A reader that stops by itself (a document it refuses, or its end before
+// the transfer tells its own) is neither cut off nor a failed download.
+TEST_F(DownloadServiceTest, AReaderThatEndsByItselfIsNotCutOff)
+{
+    LoopbackReply reply;
+    reply.contentType = "application/x-velmora";
+    reply.body = PatternBytes(100000);
+    reply.stallAfter = 20000;
+    server.Serve("/refused.mtd", reply);
+    core.readLimit = 5000;
+    ASSERT_TRUE(service.StartDownload(server.Address("/refused.mtd"), 1));
+    ASSERT_TRUE(WaitForDocumentDone());
+    host.PumpPending();
+    ASSERT_EQ(core.DoneCount(), 1u);
+    EXPECT_FALSE(core.done[0].cutOff);
+    EXPECT_TRUE(core.failures.empty());
+    EXPECT_FALSE(service.HasDownloadFailed());
 }
 
 TEST_F(DownloadServiceTest, RelativeDownloadsResolveAgainstThePage)

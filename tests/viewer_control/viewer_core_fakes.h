@@ -102,11 +102,12 @@ public:
     void EndProgress() override { ++progressEnded; }
     void ShowToolbar(bool, bool, bool, bool, int32_t) override {}
     void StopButtonTimers() override {}
-    bool IsCursorInView() override { return true; }
+    bool IsCursorInView() override { return cursorInView; }
     std::string GetDefaultUserName() override { return "user"; }
-    int ShowMessage(const char*, unsigned id, const char*) override
+    int ShowMessage(const char* caption, unsigned id, const char*) override
     {
         messages.push_back(id);
+        captions.push_back(caption ? caption : "(none)");
         return 1;
     }
     bool AskSaveFileName(bool sample, int&, std::string& path, size_t& folderLength, const std::string&) override
@@ -241,6 +242,8 @@ public:
     std::map<int, ScrollInfo> bars;
     std::vector<int32_t> shownPages, progress;
     std::vector<unsigned> messages, questions, fileErrors;
+    std::vector<std::string> captions; // of ShowMessage, in step with messages
+    bool cursorInView = true;
     std::vector<bool> askedSample;
     std::vector<std::string> saveAnswers, moves, logLines, removed, installedFaces;
     std::map<std::string, std::vector<uint8_t>> files;

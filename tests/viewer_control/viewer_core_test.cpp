@@ -338,3 +338,92 @@ TEST(EmbeddedFont, OnlyPlainFontBaseNames)
     for (const Case& c : cases)
         EXPECT_EQ(IsSafeFontFileName(c.name), c.safe) << c.name;
 }
+
+// A download whose data stops short, or that the reader refuses, ends the
+// wait with a message and leaves no progress text standing; so does a local
+// file cut in half.
+TEST_F(CoreFixture, AShortOrRefusedDocumentIsReportedWhenItsDataEnds)
+{
+    const auto whole = mtdwriter::WriteScoreFile(mtdwriter::MakeExampleScore(3, true));
+    auto damaged = whole;
+    for (size_t i = 16; i < 20; ++i) // the first chunk claims more than the container holds
+        damaged[i] = 0xFF;
+    struct Case {
+        const char* name;
+        const char* address;
+        std::vector<uint8_t> bytes;
+        unsigned message;
+    };
+    const Case cases[] = {
+        {"half", "http://h/study.mtd", {whole.begin(), whole.begin() + whole.size() / 2}, 65},
+        {"first 100 bytes", "http://h/study.mtd", {whole.begin(), whole.begin() + 100}, 65},
+        {"header only", "http://h/study.mtd", {whole.begin(), whole.begin() + 6}, 65},
+        {"refused", "http://h/study.mtd", damaged, 64},
+        {"local half", "file:///music/study.mtd", {whole.begin(), whole.begin() + whole.size() / 2}, 65},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        view = FakeView();
+        browser = FakeBrowser();
+        Make();
+        view.cursorInView = false;
+        core->SetWindowSize(800, 600, true, nullptr);
+        core->DecideContent("application/x-velmora", test.address, 1);
+        int32_t result = ReadInPieces(test.bytes, 40);
+        EXPECT_NE(result, 0);
+        core->OnProgress(1);
+        core->OnProgress(0);
+        core->OnDocumentDone(false, result);
+        EXPECT_EQ(view.messages, std::vector<unsigned>{test.message});
+        ASSERT_EQ(view.captions.size(), 1u);
+        EXPECT_EQ(view.captions[0], core->GetTitle());
+        EXPECT_NE(view.captions[0], "0");
+        EXPECT_GT(view.progressEnded, 0);
+        if (!browser.statuses.empty())
+            EXPECT_NE(browser.statuses.back().rfind("opening ", 0), 0u) << browser.statuses.back();
+        core->Teardown();
+        core.reset();
+    }
+}
+
+// After a whole document arrived and was saved, the status line shows its
+// title, also when the mouse is elsewhere.
+TEST_F(CoreFixture, TheProgressTextGivesWayToTheTitleWhenTheDocumentIsDone)
+{
+    Make();
+    view.cursorInView = false;
+    mtdwriter::ScoreSpec spec = mtdwriter::MakeExampleScore(2, true);
+    spec.flags = kPageTableKeep;
+    auto bytes = mtdwriter::WriteScoreFile(spec);
+    core->SetWindowSize(800, 600, true, nullptr);
+    core->DecideContent("application/x-velmora", "http://h/song.mtd", 1);
+    ASSERT_EQ(ReadInPieces(bytes, 100), 0);
+    core->OnProgress(1);
+    ASSERT_FALSE(browser.statuses.empty());
+    ASSERT_EQ(browser.statuses.back().rfind("opening ", 0), 0u);
+    view.saveAnswers = {"/music/Song.mtd"};
+    core->OnDocumentDone(false, 0);
+    ASSERT_EQ(view.logLines.size(), 1u);
+    EXPECT_EQ(browser.statuses.back(), core->GetTitle());
+    EXPECT_TRUE(view.messages.empty());
+}
+
+// A failure's box is captioned by the document's file name, else by the
+// name the failing address gives, else by the viewer's name; never "0".
+TEST_F(CoreFixture, FailureCaptionsNameTheDocumentOrTheViewer)
+{
+    view.strings[51] = "Velmora Viewer Plugin";
+    Make();
+    const char* addresses[] = {"http://h/music/loop.mtd", "http://127.0.0.1:8080/", "file:///tmp/pipe.mtd"};
+    for (const char* address : addresses)
+        core->OnDownloadFailed(address);
+    EXPECT_EQ(view.captions, (std::vector<std::string>{"loop.mtd", "Velmora Viewer Plugin", "pipe.mtd"}));
+    EXPECT_EQ(view.messages, (std::vector<unsigned>{55, 55, 55}));
+    // Nothing named at all: the reply's message is the viewer's too.
+    core->ShowMessage(3);
+    EXPECT_EQ(view.captions.back(), "Velmora Viewer Plugin");
+    // Once a document is known, its file name.
+    core->DecideContent("application/x-velmora", "http://h/get.asp?id=song.mtd", 1);
+    core->OnDownloadFailed("http://h/other.mtd");
+    EXPECT_EQ(view.captions.back(), "song.mtd");
+}

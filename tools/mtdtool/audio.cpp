@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -74,6 +76,38 @@ private:
     std::atomic<int64_t> frames_{0};
 };
 
+// Why a file did not open: a type no plug-in plays is said in those words
+// (the host's own text would name a load failure that never happened).
+std::string OpenFailureText(CDAFPlayer& host, const std::string& input)
+{
+    if (host.GetError() == 2 && host.GetState() != CDAFPlayer::kNoPlayer) {
+        const std::string extension = std::filesystem::path(input).extension().string();
+        return extension.empty() ? "files without an extension are not supported"
+                                 : "files of type \"" + extension + "\" are not supported";
+    }
+    return host.GetErrorText();
+}
+
+// Removes the output of a play that failed, unless told to keep it. Only a
+// regular file goes: a device or pipe named as output is no file of ours.
+class OutputGuard {
+public:
+    explicit OutputGuard(std::filesystem::path path) : path_(std::move(path)) {}
+    ~OutputGuard()
+    {
+        std::error_code error;
+        if (!keep_ && std::filesystem::is_regular_file(std::filesystem::symlink_status(path_, error)))
+            std::filesystem::remove(path_, error);
+    }
+    OutputGuard(const OutputGuard&) = delete;
+    OutputGuard& operator=(const OutputGuard&) = delete;
+    void Keep() { keep_ = true; }
+
+private:
+    std::filesystem::path path_;
+    bool keep_ = false;
+};
+
 bool ParseNumber(std::string_view text, double& value)
 {
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -110,25 +144,33 @@ int RunAudio(const CommandContext& context)
     if (from > 2147483647.0 || (to >= 0 && to < from))
         return UsageError(kAudio, context.err, "--to must not lie before --from");
 
+    // The sink outlives the host, which hands it to the plug-in; both are
+    // made only once the file is known to play, so a file that does not
+    // leaves no output behind.
+    std::unique_ptr<platform::PcmSink> wav;
+    std::unique_ptr<LimitedSink> limited;
+    std::unique_ptr<CodecSinkPort> port;
+    CDAFPlayer host;
+    host.Init(nullptr);
+    if (host.OpenFile(input) != 0) {
+        context.err << "mtdtool audio: cannot play '" << input << "': " << OpenFailureText(host, input) << '\n';
+        return kExitFailed;
+    }
     std::string error;
-    auto wav = platform::OpenWavFileSink(output, &error);
+    wav = platform::OpenWavFileSink(output, &error);
     if (!wav) {
         context.err << "mtdtool audio: cannot create '" << output << "': " << error << '\n';
         return kExitFailed;
     }
+    OutputGuard guard(output);
     const int64_t limit = to < 0 ? -1 : int64_t(std::llround((to - from) / rate * platform::kPcmSampleRate / 1000));
-    LimitedSink sink(*wav, limit);
-    CodecSinkPort port(&sink);
-    CDAFPlayer host;
-    host.SetPcmSink(port.Port());
-    host.Init(nullptr);
-    if (host.OpenFile(input) != 0) {
-        context.err << "mtdtool audio: cannot play '" << input << "': " << host.GetErrorText() << '\n';
-        return kExitFailed;
-    }
+    limited = std::make_unique<LimitedSink>(*wav, limit);
+    LimitedSink& sink = *limited;
+    port = std::make_unique<CodecSinkPort>(&sink);
+    host.SetPcmSink(port->Port());
     const uint32_t duration = host.GetFileDuration();
     if (!host.PlayFrom(int32_t(from), rate)) {
-        context.err << "mtdtool audio: " << host.GetErrorText() << '\n';
+        context.err << "mtdtool audio: cannot play '" << input << "': " << host.GetErrorText() << '\n';
         return kExitFailed;
     }
     // Nothing paces the file sink: the play ends as soon as the plug-in has
@@ -162,6 +204,7 @@ int RunAudio(const CommandContext& context)
         return kExitFailed;
     }
     wav->Drain();
+    guard.Keep();
     context.out << "duration " << duration << " ms\n"
                 << "type " << CDAFPlayer::FileTypeOf(input) << '\n'
                 << "frames " << sink.FramesWritten() << '\n';

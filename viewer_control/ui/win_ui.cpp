@@ -840,7 +840,7 @@ int CWinUI::ShowFileMessage(int code, const char* path, unsigned id, unsigned st
     std::string system = code != 0 ? std::string(std::strerror(code)) : std::string("?");
     std::string text = GetString(id).substr(0, 89);
     std::string message = text.empty() ? std::string(path) + "\n" + system : text + "\n" + path + "\n" + system;
-    std::string caption = core_ ? core_->GetTitle() : std::string();
+    std::string caption = core_ ? core_->MessageCaption() : std::string();
     return common::ShowMessage(message, caption, style, view_);
 }
 

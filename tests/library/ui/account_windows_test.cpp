@@ -4,6 +4,7 @@
 // links open only when they are https, and the poster and pump that keep
 // the workflows' news on the user-interface thread.
 #include "library/ui/account_windows.h"
+#include "platform/app_profile.h"
 
 #include "common/file_routines.h"
 #include "common/ui/html_dialog.h"
@@ -262,6 +263,9 @@ TEST_F(AccountWindows, MessageBoxesAndTheFolderChooserGoThroughTheProgramsPrompt
     EXPECT_EQ(prompts.MessageBox("Cannot connect", common::kMbRetryCancel | common::kMbIconError), common::kIdRetry);
     ASSERT_EQ(prompt.ShownBoxes().size(), 1u);
     EXPECT_EQ(prompt.ShownBoxes()[0].style, common::kMbRetryCancel | common::kMbIconError);
+    // Captioned with the program's name, as a sign-in's failure is.
+    EXPECT_EQ(prompt.ShownBoxes()[0].caption, platform::AppProfile::Current().ApplicationName());
+    EXPECT_FALSE(prompt.ShownBoxes()[0].caption.empty());
 
     std::string askedTitle;
     SetFolderChooser([&](wxWindow* owner, std::filesystem::path& folder, const std::string& title) {

@@ -167,7 +167,7 @@ protected:
         ui_ = std::make_unique<viewer::CWinUI>();
         ui_->SetDialogs(&dialogs_);
         host_.ui = ui_.get();
-        host_.page = server_.Address("/page.html");
+        host_.page = page_.empty() ? server_.Address("/page.html") : page_;
         browser_ = std::make_unique<viewer::CDownloadService>(host_);
         viewer::ViewerServices services;
         services.launcher = launcher ? launcher : &launcher_;
@@ -196,6 +196,8 @@ protected:
     testing_support::ScriptedPrompt prompt_;
     testing_support::LoopbackHttpServer server_;
     std::string served_;
+    // The address of the page the control is on; the server's when empty.
+    std::string page_;
     TestHost host_;
     RecordingLauncher launcher_;
     ScriptedDialogs dialogs_{environment_.Root() / "printed.pdf"};

@@ -345,9 +345,9 @@ TEST(EmbeddedFont, OnlyPlainFontBaseNames)
 TEST_F(CoreFixture, AShortOrRefusedDocumentIsReportedWhenItsDataEnds)
 {
     const auto whole = mtdwriter::WriteScoreFile(mtdwriter::MakeExampleScore(3, true));
+    // The first chunk claims more than the container holds.
     auto damaged = whole;
-    for (size_t i = 16; i < 20; ++i) // the first chunk claims more than the container holds
-        damaged[i] = 0xFF;
+    std::fill(damaged.begin() + 16, damaged.begin() + 20, uint8_t{0xFF});
     struct Case {
         const char* name;
         const char* address;
@@ -379,8 +379,9 @@ TEST_F(CoreFixture, AShortOrRefusedDocumentIsReportedWhenItsDataEnds)
         EXPECT_EQ(view.captions[0], core->GetTitle());
         EXPECT_NE(view.captions[0], "0");
         EXPECT_GT(view.progressEnded, 0);
-        if (!browser.statuses.empty())
+        if (!browser.statuses.empty()) {
             EXPECT_NE(browser.statuses.back().rfind("opening ", 0), 0u) << browser.statuses.back();
+        }
         core->Teardown();
         core.reset();
     }

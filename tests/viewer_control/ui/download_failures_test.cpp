@@ -100,9 +100,9 @@ TEST_F(DownloadFailureTest, AServersPageCannotOpenALocalDocument)
 TEST_F(DownloadFailureTest, AShortOrDamagedDocumentEndsTheWaitWithItsMessage)
 {
     const auto whole = Score(3);
+    // The first chunk claims more than the container holds.
     auto damaged = whole;
-    for (size_t i = 16; i < 20; ++i) // the first chunk claims more than the container holds
-        damaged[i] = 0xFF;
+    std::fill(damaged.begin() + 16, damaged.begin() + 20, uint8_t{0xFF});
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -120,8 +120,9 @@ TEST_F(DownloadFailureTest, AShortOrDamagedDocumentEndsTheWaitWithItsMessage)
         EXPECT_NE(box.caption, "0");
         EXPECT_FALSE(box.caption.empty());
         testing_support::PumpEvents();
-        if (!host_.statuses.empty())
+        if (!host_.statuses.empty()) {
             EXPECT_NE(host_.statuses.back().rfind("opening ", 0), 0u) << host_.statuses.back();
+        }
         CloseControl();
     }
 }

@@ -79,6 +79,13 @@ HostFrame::HostFrame() : wxFrame(nullptr, wxID_ANY, "Velmora Viewer", wxDefaultP
     note_ = new wxStaticText(page_, wxID_ANY, "");
     sizer->Add(note_, 0, wxALL, 8);
     page_->SetSizer(sizer);
+    // A page still being read is let go at once: the window goes now, its
+    // thread as soon as the transfer notices.
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+        if (fetch_)
+            fetch_->Cancel();
+        event.Skip();
+    });
     page_->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         if (controlWindow_ && fillPage_) {
             wxSize client = page_->GetClientSize();

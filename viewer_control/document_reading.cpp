@@ -562,6 +562,8 @@ void CViewerCore::OnDocumentDone(bool timedOut, int32_t result)
     if (!view_)
         return;
     EndProgress();
+    // The wait is over, whatever is told next.
+    EndProgressStatus();
     if (workerTempPath_.IsSet()) {
         fileName_ = workerTempPath_;
         workerTempPath_.Unset();
@@ -609,7 +611,6 @@ void CViewerCore::OnDocumentDone(bool timedOut, int32_t result)
         }
     }
     requestAddress_.Unset();
-    EndProgressStatus();
     if (!timedOut && complete) {
         if (saveState_.load() == kSaveKeeping)
             SaveAsLoop();

@@ -4,6 +4,8 @@
 // damaged ends the wait with its message instead of a progress text.
 #include "control_fixture.h"
 
+#include "support/fake_https_server.h"
+
 #include <sys/stat.h>
 
 namespace viewer_ui_test {
@@ -76,6 +78,16 @@ TEST_F(DownloadFailureTest, EveryFailureBoxHasACaption)
         EXPECT_NE(box.text.find(test.address), std::string::npos) << box.text;
         CloseControl();
     }
+}
+
+TEST_F(DownloadFailureTest, AnUntrustedCertificateIsAFailureWithACaption)
+{
+    testing_support::TestCertificateAuthority authority;
+    testing_support::FakeHttpsServer secure(authority.Issue("DNS:localhost,IP:127.0.0.1"));
+    const std::string address = "https://" + secure.HostAndPort() + "/music/secure.mtd";
+    const auto box = OpenAndWaitForBox(address, "Failed to reach Dealer");
+    EXPECT_EQ(box.caption, "secure.mtd");
+    EXPECT_EQ(core_->PagesReceived(), 0);
 }
 
 TEST_F(DownloadFailureTest, AServersPageCannotOpenALocalDocument)

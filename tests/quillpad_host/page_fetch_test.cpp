@@ -4,12 +4,10 @@
 #include "quillpad_host/object_tag.h"
 #include "quillpad_host/page_fetch.h"
 #include "support/loopback_http_server.h"
+#include "support/silent_server.h"
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <condition_variable>
 #include <future>
@@ -24,37 +22,7 @@ using quillpad_host::PageFetchOptions;
 using quillpad_host::PageFetchResult;
 using testing_support::LoopbackHttpServer;
 using testing_support::LoopbackReply;
-
-// A server on loopback that takes connections (the kernel does, into its
-// backlog) and never says a word.
-class SilentServer {
-public:
-    SilentServer()
-    {
-        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (socket_ >= 0 && ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::listen(socket_, 8) == 0 && ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            port_ = ntohs(address.sin_port);
-    }
-    ~SilentServer()
-    {
-        if (socket_ >= 0)
-            ::close(socket_);
-    }
-    std::string Address(const std::string& path) const
-    {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-    bool Ok() const { return port_ != 0; }
-
-private:
-    int socket_ = -1;
-    int port_ = 0;
-};
+using testing_support::SilentServer;
 
 // The answer of one read, waited for with a generous bound.
 class Answer {
@@ -153,7 +121,7 @@ TEST(PageFetch, FailuresAreSaidInWords)
     int closedPort = 0;
     {
         SilentServer closed;
-        closedPort = std::stoi(closed.Address("").substr(std::string("http://127.0.0.1:").size()));
+        closedPort = closed.Port();
     }
     struct Case {
         std::string address;

@@ -5,14 +5,13 @@
 #include "support/brevilon_program.h"
 #include "support/gui_test.h"
 #include "support/loopback_http_server.h"
+#include "support/silent_server.h"
 #include "support/temp_environment.h"
 #include "support/x_screen.h"
 
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,32 +32,6 @@ std::string FileText(const fs::path& path)
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), {});
 }
-
-// Takes connections into the kernel's backlog and never answers.
-class SilentServer {
-public:
-    SilentServer()
-    {
-        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (socket_ >= 0 && ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::listen(socket_, 8) == 0 && ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            port_ = ntohs(address.sin_port);
-    }
-    ~SilentServer()
-    {
-        if (socket_ >= 0)
-            ::close(socket_);
-    }
-    std::string Address(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-
-private:
-    int socket_ = -1;
-    int port_ = 0;
-};
 
 class HostWindowTest : public testing_support::GuiTest {
 protected:
@@ -132,7 +105,7 @@ protected:
 TEST_F(HostWindowTest, AStallingOrDrippingPageServerLeavesTheWindowToTheUser)
 {
     ASSERT_TRUE(screen_.Ok());
-    SilentServer silent;
+    testing_support::SilentServer silent;
     testing_support::LoopbackHttpServer server;
     testing_support::LoopbackReply drip;
     drip.contentType = "text/html";

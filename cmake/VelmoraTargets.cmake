@@ -1,23 +1,38 @@
-# velmora_library(NAME [DEPENDS targets...])
+# velmora_library(NAME [EXCLUDE regexes...] [DEPENDS targets...])
 #   A static library of every .cpp below the calling folder, except those in
 #   a ui/ folder (window code lives in its own library, so logic tests run
-#   without a display). A folder without sources yet gives an interface
-#   library, so dependents still link.
+#   without a display) and those matching an EXCLUDE pattern. A folder
+#   without sources yet gives an interface library, so dependents still link.
 function(velmora_library name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER sources EXCLUDE REGEX "/ui/")
+  foreach(pattern ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "${pattern}")
+  endforeach()
   _velmora_add(${name} "${sources}" "${ARG_DEPENDS}")
 endfunction()
 
-# velmora_ui_library(NAME [DEPENDS targets...])
+# velmora_ui_library(NAME [EXCLUDE regexes...] [DEPENDS targets...])
 #   A static library of the .cpp files in the calling folder's ui/ folder,
-#   linked with wxWidgets.
+#   but those matching an EXCLUDE pattern, linked with wxWidgets.
 function(velmora_ui_library name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.cpp)
+  foreach(pattern ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "${pattern}")
+  endforeach()
   _velmora_add(${name} "${sources}" "${ARG_DEPENDS};velmora_wx")
+  if(sources AND VELMORA_PCH)
+    target_precompile_headers(${name} PRIVATE ${VELMORA_WX_PCH})
+  endif()
 endfunction()
+
+# Precompiled headers: the heavy headers that most files of a kind include.
+# A file still includes what it uses: the thread checker's tree builds
+# without them (-DVELMORA_PCH=OFF), so a missing include shows there.
+set(VELMORA_TEST_PCH <gtest/gtest.h> <gmock/gmock.h> <filesystem> <functional> <map> <memory> <string> <vector>)
+set(VELMORA_WX_PCH <wx/wx.h>)
 
 function(_velmora_add name sources depends)
   if(sources)
@@ -34,15 +49,27 @@ endfunction()
 # velmora_test(NAME [DEPENDS targets...] [LABELS labels...])
 #   A GoogleTest executable of every .cpp directly in the calling folder.
 #   Tests labelled "gui" need a display; scripts/test runs the suite under Xvfb.
+#   EXCLUDE drops the sources whose names match any of the given regular expressions.
 function(velmora_test name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;LABELS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(pattern ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "${pattern}")
+  endforeach()
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  if(VELMORA_PCH)
+    # Every test file includes the test framework; window tests the toolkit too.
+    set(pch ${VELMORA_TEST_PCH})
+    if("gui" IN_LIST ARG_LABELS)
+      list(APPEND pch ${VELMORA_WX_PCH})
+    endif()
+    target_precompile_headers(${name} PRIVATE ${pch})
+  endif()
   # One variable per property: a list inside ENVIRONMENT loses all but its
   # first entry on its way through gtest_discover_tests.
   set(props ENVIRONMENT "VELMORA_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-struct ScoreModel;
+class ScoreModel;
 
 namespace app {
 

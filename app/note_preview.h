@@ -7,7 +7,7 @@
 
 struct HitRecord;
 struct NoteList;
-struct ScoreModel;
+class ScoreModel;
 
 namespace app {
 

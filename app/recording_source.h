@@ -11,7 +11,7 @@
 #include <vector>
 
 class PlayerSelector;
-struct ScoreModel;
+class ScoreModel;
 
 namespace app {
 

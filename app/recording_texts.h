@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-struct ScoreModel;
+class ScoreModel;
 
 namespace app {
 

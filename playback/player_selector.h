@@ -15,7 +15,7 @@ class CMidiStream;
 class MidiPlaybackController;
 class PlayerEventSink;
 struct ScoreContext;
-struct ScoreModel;
+class ScoreModel;
 
 class PlayerSelector {
 public:

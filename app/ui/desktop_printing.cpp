@@ -289,6 +289,28 @@ int PrintOnToolkitPrinter(const MtdFile& document, const PrintJob& job, const st
     return kPrintDone;
 }
 
+int PrintWithDesktopDialog(const MtdFile& document, const PrintJob& job, std::ostream& errors, wxWindow* parent)
+{
+    wxPrintDialogData dialogData;
+    wxPrinter desktopPrinter(&dialogData);
+    PellumPrintout printout(document, job);
+    printout.UsePrintData(dialogData.GetPrintData());
+    if (desktopPrinter.Print(parent, &printout, true))
+        return kPrintDone;
+    if (wxPrinter::GetLastError() != wxPRINTER_ERROR)
+        return kPrintBusyOrCancelled;
+    errors << "printing failed";
+    return kPrintFailed;
+}
+
+bool NeedsDesktopPrintDialog(const std::string& printer)
+{
+    if (!printer.empty())
+        return false;
+    const DesktopPrinters printers = ListDesktopPrinters();
+    return !printers.known || printers.defaultName.empty();
+}
+
 int PrintOnDesktopPrinter(const MtdFile& document, const PrintJob& job, const std::string& printer,
                           std::ostream& errors)
 {

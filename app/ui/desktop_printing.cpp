@@ -289,14 +289,17 @@ int PrintOnToolkitPrinter(const MtdFile& document, const PrintJob& job, const st
     return kPrintDone;
 }
 
-int PrintWithDesktopDialog(const MtdFile& document, const PrintJob& job, std::ostream& errors, wxWindow* parent)
+int PrintWithDesktopDialog(const MtdFile& document, const PrintJob& job, wxPrintData& data, std::ostream& errors,
+                           wxWindow* parent)
 {
-    wxPrintDialogData dialogData;
+    wxPrintDialogData dialogData(data);
     wxPrinter desktopPrinter(&dialogData);
     PellumPrintout printout(document, job);
     printout.UsePrintData(dialogData.GetPrintData());
-    if (desktopPrinter.Print(parent, &printout, true))
+    if (desktopPrinter.Print(parent, &printout, true)) {
+        data = desktopPrinter.GetPrintDialogData().GetPrintData();
         return kPrintDone;
+    }
     if (wxPrinter::GetLastError() != wxPRINTER_ERROR)
         return kPrintBusyOrCancelled;
     errors << "printing failed";

@@ -75,10 +75,10 @@ int PrintOnToolkitPrinter(const MtdFile& document, const PrintJob& job, const st
                           std::ostream& errors, wxWindow* parent = nullptr);
 
 // Prints `job` through the desktop's print dialog, which offers the print
-// service's printers and printing to a file, as the program's Print command
-// does. kPrintDone, kPrintBusyOrCancelled, or kPrintFailed with a message in
-// `errors`.
-int PrintWithDesktopDialog(const MtdFile& document, const PrintJob& job, std::ostream& errors,
+// service's printers and printing to a file; `data` starts the dialog and
+// takes the choices of a printed job. kPrintDone, kPrintBusyOrCancelled, or
+// kPrintFailed with a message in `errors`.
+int PrintWithDesktopDialog(const MtdFile& document, const PrintJob& job, wxPrintData& data, std::ostream& errors,
                            wxWindow* parent = nullptr);
 
 // Whether a job for no named printer has to ask the desktop's print dialog

@@ -270,9 +270,10 @@ int DesktopWebPrintHost::PrintOnPrinter(const MtdFile& document, const PrintJob&
 {
     std::ostringstream errors;
     // With no printer to name, the desktop's print dialog asks where the job
-    // goes: a printer, or a file.
+    // goes: a printer, or a file. Its choices are not kept for a later job.
+    wxPrintData data;
     const int result = NeedsDesktopPrintDialog(settings.chosenPrinter)
-                           ? PrintWithDesktopDialog(document, job, errors, owner_)
+                           ? PrintWithDesktopDialog(document, job, data, errors, owner_)
                            : PrintOnToolkitPrinter(document, job, settings.chosenPrinter, errors, owner_);
     if (result != kPrintDone && result != kPrintBusyOrCancelled && !errors.str().empty())
         common::ShowMessage(errors.str(), "Print", common::kMbOk | common::kMbIconWarning, owner_);

@@ -7,6 +7,7 @@
 #include <wx/bmpbuttn.h>
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
+#include <wx/menuitem.h>
 #include <wx/renderer.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -66,6 +67,12 @@ wxBitmap ZoomImage(int image)
     }
     dc.SelectObject(wxNullBitmap);
     return bitmap;
+}
+
+// A toolbar button's tooltip: its context-menu item's text.
+wxString ButtonTip(int command)
+{
+    return wxStripMenuCodes(CommandMenuText(command), wxStrip_All);
 }
 
 wxString TitleTip(CWinUI& ui, unsigned id)
@@ -167,7 +174,7 @@ ViewerToolbar::ViewerToolbar(wxWindow* parent, CWinUI& ui, bool sunkenEdge)
     save_ = new wxBitmapButton(this, wxID_ANY, wxArtProvider::GetBitmap(wxART_FILE_SAVE, wxART_TOOLBAR, wxSize(16, 16)),
                                wxDefaultPosition, wxSize(kButtonHeight + 2, kButtonHeight), wxBORDER_NONE);
     save_->SetMinSize(wxSize(kButtonHeight + 8, kButtonHeight));
-    save_->SetToolTip("Save");
+    save_->SetToolTip(ButtonTip(kCommandSave));
     save_->Disable();
     sizer_->Add(save_, 0, wxALIGN_CENTER_VERTICAL);
     sizer_->AddSpacer(kSeparatorWidth);
@@ -189,8 +196,7 @@ wxBitmapToggleButton* ViewerToolbar::AddZoomButton(int command, int image)
     auto* button = new wxBitmapToggleButton(this, wxID_ANY, ZoomImage(image), wxDefaultPosition,
                                             wxSize(kButtonHeight + 2, kButtonHeight));
     button->SetMinSize(wxSize(kButtonHeight + 8, kButtonHeight));
-    static const char* const kTips[] = {"Full Size", "Fit In Window", "Fit Width"};
-    button->SetToolTip(kTips[image]);
+    button->SetToolTip(ButtonTip(command));
     button->Bind(wxEVT_TOGGLEBUTTON, [this, command](wxCommandEvent&) { ui_.OnCommand(command, true); });
     sizer_->Add(button, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 1);
     return button;

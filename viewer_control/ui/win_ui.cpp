@@ -741,7 +741,12 @@ constexpr int kContextMenuLayout[] = {kCommandTurnPage, kCommandTurnBack, 0, kCo
                                       kCommandFitWidth, kCommandEnhancedGraphics, 0, kCommandSave, kCommandPrint,
                                       kCommandPlay, 0, kCommandAddToCart};
 
-const char* MenuText(int command)
+// The command of a chosen menu item; 0 when nothing was chosen.
+int MenuCommandOf(int itemId) { return itemId == wxID_NONE ? 0 : itemId + kMenuIdShift; }
+
+} // namespace
+
+const char* CommandMenuText(int command)
 {
     switch (command) {
     case kCommandTurnPage: return "&Turn Page\tPgDn";
@@ -757,11 +762,6 @@ const char* MenuText(int command)
     default: return "";
     }
 }
-
-// The command of a chosen menu item; 0 when nothing was chosen.
-int MenuCommandOf(int itemId) { return itemId == wxID_NONE ? 0 : itemId + kMenuIdShift; }
-
-} // namespace
 
 bool CWinUI::ShowContextMenu(int x, int y)
 {
@@ -789,8 +789,8 @@ bool CWinUI::ShowContextMenu(int x, int y)
         if (!item || !item->present)
             continue;
         const bool checkable = ZoomOfCommand(command) >= 0 || command == kCommandEnhancedGraphics;
-        wxMenuItem* entry = checkable ? menu.AppendCheckItem(command - kMenuIdShift, MenuText(command))
-                                      : menu.Append(command - kMenuIdShift, MenuText(command));
+        wxMenuItem* entry = checkable ? menu.AppendCheckItem(command - kMenuIdShift, CommandMenuText(command))
+                                      : menu.Append(command - kMenuIdShift, CommandMenuText(command));
         entry->Enable(item->enabled);
         if (checkable)
             entry->Check(item->checked);

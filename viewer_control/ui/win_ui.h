@@ -85,6 +85,10 @@ public:
 // The toolkit's dialogs.
 IViewerDialogs& ToolkitViewerDialogs();
 
+// The context menu's text of a command, with its mnemonic and key; the
+// toolbar's tooltips read it too. Empty for another command.
+const char* CommandMenuText(int command);
+
 class CWinUI : public IUserView, private IButtonTimerHost {
 public:
     CWinUI();

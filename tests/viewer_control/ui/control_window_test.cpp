@@ -73,6 +73,8 @@ TEST_F(ControlTest, ShowsTheFirstPageOfTheScoreTheSrcParamNames)
     EXPECT_EQ(toolbar->PageBox()->GetValue(), "1");
     EXPECT_TRUE(toolbar->SaveButton()->IsEnabled());
     EXPECT_TRUE(toolbar->ZoomButton(2)->GetValue());
+    // A button's tooltip is its menu item's text.
+    EXPECT_EQ(toolbar->ZoomButton(1)->GetToolTipText(), "Fit In Window");
 }
 
 TEST_F(ControlTest, PageBoxArrowsKeysAndZoomButtonsMoveTheView)

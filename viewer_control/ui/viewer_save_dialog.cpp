@@ -46,15 +46,17 @@ constexpr std::size_t kSiteTextLimit = 79;
 
 wxString Utf8(const std::string& text) { return wxString::FromUTF8(text); }
 
-// The toolkit's filter: descriptions as the file types give them; every
-// file is "*" here, since "*.*" would hide names without a dot.
-wxString Wildcard(bool guitar)
+// The toolkit's filter of the file types; every file is "*" here, since
+// "*.*" would hide names without a dot.
+wxString Wildcard(const std::vector<SaveFileType>& types)
 {
     wxString wildcard;
-    if (guitar)
-        wildcard << kGuitarFileType.description << "|" << kGuitarFileType.pattern << "|";
-    wildcard << kScoreFileType.description << "|" << kScoreFileType.pattern << "|" << kAllFilesType.description
-             << "|*";
+    for (const SaveFileType& type : types) {
+        if (!wildcard.empty())
+            wildcard << "|";
+        const bool everyFile = std::string_view(type.pattern) == kAllFilesType.pattern;
+        wildcard << type.description << "|" << (everyFile ? "*" : type.pattern);
+    }
     return wildcard;
 }
 
@@ -68,7 +70,7 @@ ViewerSaveDialog::ViewerSaveDialog(wxWindow* parent, const IViewerDialogs::SaveR
     answer_.always = request.always;
     const SaveDialogTexts& texts = request.sample ? kSampleTexts : kPurchaseTexts;
     auto* top = new wxBoxSizer(wxVERTICAL);
-    chooser_ = new wxFileCtrl(this, wxID_ANY, Utf8(request.folder), Utf8(request.defaultName), Wildcard(request.guitar),
+    chooser_ = new wxFileCtrl(this, wxID_ANY, Utf8(request.folder), Utf8(request.defaultName), Wildcard(request.types),
                               wxFC_SAVE, wxDefaultPosition, FromDIP(wxSize(640, 360)));
     top->Add(chooser_, 1, wxEXPAND | wxALL, 8);
 
@@ -77,7 +79,13 @@ ViewerSaveDialog::ViewerSaveDialog(wxWindow* parent, const IViewerDialogs::SaveR
                 wxRIGHT, 8);
     auto* lines = new wxBoxSizer(wxVERTICAL);
     std::string site = std::string(texts.site) + request.site;
-    site.resize(std::min(site.size(), kSiteTextLimit));
+    if (site.size() > kSiteTextLimit) {
+        // Cut on a whole character.
+        std::size_t length = kSiteTextLimit;
+        while (length > 0 && (static_cast<unsigned char>(site[length]) & 0xC0) == 0x80)
+            --length;
+        site.resize(length);
+    }
     site_ = new wxStaticText(this, wxID_ANY, Utf8(site));
     site_->SetFont(site_->GetFont().Bold());
     lines->Add(site_, 0, wxBOTTOM, 4);

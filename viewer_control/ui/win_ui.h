@@ -10,6 +10,7 @@
 #include "viewer_control/toolbar_state.h"
 #include "viewer_control/user_view.h"
 #include "viewer_control/viewer_core.h"
+#include "viewer_control/viewer_files.h"
 
 #include <wx/window.h>
 
@@ -61,7 +62,7 @@ public:
         std::string title;            // empty: the toolkit's own
         std::string folder;           // where the dialog starts
         std::string defaultName;      // the file name offered
-        bool guitar = false;          // guitar-lesson filters first
+        std::vector<SaveFileType> types; // the filters, in the order shown
         std::string defaultExtension; // added to a name without one
         bool sample = false;          // the sample's texts, else the purchase's
         std::string offeredFolder;    // the "always" folder; empty when none

@@ -18,9 +18,7 @@
 #include "viewer_control/ui/viewer_toolbar.h"
 #include "viewer_control/ui/viewer_windows.h"
 
-#include <wx/filedlg.h>
 #include <wx/menu.h>
-
 
 #include <algorithm>
 #include <filesystem>
@@ -70,7 +68,7 @@ bool CWinUI::PrintBusy() { return g_printBusy; }
 
 namespace {
 
-// "Guitar lesson: you need the free program" in place of the second text.
+// The guitar-lesson document's line in place of the sample's or purchase's.
 constexpr unsigned kStringGuitarNote = 15;
 constexpr std::size_t kNoteLimit = 79;
 
@@ -97,7 +95,7 @@ bool CWinUI::AskSaveFileName(bool sample, int& remember, std::string& path, size
                                          environment);
     IViewerDialogs::SaveRequest request;
     request.title = GetString(plan.titleId).substr(0, kSaveTitleLimit);
-    request.guitar = plan.defaultExtension == "fsx";
+    request.types = plan.types;
     request.defaultExtension = plan.defaultExtension;
     request.folder = plan.startFolder.string();
     request.defaultName = fs::path(path).filename().string();

@@ -6,6 +6,7 @@
 #include "app/ui/print_options_dialog.h"
 #include "app/web_print.h"
 #include "common/prompt.h"
+#include "common/registry_key.h"
 #include "platform/ascii_text.h"
 #include "platform/cp1252.h"
 #include "platform/environment.h"
@@ -164,10 +165,17 @@ bool CWinUI::AppendLogLine(const std::string& line, const char* fileName, const 
 
 namespace {
 
-// The viewer key's print options: its own profile below the viewer key.
+// The print options live in the viewer key's "Settings" subkey, beside the
+// control's other settings. A profile's key is "Software\<word>\<name>".
 OptionsProfile ViewerPrintProfile()
 {
-    return OptionsProfile(platform::AppProfile("AppDataLow\\Software\\Velmora", "Viewer"));
+    std::string_view key = settings_keys::kViewerKey;
+    constexpr std::string_view kSoftware = "Software\\";
+    if (key.substr(0, kSoftware.size()) == kSoftware)
+        key.remove_prefix(kSoftware.size());
+    const std::size_t last = key.rfind('\\');
+    return OptionsProfile(platform::AppProfile(std::string(key.substr(0, last)), std::string(key.substr(last + 1))),
+                          settings_keys::kSettings);
 }
 
 } // namespace

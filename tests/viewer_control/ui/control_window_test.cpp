@@ -6,6 +6,7 @@
 
 #include "platform/ui/window_capture.h"
 #include "support/pdf_tools.h"
+#include "app/print_settings.h"
 #include "app/ui/print_options_dialog.h"
 #include "common/data_folders.h"
 #include "common/file_names.h"
@@ -351,6 +352,12 @@ TEST_F(ControlTest, PrintGoesThroughTheDesktopPrintPathToAPdfFile)
         EXPECT_EQ(testing_support::PdfPageCount(pdf), test.sheets);
         EXPECT_FALSE(CWinUI::PrintBusy());
     }
+    // The options are kept with the control's other settings.
+    CSettingsKey key;
+    uint32_t eachCopy = 0;
+    ASSERT_TRUE(key.Open());
+    EXPECT_TRUE(key.QueryDword(app::kCoverEachCopyEntry, eachCopy));
+    EXPECT_EQ(eachCopy, 1u);
 }
 
 TEST_F(ControlTest, PlayHandsTheSavedDocumentOver)

@@ -8,25 +8,25 @@ const platform::AppProfile& OptionsProfile::Profile() const
 
 int OptionsProfile::GetInt(std::string_view entry, int defaultValue) const
 {
-    return Profile().GetProfileInt(kOptionsProfileSection, entry, defaultValue);
+    return Profile().GetProfileInt(section_, entry, defaultValue);
 }
 
 std::string OptionsProfile::GetString(std::string_view entry, std::string_view defaultValue) const
 {
-    return Profile().GetProfileString(kOptionsProfileSection, entry, defaultValue);
+    return Profile().GetProfileString(section_, entry, defaultValue);
 }
 
 bool OptionsProfile::WriteInt(std::string_view entry, int value) const
 {
-    return Profile().WriteProfileInt(kOptionsProfileSection, entry, value);
+    return Profile().WriteProfileInt(section_, entry, value);
 }
 
 bool OptionsProfile::WriteString(std::string_view entry, std::string_view value) const
 {
-    return Profile().WriteProfileString(kOptionsProfileSection, entry, value);
+    return Profile().WriteProfileString(section_, entry, value);
 }
 
 bool OptionsProfile::DeleteEntry(std::string_view entry) const
 {
-    return Profile().DeleteProfileEntry(kOptionsProfileSection, entry);
+    return Profile().DeleteProfileEntry(section_, entry);
 }

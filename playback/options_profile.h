@@ -19,6 +19,10 @@ public:
     OptionsProfile() = default;
     // A profile of its own (tests, tools).
     explicit OptionsProfile(platform::AppProfile profile) : own_(std::move(profile)) {}
+    // A profile of its own whose values lie in `section` instead of the
+    // options section (the viewer control keeps its options in "Settings").
+    OptionsProfile(platform::AppProfile profile, std::string section)
+        : own_(std::move(profile)), section_(std::move(section)) {}
 
     static const char* GetProfileSection() { return kOptionsProfileSection; }
 
@@ -33,4 +37,5 @@ public:
 
 private:
     std::optional<platform::AppProfile> own_;
+    std::string section_ = kOptionsProfileSection;
 };

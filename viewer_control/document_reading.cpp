@@ -614,9 +614,10 @@ void CViewerCore::OnDocumentDone(bool timedOut, int32_t result)
     if (!timedOut && complete) {
         if (saveState_.load() == kSaveKeeping)
             SaveAsLoop();
-        else if (!savedPath_.IsSet())
+        else if (!savedPath_.IsSet() && !(keepSavedFile_.load() && requestKind_.load() == kRequestSampleForSaving))
             savedPath_ = savePath_;
         else
+            // A file the user chose (the first Save) is logged like every later one.
             WriteLogLine();
     }
     if (services_.dealer)

@@ -109,22 +109,6 @@ int CreateEmbeddedFontFile(StringSlot& path, int& fd)
     return code;
 }
 
-int WriteFontBytes(int fd, const void* data, std::size_t count)
-{
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    while (count > 0) {
-        ssize_t written = ::write(fd, bytes, count);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
-    }
-    return 0;
-}
-
 bool InstallEmbeddedFontFile(const std::string& path, int& fd)
 {
     bool closed = true;

@@ -38,11 +38,9 @@ bool IsUsableFontFile(const std::string& path);
 bool AddApplicationFont(const std::string& path);
 
 // The font slots of IUserView on plain descriptors, for the window side to
-// reuse. `path` holds the checked base name and receives the path in the
+// reuse; the bytes go through IUserView::WriteToFile as every file's do. `path` holds the checked base name and receives the path in the
 // per-user fonts folder of the environment; errno values, 0 for success.
 int CreateEmbeddedFontFile(StringSlot& path, int& fd);
-// Writes all `count` bytes; an errno value, 0 for success.
-int WriteFontBytes(int fd, const void* data, std::size_t count);
 // Closes `fd` (invalid afterwards), checks the file with FreeType and adds
 // it to the process's fonts. A file that is no font, or too large, is
 // removed: it was created new by CreateEmbeddedFontFile, so it is ours.

@@ -289,6 +289,31 @@ int PrintOnToolkitPrinter(const MtdFile& document, const PrintJob& job, const st
     return kPrintDone;
 }
 
+int PrintWithDesktopDialog(const MtdFile& document, const PrintJob& job, wxPrintData& data, std::ostream& errors,
+                           wxWindow* parent)
+{
+    wxPrintDialogData dialogData(data);
+    wxPrinter desktopPrinter(&dialogData);
+    PellumPrintout printout(document, job);
+    printout.UsePrintData(dialogData.GetPrintData());
+    if (desktopPrinter.Print(parent, &printout, true)) {
+        data = desktopPrinter.GetPrintDialogData().GetPrintData();
+        return kPrintDone;
+    }
+    if (wxPrinter::GetLastError() != wxPRINTER_ERROR)
+        return kPrintBusyOrCancelled;
+    errors << "printing failed";
+    return kPrintFailed;
+}
+
+bool NeedsDesktopPrintDialog(const std::string& printer)
+{
+    if (!printer.empty())
+        return false;
+    const DesktopPrinters printers = ListDesktopPrinters();
+    return !printers.known || printers.defaultName.empty();
+}
+
 int PrintOnDesktopPrinter(const MtdFile& document, const PrintJob& job, const std::string& printer,
                           std::ostream& errors)
 {

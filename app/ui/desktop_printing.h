@@ -74,6 +74,17 @@ DesktopPrinters ListDesktopPrinters();
 int PrintOnToolkitPrinter(const MtdFile& document, const PrintJob& job, const std::string& printer,
                           std::ostream& errors, wxWindow* parent = nullptr);
 
+// Prints `job` through the desktop's print dialog, which offers the print
+// service's printers and printing to a file; `data` starts the dialog and
+// takes the choices of a printed job. kPrintDone, kPrintBusyOrCancelled, or
+// kPrintFailed with a message in `errors`.
+int PrintWithDesktopDialog(const MtdFile& document, const PrintJob& job, wxPrintData& data, std::ostream& errors,
+                           wxWindow* parent = nullptr);
+
+// Whether a job for no named printer has to ask the desktop's print dialog
+// where to go: the print service is unreachable or has no default printer.
+bool NeedsDesktopPrintDialog(const std::string& printer);
+
 // The same for the command line: the toolkit is started here.
 int PrintOnDesktopPrinter(const MtdFile& document, const PrintJob& job, const std::string& printer,
                           std::ostream& errors);

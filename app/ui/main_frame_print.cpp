@@ -73,15 +73,10 @@ bool CMainFrame::RunPrintCommand(int id)
             common::ShowMessage(errors.str(), "Print", common::kMbOk | common::kMbIconWarning, this);
         return true;
     }
-    wxPrinter printer(&dialogData);
-    PellumPrintout printout(document_.File(), job);
-    printout.UsePrintData(dialogData.GetPrintData());
-    if (printer.Print(this, &printout, true)) {
-        *printData_ = printer.GetPrintDialogData().GetPrintData();
-    } else if (wxPrinter::GetLastError() == wxPRINTER_ERROR) {
+    std::ostringstream errors;
+    if (PrintWithDesktopDialog(document_.File(), job, *printData_, errors, this) == kPrintFailed)
         common::ShowMessage("The document could not be printed.", "Print", common::kMbOk | common::kMbIconWarning,
                             this);
-    }
     return true;
 }
 

@@ -269,7 +269,12 @@ PrintDialogOutcome DesktopWebPrintHost::RunPrintDialog(PrintSettings& settings)
 int DesktopWebPrintHost::PrintOnPrinter(const MtdFile& document, const PrintJob& job, const PrintSettings& settings)
 {
     std::ostringstream errors;
-    const int result = PrintOnToolkitPrinter(document, job, settings.chosenPrinter, errors, owner_);
+    // With no printer to name, the desktop's print dialog asks where the job
+    // goes: a printer, or a file. Its choices are not kept for a later job.
+    wxPrintData data;
+    const int result = NeedsDesktopPrintDialog(settings.chosenPrinter)
+                           ? PrintWithDesktopDialog(document, job, data, errors, owner_)
+                           : PrintOnToolkitPrinter(document, job, settings.chosenPrinter, errors, owner_);
     if (result != kPrintDone && result != kPrintBusyOrCancelled && !errors.str().empty())
         common::ShowMessage(errors.str(), "Print", common::kMbOk | common::kMbIconWarning, owner_);
     return result;

@@ -285,16 +285,20 @@ TEST_F(CommandFixture, SaveWritesTheChosenFileOrCopiesTheSavedOne)
     EXPECT_EQ(FirstDifference(view.files["/music/Mine.mtd"], bytes), "same");
     EXPECT_EQ(core->SavedPath().Value(), "/music/Mine.mtd");
     EXPECT_EQ(view.plays, 0);
+    // The first save is logged as every later one is.
+    ASSERT_EQ(view.logLines.size(), 1u);
+    EXPECT_EQ(view.logLines[0], "Fre\t2023-11-14T22:13:20Z\t\"/music/Mine.mtd\"");
 
     // Saved: the same path does nothing, another gets a copy and a log line.
     view.saveAnswers = {"/music/Mine.mtd", "/backup/Mine.mtd"};
     core->Save();
     EXPECT_TRUE(view.moves.empty());
+    EXPECT_EQ(view.logLines.size(), 1u);
     core->Save();
     EXPECT_EQ(view.moves, std::vector<std::string>{"/music/Mine.mtd>/backup/Mine.mtd"});
     EXPECT_EQ(view.files.count("/music/Mine.mtd"), 1u); // copied, not moved
-    ASSERT_EQ(view.logLines.size(), 1u);
-    EXPECT_EQ(view.logLines[0], "Fre\t2023-11-14T22:13:20Z\t\"/backup/Mine.mtd\"");
+    ASSERT_EQ(view.logLines.size(), 2u);
+    EXPECT_EQ(view.logLines[1], "Fre\t2023-11-14T22:13:20Z\t\"/backup/Mine.mtd\"");
 }
 
 TEST_F(CommandFixture, ASaveThatCannotBeWrittenEndsWhenTheUserDeclines)

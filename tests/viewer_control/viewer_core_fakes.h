@@ -4,6 +4,7 @@
 
 #include "viewer_control/embedded_font.h"
 #include "viewer_control/viewer_core.h"
+#include "viewer_control/viewer_files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -183,7 +184,7 @@ public:
     int WriteToFile(FileHandle handle, const void* data, size_t count) override
     {
         if (realFds.count(handle))
-            return WriteFontBytes(handle, data, count);
+            return viewer::WriteToFile(handle, data, count);
         if (fontHandles.count(handle)) {
             fontBytes += count;
             return 0;

@@ -7,12 +7,14 @@
 #include <wx/bmpbuttn.h>
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
+#include <wx/menuitem.h>
 #include <wx/renderer.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/button.h>
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
+#include <wx/valtext.h>
 
 #include <algorithm>
 
@@ -22,6 +24,8 @@ namespace {
 
 constexpr int kButtonHeight = 22;
 constexpr int kBarHeight = kButtonHeight + 5;
+// The width of one separator between the bar's groups.
+constexpr int kSeparatorWidth = 8;
 
 wxColour ColourOf(uint32_t colorRef)
 {
@@ -63,6 +67,12 @@ wxBitmap ZoomImage(int image)
     }
     dc.SelectObject(wxNullBitmap);
     return bitmap;
+}
+
+// A toolbar button's tooltip: its context-menu item's text.
+wxString ButtonTip(int command)
+{
+    return wxStripMenuCodes(CommandMenuText(command), wxStrip_All);
 }
 
 wxString TitleTip(CWinUI& ui, unsigned id)
@@ -164,20 +174,19 @@ ViewerToolbar::ViewerToolbar(wxWindow* parent, CWinUI& ui, bool sunkenEdge)
     save_ = new wxBitmapButton(this, wxID_ANY, wxArtProvider::GetBitmap(wxART_FILE_SAVE, wxART_TOOLBAR, wxSize(16, 16)),
                                wxDefaultPosition, wxSize(kButtonHeight + 2, kButtonHeight), wxBORDER_NONE);
     save_->SetMinSize(wxSize(kButtonHeight + 8, kButtonHeight));
-    save_->SetToolTip("Save");
+    save_->SetToolTip(ButtonTip(kCommandSave));
     save_->Disable();
     sizer_->Add(save_, 0, wxALIGN_CENTER_VERTICAL);
-    sizer_->AddSpacer(8);
+    sizer_->AddSpacer(kSeparatorWidth);
     zoom_[0] = AddZoomButton(kCommandFullSize, 0);
     zoom_[1] = AddZoomButton(kCommandFitInWindow, 1);
     zoom_[2] = AddZoomButton(kCommandFitWidth, 2);
-    sizer_->AddSpacer(8);
+    sizer_->AddSpacer(kSeparatorWidth);
     SetSizer(sizer_);
     save_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ui_.OnCommand(kCommandSave, true); });
     Bind(wxEVT_PAINT, &ViewerToolbar::OnPaint, this);
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-        Layout();
-        Refresh();
+        Relayout();
         event.Skip();
     });
 }
@@ -187,8 +196,7 @@ wxBitmapToggleButton* ViewerToolbar::AddZoomButton(int command, int image)
     auto* button = new wxBitmapToggleButton(this, wxID_ANY, ZoomImage(image), wxDefaultPosition,
                                             wxSize(kButtonHeight + 2, kButtonHeight));
     button->SetMinSize(wxSize(kButtonHeight + 8, kButtonHeight));
-    static const char* const kTips[] = {"Full Size", "Fit In Window", "Fit Width"};
-    button->SetToolTip(kTips[image]);
+    button->SetToolTip(ButtonTip(command));
     button->Bind(wxEVT_TOGGLEBUTTON, [this, command](wxCommandEvent&) { ui_.OnCommand(command, true); });
     sizer_->Add(button, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 1);
     return button;
@@ -196,46 +204,62 @@ wxBitmapToggleButton* ViewerToolbar::AddZoomButton(int command, int image)
 
 void ViewerToolbar::Relayout()
 {
+    if (purchase_ && purchaseSpace_) {
+        // Purchase keeps to the right-hand end: separators go in before it
+        // until it reaches the place the rule gives.
+        purchaseSpace_->AssignSpacer(0, 0);
+        Layout();
+        const PurchasePlacement placement =
+            AlignPurchase(GetClientSize().x, kSeparatorWidth, purchase_->GetPosition().x);
+        purchaseSpace_->AssignSpacer(placement.separatorsToInsert * kSeparatorWidth, 0);
+    }
     Layout();
     Refresh();
 }
 
 void ViewerToolbar::ShowButtons(bool purchase, bool print, bool play, bool save, int pages)
 {
-    save_->Enable(save);
+    const ToolbarChanges changes = DecideToolbarChanges(shown_, purchase, print, play, save, pages);
+    save_->Enable(changes.enableSave);
     // Order along the bar: Save, zooms, Print, Play, page arrows and box,
     // then Purchase at the right-hand end.
-    if (print && !print_) {
-        print_ = new OwnerButton(this, ui_, "Print", kCommandPrint, 106);
+    if (changes.addPrint) {
+        print_ = new OwnerButton(this, ui_, "Print", kCommandPrint, kPrintButtonMinWidth);
         sizer_->Insert(7, print_, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
     }
-    if (play && !play_) {
-        play_ = new OwnerButton(this, ui_, "Play", kCommandPlay, 51);
+    if (changes.addPlay) {
+        play_ = new OwnerButton(this, ui_, "Play", kCommandPlay, kPlayButtonMinWidth);
         size_t index = 7 + (print_ ? 1 : 0);
         sizer_->Insert(index, play_, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
     }
-    if (play_)
-        play_->Show(play);
+    if (play_ && (changes.hidePlay || changes.showPlay))
+        play_->Show(changes.showPlay);
     pages_ = pages;
-    if (pages > 1 && !pageBox_) {
-        sizer_->AddSpacer(8);
+    if (changes.addPageBox) {
+        // Two separators, the arrows over them up to the box, the box, and
+        // room before Purchase when it is allowed.
+        const PageBoxGeometry box = PageBoxFor(0, 2 * kSeparatorWidth, 0, kButtonHeight, purchase);
+        const int arrowWidth = std::max(box.arrowsWidth / 2, 1);
         // The page arrows: one step back or on, as an up-down control steps.
         back_ = new wxButton(this, wxID_ANY, wxString::FromUTF8("\xE2\x97\x80"), wxDefaultPosition,
-                             wxSize(kButtonHeight + 2, kButtonHeight), wxBU_EXACTFIT);
+                             wxSize(arrowWidth, box.arrowsHeight), wxBU_EXACTFIT);
         next_ = new wxButton(this, wxID_ANY, wxString::FromUTF8("\xE2\x96\xB6"), wxDefaultPosition,
-                             wxSize(kButtonHeight + 2, kButtonHeight), wxBU_EXACTFIT);
+                             wxSize(arrowWidth, box.arrowsHeight), wxBU_EXACTFIT);
         back_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
             if (ui_.Core())
                 ui_.Core()->PreviousPage();
         });
         next_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ui_.OnCommand(kCommandTurnPage, false); });
         sizer_->Add(back_, 0, wxALIGN_CENTER_VERTICAL);
-        sizer_->Add(next_, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2);
-        pageBox_ = new wxTextCtrl(this, 102, "1", wxDefaultPosition, wxSize(44, -1),
-                                  wxTE_PROCESS_ENTER | wxTE_RIGHT);
-        pageBox_->SetMaxLength(3);
+        sizer_->Add(next_, 0, wxALIGN_CENTER_VERTICAL);
+        sizer_->AddSpacer(std::max(box.x - box.arrowsX - 2 * arrowWidth, 0));
+        // Digits only: a letter never reaches the box.
+        pageBox_ = new wxTextCtrl(this, kPageBoxId, "1", wxDefaultPosition, wxSize(box.width, box.height),
+                                  wxTE_PROCESS_ENTER | wxTE_RIGHT, wxTextValidator(wxFILTER_DIGITS));
+        pageBox_->SetMaxLength(kPageBoxMaxCharacters);
         wxFont font = pageBox_->GetFont();
         font.MakeBold();
+        font.SetPixelSize(wxSize(0, box.fontHeight));
         pageBox_->SetFont(font);
         pageBox_->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { EnterPage(pageBox_->GetValue()); });
         pageBox_->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
@@ -243,10 +267,12 @@ void ViewerToolbar::ShowButtons(bool purchase, bool print, bool play, bool save,
             event.Skip();
         });
         sizer_->Add(pageBox_, 0, wxALIGN_CENTER_VERTICAL);
+        if (box.spaceForPurchase > 0)
+            sizer_->AddSpacer(box.spaceForPurchase);
     }
-    if (purchase && !purchase_) {
-        sizer_->AddStretchSpacer(1);
-        purchase_ = new OwnerButton(this, ui_, "Purchase", kCommandAddToCart, 106);
+    if (changes.addPurchase) {
+        purchaseSpace_ = sizer_->AddSpacer(0);
+        purchase_ = new OwnerButton(this, ui_, "Purchase", kCommandAddToCart, kPurchaseButtonMinWidth);
         sizer_->Add(purchase_, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
     }
     UpdateToolTips();
@@ -268,14 +294,15 @@ void ViewerToolbar::UpdateToolTips()
 
 void ViewerToolbar::EnterPage(const wxString& text)
 {
-    long number = 0;
-    wxString digits = text.Left(3);
-    if (!digits.ToLong(&number))
-        number = 0;
-    if (ui_.Core())
-        ui_.Core()->SetPage(static_cast<int32_t>(std::max(number, 1L) - 1));
+    CViewerCore* core = ui_.Core();
+    if (core) {
+        // Text without a number leaves the page where it is.
+        const int32_t page = PageFromBoxText(text.utf8_string(), core->PagesReceived());
+        if (page >= 0)
+            core->SetPage(page);
+    }
     if (pageBox_) {
-        pageBox_->ChangeValue(wxString::Format("%d", ui_.Core() ? ui_.Core()->Page() + 1 : 1));
+        pageBox_->ChangeValue(wxString::FromUTF8(PageBoxText(core ? core->Page() : 0)));
         pageBox_->SelectAll();
     }
 }
@@ -289,7 +316,7 @@ void ViewerToolbar::CheckZoom(int mode)
 void ViewerToolbar::ShowPage(int index)
 {
     if (pageBox_)
-        pageBox_->ChangeValue(wxString::Format("%d", index + 1));
+        pageBox_->ChangeValue(wxString::FromUTF8(PageBoxText(index)));
 }
 
 void ViewerToolbar::SetActive(bool active)

@@ -4,6 +4,8 @@
 // that shows whether the control is active.
 #pragma once
 
+#include "viewer_control/toolbar_state.h"
+
 #include <wx/panel.h>
 
 #include <string>
@@ -13,6 +15,7 @@ class wxBitmapToggleButton;
 class wxButton;
 class wxTextCtrl;
 class wxBoxSizer;
+class wxSizerItem;
 
 namespace viewer {
 
@@ -81,6 +84,8 @@ private:
     wxButton* back_ = nullptr;
     wxButton* next_ = nullptr;
     wxTextCtrl* pageBox_ = nullptr;
+    wxSizerItem* purchaseSpace_ = nullptr; // the room that keeps Purchase at the right
+    ToolbarShown shown_;
     int pages_ = 0;
 };
 

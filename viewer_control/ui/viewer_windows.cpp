@@ -180,11 +180,16 @@ void ViewWindow::OnMouseDown(wxMouseEvent& event)
 {
     if (!ui_)
         return;
-    bool leftAlone = event.GetEventType() == wxEVT_LEFT_DOWN && !event.ControlDown() && !event.ShiftDown() &&
-                     !event.AltDown() && !event.MiddleIsDown() && !event.RightIsDown();
+    const bool right = event.GetEventType() == wxEVT_RIGHT_DOWN;
+    // The right button goes on to the toolkit, which turns it into the
+    // context-menu event that opens the menu.
+    if (right)
+        event.Skip();
+    bool leftAlone = !right && !event.ControlDown() && !event.ShiftDown() && !event.AltDown() &&
+                     !event.MiddleIsDown() && !event.RightIsDown();
     bool focused = ui_->ViewHasFocus() && FindFocus() == this;
     if (!focused) {
-        // The first click only focuses the control; the next opens the menu.
+        // The first left click only focuses the control; the next opens the menu.
         SetFocus();
         ui_->menuFlag_ = false;
         return;

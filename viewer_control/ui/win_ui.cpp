@@ -707,9 +707,9 @@ void CWinUI::OnCommand(int command, bool fromButton)
         PrintDocument();
         break;
     case kCommandSave: core_->Save(); break;
-    case kCommandFullSize: core_->SetZoom(kZoomFull); break;
-    case kCommandFitInWindow: core_->SetZoom(kZoomPage); break;
-    case kCommandFitWidth: core_->SetZoom(kZoomWide); break;
+    case kCommandFullSize:
+    case kCommandFitInWindow:
+    case kCommandFitWidth: core_->SetZoom(ZoomOfCommand(command)); break;
     case kCommandAddToCart:
         if (purchaseTimer_.TakePress(fromButton))
             core_->AddToCart();
@@ -731,36 +731,22 @@ void CWinUI::OnCommand(int command, bool fromButton)
     }
 }
 
-std::vector<CWinUI::MenuEntry> CWinUI::ContextMenuEntries()
-{
-    std::vector<MenuEntry> entries;
-    bool multiPage = false, canGoBack = false, canGoForward = false, canPurchase = false, canPlay = false,
-         canSave = false;
-    int32_t zoom = 0;
-    if (!core_ || !core_->GetMenuState(multiPage, canGoBack, canGoForward, zoom, canPurchase, canPlay, canSave))
-        return entries;
-    if (multiPage) {
-        entries.push_back({kCommandTurnPage, canGoForward, false});
-        entries.push_back({kCommandTurnBack, canGoBack, false});
-    }
-    entries.push_back({kCommandFullSize, true, zoom == kZoomFull});
-    entries.push_back({kCommandFitInWindow, true, zoom == kZoomPage});
-    entries.push_back({kCommandFitWidth, true, zoom == kZoomWide});
-    // The anti-aliased back end is always built in.
-    entries.push_back({kCommandEnhancedGraphics, true, EnhancedDisplay()});
-    entries.push_back({kCommandSave, canSave, false});
-    entries.push_back({kCommandPrint, true, false});
-    entries.push_back({kCommandPlay, canPlay, false});
-    entries.push_back({kCommandAddToCart, canPurchase, false});
-    return entries;
-}
-
 namespace {
 
 // Toolkit ids stay below 32768: menu items carry the command less this.
 constexpr int kMenuIdShift = 20000;
 
-const char* MenuText(int command)
+// The context menu's items in their order; 0 is a separator.
+constexpr int kContextMenuLayout[] = {kCommandTurnPage, kCommandTurnBack, 0, kCommandFullSize, kCommandFitInWindow,
+                                      kCommandFitWidth, kCommandEnhancedGraphics, 0, kCommandSave, kCommandPrint,
+                                      kCommandPlay, 0, kCommandAddToCart};
+
+// The command of a chosen menu item; 0 when nothing was chosen.
+int MenuCommandOf(int itemId) { return itemId == wxID_NONE ? 0 : itemId + kMenuIdShift; }
+
+} // namespace
+
+const char* CommandMenuText(int command)
 {
     switch (command) {
     case kCommandTurnPage: return "&Turn Page\tPgDn";
@@ -777,35 +763,43 @@ const char* MenuText(int command)
     }
 }
 
-} // namespace
-
 bool CWinUI::ShowContextMenu(int x, int y)
 {
     if (!core_ || !view_)
         return true;
-    std::vector<MenuEntry> entries = ContextMenuEntries();
-    if (entries.empty())
+    MenuFacts facts;
+    if (!core_->GetMenuState(facts.multiPage, facts.canGoBack, facts.canGoForward, facts.zoom, facts.canPurchase,
+                             facts.canPlay, facts.canSave))
         return true;
+    // The anti-aliased back end is always built in.
+    facts.enhancedAvailable = true;
+    facts.enhancedOn = EnhancedDisplay();
+    const ContextMenuState state = DecideContextMenu(facts);
     wxMenu menu;
-    int previous = 0;
-    for (const MenuEntry& entry : entries) {
-        bool group = entry.command == kCommandFullSize || entry.command == kCommandSave || entry.command == kCommandAddToCart;
-        if (group && previous != 0)
-            menu.AppendSeparator();
-        bool checkable = entry.command >= kCommandFullSize && entry.command <= kCommandFitWidth;
-        wxMenuItem* item = checkable || entry.command == kCommandEnhancedGraphics
-                               ? menu.AppendCheckItem(entry.command - kMenuIdShift, MenuText(entry.command))
-                               : menu.Append(entry.command - kMenuIdShift, MenuText(entry.command));
-        item->Enable(entry.enabled);
-        if (item->IsCheckable())
-            item->Check(entry.checked);
-        previous = entry.command;
+    // One page: the page items and the separator below them go.
+    bool skipSeparator = !state.turnPage.present && !state.turnBack.present;
+    for (int command : kContextMenuLayout) {
+        if (command == 0) {
+            if (!skipSeparator)
+                menu.AppendSeparator();
+            skipSeparator = false;
+            continue;
+        }
+        const MenuItemState* item = state.Item(command);
+        if (!item || !item->present)
+            continue;
+        const bool checkable = ZoomOfCommand(command) >= 0 || command == kCommandEnhancedGraphics;
+        wxMenuItem* entry = checkable ? menu.AppendCheckItem(command - kMenuIdShift, CommandMenuText(command))
+                                      : menu.Append(command - kMenuIdShift, CommandMenuText(command));
+        entry->Enable(item->enabled);
+        if (checkable)
+            entry->Check(item->checked);
     }
     int quarter = std::max(wxSystemSettings::GetMetric(wxSYS_MENU_Y, view_), 0) / 4;
-    int chosen = view_->GetPopupMenuSelectionFromUser(menu, wxPoint(x + quarter, y + quarter));
-    if (chosen == wxID_NONE)
+    const int chosen = MenuCommandOf(dialogs_->ChooseFromMenu(view_, menu, wxPoint(x + quarter, y + quarter)));
+    if (chosen == 0)
         return true;
-    OnCommand(chosen + kMenuIdShift, false);
+    OnCommand(chosen, false);
     return false;
 }
 

@@ -10,6 +10,7 @@
 #include "viewer_control/toolbar_state.h"
 #include "viewer_control/user_view.h"
 #include "viewer_control/viewer_core.h"
+#include "viewer_control/viewer_files.h"
 
 #include <wx/window.h>
 
@@ -20,6 +21,7 @@
 
 class MtdFile;
 class wxGauge;
+class wxMenu;
 
 namespace platform::gfx {
 class Surface;
@@ -57,18 +59,36 @@ class IViewerDialogs {
 public:
     virtual ~IViewerDialogs() = default;
     struct SaveRequest {
-        std::string title;       // empty: the toolkit's own
-        std::string folder;      // where the dialog starts
-        std::string defaultName; // the file name offered
-        bool guitar = false;     // guitar-lesson filters first
+        std::string title;            // empty: the toolkit's own
+        std::string folder;           // where the dialog starts
+        std::string defaultName;      // the file name offered
+        std::vector<SaveFileType> types; // the filters, in the order shown
+        std::string defaultExtension; // added to a name without one
+        bool sample = false;          // the sample's texts, else the purchase's
+        std::string offeredFolder;    // the "always" folder; empty when none
+        bool always = false;          // the same folder is always used
+        std::string desktopFolder;    // empty when unknown
+        std::string site;             // the dealer's site, after the first text
+        std::string note;             // replaces the second text when not empty
     };
-    // The chosen path, or nullopt when cancelled.
-    virtual std::optional<std::string> AskSavePath(wxWindow* owner, const SaveRequest& request) = 0;
+    struct SaveAnswer {
+        std::string path;     // empty when cancelled
+        bool always = false;  // the always flag as the dialog ends
+        bool changed = false; // the user clicked the always box
+    };
+    virtual SaveAnswer AskSavePath(wxWindow* owner, const SaveRequest& request) = 0;
     // The print dialog and the desktop's printers.
     virtual app::WebPrintHost& PrintHost(wxWindow* owner) = 0;
+    // Shows `menu` at `at` in the owner's coordinates and answers the id of
+    // the chosen item, or wxID_NONE.
+    virtual int ChooseFromMenu(wxWindow* owner, wxMenu& menu, const wxPoint& at) = 0;
 };
 // The toolkit's dialogs.
 IViewerDialogs& ToolkitViewerDialogs();
+
+// The context menu's text of a command, with its mnemonic and key; the
+// toolbar's tooltips read it too. Empty for another command.
+const char* CommandMenuText(int command);
 
 class CWinUI : public IUserView, private IButtonTimerHost {
 public:
@@ -182,14 +202,6 @@ public:
     const ToolbarFlags& LastToolbarFlags() const { return toolbarFlags_; }
     // The process-wide printing guard.
     static bool PrintBusy();
-    // The menu a ShowContextMenu would offer, for tests: command ids with
-    // their enabled and checked states (separators omitted).
-    struct MenuEntry {
-        int command = 0;
-        bool enabled = true;
-        bool checked = false;
-    };
-    std::vector<MenuEntry> ContextMenuEntries();
 
 private:
     friend class ViewWindow;

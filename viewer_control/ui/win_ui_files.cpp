@@ -6,16 +6,20 @@
 #include "app/ui/print_options_dialog.h"
 #include "app/web_print.h"
 #include "common/prompt.h"
+#include "common/registry_key.h"
+#include "platform/ascii_text.h"
+#include "platform/cp1252.h"
 #include "platform/environment.h"
 #include "platform/resources.h"
+#include "viewer_control/dealer_requests.h"
 #include "viewer_control/download_log.h"
 #include "viewer_control/viewer_files.h"
+#include "viewer_control/ui/viewer_save_dialog.h"
 #include "viewer_control/ui/viewer_strings.h"
 #include "viewer_control/ui/viewer_toolbar.h"
 #include "viewer_control/ui/viewer_windows.h"
 
-#include <wx/filedlg.h>
-
+#include <wx/menu.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -31,21 +35,20 @@ bool g_printBusy = false;
 // The toolkit's save dialog and the desktop's print dialog and printers.
 class ToolkitDialogs final : public IViewerDialogs {
 public:
-    std::optional<std::string> AskSavePath(wxWindow* owner, const SaveRequest& request) override
+    SaveAnswer AskSavePath(wxWindow* owner, const SaveRequest& request) override
     {
-        wxString filter = request.guitar ? "Fret Sage session (*.fsx)|*.fsx|Digital sheet music (*.mtd)|*.mtd|All files|*"
-                                         : "Digital sheet music (*.mtd)|*.mtd|All files|*";
-        wxFileDialog dialog(owner, request.title.empty() ? wxString("Save As") : wxString::FromUTF8(request.title),
-                            wxString::FromUTF8(request.folder), wxString::FromUTF8(request.defaultName), filter,
-                            wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-        if (dialog.ShowModal() != wxID_OK)
-            return std::nullopt;
-        return dialog.GetPath().utf8_string();
+        ViewerSaveDialog dialog(owner, request);
+        return dialog.Run();
     }
     app::WebPrintHost& PrintHost(wxWindow* owner) override
     {
         host_ = std::make_unique<app::DesktopWebPrintHost>(owner);
         return *host_;
+    }
+
+    int ChooseFromMenu(wxWindow* owner, wxMenu& menu, const wxPoint& at) override
+    {
+        return owner ? owner->GetPopupMenuSelectionFromUser(menu, at) : wxID_NONE;
     }
 
 private:
@@ -64,6 +67,23 @@ bool CWinUI::PrintBusy() { return g_printBusy; }
 
 // ---------------------------------------------------------------- save dialog
 
+namespace {
+
+// The guitar-lesson document's line in place of the sample's or purchase's.
+constexpr unsigned kStringGuitarNote = 15;
+constexpr std::size_t kNoteLimit = 79;
+
+// The site as the first text shows it: without a leading "http://".
+std::string SiteShown(std::string site)
+{
+    constexpr std::string_view kScheme = "http://";
+    if (site.size() >= kScheme.size() && platform::ascii::StartsWithNoCase(site, kScheme))
+        site.erase(0, kScheme.size());
+    return site;
+}
+
+} // namespace
+
 bool CWinUI::AskSaveFileName(bool sample, int& remember, std::string& path, size_t& folderLength,
                              const std::string& folder)
 {
@@ -71,24 +91,35 @@ bool CWinUI::AskSaveFileName(bool sample, int& remember, std::string& path, size
     std::string product;
     if (core_ && core_->Params().ppn)
         product = *core_->Params().ppn;
+    const platform::Environment& environment = platform::Environment::Current();
     SaveDialogPlan plan = PlanSaveDialog(sample, remember, folder, IsGuitarProductNumber(product), PageIsGuitar(),
-                                         platform::Environment::Current());
+                                         environment);
     IViewerDialogs::SaveRequest request;
     request.title = GetString(plan.titleId).substr(0, kSaveTitleLimit);
-    request.guitar = plan.defaultExtension == "fsx";
-    request.folder = plan.startFolder.empty() ? platform::Environment::Current().Desktop().string()
-                                              : plan.startFolder.string();
+    request.types = plan.types;
+    request.defaultExtension = plan.defaultExtension;
+    request.folder = plan.startFolder.string();
     request.defaultName = fs::path(path).filename().string();
+    request.sample = sample;
+    request.offeredFolder = plan.offeredFolder.string();
+    request.always = plan.always;
+    request.desktopFolder = environment.Desktop().string();
+    if (core_) {
+        const char* site = core_->Reader().GetInfo(MakeTag("Ipop"));
+        if (site && *site)
+            request.site = SiteShown(platform::Cp1252ToUtf8(site));
+        else if (core_->OwnDealer() && core_->OwnDealer()->Values().pop.IsSet())
+            request.site = SiteShown(core_->OwnDealer()->Values().pop.Value());
+    }
+    if (PageIsGuitar())
+        request.note = GetString(kStringGuitarNote).substr(0, kNoteLimit);
     bool activeBefore = toolbar_ && toolbar_->Active();
     noFocusRepaint_ = true;
-    std::optional<std::string> chosen = dialogs_->AskSavePath(view_, request);
+    IViewerDialogs::SaveAnswer answer = dialogs_->AskSavePath(view_, request);
     noFocusRepaint_ = false;
-    std::string chosenPath = chosen ? WithDefaultExtension(*chosen, plan.defaultExtension) : std::string();
-    // The toolkit's dialog has no "always" box: the offered folder stays the
-    // choice when the file goes there.
-    bool intoOffered = !chosenPath.empty() && !plan.offeredFolder.empty() &&
-                       fs::path(chosenPath).parent_path() == plan.offeredFolder;
-    remember = FinishSaveDialog(plan, chosenPath, plan.always && (intoOffered || chosenPath.empty()), false);
+    const std::string chosenPath =
+        answer.path.empty() ? std::string() : WithDefaultExtension(answer.path, plan.defaultExtension);
+    remember = FinishSaveDialog(plan, chosenPath, answer.always, answer.changed);
     if (activeBefore && view_)
         view_->SetFocus();
     if (chosenPath.empty())
@@ -134,10 +165,17 @@ bool CWinUI::AppendLogLine(const std::string& line, const char* fileName, const 
 
 namespace {
 
-// The viewer key's print options: its own profile below the viewer key.
+// The print options live in the viewer key's "Settings" subkey, beside the
+// control's other settings. A profile's key is "Software\<word>\<name>".
 OptionsProfile ViewerPrintProfile()
 {
-    return OptionsProfile(platform::AppProfile("AppDataLow\\Software\\Velmora", "Viewer"));
+    std::string_view key = settings_keys::kViewerKey;
+    constexpr std::string_view kSoftware = "Software\\";
+    if (key.substr(0, kSoftware.size()) == kSoftware)
+        key.remove_prefix(kSoftware.size());
+    const std::size_t last = key.rfind('\\');
+    return OptionsProfile(platform::AppProfile(std::string(key.substr(0, last)), std::string(key.substr(last + 1))),
+                          settings_keys::kSettings);
 }
 
 } // namespace

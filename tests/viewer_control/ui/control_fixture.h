@@ -18,8 +18,11 @@
 #include "viewer_control/viewer_core.h"
 
 #include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/timer.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -107,17 +110,53 @@ private:
     std::filesystem::path file_;
 };
 
+// Answers the control's dialogs from the test, or hands them to the real
+// ones, which the test then drives (DriveDialog).
 class ScriptedDialogs final : public viewer::IViewerDialogs {
 public:
     explicit ScriptedDialogs(std::filesystem::path pdf) : printHost(std::move(pdf)) {}
-    std::optional<std::string> AskSavePath(wxWindow*, const SaveRequest& request) override
+    SaveAnswer AskSavePath(wxWindow* owner, const SaveRequest& request) override
     {
         requests.push_back(request);
-        return savePath;
+        if (realSaveDialog)
+            return viewer::ToolkitViewerDialogs().AskSavePath(owner, request);
+        SaveAnswer answer;
+        answer.path = savePath.value_or("");
+        answer.always = request.always;
+        return answer;
     }
-    app::WebPrintHost& PrintHost(wxWindow*) override { return printHost; }
+    app::WebPrintHost& PrintHost(wxWindow* owner) override
+    {
+        return realPrintDialog ? viewer::ToolkitViewerDialogs().PrintHost(owner) : printHost;
+    }
+    // One item of a menu shown: its text, or empty for a separator.
+    struct MenuItemShown {
+        std::string text;
+        bool enabled = false;
+        bool checked = false;
+    };
+    int ChooseFromMenu(wxWindow*, wxMenu& menu, const wxPoint&) override
+    {
+        menus.emplace_back();
+        int chosen = wxID_NONE;
+        for (const wxMenuItem* item : menu.GetMenuItems()) {
+            if (item->IsSeparator()) {
+                menus.back().push_back({});
+                continue;
+            }
+            const std::string text = item->GetItemLabel().utf8_string();
+            menus.back().push_back({text, item->IsEnabled(), item->IsCheckable() && item->IsChecked()});
+            if (text == menuChoice)
+                chosen = item->GetId();
+        }
+        return chosen;
+    }
     std::optional<std::string> savePath;
+    bool realSaveDialog = false;
+    bool realPrintDialog = false;
     std::vector<SaveRequest> requests;
+    std::string menuChoice; // the text of the item to choose; none when empty
+    std::vector<std::vector<MenuItemShown>> menus;
     PdfPrintHost printHost;
 };
 
@@ -132,15 +171,23 @@ protected:
     }
     void TearDown() override
     {
+        driver_.reset();
+        DisposeControl();
+        GuiTest::TearDown();
+    }
+
+    // Ends the control and its frame, so that a test can make another.
+    void DisposeControl()
+    {
         if (core_)
             core_->Teardown();
         if (frame_)
             frame_->Destroy();
+        frame_ = nullptr;
         testing_support::PumpEvents();
         core_.reset();
         browser_.reset();
         ui_.reset();
-        GuiTest::TearDown();
     }
 
     // Serves a score of `pages` pages and makes the control with SRC naming it.
@@ -192,6 +239,33 @@ protected:
         }, 600);
     }
 
+    // Runs `step` on the shown modal dialog of type Dialog every 20 ms until
+    // it answers true; a dialog still up after 30 s is cancelled, and the
+    // test fails.
+    template <class Dialog>
+    void DriveDialog(std::function<bool(Dialog&)> step)
+    {
+        driver_ = std::make_unique<wxTimer>();
+        auto ticks = std::make_shared<int>(0);
+        driver_->Bind(wxEVT_TIMER, [this, step, ticks](wxTimerEvent&) {
+            for (wxWindow* window : wxTopLevelWindows) {
+                auto* dialog = dynamic_cast<Dialog*>(window);
+                if (!dialog || !dialog->IsModal())
+                    continue;
+                if (step(*dialog)) {
+                    driver_->Stop();
+                } else if (++*ticks > 1500) {
+                    ADD_FAILURE() << "the dialog never reached what the test waits for";
+                    driver_->Stop();
+                    dialog->EndModal(wxID_CANCEL);
+                }
+                return;
+            }
+        });
+        driver_->Start(20);
+    }
+
+    std::unique_ptr<wxTimer> driver_;
     testing_support::TempEnvironment environment_;
     testing_support::ScriptedPrompt prompt_;
     testing_support::LoopbackHttpServer server_;

@@ -6,14 +6,26 @@
 
 #include "platform/ui/window_capture.h"
 #include "support/pdf_tools.h"
+#include "app/print_settings.h"
+#include "app/ui/print_options_dialog.h"
+#include "common/data_folders.h"
+#include "common/file_names.h"
+#include "common/registry_key.h"
+#include "platform/environment.h"
+#include "viewer_control/ui/viewer_save_dialog.h"
 #include "viewer_control/ui/viewer_toolbar.h"
 #include "viewer_control/viewer_files.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/image.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
+#include <wx/uiaction.h>
 
 #include <fstream>
 #include <iterator>
@@ -62,6 +74,8 @@ TEST_F(ControlTest, ShowsTheFirstPageOfTheScoreTheSrcParamNames)
     EXPECT_EQ(toolbar->PageBox()->GetValue(), "1");
     EXPECT_TRUE(toolbar->SaveButton()->IsEnabled());
     EXPECT_TRUE(toolbar->ZoomButton(2)->GetValue());
+    // A button's tooltip is its menu item's text.
+    EXPECT_EQ(toolbar->ZoomButton(1)->GetToolTipText(), "Fit In Window");
 }
 
 TEST_F(ControlTest, PageBoxArrowsKeysAndZoomButtonsMoveTheView)
@@ -71,15 +85,27 @@ TEST_F(ControlTest, PageBoxArrowsKeysAndZoomButtonsMoveTheView)
     viewer::ViewerToolbar* toolbar = ui_->Toolbar();
     ASSERT_NE(toolbar->PageBox(), nullptr);
 
+    // Enter reads the box's number; text without one leaves the page.
     struct BoxCase {
         const char* text;
         int page;
-    } cases[] = {{"2", 1}, {"3", 2}, {"0", 0}, {"99", 2}, {"x", 0}};
+    } cases[] = {{"2", 1}, {"3", 2}, {"0", 0}, {"99", 2}, {"x", 2}, {"2a", 1}, {"abc", 1}};
     for (const BoxCase& test : cases) {
         toolbar->EnterPage(test.text);
         EXPECT_EQ(core_->Page(), test.page) << test.text;
         EXPECT_EQ(toolbar->PageBox()->GetValue(), wxString::Format("%d", test.page + 1)) << test.text;
     }
+
+    // Typed into the box: a letter never gets in, digits and Enter go there.
+    toolbar->PageBox()->SetFocus();
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return wxWindow::FindFocus() == toolbar->PageBox(); }));
+    testing_support::PumpEvents();
+    wxUIActionSimulator keys;
+    keys.Char('a');
+    keys.Char('3');
+    keys.Char(WXK_RETURN);
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return core_->Page() == 2; })) << "the typed page";
+    EXPECT_EQ(toolbar->PageBox()->GetValue(), "3");
 
     // The arrows step one page either way.
     core_->SetPage(0);
@@ -122,25 +148,51 @@ TEST_F(ControlTest, PageBoxArrowsKeysAndZoomButtonsMoveTheView)
     testing_support::SaveScreenshot(*frame_, "viewer_control_page_box");
 }
 
-TEST_F(ControlTest, ContextMenuOffersPageItemsOnlyForSeveralPages)
+// A right click in the view opens the context menu at once, with the items
+// the document allows; a chosen item is carried out.
+TEST_F(ControlTest, ARightClickOpensTheContextMenu)
 {
-    MakeControl({{"SRC", ServeScore(1)}, {"FIT", "WIDE"}});
-    ASSERT_TRUE(WaitForDocument(1));
-    auto has = [](const std::vector<CWinUI::MenuEntry>& entries, int command) {
-        for (const auto& entry : entries)
-            if (entry.command == command)
-                return true;
-        return false;
+    using Item = ScriptedDialogs::MenuItemShown;
+    struct MenuCase {
+        int pages;
+        std::vector<Item> expected;
+    } cases[] = {
+        {1,
+         {{"&Full Size\tF", true, false}, {"Fit &In Window\tI", true, false}, {"Fit &Width\tW", true, true},
+          {"&Enhanced Graphics", true, true}, {}, {"&Save\tCtrl+S", true, false}, {"&Print\tP", true, false},
+          {"P&lay\tL", false, false}, {}, {"&Add to Cart\tA", false, false}}},
+        {2,
+         {{"&Turn Page\tPgDn", true, false}, {"Turn &Back\tPgUp", false, false}, {}, {"&Full Size\tF", true, false},
+          {"Fit &In Window\tI", true, false}, {"Fit &Width\tW", true, true}, {"&Enhanced Graphics", true, true}, {},
+          {"&Save\tCtrl+S", true, false}, {"&Print\tP", true, false}, {"P&lay\tL", false, false}, {},
+          {"&Add to Cart\tA", false, false}}},
     };
-    std::vector<CWinUI::MenuEntry> entries = ui_->ContextMenuEntries();
-    EXPECT_FALSE(has(entries, viewer::kCommandTurnPage));
-    EXPECT_FALSE(has(entries, viewer::kCommandTurnBack));
-    EXPECT_TRUE(has(entries, viewer::kCommandPrint));
-    EXPECT_EQ(ui_->Toolbar()->PageBox(), nullptr) << "a one-page document has no page box";
-    for (const auto& entry : entries) {
-        if (entry.command == viewer::kCommandFitWidth) {
-            EXPECT_TRUE(entry.checked);
+    for (const MenuCase& test : cases) {
+        SCOPED_TRACE(test.pages);
+        DisposeControl();
+        dialogs_.menus.clear();
+        MakeControl({{"SRC", ServeScore(test.pages, false, "/music/menu" + std::to_string(test.pages) + ".mtd")},
+                     {"FIT", "WIDE"}});
+        ASSERT_TRUE(WaitForDocument(test.pages));
+        wxWindow* view = ui_->ViewWindowOf();
+        const wxPoint centre = view->ClientToScreen(wxPoint(view->GetClientSize().x / 2, view->GetClientSize().y / 2));
+        dialogs_.menuChoice = "Fit &In Window\tI";
+        wxUIActionSimulator pointer;
+        pointer.MouseMove(centre);
+        testing_support::PumpEvents();
+        pointer.MouseClick(wxMOUSE_BTN_RIGHT);
+        ASSERT_TRUE(testing_support::PumpUntil([&] { return !dialogs_.menus.empty(); })) << "no menu opened";
+        EXPECT_EQ(dialogs_.menus.size(), 1u) << "one click, one menu";
+        const std::vector<Item>& shown = dialogs_.menus.front();
+        ASSERT_EQ(shown.size(), test.expected.size());
+        for (size_t index = 0; index < shown.size(); ++index) {
+            EXPECT_EQ(shown[index].text, test.expected[index].text) << index;
+            EXPECT_EQ(shown[index].enabled, test.expected[index].enabled) << shown[index].text;
+            EXPECT_EQ(shown[index].checked, test.expected[index].checked) << shown[index].text;
         }
+        EXPECT_EQ(core_->ZoomMode(), viewer::kZoomPage) << "the chosen item was carried out";
+        EXPECT_TRUE(ui_->Toolbar()->ZoomButton(1)->GetValue());
+        EXPECT_EQ(ui_->Toolbar()->PageBox() != nullptr, test.pages > 1) << "a page box only for several pages";
     }
 }
 
@@ -171,6 +223,141 @@ TEST_F(ControlTest, PrintWritesEveryPageToThePdfFile)
     // The cover page and the two pages.
     EXPECT_EQ(testing_support::PdfPageCount(pdf), 3);
     EXPECT_FALSE(CWinUI::PrintBusy());
+}
+
+// The first Save of a downloaded document: the save dialog opens in the
+// offered folder with its box ticked; the user goes elsewhere and ticks the
+// box there; the file is written, logged, and that folder is remembered, so
+// the next dialog opens there with the box ticked.
+TEST_F(ControlTest, TheFirstSaveIsLoggedAndTheSaveDialogsBoxIsRemembered)
+{
+    MakeControl({{"SRC", ServeScore(2)}});
+    ASSERT_TRUE(WaitForDocument(2));
+    // A home as the user has it: documents and desktop folders.
+    const platform::Environment& home = platform::Environment::Current();
+    fs::create_directories(home.Documents());
+    fs::create_directories(home.Desktop());
+    const fs::path offered = home.Documents() / viewer::kSaveFolderName / viewer::kSampleFolderName;
+    const fs::path chosenFolder = environment_.Root() / "chosen";
+    fs::create_directories(chosenFolder);
+    const fs::path chosen = chosenFolder / "Kept score.mtd";
+    dialogs_.realSaveDialog = true;
+
+    struct FirstDialog {
+        bool openedInOffered = false, tickedThere = false;
+        std::string site;
+    } first;
+    int phase = 0;
+    DriveDialog<viewer::ViewerSaveDialog>([&](viewer::ViewerSaveDialog& dialog) {
+        wxFileCtrl& chooser = *dialog.Chooser();
+        if (phase == 0) {
+            // The chooser shows its start folder once it has loaded.
+            if (fs::path(chooser.GetDirectory().utf8_string()) != offered)
+                return false;
+            first.openedInOffered = true;
+            first.tickedThere = dialog.AlwaysBox()->IsChecked();
+            first.site = dialog.SiteText()->GetLabel().utf8_string();
+            // The user goes to another folder.
+            chooser.SetDirectory(wxString::FromUTF8(chosenFolder.string()));
+            wxFileCtrlEvent moved(wxEVT_FILECTRL_FOLDERCHANGED, &chooser, chooser.GetId());
+            moved.SetDirectory(wxString::FromUTF8(chosenFolder.string()));
+            chooser.GetEventHandler()->ProcessEvent(moved);
+            phase = 1;
+            return false;
+        }
+        if (fs::path(chooser.GetDirectory().utf8_string()) != chosenFolder || dialog.AlwaysBox()->IsChecked())
+            return false;
+        // There the box is clear; the user ticks it and saves.
+        dialog.AlwaysBox()->SetValue(true);
+        wxCommandEvent tick(wxEVT_CHECKBOX, dialog.AlwaysBox()->GetId());
+        tick.SetEventObject(dialog.AlwaysBox());
+        tick.SetInt(1);
+        dialog.AlwaysBox()->GetEventHandler()->ProcessEvent(tick);
+        chooser.SetFilename(wxString::FromUTF8(chosen.filename().string()));
+        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+        ok.SetEventObject(dialog.FindWindow(wxID_OK));
+        dialog.GetEventHandler()->ProcessEvent(ok);
+        return true;
+    });
+    ui_->OnCommand(viewer::kCommandSave, true);
+    EXPECT_TRUE(first.openedInOffered);
+    EXPECT_TRUE(first.tickedThere);
+    EXPECT_EQ(first.site.rfind("The full product is available at ", 0), 0u) << first.site;
+    ASSERT_TRUE(testing_support::PumpUntil(
+        [&] { return fs::exists(chosen) && fs::file_size(chosen) >= served_.size() && core_->SavedPath().IsSet(); }));
+    EXPECT_EQ(FileBytes(chosen), served_);
+    EXPECT_FALSE(fs::exists(offered.parent_path())) << "the folders made for the dialog went again";
+
+    // The download log has the file.
+    fs::path log;
+    ASSERT_TRUE(GetDataFolderPath(true, log, file_names::kDownloadLog, false));
+    const std::string logged = FileBytes(log);
+    EXPECT_EQ(logged.rfind("# Vldown.log Rev 1.0\r\n", 0), 0u) << logged;
+    EXPECT_NE(logged.find("Fre\t"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("\t\"" + chosen.string() + "\"\r\n"), std::string::npos) << logged;
+
+    // The box's choice is remembered: the next dialog opens there, ticked.
+    CSettingsKey key;
+    ASSERT_TRUE(key.Open());
+    EXPECT_EQ(key.QueryString(settings_keys::kSamples).value_or(""), chosenFolder.string());
+    bool reopenedThere = false, tickedAgain = false;
+    DriveDialog<viewer::ViewerSaveDialog>([&](viewer::ViewerSaveDialog& dialog) {
+        if (fs::path(dialog.Chooser()->GetDirectory().utf8_string()) != chosenFolder)
+            return false;
+        reopenedThere = fs::path(dialog.Chooser()->GetDirectory().utf8_string()) == chosenFolder;
+        tickedAgain = dialog.AlwaysBox()->IsChecked();
+        dialog.EndModal(wxID_CANCEL);
+        return true;
+    });
+    ui_->OnCommand(viewer::kCommandSave, true);
+    EXPECT_TRUE(reopenedThere);
+    EXPECT_TRUE(tickedAgain);
+    ASSERT_EQ(dialogs_.requests.size(), 2u);
+    EXPECT_TRUE(dialogs_.requests.back().always);
+}
+
+// Print from the viewer runs the program's print dialog and prints through
+// the desktop's print path; a printer name that is a ".pdf" path prints to
+// that file. The cover page starts only the first copy unless "Each copy
+// has cover page" is ticked.
+TEST_F(ControlTest, PrintGoesThroughTheDesktopPrintPathToAPdfFile)
+{
+    MakeControl({{"SRC", ServeScore(2)}});
+    ASSERT_TRUE(WaitForDocument(2));
+    dialogs_.realPrintDialog = true;
+    struct CoverCase {
+        bool eachCopy;
+        int sheets;
+    } cases[] = {{false, 1 + 2 * 2}, {true, 2 * (1 + 2)}};
+    for (const CoverCase& test : cases) {
+        SCOPED_TRACE(test.eachCopy);
+        const fs::path pdf = environment_.Root() / (test.eachCopy ? "each.pdf" : "once.pdf");
+        bool boxShownAsStored = false;
+        DriveDialog<app::CPrintOptionsDlg>([&](app::CPrintOptionsDlg& dialog) {
+            wxCheckBox* box = dialog.Option(app::kIdCoverEachCopy);
+            boxShownAsStored = !box->GetValue();
+            box->SetValue(test.eachCopy);
+            wxCommandEvent click(wxEVT_CHECKBOX, box->GetId());
+            click.SetEventObject(box);
+            click.SetInt(test.eachCopy ? 1 : 0);
+            box->GetEventHandler()->ProcessEvent(click);
+            dialog.PrinterList()->SetValue(wxString::FromUTF8(pdf.string()));
+            dialog.Copies()->SetValue(2);
+            dialog.EndModal(wxID_OK);
+            return true;
+        });
+        ui_->Toolbar()->PrintButton()->Click();
+        EXPECT_TRUE(boxShownAsStored) << "a two-copy job with the box clear stores it clear";
+        ASSERT_TRUE(fs::exists(pdf));
+        EXPECT_EQ(testing_support::PdfPageCount(pdf), test.sheets);
+        EXPECT_FALSE(CWinUI::PrintBusy());
+    }
+    // The options are kept with the control's other settings.
+    CSettingsKey key;
+    uint32_t eachCopy = 0;
+    ASSERT_TRUE(key.Open());
+    EXPECT_TRUE(key.QueryDword(app::kCoverEachCopyEntry, eachCopy));
+    EXPECT_EQ(eachCopy, 1u);
 }
 
 TEST_F(ControlTest, PlayHandsTheSavedDocumentOver)

@@ -1,6 +1,6 @@
 // The score view in its window, in process on a private display server: from
 // opening a 200-page score to its first page painted, and the repaint after
-// a page turn and after a zoom change.
+// a page turn and after a zoom change, in a 1280x1024 window.
 #include <benchmark/benchmark.h>
 
 #include "app/app_options.h"
@@ -71,7 +71,7 @@ struct Window {
         options.Load();
         document = std::make_unique<CPellumDoc>(host);
         frame = new CMainFrame(options, *document);
-        frame->SetSize(1000, 800);
+        frame->SetSize(1280, 1024);
         if (!frame->OpenDocument(score) || !testing_support::ShowAndWait(*frame))
             return false;
         return testing_support::PumpUntil([&] { return frame->View()->HasPaintedPage(); });
@@ -135,6 +135,37 @@ void BM_NextPageRepaint(benchmark::State& state)
     RepaintAfter(state, [](int iteration) { return (iteration / 199) % 2 == 0 ? kCmdNextPage : kCmdPreviousPage; });
 }
 BENCHMARK(BM_NextPageRepaint)->Unit(benchmark::kMillisecond);
+
+// A page turn after reading a while: the memory kept for quick turns has
+// been given back, so this turn makes its staging image anew.
+void BM_NextPageRepaintAfterRest(benchmark::State& state)
+{
+    Fixture& fixture = Shared();
+    if (!fixture.ready) {
+        state.SkipWithError("no display server");
+        return;
+    }
+    Window window;
+    if (!window.Open(fixture.score)) {
+        state.SkipWithError("the first page was not painted");
+        return;
+    }
+    CPellumView& view = *window.frame->View();
+    for (auto _ : state) {
+        const auto rested = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSpareMemoryIdleMs + 200);
+        while (std::chrono::steady_clock::now() < rested)
+            testing_support::PumpEvents(1);
+        if (view.HoldsSpareMemory()) {
+            state.SkipWithError("the spare memory was kept");
+            return;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        window.frame->RunCommand(kCmdNextPage);
+        testing_support::PaintNow(view);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+BENCHMARK(BM_NextPageRepaintAfterRest)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ZoomChangeRepaint(benchmark::State& state)
 {

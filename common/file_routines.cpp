@@ -88,7 +88,7 @@ bool IsFolder(const fs::path& path)
 
 bool IsEventSignaled(SyncEvent& event)
 {
-    return event.Wait(std::chrono::milliseconds(0));
+    return event.IsSet();
 }
 
 bool IsAppearanceSchemeUnnamed()

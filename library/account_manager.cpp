@@ -222,7 +222,7 @@ void AccountManager::ResetAbort()
 
 bool AccountManager::IsAbortSet()
 {
-    return AbortEvent().Wait(std::chrono::milliseconds(0));
+    return AbortEvent().IsSet();
 }
 
 void AccountManager::ShowIdleStatus()
@@ -403,7 +403,7 @@ std::int32_t AccountManager::RunLoginRequest()
     }
     // Otherwise the worker runs on in its slot, with its own block.
     prompts_->CloseSignInWait();
-    if (request->cancel.Wait(std::chrono::milliseconds(0)))
+    if (request->cancel.IsSet())
         exitCode = kDeliveryCancelled;
     return lastLoginResult_ = exitCode;
 }
@@ -442,7 +442,7 @@ int AccountManager::StopWorkerThreads(bool force)
             table.Release(slot);
             continue;
         }
-        if (request->done.Wait(std::chrono::milliseconds(0))) {
+        if (request->done.IsSet()) {
             table.Collect(slot);
             continue;
         }

@@ -24,7 +24,7 @@ bool WorkerThreadTable::IsFree(const Slot& slot) const
     if (slot.state == Slot::kFree)
         return true;
     return slot.state == Slot::kAbandoned && slot.request &&
-           slot.request->done.Wait(std::chrono::milliseconds(0));
+           slot.request->done.IsSet();
 }
 
 int WorkerThreadTable::Reserve(std::uint64_t owner)
@@ -223,7 +223,7 @@ std::int32_t AvailabilityCheckThread(SyncWorkerRequest& request)
     }
     if (!available)
         return 0;
-    if (request.cancel.Wait(std::chrono::milliseconds(0)))
+    if (request.cancel.IsSet())
         return kDeliveryCancelled;
     // The news travels by id: on arrival the manager may be gone.
     const std::uint64_t managerId = request.managerId;

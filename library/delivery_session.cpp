@@ -375,7 +375,7 @@ std::int32_t DeliverySession::SendRequest(std::string_view url, std::string* rep
     options.headers = {"Accept: text/html,application/xhtml+xml,application/xml,*/*", "Pragma: no-cache"};
 
     Exchange exchange(*this, replyText != nullptr, fileDescriptor);
-    auto cancelled = [cancelEvent] { return cancelEvent && cancelEvent->Wait(std::chrono::milliseconds(0)); };
+    auto cancelled = [cancelEvent] { return cancelEvent && cancelEvent->IsSet(); };
     platform::HttpOutcome outcome = platform::HttpPost(address, requestBody_, options, exchange, cancelled);
 
     std::int32_t result = 0;
@@ -427,7 +427,7 @@ std::int32_t DeliverySession::SendRequest(std::string_view url, std::string* rep
         echo_ = parser_->GetEcho();
     if (replyText)
         *replyText = replyText_;
-    if (cancelEvent && cancelEvent->Wait(std::chrono::milliseconds(0)))
+    if (cancelEvent && cancelEvent->IsSet())
         result = kDeliveryCancelled;
     // Every exchange ends its connection; the next one connects anew.
     connectedHost_.clear();

@@ -4,6 +4,7 @@
 //   quillpad-host --register      registers the control beside the program
 //   quillpad-host --unregister    removes that registration
 #include "platform/com/com_registry.h"
+#include "platform/ui/toolkit_settings.h"
 #include "quillpad_host/host_frame.h"
 
 #include <wx/app.h>
@@ -65,5 +66,6 @@ int main(int argc, char** argv)
     std::string argument = argv[1];
     if (argument == "--register" || argument == "--unregister")
         return RunRegistration(argument);
+    platform::ApplyToolkitSettings();
     return wxEntry(argc, argv);
 }

@@ -8,10 +8,10 @@
 #include "app/startup_mode.h"
 #include "app/ui/desktop_printing.h"
 #include "app/ui/pellum_app.h"
+#include "platform/ui/toolkit_settings.h"
 
 #include <wx/app.h>
 
-#include <cstdlib>
 #include <iostream>
 
 wxIMPLEMENT_APP_NO_MAIN(app::CPellumApp);
@@ -40,12 +40,6 @@ int main(int argc, char** argv)
     if (app::GetPrintRequest(commandLine, &print))
         return app::RunCommandLinePrint(print, std::cerr, app::PrintOnDesktopPrinter);
     wxSetAssertHandler(ReportToolkitAssert);
-    // Scroll bars that stay visible: overlay ones hide until hovered, so a
-    // text that scrolls (the licence, the support report) looks complete.
-    // A user's own choice in the environment is kept.
-    setenv("GTK_OVERLAY_SCROLLING", "0", 0);
-    // Nothing here draws with OpenGL: without this the toolkit loads the
-    // display's GL driver at start on some servers, tens of megabytes.
-    setenv("GDK_GL", "disable", 0);
+    platform::ApplyToolkitSettings();
     return wxEntry(argc, argv);
 }

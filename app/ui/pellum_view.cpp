@@ -25,6 +25,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace app {
@@ -106,6 +107,13 @@ CPellumView::CPellumView(wxWindow* parent, CMainFrame& frame, CPellumDoc& docume
         event.Skip();
     });
     Bind(wxEVT_SIZE, &CPellumView::OnSize, this);
+    spareMemoryTimer_.SetOwner(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { TrimSpareMemory(); }, spareMemoryTimer_.GetId());
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        if (!event.IsShown())
+            TrimSpareMemory();
+        event.Skip();
+    });
     Bind(wxEVT_MOUSEWHEEL, &CPellumView::OnMouseWheel, this);
     Bind(wxEVT_LEFT_DOWN, &CPellumView::OnLeftDown, this);
     Bind(wxEVT_LEFT_UP, &CPellumView::OnLeftUp, this);
@@ -140,7 +148,7 @@ void CPellumView::ResetViewState()
     lastPoint_ = {};
     lastPagePoint_ = {};
     pageImage_.reset();
-    shownPage_.Drop();
+    ForgetShownPage();
     selectionRects_.clear();
     hasSelectionRegion_ = hasSelectionRects_ = false;
     markedBox_ = {};
@@ -276,7 +284,7 @@ std::unique_ptr<gfx::Surface> CPellumView::RenderPageImage(int pageIndex, PageRe
 void CPellumView::RebuildPageImage()
 {
     pageImage_.reset();
-    shownPage_.Drop();
+    ForgetShownPage();
     if (!document_.HasPages() || geometry_.Factor() < kLargestCachedFactor)
         return;
     wxBusyCursor busy;
@@ -367,8 +375,33 @@ void CPellumView::KeepPageOnServer(cairo_surface_t* like)
         !shownPage_.Fill(pageImage_->Native()))
         return;
     pageImage_.reset();
-    // Nothing waits to reuse the pixels at rest.
-    gfx::ImageMemory::Shared().Trim();
+    // A page after a rest gives its memory back at once, as the first page
+    // does: only quick turns and zooms keep it for the next.
+    const auto now = std::chrono::steady_clock::now();
+    const bool quickTurn = now - lastPageKept_ < std::chrono::milliseconds(kSpareMemoryIdleMs);
+    lastPageKept_ = now;
+    TrimSpareMemoryLater();
+    if (!quickTurn)
+        TrimSpareMemory();
+}
+
+void CPellumView::ForgetShownPage()
+{
+    shownPage_.Drop();
+    TrimSpareMemoryLater();
+}
+
+void CPellumView::TrimSpareMemoryLater()
+{
+    spareMemoryTimer_.StartOnce(kSpareMemoryIdleMs);
+}
+
+void CPellumView::TrimSpareMemory()
+{
+    shownPage_.Trim();
+    // The page worker reuses its pixels while playing.
+    if (!playing_)
+        gfx::ImageMemory::Shared().Trim();
 }
 
 void CPellumView::OnPaint(wxPaintEvent&)
@@ -1150,7 +1183,7 @@ void CPellumView::ShowPreparedPage(PreparedPage& page)
     const bool rendered = page.PageImage() != nullptr;
     int previous = currentPage_;
     page.Exchange(&previous, &pageImage_, &playRegion_, &overlay_);
-    shownPage_.Drop();
+    ForgetShownPage();
     currentPage_ = shown;
     frame_.SetPageNumber(shown + 1);
     litNotes_.clear();

@@ -17,7 +17,9 @@
 #include "score/scoreservices.h"
 
 #include <wx/scrolwin.h>
+#include <wx/timer.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -26,6 +28,10 @@ namespace app {
 
 class CMainFrame;
 class GoToDialogBase;
+
+// Pages turned or zoomed within this time of each other reuse the memory
+// of the page before; after it the process comes back to its size at rest.
+inline constexpr int kSpareMemoryIdleMs = 2000;
 
 // What a command's menu item or button shows.
 struct CommandState {
@@ -95,6 +101,8 @@ public:
     bool HasPaintedPage() const { return paintedPage_; }
     // The page on screen is held by the display server, not in memory here.
     bool PageKeptByDisplay() const { return shownPage_.Held(); }
+    // True while memory is kept for a next page (given back when pages rest).
+    bool HoldsSpareMemory() const { return shownPage_.HoldsSpare(); }
 
     // The page image of the current page, rendered for `rect` (empty: the
     // whole page area) at the current zoom.
@@ -162,6 +170,11 @@ private:
     // Moves the page to a pixmap of the display server like `like`; the
     // page stays in our memory where that fails.
     void KeepPageOnServer(cairo_surface_t* like);
+    // The page on the server is out of date; its memory waits for the next.
+    void ForgetShownPage();
+    // Memory kept for the next page is given back once pages stop changing.
+    void TrimSpareMemoryLater();
+    void TrimSpareMemory();
     bool RefreshSelectionRegion();
     void ClearSelection();
     void BoxToSelection();
@@ -203,6 +216,8 @@ private:
     bool lyricSheet_ = false;
     std::unique_ptr<platform::gfx::Surface> pageImage_;
     ScreenPage shownPage_; // pageImage_ moved to the display server (then let go)
+    wxTimer spareMemoryTimer_;
+    std::chrono::steady_clock::time_point lastPageKept_; // a page kept soon after is a quick turn
     std::vector<PageRect> selectionRects_;
     bool hasSelectionRegion_ = false;
     bool hasSelectionRects_ = false;

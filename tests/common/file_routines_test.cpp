@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -152,6 +155,29 @@ TEST_F(FileRoutinesTest, EventSignalledNow)
     SyncEvent automatic(false, true);
     EXPECT_TRUE(IsEventSignaled(automatic));
     EXPECT_FALSE(IsEventSignaled(automatic));
+}
+
+TEST_F(FileRoutinesTest, AnAutoResetEventSetOnceIsTakenByOneLookerOnly)
+{
+    for (int round = 0; round < 50; ++round) {
+        SyncEvent automatic(false, false);
+        std::atomic<int> taken{0};
+        std::atomic<bool> go{false};
+        std::vector<std::thread> lookers;
+        for (int i = 0; i < 4; ++i)
+            lookers.emplace_back([&] {
+                while (!go.load())
+                    std::this_thread::yield();
+                for (int look = 0; look < 100; ++look)
+                    if (IsEventSignaled(automatic))
+                        ++taken;
+            });
+        automatic.Set();
+        go = true;
+        for (std::thread& looker : lookers)
+            looker.join();
+        ASSERT_EQ(taken.load(), 1) << "round " << round;
+    }
 }
 
 TEST_F(FileRoutinesTest, AppearanceSchemeUnnamed)

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -226,6 +228,33 @@ TEST_F(MusicManagerModelTest, ScanPumpsEvery25FilesAndStopsOnAbort)
     };
     EXPECT_EQ(aborted.ScanFolder(folder, 0), 30);
     EXPECT_EQ(aborted.Library().Count(), 30);
+}
+
+TEST_F(MusicManagerModelTest, ScanOnAWorkerStopsWhenAnotherThreadSetsAbort)
+{
+    const fs::path folder = Folder("many");
+    for (int i = 0; i < 60; ++i)
+        Score(folder, "s" + std::to_string(i) + ".mtd", "PP" + std::to_string(1000000 + i));
+    MusicManagerModel model(&host_);
+    std::promise<void> halfway;
+    std::promise<void> stopped;
+    int added = 0;
+    // The scanning thread waits at the 30th file until the stop is set, so
+    // the next file's stop check must see a flag another thread wrote.
+    host_.onStatus = [&] {
+        if (++added == 30) {
+            halfway.set_value();
+            stopped.get_future().wait();
+        }
+    };
+    int found = -1;
+    std::thread scan([&] { found = model.ScanFolder(folder, 0); });
+    halfway.get_future().wait();
+    model.AbortEvent().Set();
+    stopped.set_value();
+    scan.join();
+    EXPECT_EQ(found, 30);
+    EXPECT_EQ(model.Library().Count(), 30);
 }
 
 TEST_F(MusicManagerModelTest, LocateExistingMusicLooksEverywhereOnce)

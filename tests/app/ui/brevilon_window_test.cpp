@@ -161,7 +161,11 @@ TEST_F(BrevilonWindowTest, TheShownPageIsHeldByTheDisplayAndRepaintsExactly)
 {
     Run(621); // twice full size: the page is larger than the window
     ASSERT_TRUE(testing_support::PumpUntil([&] { return View().PageKeptByDisplay(); }));
-    EXPECT_EQ(platform::gfx::ImageMemory::Shared().KeptBytes(), 0u);
+    // Memory kept for a next page is given back once pages rest.
+    EXPECT_TRUE(testing_support::PumpUntil([&] {
+        return !View().HoldsSpareMemory() && platform::gfx::ImageMemory::Shared().KeptBytes() == 0;
+    }));
+    EXPECT_TRUE(View().PageKeptByDisplay());
     const auto first = View().RenderPageImage(0, {}, false);
     ASSERT_TRUE(first);
     EXPECT_EQ(PixelsUnlikeThePage(View(), *first), 0);
@@ -175,6 +179,63 @@ TEST_F(BrevilonWindowTest, TheShownPageIsHeldByTheDisplayAndRepaintsExactly)
     ASSERT_TRUE(second);
     EXPECT_EQ(PixelsUnlikeThePage(View(), *second), 0) << "the next page, not the one held before";
     EXPECT_GT(PixelsUnlikeThePage(View(), *first), 0);
+}
+
+// Pixels of the view beside the page (right of and below it) that are not
+// white, away from the scroll bars.
+long PixelsBesideThePageNotWhite(CPellumView& view, const platform::gfx::Surface& page)
+{
+    wxImage shot = testing_support::CaptureWindow(view);
+    if (!shot.IsOk())
+        return -1;
+    const DevicePoint at = view.Geometry().ScrollPosition();
+    long unlike = 0;
+    for (int y = 0; y < shot.GetHeight() - 30; ++y)
+        for (int x = 0; x < shot.GetWidth() - 30; ++x)
+            if ((x + at.x >= page.Width() || y + at.y >= page.Height()) &&
+                (shot.GetRed(x, y) != 255 || shot.GetGreen(x, y) != 255 || shot.GetBlue(x, y) != 255))
+                ++unlike;
+    return unlike;
+}
+
+// Pages in quick turns reuse the memory on the server of the page before,
+// larger or smaller than the new one: the window shows the new page alone.
+TEST_F(BrevilonWindowTest, AReusedPageRoomShowsTheRightPageAfterZoomAndResize)
+{
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    };
+    const std::vector<Step> steps = {
+        {"twice full size", [&] { Run(621); }},
+        {"half size in the larger room", [&] { Run(624); }},
+        {"the next page in that room", [&] { Run(kCmdNextPage); }},
+        {"fit to a narrower window", [&] {
+             Run(kCmdFitWidth);
+             frame_->SetSize(700, 700);
+             testing_support::PumpUntil([&] { return View().GetClientSize().x < 650; });
+             testing_support::PumpEvents();
+         }},
+        {"fit to a wider window, a larger room", [&] {
+             frame_->SetSize(1100, 700);
+             testing_support::PumpUntil([&] { return View().GetClientSize().x > 1000; });
+             testing_support::PumpEvents();
+         }},
+        {"the page before, full size", [&] {
+             Run(kCmdPreviousPage);
+             Run(620);
+         }},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        ASSERT_TRUE(testing_support::PumpUntil([&] { return View().PageKeptByDisplay(); })) << step.what;
+        testing_support::PaintNow(View());
+        const auto page = View().RenderPageImage(View().CurrentPage(), {}, false);
+        ASSERT_TRUE(page) << step.what;
+        EXPECT_EQ(PixelsUnlikeThePage(View(), *page), 0) << step.what;
+        EXPECT_EQ(PixelsBesideThePageNotWhite(View(), *page), 0) << step.what;
+    }
+    EXPECT_EQ(View().CurrentPage(), 0);
 }
 
 TEST_F(BrevilonWindowTest, ABandOverTheMusicBecomesTheSelection)

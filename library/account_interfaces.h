@@ -46,6 +46,10 @@ public:
     // (any thread may call it, any number of times).
     virtual void ShowSignInWait(std::function<void()> cancel) { (void)cancel; }
     virtual void CloseSignInWait() {}
+    // The wait dialog, reading `text`, while a sync waits for another sync
+    // into its folder to end; its Cancel button calls `cancel`.
+    virtual void ShowFolderWait(const std::string& text, std::function<void()> cancel) { (void)text, (void)cancel; }
+    virtual void CloseFolderWait() {}
 };
 
 // What the window shows of the workflows' progress. The model's host part

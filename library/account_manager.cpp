@@ -195,6 +195,7 @@ bool AccountManager::LocateMusicListFolder()
     if (!GetLibraryListPath(list))
         return false;
     musicListFolder_ = list.parent_path();
+    libraryList_ = list;
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 // Options of the profile's options section.
@@ -134,6 +135,13 @@ public:
     // Finds (making it when missing) the data folder that holds the music
     // list; false when none can be had.
     bool LocateMusicListFolder();
+    // The music list's file (empty until located): a sync takes in what
+    // other processes saved there and saves its records there as it ends.
+    const std::filesystem::path& LibraryListPath() const { return libraryList_; }
+    // How long a sync waits for another sync into the same folder to end;
+    // none: until the wait is cancelled.
+    const std::optional<std::chrono::milliseconds>& FolderWaitLimit() const { return folderWaitLimit_; }
+    void SetFolderWaitLimit(std::optional<std::chrono::milliseconds> limit) { folderWaitLimit_ = limit; }
 
     // Tabs: My Sheet Music is 0; the others -1 until the tabs exist.
     int samplesTab = -1;
@@ -213,5 +221,7 @@ private:
     std::int32_t lastLoginResult_ = kLoginNotStarted;
     bool closeOnLoad_ = true;
     std::filesystem::path musicListFolder_;
+    std::filesystem::path libraryList_;
     std::filesystem::path saveFolder_;
+    std::optional<std::chrono::milliseconds> folderWaitLimit_;
 };

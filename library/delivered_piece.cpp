@@ -100,28 +100,6 @@ fs::path GetDownloadTargetPath(const fs::path& saveFolder, std::string_view prod
                          (lesson ? kLessonExtension : kScoreExtension));
 }
 
-int CreateDownloadTarget(const fs::path& target)
-{
-    // Non-blocking so that a FIFO in the name's place cannot hold the open.
-    const int fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return -1;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        errno = EEXIST;
-        return -1;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || ::ftruncate(fd, 0) != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
-}
-
 StoredPiece StoreDownloadedFile(const fs::path& downloaded, std::string_view productNumber)
 {
     StoredPiece piece;
@@ -134,8 +112,11 @@ StoredPiece StoreDownloadedFile(const fs::path& downloaded, std::string_view pro
         piece.reason = kReasonInvalidData;
         return piece;
     }
-    // The readable name, else the product number; never the folder itself.
-    if (name.empty())
+    // The readable name, else the product number; never the folder itself,
+    // and never a name that passes for a temporary.
+    while (!name.empty() && name.front() == kDownloadPrefix[0])
+        name.erase(0, 1);
+    if (name.empty() || name.front() == '.')
         name = std::string(productNumber) + downloaded.extension().string();
     fs::path target = downloaded.parent_path() / name;
 

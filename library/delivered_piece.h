@@ -32,15 +32,11 @@ inline constexpr const char* kReasonTargetExists = "Target Exists";
 inline constexpr int kConfirmFailInvalid = 11;
 inline constexpr int kConfirmFailOther = 5;
 
-// The temporary file of a piece: the folder, "~", the product number and
-// ".fsx" for a lesson (a product number starting with "G"), else ".mtd".
-// Empty when the product number may not stand in a file name.
+// The first name of a piece's temporary file (DownloadScratch): the
+// folder, "~", the product number and ".fsx" for a lesson (a product number
+// starting with "G"), else ".mtd". Empty when the product number may not
+// stand in a file name.
 std::filesystem::path GetDownloadTargetPath(const std::filesystem::path& saveFolder, std::string_view productNumber);
-
-// Creates (or empties) the temporary file for writing, refusing a link or
-// anything but a regular file in its place. The descriptor, or -1 with
-// errno set.
-int CreateDownloadTarget(const std::filesystem::path& target);
 
 // What became of a delivered piece, and what its confirmation says.
 struct StoredPiece {
@@ -53,9 +49,9 @@ struct StoredPiece {
     std::string reason;               // for the confirmation
 };
 
-// Checks the delivered file at `downloaded` (a temporary made by
-// GetDownloadTargetPath), names it from its piece information and moves it
-// into place with one rename:
+// Checks the delivered file at `downloaded` (a DownloadScratch), names it
+// from its piece information (never with the "~" of a temporary) and moves
+// it into place with one rename:
 //  - not a score, no page, or no product number: deleted, kFetchInvalidData;
 //  - no file of that name: stored as a new file;
 //  - a score of the same product number there: replaced (kCopyReplaced);

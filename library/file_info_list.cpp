@@ -4,6 +4,7 @@
 
 #include "common/text_routines.h"
 #include "library/delivery_records.h"
+#include "library/advisory_lock.h"
 #include "library/file_info_reader.h"
 #include "platform/file_access.h"
 
@@ -99,18 +100,34 @@ void AppendEntry(std::string& out, const tagFileStoreInfo& r)
     out += "</FileEntry>\r\n";
 }
 
+// Tries at a name of its own before a save gives up.
+constexpr int kListScratchTries = 16;
+// What makes a temporary's name its own: a dot and six characters.
+constexpr char kUniquePart[] = ".XXXXXX";
+
 bool Exists(const fs::path& path)
 {
     struct stat info;
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-// Writes the whole text and makes it durable; 0 or the system's error.
-int WriteDurably(const fs::path& path, const std::string& text)
+// "<path><suffix>" and a name part of its own, for mkostemp.
+fs::path ScratchPattern(const fs::path& path, const char* suffix)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    fs::path pattern = path;
+    pattern += std::string(suffix) + kUniquePart;
+    return pattern;
+}
+
+// Writes the whole text into a new file of its own beside `path` and makes
+// it durable; 0 (with `temporary` its name) or the system's error.
+int WriteDurably(const fs::path& path, const std::string& text, fs::path& temporary)
+{
+    std::string name = ScratchPattern(path, kListTemporarySuffix).string();
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0)
         return errno;
+    temporary = name;
     int error = 0;
     std::size_t written = 0;
     while (written < text.size()) {
@@ -140,33 +157,6 @@ void SyncFolder(const fs::path& file)
         ::fsync(fd);
         ::close(fd);
     }
-}
-
-// The current file becomes the backup while staying at its name, so that at
-// every moment of a save one complete list is at the list's own name.
-void RotateToBackup(const fs::path& path, const fs::path& backup)
-{
-    fs::path link = backup;
-    link += kListTemporarySuffix;
-    ::unlink(link.c_str());
-    if (::link(path.c_str(), link.c_str()) == 0) {
-        if (::rename(link.c_str(), backup.c_str()) != 0)
-            ::unlink(link.c_str());
-        return;
-    }
-    // A file system without hard links: a copy serves as well.
-    std::error_code ec;
-    fs::copy_file(path, link, fs::copy_options::overwrite_existing, ec);
-    if (!ec && ::rename(link.c_str(), backup.c_str()) != 0)
-        ::unlink(link.c_str());
-}
-
-bool IsSameList(const fs::path& one, const fs::path& other)
-{
-    if (one == other || one.lexically_normal() == other.lexically_normal())
-        return true;
-    std::error_code ec;
-    return fs::equivalent(one, other, ec);
 }
 
 // Copies `from` to the new file `to` (never one that exists); 0 or the
@@ -211,6 +201,67 @@ int CopyExclusively(const fs::path& from, const fs::path& to)
     if (error)
         ::unlink(to.c_str());
     return error;
+}
+
+// The current file becomes the backup while staying at its name, so that at
+// every moment of a save one complete list is at the list's own name.
+void RotateToBackup(const fs::path& path, const fs::path& backup)
+{
+    for (int attempt = 0; attempt < kListScratchTries; ++attempt) {
+        std::string name = ScratchPattern(backup, kListTemporarySuffix).string();
+        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0)
+            return;
+        ::close(fd);
+        // The name is ours now; the link takes its place only when free.
+        ::unlink(name.c_str());
+        const fs::path link = name;
+        int made = ::link(path.c_str(), link.c_str()) == 0 ? 0 : errno;
+        if (made == EEXIST)
+            continue;
+        // A file system without hard links: a copy serves as well.
+        if (made != 0)
+            made = CopyExclusively(path, link);
+        if (made == 0) {
+            ::rename(link.c_str(), backup.c_str());
+            // A rename onto another link of the same file leaves both names.
+            ::unlink(link.c_str());
+        }
+        return;
+    }
+}
+
+// Removes what killed saves left beside the list: its temporaries, old
+// fixed-name ones included. Runs under the list's lock, when no save of
+// ours is under way.
+void RemoveStaleSaveFiles(const fs::path& path)
+{
+    const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    const std::string list = path.filename().string();
+    std::vector<std::string> prefixes;
+    for (const std::string& base : {list, list + kListBackupSuffix})
+        prefixes.push_back(base + kListTemporarySuffix);
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        for (const std::string& prefix : prefixes) {
+            const bool fixed = name == prefix;
+            const bool unique = name.size() == prefix.size() + sizeof kUniquePart - 1 &&
+                                name.compare(0, prefix.size(), prefix) == 0 && name[prefix.size()] == kUniquePart[0];
+            struct stat info;
+            if ((fixed || unique) && ::lstat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+                info.st_uid == ::geteuid())
+                ::unlink(entry.path().c_str());
+        }
+    }
+}
+
+bool IsSameList(const fs::path& one, const fs::path& other)
+{
+    if (one == other || one.lexically_normal() == other.lexically_normal())
+        return true;
+    std::error_code ec;
+    return fs::equivalent(one, other, ec);
 }
 
 ssize_t ReadAt(int fd, void* buffer, std::size_t count, off_t offset)
@@ -279,6 +330,21 @@ int FeedReader(CFileInfoReader& reader, int fd, off_t offset, long prefixBytes, 
         if (pump)
             pump();
     }
+}
+
+// A delivery's temporary file ("~" before its name) is never a library piece.
+bool IsTemporaryName(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+    return name < path.size() && path[name] == '~';
+}
+
+std::string EntryText(const tagFileStoreInfo& record)
+{
+    std::string text;
+    AppendEntry(text, record);
+    return text;
 }
 
 std::string ParserReport(const CFileInfoReader& reader)
@@ -376,7 +442,7 @@ bool CFileInfoList::IsDuplicate(const CFileStoreInfo& record) const
 
 bool CFileInfoList::Add(std::unique_ptr<CFileStoreInfo>& record)
 {
-    if (!record || IsDuplicate(*record))
+    if (!record || IsTemporaryName(record->Path) || IsDuplicate(*record))
         return false;
     if (!record->Licensee.empty())
         licensees_.insert(record->Licensee);
@@ -413,16 +479,21 @@ int CFileInfoList::Update(std::unique_ptr<CFileStoreInfo>& record)
     const int position = byPath < 0 ? byOrdering : byOrdering < 0 ? byPath : std::min(byPath, byOrdering);
     if (position < 0)
         return Add(record) ? Count() : -1;
+    CopyInto(position, *record);
+    return -1;
+}
+
+void CFileInfoList::CopyInto(int position, const tagFileStoreInfo& from)
+{
     CFileStoreInfo* existing = records_[static_cast<std::size_t>(position)];
     const std::string path = existing->Path;
     const ProductKey key(existing->PPN, existing->LicenseeID);
-    existing->CopyContents(*record);
+    existing->CopyContents(from);
     if (existing->Path != path || existing->PPN != key.first || existing->LicenseeID != key.second) {
         UnindexRecord(position, path, key);
         IndexRecord(position);
     }
     SetModified(true);
-    return -1;
 }
 
 int CFileInfoList::FindByPath(const std::string& path) const
@@ -543,9 +614,27 @@ int CFileInfoList::Save(const fs::path& path)
 {
     if (path.empty())
         return kListNoPath;
+    keptDamagedList_.clear();
+    takenInBySave_ = 0;
+    fs::path lockFile = path;
+    lockFile += kListLockSuffix;
+    AdvisoryLock lock;
+    if (!lock.WaitFor([&] { return lock.TryLockFile(lockFile); }, kListLockWait))
+        return errno ? errno : EWOULDBLOCK;
+    RemoveStaleSaveFiles(path);
+    return SaveLocked(path);
+}
+
+int CFileInfoList::SaveLocked(const fs::path& path)
+{
     fs::path backup = path;
     backup += kListBackupSuffix;
-    keptDamagedList_.clear();
+    // Another process may have replaced an unread file with a good list: it
+    // is then taken in like any other.
+    const int taken = TakeInSaved(path);
+    takenInBySave_ = std::max(0, taken);
+    if (taken >= 0 && !unreadList_.empty() && IsSameList(unreadList_, path))
+        unreadList_.clear();
 
     // A list that could not be read may hold more than we saw: it is kept
     // aside, and the backup keeps the last good list.
@@ -563,13 +652,14 @@ int CFileInfoList::Save(const fs::path& path)
         modified_ = false;
         if (unread)
             unreadList_.clear();
+        RememberFile(path);
         return 0;
     }
 
-    fs::path temporary = path;
-    temporary += kListTemporarySuffix;
-    if (const int error = WriteDurably(temporary, Serialize())) {
-        ::unlink(temporary.c_str());
+    fs::path temporary;
+    if (const int error = WriteDurably(path, Serialize(), temporary)) {
+        if (!temporary.empty())
+            ::unlink(temporary.c_str());
         return error;
     }
     ReachedStep(ListSaveStep::kTemporaryWritten);
@@ -586,7 +676,77 @@ int CFileInfoList::Save(const fs::path& path)
     modified_ = false;
     if (unread)
         unreadList_.clear();
+    RememberFile(path);
     return 0;
+}
+
+void CFileInfoList::RememberFile(const fs::path& path, int from)
+{
+    knownFile_ = path;
+    knownEntries_.clear();
+    for (int i = std::max(0, from); i < Count(); ++i)
+        if (const CFileStoreInfo* record = At(i); record->ProductStatus != kProductStatusRemoved)
+            knownEntries_[record->Path] = EntryText(*record);
+}
+
+int CFileInfoList::TakeInSaved(const fs::path& path)
+{
+    CFileInfoList saved;
+    if (!Exists(path) || saved.Load(path) != 0)
+        return -1;
+    // Without a common past every record there is new here.
+    const bool known = knownFile_ == path;
+    auto knownEntry = [&](const std::string& recordPath) -> const std::string* {
+        if (!known)
+            return nullptr;
+        const auto found = knownEntries_.find(recordPath);
+        return found == knownEntries_.end() ? nullptr : &found->second;
+    };
+    int changes = 0;
+    std::unordered_set<std::string> there;
+    for (const CFileStoreInfo* theirs : saved) {
+        there.insert(theirs->Path);
+        const std::string* before = knownEntry(theirs->Path);
+        const int mine = FirstOfPath(theirs->Path);
+        if (mine < 0) {
+            // A record this list dropped itself (Clear) stays out.
+            if (before)
+                continue;
+            auto copy = std::make_unique<CFileStoreInfo>();
+            static_cast<tagFileStoreInfo&>(*copy) = *theirs;
+            if (Add(copy))
+                ++changes;
+            continue;
+        }
+        CFileStoreInfo& record = *records_[static_cast<std::size_t>(mine)];
+        const std::string theirText = EntryText(*theirs);
+        const bool changedThere = before ? theirText != *before : record.ProductStatus == kProductStatusRemoved;
+        const bool untouchedHere = before ? EntryText(record) == *before : record.ProductStatus == kProductStatusRemoved;
+        if (changedThere && untouchedHere && EntryText(record) != theirText) {
+            CopyInto(mine, *theirs);
+            record.Default = theirs->Default;
+            ++changes;
+        }
+    }
+    if (known) {
+        // Removed there, untouched here: removed here too.
+        for (CFileStoreInfo* record : records_) {
+            if (record->ProductStatus == kProductStatusRemoved || there.count(record->Path))
+                continue;
+            const std::string* before = knownEntry(record->Path);
+            if (before && EntryText(*record) == *before) {
+                record->ProductStatus = kProductStatusRemoved;
+                ++changes;
+            }
+        }
+    }
+    if (changes > 0)
+        SetModified(true);
+    knownFile_ = path;
+    knownEntries_.clear();
+    for (const CFileStoreInfo* theirs : saved)
+        knownEntries_[theirs->Path] = EntryText(*theirs);
+    return changes;
 }
 
 int CFileInfoList::ReadEntries(int fd, const Pump& pump)
@@ -630,11 +790,16 @@ int CFileInfoList::Load(const fs::path& path, const Pump& pump)
         const int error = errno;
         if (error != ENOENT)
             unreadList_ = path;
+        else
+            RememberFile(path, Count());
         return error;
     }
+    const int before = Count();
     const int result = ReadEntries(fd, pump);
     ::close(fd);
     modified_ = false;
+    // What the list held before came from elsewhere, not from this file.
+    RememberFile(path, before);
     if (result != 0) {
         // Damage wins over the version: the version may be what was damaged.
         unreadList_ = path;

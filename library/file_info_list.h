@@ -4,6 +4,7 @@
 
 #include "library/file_store_info.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <cstddef>
@@ -27,9 +28,14 @@ inline constexpr int kListWrongVersion = 1638;
 inline constexpr int kListVersion = 1;
 // The list file is read in pieces of this size, pumping between them.
 inline constexpr int kListReadPiece = 8192; // ExpatReader::kBufferSize
-// Suffixes of the backup and of the file being written.
+// Suffixes of the backup and of the file being written (followed by a
+// name part of its own, so that no two saves share one), and of the lock
+// file beside the list that saves take in turn.
 inline constexpr const char* kListBackupSuffix = ".old";
 inline constexpr const char* kListTemporarySuffix = ".new";
+inline constexpr const char* kListLockSuffix = ".lock";
+// How long a save waits for another process's save of the same list.
+inline constexpr std::chrono::milliseconds kListLockWait{10000};
 // A list that could not be read is kept under this suffix (then "-2", "-3"
 // and on) before the first save replaces it; such a copy is never replaced.
 inline constexpr const char* kListDamagedSuffix = ".damaged";
@@ -48,7 +54,8 @@ public:
 
     // Appends the record and takes it (the pointer is then empty). Refused,
     // and left with the caller, when a record of the same path or one equal by
-    // ordering is present. A held record's Path, PPN and LicenseeID change
+    // ordering is present, or when its file name begins with "~" (a
+    // delivery's temporary file, never a piece of the library). A held record's Path, PPN and LicenseeID change
     // only through Update (its ProductStatus may be changed in place).
     bool Add(std::unique_ptr<CFileStoreInfo>& record);
     // As Add, but a record without a product number is refused: 1 or 0.
@@ -68,6 +75,7 @@ public:
     int FindForProduct(const std::string& productNumber, const std::string& customerId) const;
     int FindForSong(const SongEntry& song, const std::string& customerId) const;
 
+    // Forgets the records; what the list knows of its file stays.
     void Clear();
 
     bool IsModified() const { return modified_; }
@@ -85,11 +93,23 @@ public:
     // (damage wins over the version) with every intact record it holds: the
     // reading goes on at the next FileEntry after each fault.
     int Load(const std::filesystem::path& path, const Pump& pump = {});
-    // Writes the list through a temporary, the previous file becoming the
-    // backup. A file the last Load could not read is never rotated or
-    // written over: it is first kept as "<path>.damaged" (or the next free
-    // "-N" name), and a save that cannot keep it fails without touching it.
+    // Writes the list through a temporary of its own, the previous file
+    // becoming the backup, under the lock beside the list (waiting up to
+    // kListLockWait for another process's save). What other processes saved
+    // there meanwhile is taken in first (TakeInSaved), never written over.
+    // A file the last Load could not read is never rotated or written over:
+    // it is first kept as "<path>.damaged" (or the next free "-N" name), and
+    // a save that cannot keep it fails without touching it. Temporaries
+    // that killed saves left beside the list are removed.
     int Save(const std::filesystem::path& path);
+    // Takes in what other processes saved to the list file at `path` since
+    // this list last read or wrote it: records added there are added here,
+    // records changed or removed there and untouched here follow; what this
+    // list changed itself stands. The number of records added, changed or
+    // removed here; -1 when the file is missing or cannot be read whole.
+    int TakeInSaved(const std::filesystem::path& path);
+    // How many records the last Save took in from the file.
+    int TakenInBySave() const { return takenInBySave_; }
     // The parser's report when an XML error stopped the last load ("" when none).
     const std::string& LoadErrorText() const { return loadError_; }
     // The file the last Load could not read whole, until a save keeps it
@@ -131,6 +151,11 @@ private:
     void UnindexRecord(int position, const std::string& path, const ProductKey& key);
     int ReadEntries(int fd, const Pump& pump);
     int KeepUnreadList(const std::filesystem::path& path);
+    int SaveLocked(const std::filesystem::path& path);
+    void CopyInto(int position, const tagFileStoreInfo& from);
+    // What this list and its file last agreed on, by path: each record's
+    // entry as the file has it (the records from position `from` on).
+    void RememberFile(const std::filesystem::path& path, int from = 0);
 
     std::unordered_map<std::string, std::vector<int>> byPath_;
     std::unordered_map<ProductKey, std::vector<int>, ProductKeyHash> byProduct_;
@@ -144,6 +169,9 @@ private:
     std::string loadError_;
     std::filesystem::path unreadList_;
     std::filesystem::path keptDamagedList_;
+    std::filesystem::path knownFile_;
+    std::unordered_map<std::string, std::string> knownEntries_;
+    int takenInBySave_ = 0;
 };
 
 // The steps of a save at which a test may stop the process.

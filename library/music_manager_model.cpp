@@ -21,9 +21,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool HasScoreExtension(const std::string& name)
+// A score or lesson file; a delivery's temporary ("~" first) never counts.
+bool IsScoreFileName(const std::string& name)
 {
-    if (name.size() <= 4)
+    if (name.size() <= 4 || name.front() == '~')
         return false;
     std::string extension = name.substr(name.size() - 4);
     for (char& c : extension)
@@ -197,7 +198,7 @@ int MusicManagerModel::ScanFolder(const fs::path& folder, int countSoFar)
         if (it->is_directory(typeError))
             continue;
         const fs::path path = it->path();
-        if (HasScoreExtension(path.filename().string()) && library_.FindByPath(path.string()) < 0) {
+        if (IsScoreFileName(path.filename().string()) && library_.FindByPath(path.string()) < 0) {
             std::unique_ptr<CFileStoreInfo> record;
             if (MakeLibraryRecord(path, &record) == 0 && record) {
                 CFileStoreInfo* added = record.get();

@@ -115,6 +115,10 @@ public:
     // from the library (making a song's transpositions from its chain when it
     // has none yet); `markNew` marks new transpositions as "SyncAll" says.
     int UpdateSyncStates(bool markNew);
+    // The sync states again after the library took in records another
+    // process stored: a mark is only ever cleared, never set, so nothing
+    // the user left out is added and nothing stored meanwhile is fetched.
+    void RefreshSyncStates();
     // Refill the Sync and Print rows; `sort` asks for the initial sort.
     void FillSyncList(bool sort);
     void FillPrintList(bool sort);

@@ -52,7 +52,7 @@ void MusicManagerModel::FillSyncList(bool sort)
         row.itemData = chain;
         for (int column = 0; column < SongEntryList::GetColumnCount(); ++column)
             row.cells[static_cast<std::size_t>(column + 1)] = songs_.GetCellText(chain, column);
-        row.images[8] = SyncStateImage(first.syncState);
+        row.images[8] = SyncStateImage(song_entry::ShownSyncState(first));
         row.images[4] = song_entry::IsMarked(first) ? kImageChecked : kImageUnchecked;
         row.images[1] = ProductTypeImage(first.ppt);
         syncRows_.push_back(std::move(row));
@@ -76,7 +76,7 @@ void MusicManagerModel::UpdateSyncRow(int row)
     for (int column = 0; column < SongEntryList::GetColumnCount(); ++column)
         shown.cells[static_cast<std::size_t>(column + 1)] = songs_.GetCellText(shown.itemData, column);
     shown.images[4] = song_entry::IsMarked(*song) ? kImageChecked : kImageUnchecked;
-    shown.images[8] = SyncStateImage(song_entry::GetSyncState(*song));
+    shown.images[8] = SyncStateImage(song_entry::ShownSyncState(*song));
 }
 
 int MusicManagerModel::FindSyncRow(int songIndex) const
@@ -228,6 +228,29 @@ int MusicManagerModel::UpdateSyncStates(bool markNew)
                 t.mark = false;
             }
         }
+        // The song reads Synced only when every transposition it owns or is
+        // marked for is.
+        for (int j = 0; j < set.Count() && first.syncState == kSyncStateSynced; ++j) {
+            const TranspositionEntry& t = *set.At(j);
+            if ((set.IsOwned(j) || t.mark) && t.syncState != kSyncStateSynced)
+                first.syncState = t.syncState;
+        }
     }
     return 1;
+}
+
+void MusicManagerModel::RefreshSyncStates()
+{
+    std::vector<std::pair<bool*, bool>> marks;
+    for (int chain = 0; chain < songs_.Count(); ++chain) {
+        SongEntry& first = *songs_.Chain(chain);
+        marks.emplace_back(&first.mark, first.mark);
+        if (TranspositionSet* set = first.transpositions.get())
+            for (int j = 0; j < set->Count(); ++j)
+                marks.emplace_back(&set->At(j)->mark, set->At(j)->mark);
+    }
+    UpdateSyncStates(false);
+    for (auto [mark, before] : marks)
+        *mark = *mark && before;
+    RefreshSyncGrid();
 }

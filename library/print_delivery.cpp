@@ -4,6 +4,7 @@
 #include "common/prompt.h"
 #include "library/account_manager.h"
 #include "library/delivered_piece.h"
+#include "library/download_scratch.h"
 #include "library/score_file_check.h"
 #include "library/sync_workflow.h"
 #include "score/mtdfile.h"
@@ -67,24 +68,30 @@ int DeliverAndPrint(AccountManager& manager, const FetchItem& item, PiecePrinter
     session.SetDealerHost(manager.Dealer(), true);
     manager.ConfigureSession(session);
     session.reqDeliver(manager.CustomerId(), item.productNumber, item.orderId, item.serialNumber);
-    const int fd = CreateDownloadTarget(target);
-    if (fd < 0) {
+    // Held (and so locked) until the print job has the score: a sync's sweep
+    // leaves it alone meanwhile.
+    DownloadScratch scratch;
+    if (!scratch.Create(folder, item.productNumber)) {
         const int error = errno;
         char text[PATH_MAX + 256];
         std::snprintf(text, sizeof text, kTextCreateFailed, error, target.c_str(), std::strerror(error));
         prompts.MessageBox(text, common::kMbOk | common::kMbIconError);
         return kPrintNotDelivered;
     }
-    const std::int32_t code = manager.SendWhilePumping(session, nullptr, fd);
+    const std::int32_t code = manager.SendWhilePumping(session, nullptr, scratch.Descriptor());
     struct stat info {};
-    const bool empty = ::fstat(fd, &info) != 0 || info.st_size == 0;
-    ::close(fd);
+    const bool empty = ::fstat(scratch.Descriptor(), &info) != 0 || info.st_size == 0;
     session.SetParentWindow(nullptr);
 
-    if (code == kDeliveryFileReply && !empty && IsScore(target))
-        return printer.Print(target);
+    if (code == kDeliveryFileReply && !empty && IsScore(scratch.Path())) {
+        // The print job reads the whole score before it returns: the
+        // temporary has done its work then, printed or not.
+        const int result = printer.Print(scratch.Path());
+        scratch.Remove();
+        return result;
+    }
 
-    ::unlink(target.c_str());
+    scratch.Remove();
     if (code == kDeliveryFileReply) {
         prompts.MessageBox(kTextFileDataInvalid, common::kMbOk | common::kMbIconWarning);
     } else if (code == kDeliveryXmlReply) {

@@ -25,8 +25,8 @@ inline constexpr int kPrintNotDelivered = -1;
 // number when it has one, else its own.
 FetchItem PrintFetchItem(const SongEntry& entry);
 
-// The print step: delivers `item` into the save folder (its temporary name,
-// kept there after printing), checks it and prints it. A refusal, a
+// The print step: delivers `item` into the save folder under a temporary
+// name, checks it, prints it and removes the temporary. A refusal, a
 // transport failure or a file that is not a score is told through the
 // prompts and nothing is printed (the delivered file is then deleted).
 // kPrintNotDelivered, or the printer's result.

@@ -82,21 +82,6 @@ std::string KeyText(const SongEntry& song)
     return song.transpositions ? song_entry::GetKey(song) : std::string("...");
 }
 
-std::string StatusText(const SongEntry& song)
-{
-    if (song.transpositions) {
-        std::string text = song.transpositions->CurrentStatusText();
-        if (!text.empty())
-            return text;
-    }
-    switch (song.syncState) {
-    case kSyncStateSynced: return "Synced";
-    case kSyncStateNotSynced: return "Not Synced";
-    case kSyncStateUpdate: return "Update Available";
-    case kSyncStateFailed: return song.reason;
-    default: return "?";
-    }
-}
 
 std::string CellText(const SongEntry& song, Column column)
 {
@@ -108,7 +93,7 @@ std::string CellText(const SongEntry& song, Column column)
     case Column::kType: return song.free ? "Free" : "Full";
     case Column::kProductNumber: return song_entry::CurrentProductNumber(song);
     case Column::kPurchased: return PurchaseDate(song);
-    case Column::kSyncStatus: return StatusText(song);
+    case Column::kSyncStatus: return song_entry::ShownStatusText(song);
     }
     return {};
 }
@@ -156,6 +141,29 @@ void SetSyncState(SongEntry& song, int32_t state)
         song.transpositions->SetCurrentSyncState(state);
     else
         song.syncState = state;
+}
+
+int32_t ShownSyncState(const SongEntry& song)
+{
+    if (song.transpositions && !song.transpositions->CurrentStatusText().empty())
+        return song.transpositions->CurrentSyncState();
+    return song.syncState;
+}
+
+std::string ShownStatusText(const SongEntry& song)
+{
+    if (song.transpositions) {
+        std::string text = song.transpositions->CurrentStatusText();
+        if (!text.empty())
+            return text;
+    }
+    switch (song.syncState) {
+    case kSyncStateSynced: return "Synced";
+    case kSyncStateNotSynced: return "Not Synced";
+    case kSyncStateUpdate: return "Update Available";
+    case kSyncStateFailed: return song.reason;
+    default: return "?";
+    }
 }
 
 bool IsMarked(const SongEntry& song)

@@ -32,6 +32,10 @@ std::string GetStatusText(const SongEntry& song);
 void SetStatusText(SongEntry& song, std::string text);
 int32_t GetSyncState(const SongEntry& song);
 void SetSyncState(SongEntry& song, int32_t state);
+// What the song's row shows: the chosen transposition's state and text once
+// a sync gave it a text, else the song's own.
+int32_t ShownSyncState(const SongEntry& song);
+std::string ShownStatusText(const SongEntry& song);
 bool IsMarked(const SongEntry& song);
 void SetMarked(SongEntry& song, bool mark);
 // Any transposition marked (the song's own mark without a set).

@@ -4,7 +4,9 @@
 #include "common/file_routines.h"
 #include "common/prompt.h"
 #include "library/account_manager.h"
+#include "library/advisory_lock.h"
 #include "library/delivered_piece.h"
+#include "library/download_scratch.h"
 #include "library/saved_sign_in.h"
 
 #include <fcntl.h>
@@ -16,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 namespace fs = std::filesystem;
 
@@ -34,6 +37,16 @@ std::string Format(const char* format, long long number)
     std::snprintf(text, sizeof text, format, number);
     return text;
 }
+
+std::string Format(const char* format, const fs::path& path)
+{
+    char text[PATH_MAX + 256];
+    std::snprintf(text, sizeof text, format, path.c_str());
+    return text;
+}
+
+// A wait with no limit of its own still has an end the clock can hold.
+constexpr std::chrono::hours kUnlimitedWait{24 * 365};
 
 // Where one item stands while it is delivered.
 struct ItemRun {
@@ -54,6 +67,10 @@ public:
 
 private:
     bool FindSaveFolder();
+    bool TakeTurnAtFolder();
+    void TakeInOthersWork(CFetchSet& items, std::uint64_t& total);
+    void SaveLibraryList();
+    void ShowSongOutcomes();
     bool EnoughSpace(std::uint64_t total);
     void DeliverItem(ItemRun& run);
     void StoreItem(ItemRun& run, const fs::path& target);
@@ -66,6 +83,10 @@ private:
     MusicManagerModel& model_;
     DeliverySession confirmSession_;
     fs::path folder_;
+    AdvisoryLock folderLock_;
+    // Per song of the run: the first of its transpositions that was not
+    // stored (-1 when every one was).
+    std::map<int, int> songOutcomes_;
     SyncSummary summary_;
     int remaining_ = 0;
     bool showErrors_ = true;
@@ -85,6 +106,73 @@ bool SyncRun::FindSaveFolder()
         }
     }
     return !folder_.empty();
+}
+
+bool SyncRun::TakeTurnAtFolder()
+{
+    if (folderLock_.TryLockFolder(folder_))
+        return true;
+    // A folder that cannot be locked at all is synced without its lock.
+    if (errno != EWOULDBLOCK)
+        return true;
+    manager_.Notices().SetStatusText(kTextWaitingForFolder);
+    manager_.Prompts().ShowFolderWait(kTextWaitingForFolder, [this] { manager_.SetAbort(true); });
+    const std::chrono::milliseconds limit = manager_.FolderWaitLimit().value_or(kUnlimitedWait);
+    const bool held = folderLock_.WaitFor([this] { return folderLock_.TryLockFolder(folder_); }, limit, [this] {
+        manager_.Pump().PumpMessages();
+        return !manager_.IsAbortSet();
+    });
+    manager_.Prompts().CloseFolderWait();
+    if (held)
+        return true;
+    if (manager_.IsAbortSet()) {
+        summary_.aborted = true;
+        manager_.Notices().SetStatusText(kStatusSyncAborted);
+    } else {
+        summary_.folderBusy = true;
+        manager_.Notices().ShowIdleStatus();
+        manager_.Prompts().MessageBox(Format(kTextFolderBusy, folder_), common::kMbOk | common::kMbIconWarning);
+    }
+    return false;
+}
+
+void SyncRun::TakeInOthersWork(CFetchSet& items, std::uint64_t& total)
+{
+    const fs::path& list = manager_.LibraryListPath();
+    if (list.empty() || model_.Library().TakeInSaved(list) <= 0)
+        return;
+    // What another sync stored meanwhile is not fetched again.
+    summary_.libraryChanged = true;
+    model_.RefreshSyncStates();
+    total = 0;
+    BuildFetchSet(model_.Songs(), items, &total);
+}
+
+void SyncRun::SaveLibraryList()
+{
+    CFileInfoList& library = model_.Library();
+    const fs::path& list = manager_.LibraryListPath();
+    if (list.empty() || !library.IsModified())
+        return;
+    summary_.listSaveResult = library.Save(list);
+    if (library.TakenInBySave() > 0)
+        summary_.libraryChanged = true;
+}
+
+void SyncRun::ShowSongOutcomes()
+{
+    // A song reads Synced only when every transposition chosen for it is:
+    // one that was not stored is the one its row shows.
+    for (const auto& [songIndex, notStored] : songOutcomes_) {
+        SongEntry* song = model_.Songs().Chain(songIndex);
+        if (!song || !song->transpositions || notStored < 0)
+            continue;
+        song_entry::SetTranspositionIndex(*song, notStored);
+        ItemRun shown;
+        shown.song = song;
+        shown.item.songIndex = songIndex;
+        ShowRow(shown);
+    }
 }
 
 bool SyncRun::EnoughSpace(std::uint64_t total)
@@ -132,8 +220,21 @@ SyncSummary SyncRun::Run()
         manager_.Prompts().MessageBox(kTextNoSaveFolder, common::kMbOk);
         return summary_;
     }
-    if (!EnoughSpace(total))
+    // Busy from here on: Close waits, Esc or the wait dialog's Cancel stops.
+    model_.SetBusy(true);
+    if (!TakeTurnAtFolder()) {
+        model_.SetBusy(false);
+        manager_.Notices().UpdateWindow();
         return summary_;
+    }
+    if (folderLock_.Held())
+        RemoveStaleScratchFiles(folder_);
+    TakeInOthersWork(items, total);
+    summary_.chosen = static_cast<int>(items.size());
+    if (!items.empty() && !EnoughSpace(total)) {
+        model_.SetBusy(false);
+        return summary_;
+    }
 
     DeliverySession& session = manager_.Session();
     session.SetDealerHost(manager_.Dealer(), true);
@@ -144,7 +245,6 @@ SyncSummary SyncRun::Run()
     summary_.ran = true;
     remaining_ = static_cast<int>(items.size());
     manager_.ResetAbort();
-    model_.SetBusy(true);
     for (const FetchItem& item : items) {
         if (summary_.transportFailed || manager_.IsAbortSet())
             break;
@@ -155,7 +255,16 @@ SyncSummary SyncRun::Run()
         summary_.items.back().status = run.item.status;
         summary_.items.back().copyKind = run.item.copyKind;
         summary_.storedPaths.push_back(run.storedPath);
+        if (run.song) {
+            auto outcome = songOutcomes_.try_emplace(item.songIndex, -1).first;
+            if (run.item.status != kFetchStored && outcome->second < 0)
+                outcome->second = item.transpositionIndex;
+        }
     }
+    ShowSongOutcomes();
+    // The records are on disk before the folder is another sync's turn.
+    SaveLibraryList();
+    folderLock_.Release();
     model_.SetBusy(false);
 
     summary_.aborted = manager_.IsAbortSet();
@@ -199,8 +308,8 @@ void SyncRun::DeliverItem(ItemRun& run)
     }
     DeliverySession& session = manager_.Session();
     session.reqDeliver(manager_.CustomerId(), item.productNumber, item.orderId, item.serialNumber);
-    const int fd = CreateDownloadTarget(target);
-    if (fd < 0) {
+    DownloadScratch scratch;
+    if (!scratch.Create(folder_, item.productNumber)) {
         const int error = errno;
         char text[PATH_MAX + 256];
         std::snprintf(text, sizeof text, kTextCreateFailed, error, target.c_str(), std::strerror(error));
@@ -210,17 +319,17 @@ void SyncRun::DeliverItem(ItemRun& run)
         --remaining_;
         return;
     }
+    const int fd = scratch.Descriptor();
     const std::int32_t code = manager_.SendWhilePumping(session, nullptr, fd);
     struct stat info {};
     const bool empty = ::fstat(fd, &info) != 0 || info.st_size == 0;
     const bool synced = code == kDeliveryFileReply && !empty && ::fsync(fd) == 0;
-    ::close(fd);
     if (code != kDeliveryFileReply || !synced)
-        ::unlink(target.c_str());
+        scratch.Remove();
 
     if (code == kDeliveryFileReply) {
         if (synced) {
-            StoreItem(run, target);
+            StoreItem(run, scratch.Path());
         } else {
             // Nothing kept of the delivery: it counts as invalid data.
             run.item.status = kFetchInvalidData;
@@ -339,6 +448,16 @@ std::string ServerErrorText(std::int32_t code, const std::string& reason)
 SyncSummary OnSync(AccountManager& manager)
 {
     return SyncRun(manager).Run();
+}
+
+bool SyncSummary::AllStored() const
+{
+    if (static_cast<int>(items.size()) != chosen)
+        return false;
+    for (const FetchItem& item : items)
+        if (item.status != kFetchStored)
+            return false;
+    return true;
 }
 
 namespace {

@@ -28,21 +28,37 @@ inline constexpr const char* kStatusSyncDone = "Done";
 inline constexpr const char* kTextMoreErrors = "There were %d more errors encountered during syncing!";
 inline constexpr const char* kTextSynced = "Synced";
 inline constexpr const char* kConfirmPlace = "Deliver";
+// While another sync into the same folder runs (the wait dialog's text and
+// the status line), and when it did not end in time.
+inline constexpr const char* kTextWaitingForFolder = "Waiting for another sync into this folder to end...";
+inline constexpr const char* kTextFolderBusy = "Another sync into %s did not end in time, so nothing was synced.";
 
 // What a run did, for callers that report it (mtdtool).
 struct SyncSummary {
-    bool ran = false;              // false: nothing marked, no folder, or declined
-    bool aborted = false;
+    bool ran = false;              // false: nothing marked, no folder, declined, or no turn at the folder
+    bool aborted = false;          // Esc, Abort, or the folder wait cancelled
     bool transportFailed = false;
+    bool folderBusy = false;       // another sync kept the folder past the wait
     bool libraryChanged = false;
     int serverErrors = 0;
+    // The pieces the run set out to deliver (what another sync stored
+    // meanwhile left out).
+    int chosen = 0;
     // Every item in the order it was delivered, with its outcome, and the
     // path each stored one has now (empty otherwise).
     std::vector<FetchItem> items;
     std::vector<std::filesystem::path> storedPaths;
+    // The library list's save as the run ended: 0, or its error.
+    int listSaveResult = 0;
+
+    // Every piece the run set out to deliver was stored.
+    bool AllStored() const;
 };
 
-// The Sync command.
+// The Sync command. It holds the save folder's sync lock for the whole run
+// (waiting while another sync has it, behind the wait dialog), removes what
+// killed runs left there, takes in what other syncs recorded meanwhile, and
+// saves the library list before it lets go of the folder.
 SyncSummary OnSync(AccountManager& manager);
 
 // The sync-mark commands of the Options menu; each refreshes the Sync rows.

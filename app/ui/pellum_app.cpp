@@ -27,7 +27,11 @@
 #include <wx/image.h>
 #include <wx/modalhook.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <dlfcn.h>
+#include <vector>
 #include <iostream>
 
 namespace app {
@@ -39,18 +43,37 @@ class ModalDialogCounter : public wxModalDialogHook {
 public:
     ModalDialogCounter() { Register(); }
     ~ModalDialogCounter() override { Unregister(); }
-    int Open() const { return open_; }
+    int Open() const { return static_cast<int>(open_.size()); }
+    // Answers every open modal dialog with Cancel, as the session's end does.
+    void CancelAll()
+    {
+        // A native box runs in the toolkit's own loop, which its response ends.
+        using Respond = void (*)(void* dialog, int response);
+        static const auto respond = reinterpret_cast<Respond>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+        constexpr int kResponseCancel = -6; // GTK_RESPONSE_CANCEL
+        for (wxDialog* dialog : std::vector<wxDialog*>(open_)) {
+            if (dialog->IsModal())
+                dialog->EndModal(wxID_CANCEL);
+            else if (respond && dialog->GetHandle())
+                respond(dialog->GetHandle(), kResponseCancel);
+        }
+    }
 
 protected:
-    int Enter(wxDialog*) override
+    int Enter(wxDialog* dialog) override
     {
-        ++open_;
+        open_.push_back(dialog);
         return wxID_NONE;
     }
-    void Exit(wxDialog*) override { --open_; }
+    void Exit(wxDialog* dialog) override
+    {
+        const auto found = std::find(open_.begin(), open_.end(), dialog);
+        if (found != open_.end())
+            open_.erase(found);
+    }
 
 private:
-    int open_ = 0;
+    std::vector<wxDialog*> open_;
 };
 
 ModalDialogCounter* ModalDialogs()
@@ -449,13 +472,53 @@ bool CPellumApp::OnExecuteCommand(const std::string& text)
     return handled;
 }
 
+void CPellumApp::OnTerminateSignal(int)
+{
+    // Called from the event loop, not in the signal's context.
+    if (auto* app = dynamic_cast<CPellumApp*>(wxApp::GetInstance()))
+        app->EndOnRequest();
+}
+
+void CPellumApp::EndOnRequest()
+{
+    if (!endRetry_) {
+        endRequested_ = std::chrono::steady_clock::now();
+        endRetry_ = std::make_unique<wxTimer>();
+        endRetry_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { EndOnRequest(); });
+        endRetry_->Start(kEndRetryMs);
+    } else if (std::chrono::steady_clock::now() - endRequested_ > kEndGiveUp) {
+        // Whatever still holds the program does not let go: it ends as the
+        // signal would have ended it.
+        std::signal(SIGTERM, SIG_DFL);
+        std::raise(SIGTERM);
+        return;
+    }
+    // Open dialogs are cancelled; the window closes once their loops are over.
+    if (ModalDialogs()->Open() > 0) {
+        ModalDialogs()->CancelAll();
+        return;
+    }
+    if (wxEventLoopBase::GetActive() != GetMainLoop())
+        return;
+    if (!frame_) {
+        ExitMainLoop();
+        return;
+    }
+    // Work of the manager's that waits inside the loop is asked to stop and
+    // keeps the window until it has.
+    frame_->Close(false);
+}
+
 int CPellumApp::OnRun()
 {
     common::MessagePrompt prompt;
     common::Prompt* previous = common::SetCurrentPrompt(&prompt);
     UninstallDialog previousUninstallDialog = SetUninstallDialog(RunUninstallDialog);
+    ModalDialogs();
+    SetSignalHandler(SIGTERM, &CPellumApp::OnTerminateSignal);
     if (StartUp())
         exitCode_ = std::max(exitCode_, wxApp::OnRun());
+    endRetry_.reset();
     // A session too short for its first page still registers the program.
     RegisterProgram();
     instanceServer_.Stop();

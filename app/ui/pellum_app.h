@@ -102,6 +102,11 @@ private:
     // Runs the queued execute strings once start-up has ended, unless a modal
     // dialog is open, and tells each sender the outcome.
     void RunQueuedCommands();
+    // SIGTERM, as the desktop sends when the session ends: the program ends
+    // as if its window were closed (the manager's work is asked to stop and
+    // everything is saved), trying again while work or a dialog holds it.
+    static void OnTerminateSignal(int signal);
+    void EndOnRequest();
 
     AppOptions options_;
     PellumCommandLineInfo commandLine_;
@@ -128,6 +133,13 @@ private:
     bool afterFirstPageDone_ = false;
     bool startupRequestWaiting_ = false;
     std::unique_ptr<wxTimer> firstPageWait_;
+    std::unique_ptr<wxTimer> endRetry_;
+    std::chrono::steady_clock::time_point endRequested_;
 };
+
+// How often an asked-for end is tried again while something holds it, and
+// when it stops waiting for that.
+inline constexpr int kEndRetryMs = 100;
+inline constexpr std::chrono::seconds kEndGiveUp{15};
 
 } // namespace app

@@ -63,6 +63,7 @@ WindowAccountPrompts::WindowAccountPrompts(wxWindow* owner, SignInOptionLinks op
 WindowAccountPrompts::~WindowAccountPrompts()
 {
     CloseSignInWait();
+    CloseFolderWait();
     if (htmlReply_)
         htmlReply_->Destroy();
 }
@@ -129,19 +130,45 @@ void WindowAccountPrompts::ShowSignInWait(std::function<void()> cancel)
     wait->ShowCentred();
 }
 
+namespace {
+
+// Closing is its owner's work: Destroy, not Close, which asks to cancel.
+void DestroyWait(wxWeakRef<wxDialog>& wait)
+{
+    if (wxDialog* dialog = wait.get()) {
+        wait = nullptr;
+        dialog->Destroy();
+    }
+}
+
+} // namespace
+
 void WindowAccountPrompts::CloseSignInWait()
 {
-    if (wait_) {
-        // Closing is its owner's work: Destroy, not Close, which asks to cancel.
-        wxDialog* wait = wait_.get();
-        wait_ = nullptr;
-        wait->Destroy();
-    }
+    DestroyWait(wait_);
 }
 
 CWaitDlg* WindowAccountPrompts::SignInWait() const
 {
     return dynamic_cast<CWaitDlg*>(wait_.get());
+}
+
+void WindowAccountPrompts::ShowFolderWait(const std::string& text, std::function<void()> cancel)
+{
+    CloseFolderWait();
+    auto* wait = new CWaitDlg(owner_.get(), wxString::FromUTF8(text), std::move(cancel));
+    folderWait_ = wait;
+    wait->ShowCentred();
+}
+
+void WindowAccountPrompts::CloseFolderWait()
+{
+    DestroyWait(folderWait_);
+}
+
+CWaitDlg* WindowAccountPrompts::FolderWait() const
+{
+    return dynamic_cast<CWaitDlg*>(folderWait_.get());
 }
 
 void WindowAccountPump::PumpMessages()

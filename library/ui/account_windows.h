@@ -1,5 +1,5 @@
 // The account workflows' windows: message boxes, the sign-in dialog, the
-// service's HTML reply, the folder chooser and the sign-in wait dialog; the
+// service's HTML reply, the folder chooser and the wait dialogs; the
 // pump that keeps windows alive while the user-interface thread waits; and
 // the poster that carries workers' news onto the main loop.
 #pragma once
@@ -49,6 +49,9 @@ public:
     void ShowSignInWait(std::function<void()> cancel) override;
     void CloseSignInWait() override;
     CWaitDlg* SignInWait() const;
+    void ShowFolderWait(const std::string& text, std::function<void()> cancel) override;
+    void CloseFolderWait() override;
+    CWaitDlg* FolderWait() const;
 
 private:
     // Weak: the owner (the manager window) may go before these prompts do.
@@ -58,6 +61,7 @@ private:
     platform::UrlOpener* opener_ = nullptr;
     std::unique_ptr<platform::UrlOpener> filter_;
     wxWeakRef<wxDialog> wait_;
+    wxWeakRef<wxDialog> folderWait_;
     wxWeakRef<wxDialog> htmlReply_;
 };
 

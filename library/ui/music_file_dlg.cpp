@@ -1019,6 +1019,10 @@ void CMusicFileDlg::OnSync()
     if (IsBusy())
         return;
     const SyncSummary summary = ::OnSync(*account_);
+    // The run saved the list as it ended; a failure is told here, and the
+    // list stays marked for the save on close.
+    if (summary.listSaveResult != 0)
+        SaveLibraryList(false);
     if (summary.libraryChanged)
         ShowLibraryRows();
     ShowAccountLists();

@@ -14,6 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 using testing_support::ReadFileText;
@@ -54,6 +57,19 @@ protected:
         ASSERT_EQ(first.Save(file_), 0);
     }
 
+    // The files beside the list besides the list, its backup and its lock.
+    std::vector<std::string> SaveLeftovers() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(environment_.Root())) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("sheetmusic.xml") && name != "sheetmusic.xml" && name != "sheetmusic.xml.old" &&
+                name != "sheetmusic.xml.lock")
+                names.push_back(name);
+        }
+        return names;
+    }
+
     testing_support::TempEnvironment environment_;
     fs::path file_ = environment_.Root() / "sheetmusic.xml";
 };
@@ -81,11 +97,32 @@ TEST_F(FileInfoListSaveTest, AProcessKilledDuringSaveLeavesALoadableList)
         EXPECT_EQ(loaded.Load(file_), 0) << static_cast<int>(c.step);
         EXPECT_EQ(loaded.Count(), c.recordsAfter) << static_cast<int>(c.step);
 
-        // Put the one-record list back for the next step.
+        // The next save clears away what the killed one left.
+        loaded.SetModified(true);
+        ASSERT_EQ(loaded.Save(file_), 0);
+        EXPECT_EQ(SaveLeftovers(), std::vector<std::string>{}) << static_cast<int>(c.step);
+
+        // Put the one-record list back for the next step: a new list, not
+        // one taken in with the records of the file it replaces.
+        fs::remove(file_);
         CFileInfoList one;
         Fill(one, 1);
         ASSERT_EQ(one.Save(file_), 0);
     }
+}
+
+// Saves that died long ago, under the fixed names older saves used, leave
+// nothing either.
+TEST_F(FileInfoListSaveTest, TemporariesOfOlderSavesAreRemovedByTheNextSave)
+{
+    for (const char* name : {"sheetmusic.xml.new", "sheetmusic.xml.old.new", "sheetmusic.xml.new.Ab12Cd"})
+        std::ofstream(environment_.Root() / name) << "half a list";
+    std::ofstream(environment_.Root() / "sheetmusic.xml.newer") << "not ours";
+    CFileInfoList list;
+    ASSERT_EQ(list.Load(file_), 0);
+    list.SetModified(true);
+    ASSERT_EQ(list.Save(file_), 0);
+    EXPECT_EQ(SaveLeftovers(), std::vector<std::string>{"sheetmusic.xml.newer"});
 }
 
 TEST_F(FileInfoListSaveTest, FailedWritesKeepThePreviousFile)
@@ -104,7 +141,7 @@ TEST_F(FileInfoListSaveTest, FailedWritesKeepThePreviousFile)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(ReadFileText(file_), before);
-    EXPECT_FALSE(fs::exists(file_.string() + kListTemporarySuffix));
+    EXPECT_EQ(SaveLeftovers(), std::vector<std::string>{});
     CFileInfoList loaded;
     EXPECT_EQ(loaded.Load(file_), 0);
     EXPECT_EQ(loaded.Count(), 1);

@@ -439,8 +439,9 @@ TEST_F(FileInfoListTest, AFailedSaveKeepsThePreviousFileAndTheModifiedMark)
 
     auto more = Record("/m/2.mtd", "BB2222222");
     ASSERT_TRUE(list.Add(more));
-    // The temporary file's name is taken by a folder: it cannot be written.
-    fs::create_directory(file_.string() + kListTemporarySuffix);
+    // The lock file's name is taken by a folder: the list cannot be locked.
+    fs::remove(file_.string() + kListLockSuffix);
+    fs::create_directory(file_.string() + kListLockSuffix);
     EXPECT_EQ(list.Save(file_), EISDIR);
     EXPECT_TRUE(list.IsModified());
     EXPECT_EQ(ReadFileText(file_), text);

@@ -160,6 +160,35 @@ TEST_F(SyncStatesTest, TranspositionsOwnedOfferedAndHeld)
     EXPECT_TRUE(set.At(0)->mark) << "marks survive unless a rule changes them";
 }
 
+// A song reads Synced only when every transposition it owns or is marked
+// for is in the library and current.
+TEST_F(SyncStatesTest, ASongIsSyncedOnlyWhenEveryChosenTranspositionIs)
+{
+    SongEntry* song = Account("AB1234567", "1.0", "C Major");
+    Account("AB1234567_U2", "1.0", "D Major");
+    Offer("AB1234567_U4", "E Major", 4);
+    Library("AB1234567", "1.0");
+    model_.UpdateSyncStates(false);
+    model_.FillSyncList(false);
+    EXPECT_EQ(song->syncState, kSyncStateNotSynced) << "the owned D Major version is missing";
+    EXPECT_EQ(model_.SyncRows()[0].Text(8), "Not Synced");
+    EXPECT_EQ(model_.SyncRows()[0].Image(8), kImageNotSynced);
+
+    Library("AB1234567_U2", "1.0");
+    model_.UpdateSyncStates(false);
+    EXPECT_EQ(song->syncState, kSyncStateSynced) << "the offered E Major version was not chosen";
+
+    TranspositionSet& set = *song->transpositions;
+    for (int j = 0; j < set.Count(); ++j)
+        if (set.At(j)->productNumber == "AB1234567_U4")
+            set.At(j)->mark = true;
+    model_.UpdateSyncStates(false);
+    EXPECT_EQ(song->syncState, kSyncStateNotSynced) << "E Major is marked now";
+    model_.UpdateSyncRow(0);
+    EXPECT_EQ(model_.SyncRows()[0].Text(8), "Not Synced");
+    EXPECT_EQ(model_.SyncRows()[0].Image(8), kImageNotSynced) << "the image says what the text says";
+}
+
 TEST_F(SyncStatesTest, SyncAndPrintRows)
 {
     SongEntry* b = Account("BB1234567", "1.0", "G Major");

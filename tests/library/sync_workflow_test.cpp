@@ -3,6 +3,7 @@
 #include "library/sync_workflow.h"
 
 #include "library/account_manager.h"
+#include "library/advisory_lock.h"
 #include "library/delivered_piece.h"
 #include "library/download_file_name.h"
 #include "library/saved_sign_in.h"
@@ -18,8 +19,11 @@
 
 #include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -77,17 +81,21 @@ std::string Read(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Counts the pumps and can stand for Esc after a number of them.
+// Counts the pumps and can stand for Esc after a number of them, or run
+// what a test asks at each.
 class CountingPump : public AccountPump {
 public:
     AccountManager* manager = nullptr;
     int escAfter = -1;
     int pumps = 0;
+    std::function<void()> onPump;
     void PumpMessages() override
     {
         ++pumps;
         if (manager && pumps == escAfter)
             manager->SetAbort(true);
+        if (onPump)
+            onPump();
     }
 };
 
@@ -106,7 +114,12 @@ protected:
         FakeHttpsServiceTest::SetUp();
         folder_ = environment_.Root() / "music";
         fs::create_directories(folder_);
-        manager_ = std::make_unique<AccountManager>(nullptr, &notices_, &pump_);
+        UseManager(std::make_unique<AccountManager>(nullptr, &notices_, &pump_));
+    }
+
+    void UseManager(std::unique_ptr<AccountManager> manager)
+    {
+        manager_ = std::move(manager);
         pump_.manager = manager_.get();
         manager_->SetTransport(testing_support::FakeServiceTransport(caFile_));
         manager_->SetDealer(server_->HostAndPort());
@@ -129,6 +142,24 @@ protected:
             manager_->Model().Songs().Insert(std::move(song));
         }
         manager_->Model().UpdateSyncStates(false);
+        manager_->Model().FillSyncList(false);
+    }
+
+    // The song AB0000001 with its own key and the transposition AB0000001A,
+    // neither marked, in the Sync rows.
+    void AddSongInTwoKeys()
+    {
+        auto song = std::make_unique<SongEntry>();
+        song->productNumber = "AB0000001";
+        song->orderId = "O0";
+        song->serialNumber = "S0";
+        manager_->Model().Songs().Insert(std::move(song));
+        for (const char* number : {"AB0000001", "AB0000001A"}) {
+            auto entry = std::make_unique<TranspositionEntry>();
+            entry->productNumber = number;
+            manager_->Model().TranspositionSets().Add(entry);
+        }
+        manager_->Model().Songs().AttachTranspositions(manager_->Model().TranspositionSets().At(0));
         manager_->Model().FillSyncList(false);
     }
 
@@ -507,18 +538,179 @@ TEST_F(SyncWorkflowTest, HostileProductNumbersNeverBecomePaths)
         EXPECT_EQ(entry.path().filename().string().find("escape"), std::string::npos) << entry.path();
 }
 
-TEST_F(SyncWorkflowTest, ADownloadTargetThatIsNotAFileFailsThatPieceOnly)
+// Whatever stands at a piece's scratch name is left exactly as it is, even
+// when the delivery fails: the piece is written under another name.
+TEST_F(SyncWorkflowTest, WhatStandsAtAScratchNameIsLeftAloneAndAnotherNameUsed)
 {
-    AddSongs({"AB0000001", "AB0000002"});
+    AddSongs({"AB0000001", "AB0000002", "AB0000003"});
     fs::create_directories(folder_ / "~AB0000001.mtd");
     fs::create_symlink(environment_.Root() / "outside.mtd", folder_ / "~AB0000002.mtd");
+    const fs::path victim = environment_.Root() / "victim.txt";
+    std::ofstream(victim) << "precious";
+    ASSERT_EQ(::link(victim.c_str(), (folder_ / "~AB0000003.mtd").c_str()), 0);
+    server_->Script(FileReply(Piece("AB0000001", "One")));
+    server_->Script(ConfirmReply());
+    server_->Script(FileReply(Piece("AB0000002", "Two")));
+    server_->Script(ConfirmReply());
+    // Not a score: the delivery fails.
+    server_->Script(Body(std::string("RIFF\xf7\x00\x00\x00", 8) + std::string(247, 'x')));
+    server_->Script(ConfirmReply());
+
+    const SyncSummary summary = OnSync(*manager_);
+    ASSERT_EQ(summary.items.size(), 3u);
+    EXPECT_EQ(summary.items[0].status, kFetchStored);
+    EXPECT_EQ(summary.items[1].status, kFetchStored);
+    EXPECT_EQ(summary.items[2].status, kFetchInvalidData);
+    EXPECT_FALSE(summary.AllStored());
+    EXPECT_EQ(Files(), (std::set<std::string>{"One.mtd", "Two.mtd", "~AB0000001.mtd", "~AB0000002.mtd",
+                                              "~AB0000003.mtd"}));
+    EXPECT_TRUE(fs::is_directory(folder_ / "~AB0000001.mtd"));
+    EXPECT_TRUE(fs::is_symlink(folder_ / "~AB0000002.mtd"));
+    EXPECT_FALSE(fs::exists(environment_.Root() / "outside.mtd"));
+    EXPECT_EQ(Read(victim), "precious");
+    EXPECT_EQ(fs::hard_link_count(victim), 2u);
+}
+
+// A run killed before it ended left its scratch files and a write probe:
+// the next sync into the folder clears them away.
+TEST_F(SyncWorkflowTest, WhatAKilledRunLeftIsClearedByTheNextSync)
+{
+    std::ofstream(folder_ / "~teAb12Cd").flush();
+    std::ofstream(folder_ / "~AB0000001.mtd") << "half a piece";
+    std::ofstream(folder_ / "~AB0000002~Xy12Zw.mtd").flush();
+    std::ofstream(folder_ / "~notes.txt") << "the user's";
+    AddSongs({"AB0000001"});
+    server_->Script(FileReply(Piece("AB0000001", "First Song")));
+    server_->Script(ConfirmReply());
+    const SyncSummary summary = OnSync(*manager_);
+    EXPECT_TRUE(summary.AllStored());
+    EXPECT_EQ(Files(), (std::set<std::string>{"FirstSong.mtd", "~notes.txt"}));
+}
+
+// One sync into a folder at a time: a second waits behind the wait dialog
+// and gives up at its limit, or when its wait is cancelled.
+TEST_F(SyncWorkflowTest, ASecondSyncIntoTheFolderWaitsForTheFirst)
+{
+    class WaitPrompts : public AccountPrompts {
+    public:
+        std::vector<std::string> shown;
+        int closed = 0;
+        std::function<void()> cancel;
+        void ShowFolderWait(const std::string& text, std::function<void()> cancelWait) override
+        {
+            shown.push_back(text);
+            cancel = std::move(cancelWait);
+        }
+        void CloseFolderWait() override { ++closed; }
+    } prompts;
+    UseManager(std::make_unique<AccountManager>(&prompts, &notices_, &pump_));
+    AddSongs({"AB0000001"});
+    AdvisoryLock otherSync;
+    ASSERT_TRUE(otherSync.TryLockFolder(folder_));
+
+    {
+        manager_->SetFolderWaitLimit(std::chrono::milliseconds(300));
+        ScriptedPrompt prompt;
+        prompt.Expect("Another sync into " + folder_.string() + " did not end in time", common::kIdOk);
+        const SyncSummary summary = OnSync(*manager_);
+        EXPECT_TRUE(summary.folderBusy);
+        EXPECT_FALSE(summary.ran);
+        EXPECT_EQ(prompts.shown, std::vector<std::string>{kTextWaitingForFolder});
+        EXPECT_EQ(prompts.closed, 1);
+        EXPECT_TRUE(server_->Requests().empty());
+        EXPECT_FALSE(manager_->Model().IsBusy());
+    }
+    {
+        // Cancel in the wait dialog.
+        manager_->SetFolderWaitLimit(std::nullopt);
+        pump_.pumps = 0;
+        pump_.onPump = [&] {
+            if (pump_.pumps == 3)
+                prompts.cancel();
+        };
+        const SyncSummary summary = OnSync(*manager_);
+        EXPECT_TRUE(summary.aborted);
+        EXPECT_FALSE(summary.folderBusy);
+        EXPECT_EQ(notices_.statusTexts.back(), kStatusSyncAborted);
+        EXPECT_TRUE(server_->Requests().empty());
+    }
+    {
+        // The first sync ends while the second waits: the second runs.
+        pump_.pumps = 0;
+        pump_.onPump = [&] {
+            if (pump_.pumps == 3)
+                otherSync.Release();
+        };
+        server_->Script(FileReply(Piece("AB0000001", "First Song")));
+        server_->Script(ConfirmReply());
+        const SyncSummary summary = OnSync(*manager_);
+        EXPECT_TRUE(summary.AllStored());
+        EXPECT_NE(std::find(notices_.statusTexts.begin(), notices_.statusTexts.end(), kTextWaitingForFolder),
+                  notices_.statusTexts.end());
+        EXPECT_EQ(Files(), std::set<std::string>{"FirstSong.mtd"});
+    }
+    pump_.onPump = nullptr;
+    manager_.reset(); // before the prompts it uses
+}
+
+// What another sync stored and recorded while this one waited is not
+// fetched again; the list this run saves as it ends holds both runs' pieces.
+TEST_F(SyncWorkflowTest, WhatAnotherSyncStoredMeanwhileIsNotFetchedAgain)
+{
+    ASSERT_TRUE(manager_->LocateMusicListFolder());
+    const fs::path list = manager_->LibraryListPath();
+    AddSongs({"AB0000001", "AB0000002"});
+    {
+        // The other process's sync: it stored the first piece and saved its list.
+        library_test::WriteScore(folder_ / "First.mtd", Piece("AB0000001", "First"));
+        MusicManagerModel other;
+        ASSERT_TRUE(other.AddFileToLibrary(folder_ / "First.mtd"));
+        ASSERT_EQ(other.Library().Save(list), 0);
+    }
+    server_->Script(FileReply(Piece("AB0000002", "Second")));
+    server_->Script(ConfirmReply());
+
+    const SyncSummary summary = OnSync(*manager_);
+    EXPECT_EQ(summary.chosen, 1);
+    EXPECT_TRUE(summary.AllStored());
+    EXPECT_EQ(summary.listSaveResult, 0);
+    const auto delivers = Requests("reqDeliver");
+    ASSERT_EQ(delivers.size(), 1u);
+    EXPECT_TRUE(Has(delivers[0].body, "<ppn>AB0000002</ppn>"));
+    EXPECT_EQ(song_entry::GetSyncState(Song("AB0000001")), kSyncStateSynced);
+    EXPECT_FALSE(song_entry::AnyMarked(Song("AB0000001")));
+
+    CFileInfoList saved;
+    ASSERT_EQ(saved.Load(list), 0);
+    EXPECT_GE(saved.FindByPath((folder_ / "First.mtd").string()), 0);
+    EXPECT_GE(saved.FindByPath((folder_ / "Second.mtd").string()), 0);
+    EXPECT_FALSE(manager_->Model().Library().IsModified()) << "saved as the run ended";
+}
+
+// A song reads Synced only when every transposition chosen for it was
+// stored: the one that was not is what its row shows.
+TEST_F(SyncWorkflowTest, ASongWithATranspositionNotStoredDoesNotReadSynced)
+{
+    AddSongInTwoKeys();
+    TranspositionSet& set = *manager_->Model().Songs().Chain(0)->transpositions;
+    set.At(0)->mark = true;
+    set.At(1)->mark = true;
+    server_->Script(FailReply(7, "not this key"));
+    server_->Script(FileReply(Piece("AB0000001A", "Other Key")));
+    server_->Script(ConfirmReply());
+
+    ScriptedPrompt prompt;
+    prompt.Expect("Code:7 not this key", common::kIdRetry);
     const SyncSummary summary = OnSync(*manager_);
     ASSERT_EQ(summary.items.size(), 2u);
-    EXPECT_EQ(summary.items[0].status, kFetchTargetNotCreated);
-    EXPECT_EQ(summary.items[1].status, kFetchTargetNotCreated);
-    EXPECT_TRUE(song_entry::GetStatusText(Song("AB0000001")).starts_with("Error "));
-    EXPECT_FALSE(fs::exists(environment_.Root() / "outside.mtd"));
-    EXPECT_TRUE(server_->Requests().empty());
+    EXPECT_FALSE(summary.AllStored());
+    const SongEntry& shown = Song("AB0000001");
+    EXPECT_EQ(set.CurrentIndex(), 0);
+    EXPECT_EQ(song_entry::ShownSyncState(shown), kSyncStateFailed);
+    EXPECT_EQ(song_entry::ShownStatusText(shown), "not this key");
+    EXPECT_EQ(manager_->Model().SyncRows()[0].Text(8), "not this key");
+    EXPECT_EQ(manager_->Model().SyncRows()[0].Image(8), kImageFailed);
+    EXPECT_EQ(set.At(1)->syncState, kSyncStateSynced);
 }
 
 } // namespace
@@ -527,16 +719,7 @@ namespace {
 
 TEST_F(SyncWorkflowTest, TheSyncMarkCommands)
 {
-    auto song = std::make_unique<SongEntry>();
-    song->productNumber = "AB0000001";
-    manager_->Model().Songs().Insert(std::move(song));
-    for (const char* number : {"AB0000001", "AB0000001A"}) {
-        auto entry = std::make_unique<TranspositionEntry>();
-        entry->productNumber = number;
-        manager_->Model().TranspositionSets().Add(entry);
-    }
-    manager_->Model().Songs().AttachTranspositions(manager_->Model().TranspositionSets().At(0));
-    manager_->Model().FillSyncList(false);
+    AddSongInTwoKeys();
     manager_->flags.signedIn = true;
     const TranspositionSet& set = *Song("AB0000001").transpositions;
     auto marks = [&set] { return std::vector<bool>{set.At(0)->mark, set.At(1)->mark}; };

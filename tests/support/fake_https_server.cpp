@@ -227,6 +227,12 @@ void FakeHttpsServer::Script(FakeReply reply)
     script_.push_back(std::move(reply));
 }
 
+void FakeHttpsServer::Respond(std::function<FakeReply(const FakeRequest&)> responder)
+{
+    std::lock_guard lock(mutex_);
+    responder_ = std::move(responder);
+}
+
 std::vector<FakeRequest> FakeHttpsServer::Requests() const
 {
     std::lock_guard lock(mutex_);
@@ -309,17 +315,22 @@ void FakeHttpsServer::Serve(int socket)
         request.msg = request.body.substr(msgStart + 5, msgEnd - msgStart - 5);
 
     FakeReply reply;
+    std::function<FakeReply(const FakeRequest&)> responder;
     {
         std::lock_guard lock(mutex_);
         requests_.push_back(request);
         if (!script_.empty()) {
             reply = std::move(script_.front());
             script_.pop_front();
+        } else if (responder_) {
+            responder = responder_;
         } else {
             reply.status = 500;
             reply.reason = "No Reply Scripted";
         }
     }
+    if (responder)
+        reply = responder(request);
     if (reply.onRequest)
         reply.onRequest();
     if (reply.stall) {

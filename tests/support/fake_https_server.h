@@ -93,8 +93,11 @@ public:
     std::string HostAndPort() const;
 
     // Replies are used one per request, in order; without one the server
-    // answers 500.
+    // asks the responder, and without that answers 500.
     void Script(FakeReply reply);
+    // Answers each request that no scripted reply is waiting for, by what it
+    // asks (several clients at once). Runs on the server's thread.
+    void Respond(std::function<FakeReply(const FakeRequest&)> responder);
 
     std::vector<FakeRequest> Requests() const;
     // TLS handshakes that failed (the client refused the certificate).
@@ -115,6 +118,7 @@ private:
     std::atomic<int> connections_{0};
     mutable std::mutex mutex_;
     std::deque<FakeReply> script_;
+    std::function<FakeReply(const FakeRequest&)> responder_;
     std::vector<FakeRequest> requests_;
     std::thread thread_;
 };

@@ -180,6 +180,10 @@ bool HeadlessPrompts::ChooseFolder(std::filesystem::path& folder, const std::str
   return true;
 }
 
+void HeadlessPrompts::ShowFolderWait(const std::string& text, std::function<void()>) {
+  err_ << "mtdtool store: " << text << '\n';
+}
+
 void ConfigureManager(AccountManager& manager, const StoreOptions& options) {
   AccountTransport transport;
   transport.trustAnchors = options.ca.string();
@@ -241,8 +245,9 @@ void WriteSongs(JsonWriter& json, AccountManager& manager, bool withFiles) {
       json.EndObject();
     }
     json.EndArray();
-    json.Field("state", static_cast<int64_t>(song_entry::GetSyncState(song)));
-    json.Field("stateText", song_entry::GetStatusText(song));
+    // What the song's row shows.
+    json.Field("state", static_cast<int64_t>(song_entry::ShownSyncState(song)));
+    json.Field("stateText", song_entry::ShownStatusText(song));
     if (withFiles) {
       json.Key("file");
       std::string file;

@@ -9,6 +9,7 @@
 #include "tools/mtdtool/json.h"
 
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -18,9 +19,10 @@ class AccountManager;
 namespace mtdtool::store {
 
 // Exit statuses of the store commands.
-inline constexpr int kStoreOk = 0;            // signed in and the run ended
+inline constexpr int kStoreOk = 0;            // signed in and the run ended (a sync: every piece stored)
 inline constexpr int kStoreSignInFailed = 1;
-inline constexpr int kStoreError = 2;         // usage, file or transport error
+inline constexpr int kStorePiecesFailed = 1;  // a sync: a chosen piece was not stored
+inline constexpr int kStoreError = 2;         // usage, file or transport error; a sync's folder or list
 
 struct StoreOptions {
   std::string subcommand;                    // "list", "sync" or "print"
@@ -41,7 +43,7 @@ struct StoreOptions {
 // Answers for a run without a person: the sign-in dialog once with the
 // command line's values (a second showing is a Cancel), every Abort/Retry/
 // Ignore question with the --answer choice, any other box with its default
-// button; every box's text goes to `err`.
+// button; every box's text, and every wait's, goes to `err`.
 class HeadlessPrompts : public AccountPrompts {
  public:
   HeadlessPrompts(const StoreOptions& options, std::string password, std::ostream& err);
@@ -50,6 +52,8 @@ class HeadlessPrompts : public AccountPrompts {
   bool RunSignInDialog(SignInValues& values) override;
   void ShowHtmlReply(const std::string& html) override;
   bool ChooseFolder(std::filesystem::path& folder, const std::string& prompt) override;
+  // A wait for another sync is told on `err`.
+  void ShowFolderWait(const std::string& text, std::function<void()> cancel) override;
 
  private:
   const StoreOptions& options_;

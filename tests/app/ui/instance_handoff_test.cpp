@@ -5,8 +5,10 @@
 // bounded.
 #include "app/app_options.h"
 #include "app/instance_channel.h"
+#include "app/recent_files.h"
 #include "app/startup_mode.h"
 #include "app/web_links.h"
+#include "platform/app_profile.h"
 #include "platform/environment.h"
 #include "../app_test_scores.h"
 #include "support/brevilon_program.h"
@@ -378,6 +380,31 @@ TEST_F(InstanceHandOffTest, SimultaneousFirstStartsLeaveOneInstance)
 
     // Closing the question declines the licence: the one instance ends.
     EXPECT_EQ(CloseUntilEnded(*first, screen), std::optional<int>(0)) << screen.Titles();
+}
+
+// SIGTERM, as the desktop sends when the session ends: the program ends as
+// closing its window ends it, saving what closing saves (the recent files)
+// and letting go of the instance lock, with 0.
+TEST_F(InstanceHandOffTest, ATerminateSignalEndsTheProgramAsClosingItsWindowDoes)
+{
+    testing_support::TempEnvironment env;
+    MarkVersionRun();
+    const std::filesystem::path score = app_test::WriteScore(env.Root() / "ended.mtd", 8, "Ended Piece");
+    Screen screen;
+    ASSERT_TRUE(screen.Ok());
+
+    Child program({score.string()});
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(PollUntil([&] { return screen.FindWindow("Ended Piece") != 0 || program.ExitCode().has_value(); }))
+        << screen.Titles();
+    ASSERT_FALSE(program.ExitCode().has_value());
+    ASSERT_EQ(kill(program.Pid(), SIGTERM), 0);
+    EXPECT_EQ(program.WaitForExit(), std::optional<int>(0)) << "ended by itself, cleanly";
+
+    EXPECT_EQ(platform::AppProfile::Current().GetProfileString(kRecentFileSection, "File1"), score.string())
+        << "what closing the window saves was saved";
+    InstanceLock lock;
+    EXPECT_TRUE(lock.Acquire(InstanceFolder(env.Env().RuntimeDir()) / kInstanceLockFile));
 }
 
 } // namespace

@@ -6,10 +6,14 @@
 #include "../library_scores.h"
 #include "common/ui/dlgstatusbar.h"
 #include "library/account_manager.h"
+#include "library/advisory_lock.h"
 #include "library/print_delivery.h"
 #include "library/saved_sign_in.h"
+#include "library/sync_workflow.h"
+#include "library/ui/account_windows.h"
 #include "library/ui/busy_overlay.h"
 #include "library/ui/library_grids.h"
+#include "library/ui/wait_dialog.h"
 #include "platform/app_profile.h"
 #include "support/delivery_replies.h"
 #include "support/fake_https_fixture.h"
@@ -23,6 +27,7 @@
 #include <wx/dnd.h>
 #include <wx/notebook.h>
 #include <wx/popupwin.h>
+#include <wx/timer.h>
 
 #include <gtest/gtest.h>
 
@@ -95,12 +100,15 @@ std::vector<std::string> TabTitles(const wxNotebook& tabs)
     return titles;
 }
 
+// Records each delivered file it is handed, and whether it was a file then.
 class RecordingPrinter : public PiecePrinter {
 public:
     std::vector<fs::path> printed;
+    std::vector<bool> existed;
     int Print(const fs::path& file) override
     {
         printed.push_back(file);
+        existed.push_back(fs::is_regular_file(file));
         return 0;
     }
 };
@@ -834,6 +842,9 @@ TEST_F(MusicFileDlgAccountTest, SignInListsTheAccountSyncStoresThePieceAndPrintP
     EXPECT_GE(riverRow, 0) << "the two synced keys make one row with a choice";
     EXPECT_EQ(manager->Model().SyncRows()[0].Image(kSyncStatusColumn), kImageSynced);
     EXPECT_FALSE(manager->Model().AnySyncMarked());
+    // The list is saved as the sync ends, not only when the window closes.
+    EXPECT_FALSE(manager->Model().Library().IsModified());
+    EXPECT_NE(Read(ListPath()).find("RV1000001_U2"), std::string::npos) << Read(ListPath());
 
     // A double-click on the synced row opens its chosen key's file (not on the Key column).
     manager->SyncGrid()->onRowActivated(0, kSyncKeyColumn);
@@ -851,8 +862,9 @@ TEST_F(MusicFileDlgAccountTest, SignInListsTheAccountSyncStoresThePieceAndPrintP
     server_->Script(ScoreReply(Piece("RV1000001", "River", "C Major")));
     Press(*manager, ids::kPrintButton);
     ASSERT_EQ(printer.printed.size(), 1u);
-    EXPECT_TRUE(fs::exists(printer.printed[0]));
+    EXPECT_TRUE(printer.existed[0]);
     EXPECT_EQ(printer.printed[0].parent_path(), music_);
+    EXPECT_FALSE(fs::exists(printer.printed[0])) << "the temporary goes once the print job has the piece";
 
     // A double-click prints as well, but not on the Key column.
     manager->PrintGrid()->onRowActivated(0, kPrintKeyColumn);
@@ -868,6 +880,63 @@ TEST_F(MusicFileDlgAccountTest, SignInListsTheAccountSyncStoresThePieceAndPrintP
     EXPECT_EQ(manager->PrintGrid()->RowCount(), 0);
     EXPECT_EQ(manager->LoginButton()->GetLabel(), kButtonLogin);
     EXPECT_EQ(manager->StatusText(), kStatusLoginAgain);
+    EXPECT_TRUE(CloseAndWait(manager));
+}
+
+// While another sync (another process) has the save folder, Sync waits
+// behind the wait dialog, and runs once the folder is free.
+TEST_F(MusicFileDlgAccountTest, SyncWaitsBehindTheWaitDialogWhileAnotherSyncHasTheFolder)
+{
+    WindowAccountPrompts prompts(nullptr);
+    MusicManagerLinks links;
+    links.prompts = &prompts;
+    CMusicFileDlg* manager = Open(links);
+    prompts.SetOwner(manager);
+    UseFakeService(*manager);
+    AccountManager& account = manager->Account();
+    account.SetDealer(server_->HostAndPort());
+    account.SetCustomerId("C100");
+    account.flags.signedIn = true;
+    auto song = std::make_unique<SongEntry>();
+    song->productNumber = "RV1000001";
+    song->orderId = "O1";
+    song->serialNumber = "S1";
+    song->title = "River";
+    manager->Model().Songs().Insert(std::move(song));
+    manager->Model().UpdateSyncStates(false);
+    manager->Model().FillSyncList(false);
+    ASSERT_TRUE(manager->Model().AnySyncMarked());
+
+    AdvisoryLock otherSync;
+    ASSERT_TRUE(otherSync.TryLockFolder(music_));
+    std::string waitText;
+    bool waitShown = false;
+    std::string statusWhileWaiting;
+    wxTimer otherSyncEnds;
+    otherSyncEnds.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (CWaitDlg* wait = prompts.FolderWait()) {
+            waitText = wait->Text().utf8_string();
+            waitShown = wait->IsShown();
+            SaveScreenshot(*wait, "manager_sync_waits_for_folder");
+        }
+        statusWhileWaiting = manager->StatusText();
+        otherSync.Release();
+    });
+    otherSyncEnds.StartOnce(300);
+    server_->Script(ScoreReply(Piece("RV1000001", "River", "C Major")));
+    server_->Script(Body(Reply("<msg>confirm</msg>")));
+    Press(*manager, ids::kSyncButton);
+
+    EXPECT_TRUE(waitShown);
+    EXPECT_EQ(waitText, kTextWaitingForFolder);
+    EXPECT_EQ(statusWhileWaiting, kTextWaitingForFolder);
+    EXPECT_EQ(prompts.FolderWait(), nullptr) << "the wait dialog goes when the wait ends";
+    EXPECT_EQ(manager->StatusText(), "Done");
+    ASSERT_EQ(manager->Model().Library().Count(), 1);
+    const fs::path stored = manager->Model().Library().At(0)->Path;
+    EXPECT_EQ(stored.parent_path(), music_);
+    EXPECT_TRUE(fs::is_regular_file(stored));
+    EXPECT_NE(Read(ListPath()).find(stored.string()), std::string::npos) << "saved as the sync ended";
     EXPECT_TRUE(CloseAndWait(manager));
 }
 

@@ -17,6 +17,7 @@
 #include "support/pdf_tools.h"
 #include "support/run_mtdtool.h"
 #include "support/temp_environment.h"
+#include "store_account_replies.h"
 #include "tools/writer/container_writer.h"
 
 using testing_support::FakeHttpsServer;
@@ -30,13 +31,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A purchased piece of two pages, named by its title.
 FakeReply Piece(const std::string& productNumber, const std::string& title) {
-  mtdwriter::ScoreSpec spec = mtdwriter::MakeExampleScore(2);
-  spec.info = {{"Ippn", productNumber}, {"Idlr", "velmora"}, {"Ipag", "2"}, {"Icid", "C42"},
-               {"Iclt", "Pat Doe"},     {"Ippt", "vl"},      {"Ifrn", "1.0"}, {"INAM", title}};
-  const std::vector<uint8_t> bytes = mtdwriter::WriteScoreFile(spec);
-  return Body(std::string(bytes.begin(), bytes.end()));
+  return Body(store_test::PieceBytes(productNumber, title));
 }
 
 std::string Read(const fs::path& path) {
@@ -58,22 +54,11 @@ class MtdtoolStoreSyncTest : public testing_support::FakeHttpsServiceTest {
   // Sign-in, the new-music check and the lists of two songs, the first
   // with a second transposition.
   void ScriptSession() {
-    const std::string available = Reply(
-        "<msg>available</msg><TSN>T1</TSN><products><prd><ppn>AB1234567</ppn><oid>O1</oid><srn>S1</srn></prd>"
-        "<prd><ppn>CD7654321</ppn><oid>O2</oid><srn>S2</srn></prd></products>");
-    server_->Script(Body(Reply("<msg>id</msg><cid>C42</cid>")));
-    server_->Script(Body(available));
-    server_->Script(Body(available));
-    server_->Script(Body(Reply(
-        "<msg>songData</msg><songs>"
-        "<song><ppn>AB1234567</ppn><oid>O1</oid><srn>S1</srn><siz>3000</siz><NAM>Blue Moon</NAM><ton>C Major</ton>"
-        "<ppt>vl</ppt></song>"
-        "<song><ppn>CD7654321</ppn><oid>O2</oid><srn>S2</srn><siz>3000</siz><NAM>Red Sky</NAM><ton>G Major</ton>"
-        "<ppt>vl</ppt></song></songs>")));
-    server_->Script(Body(Reply("<msg>trans</msg><transpositions>"
-                               "<tran/><ppn>AB1234567</ppn><ton>C Major</ton><ud>0</ud>"
-                               "<tran/><ppn>AB1234567A</ppn><too>D Major</too><ud>2</ud>"
-                               "<tran/><ppn>CD7654321</ppn><ton>G Major</ton><ud>0</ud></transpositions>")));
+    server_->Script(Body(store_test::IdReply()));
+    server_->Script(Body(store_test::AvailableReply()));
+    server_->Script(Body(store_test::AvailableReply()));
+    server_->Script(Body(store_test::SongDataReply()));
+    server_->Script(Body(store_test::TransReply()));
   }
 
   std::vector<std::string> Words(const std::string& subcommand, std::vector<std::string> extra) const {
@@ -138,11 +123,23 @@ TEST_F(MtdtoolStoreSyncTest, RefusalsAreAnsweredFromTheCommandLine) {
   server_->Script(Body(Reply("<msg>confirm</msg>")));
 
   const MtdtoolOutcome outcome = RunMtdtool(Words("sync", {"--folder", folder_.string(), "--answer", "retry"}));
-  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.status, 1) << "a piece was not stored; " << outcome.err;
   EXPECT_TRUE(Has(outcome.err, "Code:5 not for you")) << outcome.err;
   EXPECT_TRUE(Has(outcome.out, "\"stateText\": \"not for you\"")) << outcome.out;
   EXPECT_TRUE(Has(outcome.out, "\"file\": null")) << outcome.out;
   EXPECT_TRUE(fs::is_regular_file(folder_ / "RedSky.mtd"));
+}
+
+TEST_F(MtdtoolStoreSyncTest, ASyncWhoseEveryDeliveryFailsEndsWithOne) {
+  ScriptSession();
+  for (int piece = 0; piece < 2; ++piece) {
+    server_->Script(Body(std::string("RIFF\xf7\x00\x00\x00", 8) + std::string(247, 'x')));
+    server_->Script(Body(Reply("<msg>confirm</msg>")));
+  }
+  const MtdtoolOutcome outcome = RunMtdtool(Words("sync", {"--folder", folder_.string()}));
+  EXPECT_EQ(outcome.status, 1) << outcome.err;
+  EXPECT_TRUE(Has(outcome.out, "\"stateText\": \"File data invalid\"")) << outcome.out;
+  EXPECT_EQ(fs::directory_iterator(folder_), fs::directory_iterator()) << "nothing is left of the deliveries";
 }
 
 TEST_F(MtdtoolStoreSyncTest, ATransportFailureOrAFolderThatCannotBeWrittenEndsWithTwo) {
@@ -171,6 +168,8 @@ TEST_F(MtdtoolStoreSyncTest, PrintDeliversThePieceAndPrintsItToPdf) {
   EXPECT_EQ(Read(pdf).substr(0, 5), "%PDF-");
   EXPECT_GE(testing_support::PdfPageCount(pdf), 2);
   EXPECT_TRUE(Has(outcome.out, "\"result\": 10")) << outcome.out;
+  for (const auto& entry : fs::recursive_directory_iterator(environment_.Root()))
+    EXPECT_NE(entry.path().filename().string().front(), '~') << "the printed piece's temporary stays: " << entry.path();
   const auto delivers = Messages("reqDeliver");
   ASSERT_EQ(delivers.size(), 1u);
   EXPECT_TRUE(Has(delivers[0], "<ppn>AB1234567A</ppn>"));

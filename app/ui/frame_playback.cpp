@@ -158,6 +158,7 @@ void FramePlayback::Shutdown()
     if (popup_)
         popup_->Destroy();
     options_.SaveVolumePosition();
+    options_.SaveMidiDeviceIndex();
     startTimer_.Stop();
     deviceTimer_.Stop();
     deviceWatcher_.reset();
@@ -340,6 +341,8 @@ void FramePlayback::ChooseMidiDevice(int command)
         DeviceForCommand(command, static_cast<int>(stream.GetMidiOutDeviceNames().size()));
     stream.SetDevice(device);
     options_.midiDeviceIndex = device + 1;
+    // Kept at once: a session that ends without closing the frame keeps the choice too.
+    options_.SaveMidiDeviceIndex();
 }
 
 void FramePlayback::CloseMidiStream()

@@ -11,6 +11,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/numeric_edit.h"
 #include "app/ui/pellum_view.h"
+#include "app/ui/splash_window.h"
 #include "app/ui/tool_bar_combo.h"
 #include "app/document_menus.h"
 #include "playback/midi_settings.h"
@@ -212,6 +213,71 @@ TEST_F(FramePlaybackTest, DeviceMenuListsTheDevicesWithTheDefaultChecked)
     const int count = frame_->Playback().MidiOutCount();
     EXPECT_TRUE(frame_->Playback().DeviceWatch().OnTimer(kTimerDeviceChange));
     EXPECT_EQ(frame_->Playback().MidiOutCount(), count);
+}
+
+// Two ports of the machine, by name; nothing is played through them here.
+class TwoPorts : public platform::MidiOutDevices {
+public:
+    int Count() override { return count; }
+    std::string Name(int device) override { return device == 0 ? "Port A" : "Port B"; }
+    int Open(int, platform::MidiStreamClient*, std::unique_ptr<platform::MidiOutPort>*) override
+    {
+        return platform::kMidiBadDeviceId;
+    }
+    int count = 2;
+};
+
+TEST_F(FramePlaybackTest, TheChosenMidiDeviceIsKeptAtOnceAndChosenAgainAtTheNextStart)
+{
+    TwoPorts ports;
+    frame_->Session()->SetOutputDevices(&ports);
+    frame_->Playback().RebuildMidiDeviceMenu();
+    Run(kCmdMidiDeviceFirst + 1);
+    EXPECT_EQ(frame_->Session()->Stream().GetDevice(), 1);
+    // In the store the moment it is chosen, not only when the window closes.
+    EXPECT_EQ(options_.Profile().GetInt("MIDIDeviceIndex", 0), 2);
+
+    struct Case {
+        int portsThere;
+        int device;
+        int checked;
+    } cases[] = {
+        {2, 1, kCmdMidiDeviceFirst + 1},
+        // The port is gone: the system default plays.
+        {1, kMidiDefaultDevice, kCmdMidiDeviceDefault},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.portsThere);
+        ports.count = c.portsThere;
+        // The next start: the option read from the store, the menu built for the ports there.
+        options_.midiDeviceIndex = 0;
+        options_.Load();
+        frame_->Session()->Stream().SetDevice(kMidiDefaultDevice);
+        frame_->Playback().RebuildMidiDeviceMenu();
+        EXPECT_EQ(frame_->Session()->Stream().GetDevice(), c.device);
+        EXPECT_TRUE(Checked(c.checked));
+    }
+}
+
+TEST_F(FramePlaybackTest, AKeyDuringTheSplashOnlyClosesIt)
+{
+    View().SetFocus();
+    if (!testing_support::PumpUntil([&] { return wxWindow::FindFocus() == &View(); }))
+        GTEST_SKIP() << "the display gives no keyboard focus";
+    wxTheApp->SetTopWindow(frame_);
+    ASSERT_NE(ShowStartupSplash("1.19.0"), nullptr);
+    testing_support::PumpEvents();
+    // Space plays in the score; while the splash is up it only closes the splash.
+    wxUIActionSimulator().Char(WXK_SPACE);
+    EXPECT_TRUE(testing_support::PumpUntil([] { return CSplashWnd::Current() == nullptr; }));
+    testing_support::PumpEvents();
+    EXPECT_TRUE(frame_->GetPlayState() == kShowStopped && !frame_->Playback().WaitingToStart())
+        << "the key went to the splash alone";
+    wxUIActionSimulator().Char(WXK_SPACE);
+    EXPECT_TRUE(testing_support::PumpUntil(
+        [&] { return frame_->GetPlayState() != kShowStopped || frame_->Playback().WaitingToStart(); }))
+        << "with the splash gone the key plays";
+    Click(kCmdStop);
 }
 
 TEST_F(FramePlaybackTest, BalloonShownAndTimedOut)

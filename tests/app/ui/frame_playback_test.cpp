@@ -10,6 +10,8 @@
 #include "app/ui/frame_playback.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/numeric_edit.h"
+#include "app/ui/page_number_edit.h"
+#include "app/ui/goto_dialogs.h"
 #include "app/ui/pellum_view.h"
 #include "app/ui/splash_window.h"
 #include "app/ui/tool_bar_combo.h"
@@ -294,6 +296,34 @@ TEST_F(FramePlaybackTest, BalloonShownAndTimedOut)
     EXPECT_TRUE(playback.OnInfoBalloon("Stays", 1000));
     EXPECT_EQ(playback.LastBalloonTimeout(), 0);
     EXPECT_EQ(playback.BalloonsShown(), 2);
+}
+
+// While a balloon shows, keys and clicks still reach the window: G opens Go
+// to Page, and the first click on the page box puts the keyboard there.
+TEST_F(FramePlaybackTest, ABalloonLeavesKeysAndClicksToTheWindow)
+{
+    View().SetFocus();
+    if (!testing_support::PumpUntil([&] { return wxWindow::FindFocus() == &View(); }))
+        GTEST_SKIP() << "the display gives no keyboard focus";
+    ASSERT_TRUE(frame_->Playback().OnInfoBalloon("Your music is ready.", 1000));
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return HasShownPopup(frame_->ToolBarCombo()); }));
+    testing_support::SaveScreenshot(*frame_, "frame_playback_balloon_stays");
+
+    wxUIActionSimulator input;
+    input.Char('g');
+    EXPECT_TRUE(testing_support::PumpUntil([&] { return View().PageDialog() != nullptr; })) << "the key reached the frame";
+    if (View().PageDialog())
+        View().PageDialog()->Close();
+    testing_support::PumpEvents();
+
+    wxWindow* box = frame_->PageBox();
+    const wxRect rect = box->GetScreenRect();
+    input.MouseMove(rect.x + rect.width / 2, rect.y + rect.height / 2);
+    testing_support::PumpEvents();
+    input.MouseClick();
+    EXPECT_TRUE(testing_support::PumpUntil([&] { return wxWindow::FindFocus() == box; }))
+        << "the first click reached the page box";
+    EXPECT_TRUE(HasShownPopup(frame_->ToolBarCombo())) << "the balloon stays until clicked or timed out";
 }
 
 TEST_F(FramePlaybackTest, HelpOpensAtATopic)

@@ -19,9 +19,12 @@
 #include "playback/midi_settings.h"
 #include "playback/ui/volume_dialog.h"
 #include "playback/performance.h"
+#include "platform/cdaudio/cd_drive.h"
+#include "platform/cdaudio/disc_toc.h"
 #include "platform/environment.h"
 #include "../app_test_scores.h"
 #include "main_frame_test.h"
+#include "support/cd_image.h"
 #include "support/gui_test.h"
 #include "support/program_fonts_setup.h"
 #include "support/temp_environment.h"
@@ -680,6 +683,98 @@ TEST_F(FramePlaybackTest, VolumeWindowLinesSetTheSessionsGains)
     EXPECT_FLOAT_EQ(frame_->EnsureSession().Gains().Factor(VolumeLine::CompactDisc), 1.0f);
     frame_->RunCommand(kCmdAdjustVolume);
     testing_support::PumpEvents();
+}
+
+// Play-along with a recording on a disc image, heard through the paced sink
+// as a sound card would take it.
+class RecordingPlayAlongTest : public app_test::MainFrameTest {
+protected:
+    void SetUp() override
+    {
+        MainFrameTest::SetUp();
+        if (IsSkipped())
+            return;
+        setenv("VELMORA_PCM", "null", 1);
+        // Track 2 (9 s) is the recording of an 8 s piece.
+        image_ = testing_support::MakeCdImage(env_.Root(), "disc", {{440, 150}, {660, 675}, {880, 150}});
+        setenv(platform::cdaudio::kImagesVariable, image_.string().c_str(), 1);
+        std::string error;
+        const auto drive = platform::cdaudio::CdDrive::Open(image_.string(), error);
+        ASSERT_NE(drive, nullptr) << error;
+        const auto toc = drive->ReadToc();
+        ASSERT_TRUE(toc.has_value());
+        disc_ = platform::cdaudio::ClassicDiscIdentity(*toc);
+        options_.firstLogin = 0;
+        CreateFrame(1000, 700);
+    }
+    void TearDown() override
+    {
+        MainFrameTest::TearDown();
+        unsetenv(platform::cdaudio::kImagesVariable);
+        unsetenv("VELMORA_PCM");
+    }
+    // Four measures of 4/4 at 120 beats a minute, with or without the recording.
+    std::filesystem::path WritePiece(const std::string& name, bool withRecording)
+    {
+        char recording[64];
+        std::snprintf(recording, sizeof recording, "recording %X 2\n", disc_);
+        std::string text = "title " + name + "\ncomposer A. Composer\nkey 0\ntime 4/4\ntempo 120\nperline 4\n"
+                           "part Right | program 0 | clef treble\n";
+        if (withRecording)
+            text += recording;
+        for (int i = 0; i < 4; ++i)
+            text += "measure\nRight: c5/4 d5/4 e5/4 f5/4\n";
+        scoregen::ScoreDescription description;
+        std::string error;
+        EXPECT_TRUE(scoregen::ParseScoreDescription(text, &description, &error)) << error;
+        const std::filesystem::path path = env_.Root() / (name + ".mtd");
+        EXPECT_TRUE(mtdwriter::WriteFileBytes(path.string(), mtdwriter::WriteScoreFile(scoregen::MakeScore(description))));
+        return path;
+    }
+    bool Enabled(int command)
+    {
+        wxUpdateUIEvent update(ToWindowId(command));
+        frame_->ProcessWindowEvent(update);
+        return update.GetEnabled();
+    }
+
+    std::filesystem::path image_;
+    uint32_t disc_ = 0;
+};
+
+TEST_F(RecordingPlayAlongTest, TheRecordingPlaysToItsEndAndTheNextPieceWithoutOneHasItsTempo)
+{
+    ASSERT_TRUE(OpenAndShow(WritePiece("Along", true)));
+    ASSERT_TRUE(frame_->Playback().HasRecording());
+    Run(kCmdFirstRecording);
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return frame_->Session()->Selector().IsCdCurrent(); }))
+        << "the piece's disc is found in the image";
+    Run(kCmdPlay);
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return frame_->GetPlayState() == kShowPlaying; }));
+    // Heard as it plays, in 40 ms units of the track: the last measure starts at 6 s.
+    uint32_t heard = 0;
+    std::optional<uint32_t> first;
+    EXPECT_TRUE(testing_support::PumpUntil(
+        [&] {
+            if (frame_->GetPlayState() == kShowPlaying) {
+                const uint32_t position = frame_->Session()->Selector().GetPosition();
+                first = first.value_or(position);
+                heard = std::max(heard, position);
+            }
+            return frame_->GetPlayState() == kShowStopped;
+        },
+        100000))
+        << "the piece ends";
+    ASSERT_TRUE(first.has_value());
+    EXPECT_LE(*first, 25u) << "the recording starts with the piece's first measure";
+    EXPECT_GE(heard, 150u) << "the recording played into the piece's last measure";
+    EXPECT_LE(heard, 225u);
+
+    // A piece without a recording: MIDI plays it, at the speed the tempo controls set.
+    ASSERT_TRUE(frame_->OpenDocument(WritePiece("Plain", false)));
+    testing_support::PumpEvents();
+    for (int command : {kIdTempoControl, kCmdFaster, kCmdSlower, kCmdATempo})
+        EXPECT_TRUE(Enabled(command)) << command;
 }
 
 } // namespace

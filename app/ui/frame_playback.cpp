@@ -673,8 +673,8 @@ void FramePlayback::ShowBalloon(const BalloonRequest& request)
     wxToolBar* bar = frame_.ToolBarCombo() ? frame_.ToolBarCombo()->FirstRow() : nullptr;
     if (!bar || bar->GetToolsCount() == 0)
         return;
-    // The first button sits at the bar's start.
-    const wxRect rect(wxPoint(0, 0), bar->GetToolSize());
+    // The first button sits at the bar's start; the balloon hangs below the bar.
+    const wxRect rect(wxPoint(0, 0), wxSize(bar->GetToolSize().x, bar->GetClientSize().y));
     // Not the toolkit's rich tooltip: that one grabs the keyboard and eats
     // the first click, so Ctrl+S or a menu would not answer while it shows.
     BalloonTip::Show(bar, rect, wxString::FromUTF8(request.title), wxString::FromUTF8(request.text),

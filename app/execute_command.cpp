@@ -131,7 +131,8 @@ std::string BuildExecuteString(const PellumCommandLineInfo& commandLine)
     // A start of its own opens an ordinary document, as a process of its own
     // would: only a first item "[open" arms it for one visit, as a start from
     // the browser does.
-    std::string text = commandLine.fromBrowser ? std::string() : std::string(kOwnStartItem);
+    const bool fromBrowser = commandLine.fromBrowser || commandLine.browserWindow != 0;
+    std::string text = fromBrowser ? std::string() : std::string(kOwnStartItem);
     text += "[open(" + Quote(commandLine.fileName) + ")]";
     if (commandLine.play)
         text += "[play]";

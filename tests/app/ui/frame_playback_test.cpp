@@ -266,19 +266,24 @@ TEST_F(FramePlaybackTest, TheChosenMidiDeviceIsKeptAtOnceAndChosenAgainAtTheNext
 
 TEST_F(FramePlaybackTest, AKeyDuringTheSplashOnlyClosesIt)
 {
-    View().SetFocus();
-    if (!testing_support::PumpUntil([&] { return wxWindow::FindFocus() == &View(); }))
-        GTEST_SKIP() << "the display gives no keyboard focus";
     wxTheApp->SetTopWindow(frame_);
     ASSERT_NE(ShowStartupSplash("1.19.0"), nullptr);
     testing_support::PumpEvents();
-    // Space plays in the score; while the splash is up it only closes the splash.
-    wxUIActionSimulator().Char(WXK_SPACE);
-    EXPECT_TRUE(testing_support::PumpUntil([] { return CSplashWnd::Current() == nullptr; }));
+    // Space as the toolkit hands a key over: first to the main window's key
+    // hook, where it plays. While the splash is up it only closes the splash.
+    auto pressSpace = [&] {
+        wxKeyEvent space(wxEVT_CHAR_HOOK);
+        space.m_keyCode = WXK_SPACE;
+        space.m_uniChar = ' ';
+        space.SetEventObject(&View());
+        frame_->GetEventHandler()->ProcessEvent(space);
+    };
+    pressSpace();
+    EXPECT_EQ(CSplashWnd::Current(), nullptr) << "the splash goes at once";
     testing_support::PumpEvents();
     EXPECT_TRUE(frame_->GetPlayState() == kShowStopped && !frame_->Playback().WaitingToStart())
         << "the key went to the splash alone";
-    wxUIActionSimulator().Char(WXK_SPACE);
+    pressSpace();
     EXPECT_TRUE(testing_support::PumpUntil(
         [&] { return frame_->GetPlayState() != kShowStopped || frame_->Playback().WaitingToStart(); }))
         << "with the splash gone the key plays";

@@ -128,7 +128,12 @@ std::string BuildExecuteString(const PellumCommandLineInfo& commandLine)
 {
     if (commandLine.fileName.empty() || commandLine.midiExport || commandLine.IsPrintRequest())
         return std::string();
-    std::string text = "[open(" + Quote(commandLine.fileName) + ")]";
+    // A start of its own opens an ordinary document, as a process of its own
+    // would: only a first item "[open" arms it for one visit, as a start from
+    // the browser does.
+    const bool fromBrowser = commandLine.fromBrowser || commandLine.browserWindow != 0;
+    std::string text = fromBrowser ? std::string() : std::string(kOwnStartItem);
+    text += "[open(" + Quote(commandLine.fileName) + ")]";
     if (commandLine.play)
         text += "[play]";
     if (commandLine.guitarMode)

@@ -41,6 +41,10 @@ struct ExecuteCommand {
     uint32_t senderWindow = 0;
 };
 
+// The first item of a later start's execute string when it does not come from
+// the browser: its file opens as an ordinary document (in the recent list).
+inline constexpr const char* kOwnStartItem = "[start]";
+
 // Reads an execute string; false when it is longer than kMaxExecuteLength or
 // a file item is malformed (then nothing of it is to be acted on).
 bool ParseExecuteCommand(std::string_view text, ExecuteCommand* command);

@@ -3,12 +3,14 @@
 
 #include "score/scoreservices.h"
 
+class CPieceString;
+
 #include <string>
 
 namespace app {
 
 // The texts of the hit's hint ids joined (id 1 is the record's own text),
-// in UTF-8.
-std::string BuildHintText(const HitRecord& hit);
+// in UTF-8; the others come from the program's string cache.
+std::string BuildHintText(const HitRecord& hit, CPieceString& strings);
 
 } // namespace app

@@ -51,7 +51,7 @@ HoverChange HoverHint::Update(const HitRecord* hit, const std::string& idleText)
         return change;
     }
     change.setStatus = true;
-    change.statusText = BuildHintText(*hit);
+    change.statusText = BuildHintText(*hit, strings_);
     const int id = hit->textIds[0] != 0 ? hit->textIds[0] : -1;
     change.deactivateTooltip = id != lastHintId_ && lastHintId_ != 0;
     lastHintId_ = id;

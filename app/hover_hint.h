@@ -6,6 +6,8 @@
 
 #include "score/scoreservices.h"
 
+class CPieceString;
+
 #include <string>
 
 namespace app {
@@ -35,6 +37,9 @@ struct HoverChange {
 
 class HoverHint {
 public:
+    // The hint texts come from `strings`, the program's string cache.
+    explicit HoverHint(CPieceString& strings) : strings_(strings) {}
+
     // The pointer moved; `hit` is the hit test for the pointer's shape, none
     // when nothing lies there. `idleText` is the status line's idle text.
     HoverChange Update(const HitRecord* hit, const std::string& idleText = std::string());
@@ -42,6 +47,7 @@ public:
     int LastHintId() const { return lastHintId_; }
 
 private:
+    CPieceString& strings_;
     int lastHintId_ = 0;
 };
 

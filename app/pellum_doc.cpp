@@ -301,7 +301,7 @@ bool CPellumDoc::SelectHitRange(const HitRecord* hit)
 bool CPellumDoc::IsFullScoreSelected() const
 {
     const ScoreContext* current = CurrentScoreContext();
-    return model_ && current && current->model == model_ && current->label == Resource(kFullScoreLabelId);
+    return model_ && current && current->model == model_ && current->label == host_.GetPieceString(kFullScoreLabelId);
 }
 
 std::optional<std::vector<PageRect>> CPellumDoc::SelectionRectangles(int page, bool* hasRectangles) const

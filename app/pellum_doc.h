@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/selection_snapshot.h"
+#include "common/piece_string.h"
 #include "app/view_geometry.h"
 #include "playback/part_instruments.h"
 #include "score/mtdfile.h"
@@ -21,6 +22,9 @@ struct HitRecord;
 namespace app {
 
 struct UserSettingsRecord;
+
+// The first id of the program's string cache.
+inline constexpr unsigned kPieceStringBase = 10000;
 
 // What the document needs of the program around it.
 class DocumentHost {
@@ -44,6 +48,14 @@ public:
     // A file could not be opened at all; told before the failure is shown,
     // so that whoever asked for it hears at once.
     virtual void OpenFailed() {}
+
+    // The program's cached string of `id` (from kPieceStringBase on): the
+    // hint texts and the whole score's label.
+    const std::string& GetPieceString(unsigned id) { return pieceStrings_.Get(id); }
+    CPieceString& PieceStrings() { return pieceStrings_; }
+
+private:
+    CPieceString pieceStrings_{kPieceStringBase};
 };
 
 // The transient marker.

@@ -6,6 +6,8 @@
 #include "sysinfo/sysinfo_names.h"
 
 #include <charconv>
+#include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace sysinfo {
@@ -41,6 +43,62 @@ struct SequencerPort {
     std::string name;
     bool kernelClient = false;
 };
+
+// The multimedia manufacturer identifiers of the makers whose sound cards
+// name them on their bus (PCI "vendor", USB "idVendor").
+struct BusVendor {
+    bool usb;
+    unsigned vendor;
+    std::uint16_t manufacturer;
+};
+constexpr BusVendor kBusVendors[] = {
+    {false, 0x1102, 2},  {false, 0x8086, 33}, {false, 0x1002, 27}, {false, 0x5333, 164}, {false, 0x125D, 46},
+    {false, 0x1013, 132}, {false, 0x1073, 37}, {true, 0x041E, 2},   {true, 0x0582, 24},   {true, 0x0499, 37},
+    {true, 0x07CF, 162},
+};
+
+std::optional<unsigned> HexNumber(std::string_view text)
+{
+    text = TrimBlanks(text);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.remove_suffix(1);
+    if (text.substr(0, 2) == "0x" || text.substr(0, 2) == "0X")
+        text.remove_prefix(2);
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty())
+        return std::nullopt;
+    return value;
+}
+
+// The maker of sound card `card` as the report names makers; "not available"
+// when its bus does not say or the maker has no identifier.
+std::string CardManufacturer(const FactSource& facts, int card)
+{
+    const std::string device = facts.ResolveSystemPath("sys/class/sound/card" + std::to_string(card) + "/device");
+    if (device.empty())
+        return kNotAvailable;
+    std::optional<unsigned> vendor;
+    bool usb = false;
+    if (auto text = facts.ReadSystemFile(device + "/vendor")) {
+        vendor = HexNumber(*text);
+    } else if (std::size_t slash = device.rfind('/'); slash != std::string::npos) {
+        // A USB card's device is an interface; the maker is on the device above it.
+        if (auto id = facts.ReadSystemFile(device.substr(0, slash) + "/idVendor")) {
+            vendor = HexNumber(*id);
+            usb = true;
+        }
+    }
+    if (vendor)
+        for (const BusVendor& known : kBusVendors)
+            if (known.usb == usb && known.vendor == *vendor)
+                return CSysInfo::GetManufacturerName(known.manufacturer);
+    return kNotAvailable;
+}
+
+// The sequencer's kernel clients of the sound cards: four per card from 16 on.
+constexpr int kFirstCardClient = 16;
+constexpr int kClientsPerCard = 4;
 
 std::vector<SequencerPort> SequencerOutputPorts(const FactSource& facts)
 {
@@ -206,7 +264,8 @@ std::string CSysInfo::GetVideoInfo(const ReportContext& context)
 {
     std::string block = "\r\nVideo Info:\r\n";
     XrandrAnswer answer = facts_.QueryDisplays();
-    int dpi = context.dotsPerInch.value_or(96);
+    // The display's own resolution, as its server gives it.
+    int dpi = context.dotsPerInch.value_or(answer.dotsPerInch > 0 ? answer.dotsPerInch : 96);
     if (!answer.available) {
         block += Format("Desktop %s\r\n", kNotAvailable);
         return block;
@@ -276,7 +335,12 @@ std::string CSysInfo::GetMidiDeviceInfo(const ReportContext& context) const
         std::string name = id == -1 ? "Built-in synthesizer" : ports[static_cast<std::size_t>(id)].name;
         const char* technology =
             id == -1 || !ports[static_cast<std::size_t>(id)].kernelClient ? "SW Synth" : "MIDI port";
-        block += "Device #:\t" + device + "\r\nManufacturer ID:\t" + kNotAvailable + "\r\nProduct ID:\t"
+        std::string maker = kNotAvailable;
+        if (id >= 0 && ports[static_cast<std::size_t>(id)].kernelClient &&
+            ports[static_cast<std::size_t>(id)].client >= kFirstCardClient)
+            maker = CardManufacturer(facts_, (ports[static_cast<std::size_t>(id)].client - kFirstCardClient) /
+                                                 kClientsPerCard);
+        block += "Device #:\t" + device + "\r\nManufacturer ID:\t" + maker + "\r\nProduct ID:\t"
                  + kNotAvailable + "\r\nDriver Ver:\t" + (id == -1 ? std::string(kNotAvailable) : driverVersion)
                  + "\r\nProd. Name:\t" + name + "\r\nTechnology:\t" + technology + "\r\nVoices:     \t"
                  + kNotAvailable + "\r\nNotes:      \t" + kNotAvailable + "\r\nCh. Mask:\t" + kNotAvailable
@@ -301,8 +365,8 @@ std::string CSysInfo::GetSoundDeviceInfo() const
         std::string name = id == -1 ? "default" : pcm.name;
         std::optional<MixerVolume> volume = facts_.QueryMixerVolume(pcm.card);
         std::string volumeText = IsPlaybackBusy(facts_, pcm.card, pcm.device) ? "?? (in use)" : VolumeText(volume);
-        block += "Device #:\t" + device + "\r\nManufacturer ID:\t" + kNotAvailable + "\r\nProduct ID:\t"
-                 + kNotAvailable + "\r\nDriver Ver:\t" + driverVersion + "\r\nProd. Name:\t" + name
+        block += "Device #:\t" + device + "\r\nManufacturer ID:\t" + CardManufacturer(facts_, pcm.card)
+                 + "\r\nProduct ID:\t" + kNotAvailable + "\r\nDriver Ver:\t" + driverVersion + "\r\nProd. Name:\t" + name
                  + "\r\nFormats:    \t" + kNotAvailable + "\r\nChannels:     \t" + kNotAvailable
                  + "\r\nSupport:    \t" + SupportText(volume) + "\r\nVolume Level:\t" + volumeText + "\r\n\r\n";
     }
@@ -327,6 +391,13 @@ std::string CSysInfo::GetCdromMciInfo() const
         else
             line += " (NO CD)";
         block += line + "\r\n";
+    }
+    // The player's disc images are drives too; each holds its disc while its file is there.
+    for (const std::string& image : facts_.DiscImages()) {
+        std::error_code error;
+        const bool there = std::filesystem::is_regular_file(image, error);
+        block += Format("Drive #%d %s", ++n, image.c_str()) +
+                 (there ? std::string(" (Audio CD) FS:CDFS SN:") + kNotAvailable : std::string(" (NO CD)")) + "\r\n";
     }
     return block;
 }
@@ -365,6 +436,11 @@ std::string CSysInfo::GetCdromInfo() const
                 text += std::string(field.label) + std::string(v) + "\r\n";
         }
         block += Format("\r\nProperties for CD-ROM #%d", index) + text;
+    }
+    for (const std::string& image : facts_.DiscImages()) {
+        block += Format("\r\nProperties for CD-ROM #%d", ++index);
+        block += "\r\nBus Type   \t: FILE BACKED VIRTUAL\r\nDevice Type\t: CD/DVD Device\r\nProduct ID\t: " +
+                 std::filesystem::path(image).filename().string() + " (disc image)\r\n";
     }
     return block;
 }

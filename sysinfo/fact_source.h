@@ -32,6 +32,7 @@ struct XrandrAnswer {
     int screenWidth = 0;       // the whole desktop
     int screenHeight = 0;
     int depth = 0;             // bits per pixel of the root window
+    int dotsPerInch = 0;       // from the screen's size in pixels and millimetres; 0 when unknown
     std::vector<XrandrOutput> outputs;
 };
 
@@ -86,6 +87,8 @@ public:
     // The version of a system library the window layer answers for a name
     // the report asks by ("comctl32.dll"): 0 when none.
     virtual std::uint32_t SystemLibraryVersion(std::string_view name, std::uint32_t* low) const = 0;
+    // The disc images the player uses as drives.
+    virtual std::vector<std::string> DiscImages() const = 0;
 };
 
 // The running machine below `root` ("/" for the real one): files from there,
@@ -115,6 +118,7 @@ public:
 
 private:
     std::filesystem::path root_;
+    std::vector<std::string> DiscImages() const override;
 };
 
 // The largest system file read whole; longer ones are cut here.

@@ -3,6 +3,7 @@
 #include "sysinfo/fact_source.h"
 
 #include "common/version_query.h"
+#include "platform/cdaudio/cd_drive.h"
 #include "platform/file_access.h"
 #include "platform/http/curl_library.h"
 #include "score/fonttable.h"
@@ -120,6 +121,11 @@ std::vector<std::string> SystemFactSource::ListSystemFolder(std::string_view pat
     return names;
 }
 
+std::vector<std::string> SystemFactSource::DiscImages() const
+{
+    return platform::cdaudio::ListDiscImages();
+}
+
 std::string SystemFactSource::ResolveSystemPath(std::string_view path) const
 {
     if (!IsSafeRelative(path))
@@ -167,6 +173,8 @@ XrandrAnswer SystemFactSource::QueryDisplays() const
     answer.screenWidth = DisplayWidth(display.get(), screen);
     answer.screenHeight = DisplayHeight(display.get(), screen);
     answer.depth = DefaultDepth(display.get(), screen);
+    if (const int millimetres = DisplayWidthMM(display.get(), screen); millimetres > 0)
+        answer.dotsPerInch = (answer.screenWidth * 254 + millimetres * 5) / (millimetres * 10);
     RROutput primary = XRRGetOutputPrimary(display.get(), root);
 
     auto findMode = [&](RRMode id) -> const XRRModeInfo* {

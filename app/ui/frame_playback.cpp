@@ -1,6 +1,8 @@
 // The main frame's playback side: commands, menus, dialogs, balloons, help.
 #include "app/ui/frame_playback.h"
 
+#include "app/ui/balloon_tip.h"
+
 #include "app/app_options.h"
 #include "app/frame_ids.h"
 #include "app/instrument_choices.h"
@@ -39,7 +41,6 @@
 #include <wx/colordlg.h>
 #include <wx/cshelp.h>
 #include <wx/menu.h>
-#include <wx/richtooltip.h>
 #include <wx/sysopt.h>
 #include <wx/toolbar.h>
 #include <wx/utils.h>
@@ -158,6 +159,7 @@ void FramePlayback::Shutdown()
     if (popup_)
         popup_->Destroy();
     options_.SaveVolumePosition();
+    options_.SaveMidiDeviceIndex();
     startTimer_.Stop();
     deviceTimer_.Stop();
     deviceWatcher_.reset();
@@ -340,6 +342,8 @@ void FramePlayback::ChooseMidiDevice(int command)
         DeviceForCommand(command, static_cast<int>(stream.GetMidiOutDeviceNames().size()));
     stream.SetDevice(device);
     options_.midiDeviceIndex = device + 1;
+    // Kept at once: a session that ends without closing the frame keeps the choice too.
+    options_.SaveMidiDeviceIndex();
 }
 
 void FramePlayback::CloseMidiStream()
@@ -575,6 +579,8 @@ void FramePlayback::FollowDocumentRecording()
         return;
     recordings_->EndCdWait();
     recordings_->ResetSourceSearch();
+    // The last piece's disc or file is not this one's player.
+    selector_->UseMidi();
     SetPlaySource(0, -1);
     // A piece without a recording asks for no disc.
     if (!HasRecordingSource(document_.Model()))
@@ -667,14 +673,12 @@ void FramePlayback::ShowBalloon(const BalloonRequest& request)
     wxToolBar* bar = frame_.ToolBarCombo() ? frame_.ToolBarCombo()->FirstRow() : nullptr;
     if (!bar || bar->GetToolsCount() == 0)
         return;
-    // The first button sits at the bar's start.
-    const wxRect rect(wxPoint(0, 0), bar->GetToolSize());
-    wxRichToolTip tip(wxString::FromUTF8(request.title), wxString::FromUTF8(request.text));
-    tip.SetIcon(wxICON_INFORMATION);
-    // The theme's dark tooltip background would hide the dark label text.
-    tip.SetBackgroundColour(wxColour(255, 255, 225));
-    tip.SetTimeout(static_cast<unsigned>(request.timeoutSeconds) * 1000u);
-    tip.ShowFor(bar, &rect);
+    // The first button sits at the bar's start; the balloon hangs below the bar.
+    const wxRect rect(wxPoint(0, 0), wxSize(bar->GetToolSize().x, bar->GetClientSize().y));
+    // Not the toolkit's rich tooltip: that one grabs the keyboard and eats
+    // the first click, so Ctrl+S or a menu would not answer while it shows.
+    BalloonTip::Show(bar, rect, wxString::FromUTF8(request.title), wxString::FromUTF8(request.text),
+                     static_cast<unsigned>(request.timeoutSeconds) * 1000u);
     lastBalloonTimeout_ = request.timeoutSeconds;
     ++balloonsShown_;
 }

@@ -1,6 +1,8 @@
 // The go-to dialogs' windows; their rules live in app/goto_model.
 #include "app/ui/goto_dialogs.h"
 
+#include "app/ui/digit_box.h"
+
 #include <wx/button.h>
 #include <wx/display.h>
 #include <wx/radiobut.h>
@@ -8,7 +10,6 @@
 #include <wx/slider.h>
 #include <wx/spinbutt.h>
 #include <wx/textctrl.h>
-#include <wx/valtext.h>
 
 #include <algorithm>
 
@@ -60,7 +61,8 @@ void GoToDialogBase::BuildControls(wxWindow* extra)
     last_ = new wxButton(this, kGoToLastButton, "1", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     box_ = new wxTextCtrl(this, kGoToNumberBox, wxEmptyString, wxDefaultPosition,
                           wxSize(GetTextExtent("0").x * kNumberBoxChars + 16, -1),
-                          wxTE_CENTRE | wxTE_PROCESS_ENTER, wxTextValidator(wxFILTER_DIGITS));
+                          wxTE_CENTRE | wxTE_PROCESS_ENTER);
+    AcceptDigitsOnly(*box_);
     spin_ = new wxSpinButton(this, kGoToSpin, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL | wxSP_ARROW_KEYS);
     slider_ = new wxSlider(this, kGoToSlider, 1, 1, 2, wxDefaultPosition, wxSize(200, -1),
                            wxSL_HORIZONTAL | wxSL_AUTOTICKS);
@@ -86,6 +88,12 @@ void GoToDialogBase::BuildControls(wxWindow* extra)
     // The whole number is selected when the box gets the focus, so typing replaces it.
     box_->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
         CallAfter([this] { box_->SelectAll(); });
+        event.Skip();
+    });
+    // The arrows step from the number in the box, a typed one included.
+    box_->Bind(wxEVT_TEXT, [this](wxCommandEvent& event) {
+        if (const std::optional<int> number = ReadBoxNumber(box_->GetValue().utf8_string()))
+            spin_->SetValue(std::clamp(*number, spin_->GetMin(), spin_->GetMax()));
         event.Skip();
     });
     spin_->Bind(wxEVT_SPIN, [this](wxSpinEvent& event) {

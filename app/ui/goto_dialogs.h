@@ -37,6 +37,7 @@ public:
 
     wxTextCtrl* NumberBox() const { return box_; }
     wxSlider* Slider() const { return slider_; }
+    wxSpinButton* Spin() const { return spin_; }
     wxButton* FirstButton() const { return first_; }
     wxButton* LastButton() const { return last_; }
 

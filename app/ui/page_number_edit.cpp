@@ -3,6 +3,7 @@
 
 #include "app/command_line.h"
 #include "app/frame_ids.h"
+#include "app/ui/digit_box.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/pellum_view.h"
 
@@ -15,8 +16,8 @@ CPageNumberEdit::CPageNumberEdit(wxWindow* parent, CMainFrame& frame, int id)
       frame_(frame)
 {
     SetMaxLength(6);
+    AcceptDigitsOnly(*this);
     Bind(wxEVT_KEY_DOWN, &CPageNumberEdit::OnKeyDown, this);
-    Bind(wxEVT_CHAR, &CPageNumberEdit::OnChar, this);
     Bind(wxEVT_TEXT_ENTER, &CPageNumberEdit::OnEnter, this);
     Bind(wxEVT_SET_FOCUS, &CPageNumberEdit::OnSetFocus, this);
     Bind(wxEVT_KILL_FOCUS, &CPageNumberEdit::OnKillFocus, this);
@@ -42,14 +43,6 @@ void CPageNumberEdit::OnKeyDown(wxKeyEvent& event)
         return;
     }
     event.Skip();
-}
-
-void CPageNumberEdit::OnChar(wxKeyEvent& event)
-{
-    const int key = event.GetKeyCode();
-    // Digits only, and the keys that edit.
-    if ((key >= '0' && key <= '9') || key < WXK_SPACE || key == WXK_DELETE || key > WXK_START)
-        event.Skip();
 }
 
 void CPageNumberEdit::OnEnter(wxCommandEvent&)

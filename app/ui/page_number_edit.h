@@ -17,7 +17,6 @@ public:
 
 private:
     void OnKeyDown(wxKeyEvent& event);
-    void OnChar(wxKeyEvent& event);
     void OnEnter(wxCommandEvent& event);
     void OnSetFocus(wxFocusEvent& event);
     void OnKillFocus(wxFocusEvent& event);

@@ -16,6 +16,7 @@
 #include "app/ui/welcome_dialog.h"
 #include "app/uninstall.h"
 #include "app/web_links.h"
+#include "common/registry_key.h"
 #include "common/ui/message_prompt.h"
 #include "fonts/program_fonts.h"
 #include "platform/environment.h"
@@ -118,6 +119,11 @@ bool CPellumApp::StartUp()
     const StartupRequest request = ParseStartupRequest(count, pointers.data());
     commandLine_ = PellumCommandLineInfo(request.install);
     ParseCommandLine(count, pointers.data(), &commandLine_);
+
+    // Held to the end of start-up: letting it go keeps "Viewer.ini" private.
+    CWriteableSettingsKey startupKey;
+    // Earlier installations' folders and dealer values, before anything reads them.
+    MigrateLegacySettings();
 
     if (request.uninstall != UninstallRequest::kNone) {
         // Every "/u" form ends start-up; the exit routine removes what was confirmed.
@@ -357,13 +363,6 @@ bool CPellumApp::ConfirmUninstall()
     return app::ConfirmUninstall(&uninstall_);
 }
 
-int CPellumApp::FilterEvent(wxEvent& event)
-{
-    if (CSplashWnd::SplashPreTranslate(event))
-        return Event_Processed;
-    return wxApp::FilterEvent(event);
-}
-
 CPellumApp::HandOver CPellumApp::HandOverToRunningInstance()
 {
     const std::filesystem::path folder = InstanceFolder(platform::Environment::Current().RuntimeDir());
@@ -524,6 +523,7 @@ int CPellumApp::OnRun()
     instanceServer_.Stop();
     if (!uninstall_.marked)
         options_.SaveLastViewMode();
+    ReleaseSettingsIniPath();
     const int code = ExitCode(exitCode_, commandLine_.quiet, quietExitCode_);
     // After the windows are gone, as the last thing the program does.
     if (uninstall_.marked)

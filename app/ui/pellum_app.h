@@ -54,8 +54,6 @@ public:
     const UninstallState& Uninstall() const { return uninstall_; }
     // Start-up requests (4234) the main window received.
     int StartupRequests() const { return startupRequests_; }
-    // The splash's key-and-click hook sees every event first.
-    int FilterEvent(wxEvent& event) override;
     const PellumCommandLineInfo& CommandLine() const { return commandLine_; }
     int QuietExitCode() const { return quietExitCode_; }
     // The document's folder for Open, the program folder otherwise.

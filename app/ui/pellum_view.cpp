@@ -90,7 +90,8 @@ void DrawBandFrame(cairo_t* cr, const wxRect& rect, Rgb color)
 CPellumView::CPellumView(wxWindow* parent, CMainFrame& frame, CPellumDoc& document, AppOptions& options,
                          DrawBackEndChoice& backEnds)
     : wxScrolledCanvas(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL | wxWANTS_CHARS),
-      frame_(frame), document_(document), options_(options), backEnds_(backEnds)
+      frame_(frame), document_(document), options_(options), backEnds_(backEnds),
+      hover_(document.Host().PieceStrings())
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetScrollRate(1, 1);

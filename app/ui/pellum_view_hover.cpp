@@ -28,7 +28,7 @@ void CPellumView::UpdateHover(PagePoint at)
         // The tooltip leaves out the click hints the status line gives.
         HitRecord tip;
         const HitRecord* tipHit = HitTestScore(kHitTooltipNoHint, 0, currentPage_, at.x, at.y, document_.Model(), &tip);
-        const wxString text = tipHit ? wxString::FromUTF8(CutTooltipText(BuildHintText(*tipHit))) : wxString();
+        const wxString text = tipHit ? wxString::FromUTF8(CutTooltipText(BuildHintText(*tipHit, document_.Host().PieceStrings()))) : wxString();
         if (!GetToolTip() || GetToolTip()->GetTip() != text)
             SetToolTip(text);
     }

@@ -20,6 +20,34 @@ wxDEFINE_EVENT(kStartupRequestEvent, wxCommandEvent);
 namespace {
 
 CSplashWnd* currentSplash = nullptr;
+
+// Sees every event of the program while a splash is up, before any window's
+// own handling (a frame's key hook included).
+class SplashHook : public wxEventFilter {
+public:
+    ~SplashHook() override { Detach(); }
+    int FilterEvent(wxEvent& event) override
+    {
+        return CSplashWnd::SplashPreTranslate(event) ? Event_Processed : Event_Skip;
+    }
+    void Attach()
+    {
+        if (!attached_)
+            wxEvtHandler::AddFilter(this);
+        attached_ = true;
+    }
+    void Detach()
+    {
+        if (attached_)
+            wxEvtHandler::RemoveFilter(this);
+        attached_ = false;
+    }
+
+private:
+    bool attached_ = false;
+};
+
+SplashHook splashHook;
 constexpr int kFadeSteps = 10;
 constexpr int kPictureWidth = 600;
 constexpr int kPictureHeight = 300;
@@ -40,8 +68,10 @@ CSplashWnd::CSplashWnd(const wxRect& parentRect, int displayMs, unsigned flags)
 
 CSplashWnd::~CSplashWnd()
 {
-    if (currentSplash == this)
+    if (currentSplash == this) {
         currentSplash = nullptr;
+        splashHook.Detach();
+    }
 }
 
 CSplashWnd* CSplashWnd::Current()
@@ -96,6 +126,8 @@ void CSplashWnd::ShowSplash()
         fadeTimer_.Start(kFadeInMs / kFadeSteps);
     }
     ShowWithoutActivating();
+    if (flags_ & kHideOnKeyOrClick)
+        splashHook.Attach();
     if (displayMs_ != 0)
         displayTimer_.StartOnce(displayMs_);
 }
@@ -121,8 +153,10 @@ void CSplashWnd::HideSplash(bool immediate)
         request->SetInt(kStartupRequestMessage);
         wxQueueEvent(main, request);
     }
-    if (currentSplash == this)
+    if (currentSplash == this) {
         currentSplash = nullptr;
+        splashHook.Detach();
+    }
     Destroy();
 }
 
@@ -132,7 +166,9 @@ bool CSplashWnd::SplashPreTranslate(const wxEvent& event)
     if (!splash || !(splash->flags_ & kHideOnKeyOrClick))
         return false;
     const wxEventType type = event.GetEventType();
-    if (type != wxEVT_KEY_DOWN && type != wxEVT_LEFT_DOWN && type != wxEVT_RIGHT_DOWN && type != wxEVT_MIDDLE_DOWN)
+    // A key reaches the top-level window's hook before the focused window.
+    if (type != wxEVT_CHAR_HOOK && type != wxEVT_KEY_DOWN && type != wxEVT_LEFT_DOWN && type != wxEVT_RIGHT_DOWN &&
+        type != wxEVT_MIDDLE_DOWN)
         return false;
     splash->HideSplash(true);
     return true;

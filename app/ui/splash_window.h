@@ -54,7 +54,8 @@ public:
     // destroys it.
     void HideSplash(bool immediate);
     // A key press or click anywhere in the program hides it at once and is
-    // consumed; true when that happened.
+    // consumed; true when that happened. While a splash that hides so is up,
+    // it sees every event first.
     static bool SplashPreTranslate(const wxEvent& event);
 
     bool FadesIn() const { return fading_; }

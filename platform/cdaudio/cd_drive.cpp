@@ -198,20 +198,30 @@ std::vector<std::string> ListDrives()
             drives.emplace_back(*device);
         cdio_free_device_list(devices);
     }
-    if (const char* images = std::getenv(kImagesVariable)) {
-        std::string list(images);
-        std::size_t from = 0;
-        while (from <= list.size()) {
-            std::size_t to = list.find(':', from);
-            if (to == std::string::npos)
-                to = list.size();
-            std::string image = list.substr(from, to - from);
-            if (!image.empty() && std::find(drives.begin(), drives.end(), image) == drives.end())
-                drives.push_back(std::move(image));
-            from = to + 1;
-        }
-    }
+    for (std::string& image : ListDiscImages())
+        if (std::find(drives.begin(), drives.end(), image) == drives.end())
+            drives.push_back(std::move(image));
     return drives;
+}
+
+std::vector<std::string> ListDiscImages()
+{
+    std::vector<std::string> images;
+    const char* variable = std::getenv(kImagesVariable);
+    if (!variable)
+        return images;
+    const std::string list(variable);
+    std::size_t from = 0;
+    while (from <= list.size()) {
+        std::size_t to = list.find(':', from);
+        if (to == std::string::npos)
+            to = list.size();
+        std::string image = list.substr(from, to - from);
+        if (!image.empty() && std::find(images.begin(), images.end(), image) == images.end())
+            images.push_back(std::move(image));
+        from = to + 1;
+    }
+    return images;
 }
 
 CdDrive::CdDrive(std::string name, CdIo_t* cdio, bool image) : name_(std::move(name)), cdio_(cdio), image_(image) {}

@@ -24,6 +24,8 @@ bool IsImageName(const std::string& name);
 // The system's CD drives in the order libcdio lists them, then the images
 // named by the variable.
 std::vector<std::string> ListDrives();
+// The images named by the variable, in its order, each once.
+std::vector<std::string> ListDiscImages();
 
 class CdDrive {
 public:

@@ -130,8 +130,7 @@ int ShowSysInfoDialog(wxWindow* parent, ReportContext context)
         wxRect rect = parent->GetScreenRect();
         if (!context.windowCentre)
             context.windowCentre = DisplayPoint{rect.x + rect.width / 2, rect.y + rect.height / 2};
-        if (!context.dotsPerInch)
-            context.dotsPerInch = parent->GetDPI().x;
+        // The resolution is the display's own (the toolkit's is its scale times 96).
     }
     SystemFactSource facts;
     platform::XdgUrlOpener mailer("xdg-email");

@@ -73,7 +73,7 @@ PellumCommandLineInfo Line(std::vector<const char*> words)
 
 TEST(ExecuteCommandTest, WhatALaterStartSends)
 {
-    EXPECT_EQ(BuildExecuteString(Line({"/tmp/x y/song.mtd"})), "[open(\"/tmp/x y/song.mtd\")]");
+    EXPECT_EQ(BuildExecuteString(Line({"/tmp/x y/song.mtd"})), "[start][open(\"/tmp/x y/song.mtd\")]");
     EXPECT_EQ(BuildExecuteString(Line({"/play", "a\"b.mtd", "/cd", "/hwnd1F"})),
               "[open(\"a\"\"b.mtd\")][play][cd][window(1F)]");
     EXPECT_EQ(BuildExecuteString(Line({})), "");
@@ -88,6 +88,14 @@ TEST(ExecuteCommandTest, WhatALaterStartSends)
     EXPECT_EQ(command.fileName, "a\"b [1].mtd");
     EXPECT_EQ(command.postCommand, kCmdPlay);
     EXPECT_EQ(command.startModes, std::vector<int>{kStartModeBackToGuitarLesson});
+
+    // A start of its own opens an ordinary document; one from the browser arms it for one visit.
+    for (const auto& [words, armed] : {std::pair<std::vector<const char*>, bool>{{"song.mtd"}, false},
+                                       {{"song.mtd", "/hwnd1F"}, true}}) {
+        ASSERT_TRUE(ParseExecuteCommand(BuildExecuteString(Line(words)), &command));
+        EXPECT_EQ(command.setOpenMode, armed) << words.size();
+        EXPECT_EQ(command.fileName, "song.mtd");
+    }
 }
 
 TEST(ExecuteCommandTest, QueueKeepsOrder)

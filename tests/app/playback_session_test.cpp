@@ -356,8 +356,11 @@ TEST_F(PlaybackSessionTest, ARecordingStartsAtTheMeasuresTimeAndStopGoesBackTher
         ASSERT_EQ(close->startMeasureNumber, 3);
         const ScoreModel& model = *document.Model();
         ASSERT_EQ(model.timingSources.size(), 1u);
-        const uint32_t start = 4 + MeasureStart(model, model.timingSources[0].column, 2);
-        ASSERT_GT(start, 4 + MeasureStart(model, model.timingSources[0].column, 0));
+        const TimingSource& recording = model.timingSources[0];
+        const uint32_t start = static_cast<uint32_t>(recording.offset + MeasureStart(model, recording.column, 2));
+        ASSERT_GT(start, recording.offset + MeasureStart(model, recording.column, 0));
+        // Two measures of half a second after the recording's offset.
+        EXPECT_EQ(start, 4u + 25u);
         EXPECT_EQ(CurrentMeasureStartTick(), start);
 
         ASSERT_TRUE(session.Play(&view, ::PageRect{0, 0, 12240, 15840}, 0));

@@ -4,6 +4,8 @@
 #include "app/hover_hint.h"
 #include "app/menu_keys.h"
 #include "app/option_commands.h"
+#include "app/pellum_doc.h"
+#include "common/piece_string.h"
 #include "platform/resources.h"
 
 #include "support/temp_environment.h"
@@ -154,7 +156,8 @@ TEST(HoverHintTest, EachPointerIsACursorResourceWithItsHotSpotInside)
 TEST(HoverHintTest, AHitSetsThePointerAndTheStatusLineAndLeavingClearsThem)
 {
     ASSERT_NE(platform::ResourceString(10002), nullptr);
-    HoverHint hover;
+    CPieceString strings(kPieceStringBase);
+    HoverHint hover(strings);
     EXPECT_FALSE(hover.Update(nullptr).setStatus) << "no hint shown, nothing to clear";
 
     const HitRecord note = NoteHit(1, {10009, 10002}); // "E: click to hear."

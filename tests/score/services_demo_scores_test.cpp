@@ -309,11 +309,12 @@ TEST_F(DemoScoresTest, RecordingsTimeTheMeasuresInColumnsOfTheirOwn)
         EXPECT_EQ(timing.kind, 1);
         EXPECT_EQ(timing.recordingIdentity, recordings[r].disc);
         EXPECT_EQ(timing.sourceValue, recordings[r].track);
-        EXPECT_EQ(timing.offset, recordings[r].offset);
         ASSERT_NE(timing.column, 0) << "a column of its own";
-        // The column goes on from the one before it (one running total).
+        // The column goes on from the one before it (one running total); the
+        // offset takes that back, so the first measure sounds at the recording's offset.
         const uint32_t base = MeasureStart(*model, timing.column - 1, 3);
         EXPECT_EQ(MeasureStart(*model, timing.column, 0), base);
+        EXPECT_EQ(timing.offset + static_cast<int64_t>(base), recordings[r].offset);
         for (int m = 0; m < 4; ++m) {
             const double own = MeasureStart(*model, 0, m);
             EXPECT_NEAR(MeasureStart(*model, timing.column, m) - base, own * recordings[r].scalePercent / 100.0, 0.5)
@@ -327,10 +328,14 @@ TEST_F(DemoScoresTest, RecordingsTimeTheMeasuresInColumnsOfTheirOwn)
     ScoreContext* close = CurrentScoreContext();
     ASSERT_EQ(close->startMeasureNumber, 3);
     close->timingSource = 0;
-    EXPECT_EQ(CurrentMeasureStartTick(), 25 + MeasureStart(*model, model->timingSources[0].column, 2));
-    EXPECT_EQ(CurrentMeasureEndTick(), 25 + MeasureStart(*model, model->timingSources[0].column, 3));
+    const TimingSource* sources = model->timingSources.data();
+    EXPECT_EQ(CurrentMeasureStartTick(), sources[0].offset + MeasureStart(*model, sources[0].column, 2));
+    EXPECT_EQ(CurrentMeasureEndTick(), sources[0].offset + MeasureStart(*model, sources[0].column, 3));
     close->timingSource = 1;
-    EXPECT_EQ(CurrentMeasureStartTick(), MeasureStart(*model, model->timingSources[1].column, 2));
+    EXPECT_EQ(CurrentMeasureStartTick(), sources[1].offset + MeasureStart(*model, sources[1].column, 2));
+    // In the recording's own time: two measures of 2 s, stretched by 110 %, after its offset of 1 s.
+    close->timingSource = 0;
+    EXPECT_NEAR(CurrentMeasureStartTick(), 25 + 2 * 50 * 1.1, 1);
 }
 
 TEST_F(DemoScoresTest, PianoStudyChangesTempoAndHasSections)

@@ -46,6 +46,7 @@ public:
     bool IsFontUsable(const std::string& face) const override { return usableFonts.count(face) > 0; }
     std::filesystem::path ApplicationPath() const override { return application; }
     std::uint32_t SystemLibraryVersion(std::string_view, std::uint32_t*) const override { return 0; }
+    std::vector<std::string> DiscImages() const override { return discImages; }
 
     std::optional<sysinfo::DiskSpace> disk;
     sysinfo::XrandrAnswer displays;
@@ -53,6 +54,7 @@ public:
     std::map<int, sysinfo::MixerVolume> mixers;
     std::optional<std::pair<int, int>> httpVersion;
     std::set<std::string> usableFonts;
+    std::vector<std::string> discImages;
     std::filesystem::path application;
 };
 

@@ -242,6 +242,57 @@ TEST(SysInfoCollector, KernelNumbersAndTheAdministratorGroups)
     EXPECT_EQ(info.GetUserName(), "ann");
 }
 
+// The sound cards' makers from their bus, the display's own resolution and
+// the player's disc images, as the report shows them.
+TEST(SysInfoDevices, MakersResolutionAndDiscImages)
+{
+    testing_support::TempEnvironment world;
+    const fs::path root = world.Root() / "system";
+    FixtureFacts facts(root);
+    WriteFile(root / "proc/asound/pcm", "00-00: HDA Analog : HDA Analog : playback 1 : capture 1\n"
+                                        "01-00: USB Audio : USB Audio : playback 1\n"
+                                        "02-00: Other : Other : playback 1\n");
+    const fs::path pci = root / "sys/devices/pci0000:00/0000:00:1f.3";
+    const fs::path usb = root / "sys/devices/pci0000:00/usb1/1-1";
+    WriteFile(pci / "vendor", "0x8086\n");
+    WriteFile(usb / "idVendor", "0582\n");
+    fs::create_directories(usb / "1-1:1.0");
+    WriteFile(root / "sys/devices/other/vendor", "0x1234\n");
+    const struct {
+        int card;
+        fs::path device;
+    } links[] = {{0, pci}, {1, usb / "1-1:1.0"}, {2, root / "sys/devices/other"}};
+    for (const auto& link : links) {
+        fs::create_directories(root / ("sys/class/sound/card" + std::to_string(link.card)));
+        fs::create_directory_symlink(link.device, root / ("sys/class/sound/card" + std::to_string(link.card)) / "device");
+    }
+    WriteFile(root / "proc/asound/seq/clients", "Client  20 : \"USB MIDI\" [Kernel]\n  Port   0 : \"Out\" (RWe-)\n");
+
+    const fs::path image = world.Root() / "piece.cue";
+    WriteFile(image, "FILE \"piece.bin\" BINARY\n");
+    facts.discImages = {image.string(), (world.Root() / "gone.cue").string()};
+    facts.displays.available = true;
+    facts.displays.screenWidth = 1280;
+    facts.displays.screenHeight = 1024;
+    facts.displays.dotsPerInch = 100;
+
+    sysinfo::CSysInfo info(facts);
+    const std::string sound = info.GetSoundDeviceInfo();
+    for (const char* maker : {"Manufacturer ID:\tIntel Corporation", "Manufacturer ID:\tRoland",
+                              "Manufacturer ID:\tnot available"})
+        EXPECT_NE(sound.find(maker), std::string::npos) << maker << "\n" << sound;
+    const std::string midi = info.GetMidiDeviceInfo({});
+    EXPECT_NE(midi.find("Prod. Name:\tOut"), std::string::npos) << midi;
+    EXPECT_NE(midi.find("Manufacturer ID:\tRoland"), std::string::npos) << midi;
+
+    EXPECT_NE(info.GetVideoInfo({}).find("Desktop 1280x1024 @ 100 DPI"), std::string::npos) << info.GetVideoInfo({});
+
+    const std::string cd = info.GetCdromInfo();
+    EXPECT_NE(cd.find("Drive #1 " + image.string() + " (Audio CD)"), std::string::npos) << cd;
+    EXPECT_NE(cd.find("Drive #2 " + (world.Root() / "gone.cue").string() + " (NO CD)"), std::string::npos) << cd;
+    EXPECT_NE(cd.find("Properties for CD-ROM #2\r\nBus Type   \t: FILE BACKED VIRTUAL"), std::string::npos) << cd;
+}
+
 TEST(SysInfoFactSource, PathsStayBelowTheRoot)
 {
     testing_support::TempEnvironment world;

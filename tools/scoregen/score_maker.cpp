@@ -22,6 +22,9 @@ using namespace mtdwriter;
 
 enum Font { kMusic = 0, kText = 1, kLyrics = 2, kItalic = 3, kBold = 4 };
 
+// A timing source's offset is stored as offset + 1500 in 16 bits.
+constexpr int64_t kLowestStoredOffset = -1500;
+constexpr int64_t kHighestStoredOffset = 32767;
 constexpr int32_t kPageWidth = 12240;
 constexpr int32_t kPageHeight = 15840;
 constexpr int32_t kInnerLeft = 1440;
@@ -818,7 +821,9 @@ private:
         table.endTime = static_cast<uint32_t>(std::lround(time));
         // Each recording times the measures in a column of its own. The
         // format carries one running total through all columns: a column
-        // starts where the one before it ended.
+        // starts where the one before it ended, and the source's offset takes
+        // that start back, so the recording's first measure sounds at its own
+        // offset (the stored offset reaches back 1500 units at most).
         for (const RecordingDescription& recording : d_.recordings) {
             const uint32_t base = table.columns.back().empty() ? 0 : table.columns.back().back();
             TimingSourceSpec source;
@@ -826,7 +831,8 @@ private:
             source.sourceValue = static_cast<uint8_t>(recording.track);
             source.column = static_cast<uint8_t>(table.columns.size());
             source.recordingIdentity = recording.disc;
-            source.offset = static_cast<int16_t>(recording.offset);
+            source.offset = static_cast<int16_t>(
+                std::clamp<int64_t>(int64_t{recording.offset} - base, kLowestStoredOffset, kHighestStoredOffset));
             std::vector<uint32_t> stretched;
             for (uint32_t start : starts)
                 stretched.push_back(base + static_cast<uint32_t>(std::lround(start * recording.scalePercent / 100.0)));

@@ -10,6 +10,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/open_music_dialog.h"
 #include "app/ui/options_sheet.h"
+#include "app/ui/page_number_edit.h"
 #include "app/ui/pellum_view.h"
 #include "app/ui/piece_info_sheet.h"
 #include "platform/environment.h"
@@ -28,6 +29,8 @@
 #include <wx/notebook.h>
 #include <wx/radiobut.h>
 #include <wx/slider.h>
+#include <wx/spinbutt.h>
+#include <wx/uiaction.h>
 #include <wx/textctrl.h>
 
 #include <cstdlib>
@@ -112,6 +115,58 @@ TEST_F(FrameDialogsWindowTest, GoToPageMovesTheViewAndFollowsIt)
     ASSERT_NE(View().PageDialog(), nullptr);
     EXPECT_EQ(PageDialogOffset().x, 40);
     EXPECT_EQ(PageDialogOffset().y, 120);
+}
+
+// Typed as a user types: a letter leaves the number in Go to Page's box and
+// in the toolbar's; a typed page moves the view and the arrows step on from it.
+TEST_F(FrameDialogsWindowTest, PageBoxesTakeDigitsOnlyAndTheArrowsStepFromATypedPage)
+{
+    Open(app_test::WriteScore(env_.Root() / "long.mtd", 60, "Long Piece"));
+    ASSERT_GT(document_->PageCount(), 4);
+    View().SetFocus();
+    if (!testing_support::PumpUntil([&] { return wxWindow::FindFocus() == &View(); }))
+        GTEST_SKIP() << "the display gives no keyboard focus";
+    wxUIActionSimulator input;
+    input.Char('g');
+    ChoosePageDialog* dialog = nullptr;
+    ASSERT_TRUE(testing_support::PumpUntil([&] {
+        dialog = dynamic_cast<ChoosePageDialog*>(View().PageDialog());
+        return dialog && wxWindow::FindFocus() == dialog->NumberBox();
+    }));
+    testing_support::PumpEvents();
+    input.Char('a');
+    testing_support::PumpEvents();
+    EXPECT_EQ(dialog->NumberBox()->GetValue(), "1") << "a letter is refused and the number stays";
+
+    input.Char('3');
+    input.Char(WXK_RETURN);
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return View().CurrentPage() == 2; }));
+    EXPECT_EQ(dialog->Spin()->GetValue(), 3) << "the arrows step from the typed page";
+    // What the arrows do: one step up from the shown page.
+    wxSpinEvent up(wxEVT_SPIN, dialog->Spin()->GetId());
+    up.SetPosition(dialog->Spin()->GetValue() + 1);
+    up.SetEventObject(dialog->Spin());
+    dialog->Spin()->SetValue(up.GetPosition());
+    dialog->Spin()->GetEventHandler()->ProcessEvent(up);
+    EXPECT_EQ(View().CurrentPage(), 3);
+    dialog->Close();
+    testing_support::PumpEvents();
+
+    // The toolbar's page box: clicked, a letter typed, the page number stays.
+    wxWindow* box = frame_->PageBox();
+    const wxString shown = frame_->PageBox()->GetValue();
+    const wxRect rect = box->GetScreenRect();
+    input.MouseMove(rect.x + rect.width / 2, rect.y + rect.height / 2);
+    testing_support::PumpEvents();
+    input.MouseClick();
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return wxWindow::FindFocus() == box; }));
+    testing_support::PumpEvents();
+    input.Char('a');
+    testing_support::PumpEvents();
+    EXPECT_EQ(frame_->PageBox()->GetValue(), shown);
+    input.Char('2');
+    input.Char(WXK_RETURN);
+    EXPECT_TRUE(testing_support::PumpUntil([&] { return View().CurrentPage() == 1; })) << "digits still go in";
 }
 
 TEST_F(FrameDialogsWindowTest, JumpToMeasureClampsAndShowsTheMeasure)

@@ -10,15 +10,21 @@
 #include "app/ui/frame_playback.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/numeric_edit.h"
+#include "app/ui/page_number_edit.h"
+#include "app/ui/goto_dialogs.h"
 #include "app/ui/pellum_view.h"
+#include "app/ui/splash_window.h"
 #include "app/ui/tool_bar_combo.h"
 #include "app/document_menus.h"
 #include "playback/midi_settings.h"
 #include "playback/ui/volume_dialog.h"
 #include "playback/performance.h"
+#include "platform/cdaudio/cd_drive.h"
+#include "platform/cdaudio/disc_toc.h"
 #include "platform/environment.h"
 #include "../app_test_scores.h"
 #include "main_frame_test.h"
+#include "support/cd_image.h"
 #include "support/gui_test.h"
 #include "support/program_fonts_setup.h"
 #include "support/temp_environment.h"
@@ -214,6 +220,76 @@ TEST_F(FramePlaybackTest, DeviceMenuListsTheDevicesWithTheDefaultChecked)
     EXPECT_EQ(frame_->Playback().MidiOutCount(), count);
 }
 
+// Two ports of the machine, by name; nothing is played through them here.
+class TwoPorts : public platform::MidiOutDevices {
+public:
+    int Count() override { return count; }
+    std::string Name(int device) override { return device == 0 ? "Port A" : "Port B"; }
+    int Open(int, platform::MidiStreamClient*, std::unique_ptr<platform::MidiOutPort>*) override
+    {
+        return platform::kMidiBadDeviceId;
+    }
+    int count = 2;
+};
+
+TEST_F(FramePlaybackTest, TheChosenMidiDeviceIsKeptAtOnceAndChosenAgainAtTheNextStart)
+{
+    TwoPorts ports;
+    frame_->Session()->SetOutputDevices(&ports);
+    frame_->Playback().RebuildMidiDeviceMenu();
+    Run(kCmdMidiDeviceFirst + 1);
+    EXPECT_EQ(frame_->Session()->Stream().GetDevice(), 1);
+    // In the store the moment it is chosen, not only when the window closes.
+    EXPECT_EQ(options_.Profile().GetInt("MIDIDeviceIndex", 0), 2);
+
+    struct Case {
+        int portsThere;
+        int device;
+        int checked;
+    } cases[] = {
+        {2, 1, kCmdMidiDeviceFirst + 1},
+        // The port is gone: the system default plays.
+        {1, kMidiDefaultDevice, kCmdMidiDeviceDefault},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.portsThere);
+        ports.count = c.portsThere;
+        // The next start: the option read from the store, the menu built for the ports there.
+        options_.midiDeviceIndex = 0;
+        options_.Load();
+        frame_->Session()->Stream().SetDevice(kMidiDefaultDevice);
+        frame_->Playback().RebuildMidiDeviceMenu();
+        EXPECT_EQ(frame_->Session()->Stream().GetDevice(), c.device);
+        EXPECT_TRUE(Checked(c.checked));
+    }
+}
+
+TEST_F(FramePlaybackTest, AKeyDuringTheSplashOnlyClosesIt)
+{
+    wxTheApp->SetTopWindow(frame_);
+    ASSERT_NE(ShowStartupSplash("1.19.0"), nullptr);
+    testing_support::PumpEvents();
+    // Space as the toolkit hands a key over: first to the main window's key
+    // hook, where it plays. While the splash is up it only closes the splash.
+    auto pressSpace = [&] {
+        wxKeyEvent space(wxEVT_CHAR_HOOK);
+        space.m_keyCode = WXK_SPACE;
+        space.m_uniChar = ' ';
+        space.SetEventObject(&View());
+        frame_->GetEventHandler()->ProcessEvent(space);
+    };
+    pressSpace();
+    EXPECT_EQ(CSplashWnd::Current(), nullptr) << "the splash goes at once";
+    testing_support::PumpEvents();
+    EXPECT_TRUE(frame_->GetPlayState() == kShowStopped && !frame_->Playback().WaitingToStart())
+        << "the key went to the splash alone";
+    pressSpace();
+    EXPECT_TRUE(testing_support::PumpUntil(
+        [&] { return frame_->GetPlayState() != kShowStopped || frame_->Playback().WaitingToStart(); }))
+        << "with the splash gone the key plays";
+    Click(kCmdStop);
+}
+
 TEST_F(FramePlaybackTest, BalloonShownAndTimedOut)
 {
     FramePlayback& playback = frame_->Playback();
@@ -228,6 +304,34 @@ TEST_F(FramePlaybackTest, BalloonShownAndTimedOut)
     EXPECT_TRUE(playback.OnInfoBalloon("Stays", 1000));
     EXPECT_EQ(playback.LastBalloonTimeout(), 0);
     EXPECT_EQ(playback.BalloonsShown(), 2);
+}
+
+// While a balloon shows, keys and clicks still reach the window: G opens Go
+// to Page, and the first click on the page box puts the keyboard there.
+TEST_F(FramePlaybackTest, ABalloonLeavesKeysAndClicksToTheWindow)
+{
+    View().SetFocus();
+    if (!testing_support::PumpUntil([&] { return wxWindow::FindFocus() == &View(); }))
+        GTEST_SKIP() << "the display gives no keyboard focus";
+    ASSERT_TRUE(frame_->Playback().OnInfoBalloon("Your music is ready.", 1000));
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return HasShownPopup(frame_->ToolBarCombo()); }));
+    testing_support::SaveScreenshot(*frame_, "frame_playback_balloon_stays");
+
+    wxUIActionSimulator input;
+    input.Char('g');
+    EXPECT_TRUE(testing_support::PumpUntil([&] { return View().PageDialog() != nullptr; })) << "the key reached the frame";
+    if (View().PageDialog())
+        View().PageDialog()->Close();
+    testing_support::PumpEvents();
+
+    wxWindow* box = frame_->PageBox();
+    const wxRect rect = box->GetScreenRect();
+    input.MouseMove(rect.x + rect.width / 2, rect.y + rect.height / 2);
+    testing_support::PumpEvents();
+    input.MouseClick();
+    EXPECT_TRUE(testing_support::PumpUntil([&] { return wxWindow::FindFocus() == box; }))
+        << "the first click reached the page box";
+    EXPECT_TRUE(HasShownPopup(frame_->ToolBarCombo())) << "the balloon stays until clicked or timed out";
 }
 
 TEST_F(FramePlaybackTest, HelpOpensAtATopic)
@@ -584,6 +688,98 @@ TEST_F(FramePlaybackTest, VolumeWindowLinesSetTheSessionsGains)
     EXPECT_FLOAT_EQ(frame_->EnsureSession().Gains().Factor(VolumeLine::CompactDisc), 1.0f);
     frame_->RunCommand(kCmdAdjustVolume);
     testing_support::PumpEvents();
+}
+
+// Play-along with a recording on a disc image, heard through the paced sink
+// as a sound card would take it.
+class RecordingPlayAlongTest : public app_test::MainFrameTest {
+protected:
+    void SetUp() override
+    {
+        MainFrameTest::SetUp();
+        if (IsSkipped())
+            return;
+        setenv("VELMORA_PCM", "null", 1);
+        // Track 2 (9 s) is the recording of an 8 s piece.
+        image_ = testing_support::MakeCdImage(env_.Root(), "disc", {{440, 150}, {660, 675}, {880, 150}});
+        setenv(platform::cdaudio::kImagesVariable, image_.string().c_str(), 1);
+        std::string error;
+        const auto drive = platform::cdaudio::CdDrive::Open(image_.string(), error);
+        ASSERT_NE(drive, nullptr) << error;
+        const auto toc = drive->ReadToc();
+        ASSERT_TRUE(toc.has_value());
+        disc_ = platform::cdaudio::ClassicDiscIdentity(*toc);
+        options_.firstLogin = 0;
+        CreateFrame(1000, 700);
+    }
+    void TearDown() override
+    {
+        MainFrameTest::TearDown();
+        unsetenv(platform::cdaudio::kImagesVariable);
+        unsetenv("VELMORA_PCM");
+    }
+    // Four measures of 4/4 at 120 beats a minute, with or without the recording.
+    std::filesystem::path WritePiece(const std::string& name, bool withRecording)
+    {
+        char recording[64];
+        std::snprintf(recording, sizeof recording, "recording %X 2\n", disc_);
+        std::string text = "title " + name + "\ncomposer A. Composer\nkey 0\ntime 4/4\ntempo 120\nperline 4\n"
+                           "part Right | program 0 | clef treble\n";
+        if (withRecording)
+            text += recording;
+        for (int i = 0; i < 4; ++i)
+            text += "measure\nRight: c5/4 d5/4 e5/4 f5/4\n";
+        scoregen::ScoreDescription description;
+        std::string error;
+        EXPECT_TRUE(scoregen::ParseScoreDescription(text, &description, &error)) << error;
+        const std::filesystem::path path = env_.Root() / (name + ".mtd");
+        EXPECT_TRUE(mtdwriter::WriteFileBytes(path.string(), mtdwriter::WriteScoreFile(scoregen::MakeScore(description))));
+        return path;
+    }
+    bool Enabled(int command)
+    {
+        wxUpdateUIEvent update(ToWindowId(command));
+        frame_->ProcessWindowEvent(update);
+        return update.GetEnabled();
+    }
+
+    std::filesystem::path image_;
+    uint32_t disc_ = 0;
+};
+
+TEST_F(RecordingPlayAlongTest, TheRecordingPlaysToItsEndAndTheNextPieceWithoutOneHasItsTempo)
+{
+    ASSERT_TRUE(OpenAndShow(WritePiece("Along", true)));
+    ASSERT_TRUE(frame_->Playback().HasRecording());
+    Run(kCmdFirstRecording);
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return frame_->Session()->Selector().IsCdCurrent(); }))
+        << "the piece's disc is found in the image";
+    Run(kCmdPlay);
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return frame_->GetPlayState() == kShowPlaying; }));
+    // Heard as it plays, in 40 ms units of the track: the last measure starts at 6 s.
+    uint32_t heard = 0;
+    std::optional<uint32_t> first;
+    EXPECT_TRUE(testing_support::PumpUntil(
+        [&] {
+            if (frame_->GetPlayState() == kShowPlaying) {
+                const uint32_t position = frame_->Session()->Selector().GetPosition();
+                first = first.value_or(position);
+                heard = std::max(heard, position);
+            }
+            return frame_->GetPlayState() == kShowStopped;
+        },
+        100000))
+        << "the piece ends";
+    ASSERT_TRUE(first.has_value());
+    EXPECT_LE(*first, 25u) << "the recording starts with the piece's first measure";
+    EXPECT_GE(heard, 150u) << "the recording played into the piece's last measure";
+    EXPECT_LE(heard, 225u);
+
+    // A piece without a recording: MIDI plays it, at the speed the tempo controls set.
+    ASSERT_TRUE(frame_->OpenDocument(WritePiece("Plain", false)));
+    testing_support::PumpEvents();
+    for (int command : {kIdTempoControl, kCmdFaster, kCmdSlower, kCmdATempo})
+        EXPECT_TRUE(Enabled(command)) << command;
 }
 
 } // namespace

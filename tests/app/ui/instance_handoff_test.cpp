@@ -279,6 +279,33 @@ TEST_F(InstanceHandOffTest, ARelativeNameIsTheLaterStartsFile)
     EXPECT_EQ(CloseUntilEnded(first, screen), std::optional<int>(0)) << screen.Titles();
 }
 
+// A later start of its own hands its file over as a document of its own: it
+// joins File's recent list, which the first keeps when it ends.
+TEST_F(InstanceHandOffTest, AHandedOverFileJoinsTheRecentList)
+{
+    testing_support::TempEnvironment env;
+    MarkVersionRun();
+    const std::filesystem::path score = app_test::WriteScore(env.Root() / "recent.mtd", 8, "Recent Piece");
+    Screen screen;
+    ASSERT_TRUE(screen.Ok());
+    Child first({});
+    ASSERT_TRUE(first.Started());
+    ASSERT_TRUE(PollUntil([&] { return !screen.WindowsOf(first.Pid()).empty() || first.ExitCode().has_value(); }))
+        << screen.Titles();
+    ASSERT_FALSE(first.ExitCode().has_value());
+
+    Child second({score.string()});
+    EXPECT_EQ(second.WaitForExit(), std::optional<int>(0));
+    EXPECT_TRUE(PollUntil([&] { return screen.FindWindow("Recent Piece") != 0; })) << screen.Titles();
+    EXPECT_EQ(CloseUntilEnded(first, screen), std::optional<int>(0)) << screen.Titles();
+
+    AppOptions options;
+    RecentFiles recent;
+    recent.Load(options.Profile().Profile());
+    ASSERT_FALSE(recent.Items().empty());
+    EXPECT_EQ(recent.Items().front(), score);
+}
+
 // A FIFO named as a score is refused at once, without a window, handed to a
 // running instance, or given to the first start; nothing waits for a writer.
 TEST_F(InstanceHandOffTest, AFifoIsRefusedAtOnce)

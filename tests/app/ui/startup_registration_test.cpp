@@ -8,6 +8,8 @@
 #include "app/registration.h"
 #include "app/startup_mode.h"
 #include "app/web_links.h"
+#include "common/registry_key.h"
+#include "platform/registry.h"
 #include "../app_test_scores.h"
 #include "support/brevilon_program.h"
 #include "support/gui_test.h"
@@ -106,6 +108,56 @@ TEST_F(StartupRegistrationTest, AnOrdinaryStartRegistersAfterItsFirstPageOrSoonW
         }
         EXPECT_TRUE(WaitForFile(entry, pid)) << "the desktop entry is written: " << entry;
         close(report[0]);
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+}
+
+// A user of an earlier installation: the old per-user folders and a dealer
+// of the machine-wide key reach the viewer key when Brevilon starts.
+TEST_F(StartupRegistrationTest, AStartCarriesTheEarlierInstallationsSettingsOver)
+{
+    using platform::Hive;
+    using platform::RegKey;
+    testing_support::TempEnvironment env;
+    {
+        app::AppOptions options;
+        options.Profile().WriteString(app::kVersionEntry, app::ProgramVersionText());
+        RegKey old;
+        ASSERT_EQ(RegKey::Create(Hive::CurrentUser, settings_keys::kLegacyUserSettingsKey, old),
+                  platform::kRegSuccess);
+        ASSERT_EQ(old.SetString("Faves", "/home/ann/Old Music"), platform::kRegSuccess);
+        platform::SetMachineHiveWritable(true);
+        RegKey dealer;
+        ASSERT_EQ(RegKey::Create(Hive::LocalMachine, std::string(settings_keys::kLegacyMachineKey) + "\\notehaven",
+                                 dealer),
+                  platform::kRegSuccess);
+        ASSERT_EQ(dealer.SetString("CID", "4711"), platform::kRegSuccess);
+        platform::SetMachineHiveWritable(false);
+    }
+    const std::string program = testing_support::BrevilonProgram();
+    std::vector<char*> argv = testing_support::SpawnArguments(program, {});
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    auto viewerValue = [](const char* subkey, const char* name) -> std::string {
+        CRegistryKey key;
+        if (!key.Open(kRegistryStore, subkey))
+            return {};
+        return key.QueryString(name).value_or(std::string());
+    };
+    const auto end = Clock::now() + kGenerousTimeout;
+    while (viewerValue("Settings", "Faves").empty() && Clock::now() < end) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            pid = 0;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(viewerValue("Settings", "Faves"), "/home/ann/Old Music");
+    EXPECT_EQ(viewerValue("notehaven", "CID"), "4711");
+    if (pid > 0) {
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);

@@ -212,7 +212,7 @@ TEST_F(WindowCommandsTest, HoveringANoteShowsItsHintAndPointer)
         const int x = (rect.left + rect.right) / 2, y = (rect.top + rect.bottom) / 2;
         HitRecord record;
         if (const HitRecord* hit = HitTestScore(kHitTooltip, 0, 0, x, y, model, &record)) {
-            hint = BuildHintText(*hit);
+            hint = BuildHintText(*hit, host_.PieceStrings());
             kind = hit->hitKind;
             const DevicePoint at = View().Geometry().PageToDevice({x, y});
             onNote = wxPoint(at.x, at.y);

@@ -16,6 +16,7 @@
 #include "playback/midi_settings.h"
 #include "playback/ui/volume_dialog.h"
 #include "playback/performance.h"
+#include "platform/cdaudio/cd_drive.h"
 #include "platform/environment.h"
 #include "../app_test_scores.h"
 #include "main_frame_test.h"
@@ -584,6 +585,43 @@ TEST_F(FramePlaybackTest, VolumeWindowLinesSetTheSessionsGains)
     EXPECT_FLOAT_EQ(frame_->EnsureSession().Gains().Factor(VolumeLine::CompactDisc), 1.0f);
     frame_->RunCommand(kCmdAdjustVolume);
     testing_support::PumpEvents();
+}
+
+} // namespace
+
+namespace {
+
+// The demo song names a recording, and the build makes its disc image: with
+// the image listed as a drive, the player finds the piece's disc, and the
+// CD and audio-file choices of Play Using are offered for it.
+class DemoRecordingTest : public FramePlaybackTest {
+protected:
+    void SetUp() override
+    {
+        const char* binary = std::getenv("VELMORA_TEST_BINARY_DIR");
+        samples_ = std::filesystem::path(binary ? binary : ".") / "samples";
+        if (!std::filesystem::exists(samples_ / "song.cue"))
+            GTEST_SKIP() << "the build's demo recording is not here";
+        // The drives are listed as the frame starts.
+        setenv(platform::cdaudio::kImagesVariable, (samples_ / "song.cue").c_str(), 1);
+        FramePlaybackTest::SetUp();
+    }
+    void TearDown() override
+    {
+        FramePlaybackTest::TearDown();
+        unsetenv(platform::cdaudio::kImagesVariable);
+    }
+    std::filesystem::path samples_;
+};
+
+TEST_F(DemoRecordingTest, TheSongsRecordingIsFoundOnItsDiscImage)
+{
+    ASSERT_TRUE(frame_->OpenDocument(samples_ / "song.mtd"));
+    testing_support::PumpEvents();
+    EXPECT_TRUE(frame_->Playback().HasRecording());
+    EXPECT_EQ(frame_->Playback().RecordingDiscFlag(), 1) << "a drive holds the piece's disc";
+    for (int id : {kCmdAudioCd, kCmdDigitalAudioFile})
+        EXPECT_TRUE(Enabled(id)) << id;
 }
 
 } // namespace

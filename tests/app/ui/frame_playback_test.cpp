@@ -625,3 +625,4 @@ TEST_F(DemoRecordingTest, TheSongsRecordingIsFoundOnItsDiscImage)
 }
 
 } // namespace
+

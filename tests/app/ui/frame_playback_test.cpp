@@ -626,3 +626,46 @@ TEST_F(DemoRecordingTest, TheSongsRecordingIsFoundOnItsDiscImage)
 
 } // namespace
 
+namespace {
+
+// Every menu item the frame gives the toolkit has an id the toolkit takes
+// (below 0x7FFF, or one of its own automatic ids): none reports a failed
+// check while the frame builds its menus for a piece with recordings,
+// sections and parts.
+TEST_F(DemoRecordingTest, EveryMenuItemIdIsOneTheToolkitTakes)
+{
+    static int itemIdChecks = 0;
+    const wxAssertHandler_t previous =
+        wxSetAssertHandler([](const wxString&, int, const wxString&, const wxString& cond, const wxString& msg) {
+            if (msg.Contains("itemid") || cond.Contains("itemid"))
+                ++itemIdChecks;
+        });
+    ASSERT_TRUE(frame_->OpenDocument(samples_ / "song.mtd"));
+    testing_support::PumpEvents();
+    frame_->Playback().RecordingDiscFlag();
+    testing_support::PumpEvents();
+    wxSetAssertHandler(previous);
+    EXPECT_EQ(itemIdChecks, 0);
+
+    std::vector<wxMenu*> menus;
+    for (size_t i = 0; i < frame_->GetMenuBar()->GetMenuCount(); ++i)
+        menus.push_back(frame_->GetMenuBar()->GetMenu(i));
+    int items = 0;
+    while (!menus.empty()) {
+        wxMenu* menu = menus.back();
+        menus.pop_back();
+        for (wxMenuItem* item : menu->GetMenuItems()) {
+            if (item->GetSubMenu())
+                menus.push_back(item->GetSubMenu());
+            if (item->IsSeparator())
+                continue;
+            ++items;
+            const int id = item->GetId();
+            EXPECT_TRUE((id >= 0 && id < 0x7FFF) || (id >= wxID_AUTO_LOWEST && id <= wxID_AUTO_HIGHEST))
+                << id << " " << item->GetItemLabelText().utf8_string();
+        }
+    }
+    EXPECT_GT(items, 40);
+}
+
+} // namespace

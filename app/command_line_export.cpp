@@ -85,7 +85,7 @@ int RunCommandLineMidiExport(const PellumCommandLineInfo& commandLine, std::ostr
         return 1;
     }
     FontInstaller fonts;
-    fonts.Install(fonts::ProgramFontResource, platform::Environment::Current().ProgramDir(), true);
+    fonts.Install(fonts::ProgramFontResource, platform::Environment::Current().ProgramDataDir(), true);
 
     CPellumDoc document(host);
     if (!document.OnOpenDocument(commandLine.fileName) || !document.Model()) {

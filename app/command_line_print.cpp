@@ -28,7 +28,7 @@ int RunCommandLinePrint(const CommandLinePrintRequest& request, std::ostream& er
         return 1;
     }
     FontInstaller fonts;
-    fonts.Install(fonts::ProgramFontResource, platform::Environment::Current().ProgramDir(), true);
+    fonts.Install(fonts::ProgramFontResource, platform::Environment::Current().ProgramDataDir(), true);
 
     CPellumDoc document(host);
     if (!document.OnOpenDocument(request.fileName) || !document.HasPages()) {

@@ -137,7 +137,7 @@ void RunFirstRunSteps(const platform::Environment& environment, StartupMode mode
     const fs::path fontsFolder = environment.Fonts();
     std::vector<fs::path> fonts;
     if (mode != StartupMode::kMachineInstalled)
-        fonts = FontFilesToInstall(environment.ProgramDir(), fontsFolder);
+        fonts = FontFilesToInstall(environment.ProgramDataDir(), fontsFolder);
     // The browser viewer's setup is never started from here.
     WelcomeChoices choices = InitialWelcomeChoices(commandLine, static_cast<int>(fonts.size()), false);
     if (!commandLine.noSetup) {

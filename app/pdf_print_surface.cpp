@@ -69,8 +69,7 @@ bool PdfPrintSurface::BeginDocument(const std::string& title)
         return false;
     cairo_surface_t* native = cairo_pdf_surface_create_for_stream(
         WriteToFile, output_.Stream(), paper_.width / kTwipsPerPoint, paper_.height / kTwipsPerPoint);
-    if (!title.empty())
-        cairo_pdf_surface_set_metadata(native, CAIRO_PDF_METADATA_TITLE, title.c_str());
+    gfx::SetDocumentTitle(native, title);
     surface_ = gfx::Surface::WrapVector(native, paper_.width / kTwipsPerPoint, paper_.height / kTwipsPerPoint);
     cairo_surface_destroy(native);
     if (!surface_) {

@@ -49,9 +49,9 @@ struct OwnFile {
 
 bool IsCopiedProgramFont(const platform::Environment& environment, const std::string& name)
 {
-    return !environment.ProgramDir().empty() && platform::ascii::EndsWithNoCase(name, ".ttf") &&
+    return !environment.ProgramDataDir().empty() && platform::ascii::EndsWithNoCase(name, ".ttf") &&
            !platform::ascii::EqualsNoCase(name, kMusicFontFile) &&
-           platform::IsRegularFile(environment.ProgramDir() / name);
+           platform::IsRegularFile(environment.ProgramDataDir() / name);
 }
 
 // The one-level menu folder of the first run's shortcut, by its path.
@@ -91,7 +91,7 @@ std::optional<OwnFile> OwnFileAt(const platform::Environment& environment, const
             return OwnFile{data, fs::path(kApplicationsFolder) / *menu, name, {}};
     const fs::path fonts = environment.Fonts();
     if (!fonts.empty() && fonts.is_absolute() && folder == Normal(fonts) && IsCopiedProgramFont(environment, name))
-        return OwnFile{fonts, {}, name, environment.ProgramDir() / name};
+        return OwnFile{fonts, {}, name, environment.ProgramDataDir() / name};
     return std::nullopt;
 }
 

@@ -67,7 +67,7 @@ std::optional<Version> VersionFromName(const std::string& name)
 std::vector<std::filesystem::path> SearchFolders()
 {
     std::vector<std::filesystem::path> folders;
-    const auto& program = platform::Environment::Current().ProgramDir();
+    const auto& program = platform::Environment::Current().ModuleDir();
     if (!program.empty())
         folders.push_back(program);
     if (const char* extra = std::getenv("LD_LIBRARY_PATH")) {

@@ -25,7 +25,7 @@ from fontTools.pens.ttGlyphPen import TTGlyphPen
 from fontTools.pens.boundsPen import BoundsPen
 from fontTools.subset import Options, Subsetter
 from fontTools.ttLib import TTFont, newTable
-from fontTools.ttLib.tables._c_m_a_p import cmap_format_0, cmap_format_4
+from fontTools.ttLib.tables._c_m_a_p import cmap_format_0, cmap_format_4, cmap_format_12
 
 EUTERPE = "/usr/share/fonts/truetype/euterpe/Euterpe.ttf"
 SERIF = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"
@@ -234,7 +234,21 @@ def build_cantrel(path):
     mac = cmap_format_0(0)
     mac.platformID, mac.platEncID, mac.language = 1, 0, 0
     mac.cmap = {code: by_code.get(code, ".notdef") for code in range(256)}
-    cmap.tables = [mac, symbol]
+    # The text of each glyph that has a character of its own, for text taken
+    # from printed pages; glyphs that share one (a flag turned down) or that
+    # only a private code names have no text.
+    sources = [cp for cp, _, _, _ in NOTATION.values()]
+    text = {ord(ch): "c%02X" % ord(ch) for ch in "0123456789"}
+    for code, (cp, _, _, _) in NOTATION.items():
+        if sources.count(cp) == 1 and not 0xE000 <= cp <= 0xF8FF and ("c%02X" % code) in by_code.values():
+            text[cp] = "c%02X" % code
+    unicode_bmp = cmap_format_4(4)
+    unicode_bmp.platformID, unicode_bmp.platEncID, unicode_bmp.language = 3, 1, 0
+    unicode_bmp.cmap = {cp: name for cp, name in text.items() if cp <= 0xFFFF}
+    unicode_full = cmap_format_12(12)
+    unicode_full.platformID, unicode_full.platEncID, unicode_full.language = 3, 10, 0
+    unicode_full.cmap = dict(text)
+    cmap.tables = [mac, symbol, unicode_bmp, unicode_full]
     fb.font["cmap"] = cmap
     fb.font.save(path)
 

@@ -281,7 +281,7 @@ int MusicManagerModel::LocateExistingMusic()
         found += ScanFolder(folder, found);
     }
 
-    const fs::path& program = platform::Environment::Current().ProgramDir();
+    const fs::path& program = platform::Environment::Current().ProgramDataDir();
     if (!program.empty())
         found += ScanFolder(program, found);
 

@@ -81,7 +81,7 @@ Environment Environment::ForRoot(const fs::path& root)
     e.desktop_ = root / "home" / "Desktop";
     e.fonts_ = root / "data" / "fonts";
     e.temp_ = root / "tmp";
-    e.program_ = RunningProgramDir();
+    e.SetProgramDir(RunningProgramDir());
     return e;
 }
 
@@ -101,8 +101,20 @@ Environment Environment::FromSystem()
     e.documents_ = UserDir(e.config_, e.home_, "XDG_DOCUMENTS_DIR", "Documents");
     e.desktop_ = UserDir(e.config_, e.home_, "XDG_DESKTOP_DIR", "Desktop");
     e.fonts_ = e.data_ / "fonts";
-    e.program_ = RunningProgramDir();
+    e.SetProgramDir(RunningProgramDir());
     return e;
+}
+
+void Environment::SetProgramDir(fs::path dir)
+{
+    program_ = std::move(dir);
+    modules_ = programData_ = program_;
+    // An installed program in PREFIX/bin finds its files below PREFIX.
+    std::error_code ec;
+    if (program_.filename() == "bin" && fs::is_directory(program_.parent_path() / kInstalledDataFolder, ec)) {
+        modules_ = program_.parent_path() / kInstalledModuleFolder;
+        programData_ = program_.parent_path() / kInstalledDataFolder;
+    }
 }
 
 const Environment& Environment::Current()

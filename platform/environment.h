@@ -34,19 +34,30 @@ public:
     const std::filesystem::path& Fonts() const { return fonts_; }          // per-user fonts folder
     const std::filesystem::path& Temp() const { return temp_; }
     const std::filesystem::path& ProgramDir() const { return program_; }   // folder of the running program
+    // Where the program's loadable modules and plug-ins, and its own files
+    // (help, fonts, pictures, demo scores) lie: beside the program in a build
+    // tree; PREFIX/lib/velmora and PREFIX/share/velmora for PREFIX/bin.
+    const std::filesystem::path& ModuleDir() const { return modules_; }
+    const std::filesystem::path& ProgramDataDir() const { return programData_; }
 
     // Platform facts. The program never runs elevated; tests may pretend.
     bool IsElevated() const { return elevated_; }
     int ScreenDepth() const { return screenDepth_; }
 
-    void SetProgramDir(std::filesystem::path dir) { program_ = std::move(dir); }
+    // Also sets the module and data folders that go with it.
+    void SetProgramDir(std::filesystem::path dir);
     void SetElevated(bool elevated) { elevated_ = elevated; }
     void SetScreenDepth(int bits) { screenDepth_ = bits; }
 
 private:
     std::filesystem::path home_, data_, config_, runtime_, documents_, desktop_, fonts_, temp_, program_;
+    std::filesystem::path modules_, programData_;
     bool elevated_ = false;
     int screenDepth_ = 24;
 };
+
+// The folders of an installed layout below PREFIX, given PREFIX/bin.
+inline constexpr const char* kInstalledModuleFolder = "lib/velmora";
+inline constexpr const char* kInstalledDataFolder = "share/velmora";
 
 } // namespace platform

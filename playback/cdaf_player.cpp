@@ -74,7 +74,7 @@ void CDAFPlayer::UnloadLibrary()
 void CDAFPlayer::Init(void* ownerWindow, const fs::path& folder)
 {
     owner_ = ownerWindow;
-    folder_ = folder.empty() ? platform::Environment::Current().ProgramDir() : folder;
+    folder_ = folder.empty() ? platform::Environment::Current().ModuleDir() : folder;
     scanPending_ = true;
 }
 

@@ -31,7 +31,7 @@ void InitChooserFolders(ChooserFolders& folders)
             folders.samples = *samples;
     }
     const platform::Environment& environment = platform::Environment::Current();
-    folders.program = environment.ProgramDir();
+    folders.program = environment.ProgramDataDir();
     folders.desktop = environment.Desktop();
     if (!folders.favourites.empty() && !folders.samples.empty())
         return;

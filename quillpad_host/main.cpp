@@ -5,6 +5,7 @@
 //   quillpad-host --unregister    removes that registration
 #include "platform/com/com_registry.h"
 #include "platform/ui/toolkit_settings.h"
+#include "platform/environment.h"
 #include "quillpad_host/host_frame.h"
 
 #include <wx/app.h>
@@ -19,9 +20,7 @@ constexpr const char* kModuleName = "libQuillpad64.so";
 
 std::filesystem::path ModuleBesideProgram()
 {
-    std::error_code error;
-    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path(kModuleName) : program.parent_path() / kModuleName;
+    return platform::Environment::Current().ModuleDir() / kModuleName;
 }
 
 // --register and --unregister need no display.

@@ -209,6 +209,8 @@ bool PellumPrintout::OnPrintPage(int page)
     if (IsPreview()) {
         ShowOnPreview(*dc, *target, sheet);
     } else {
+        // Printed to a PDF file by the print service: it carries the title too.
+        gfx::SetDocumentTitle(cairo_get_target(cr), job_.title);
         // The printer's own surface counts points from the paper's corner.
         cairo_save(cr);
         cairo_identity_matrix(cr);

@@ -97,7 +97,7 @@ bool FrameMusicManager::Create()
     links.prompts = &prompts_;
     links.printer = &printer_;
     links.chooseScoreFile = [](wxWindow* parent) {
-        OpenMusicDialog dialog(parent, platform::Environment::Current().ProgramDir());
+        OpenMusicDialog dialog(parent, platform::Environment::Current().ProgramDataDir());
         std::filesystem::path path;
         return dialog.DoModal(path) ? path : std::filesystem::path();
     };

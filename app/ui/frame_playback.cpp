@@ -305,7 +305,7 @@ void FramePlayback::Init()
 
 std::filesystem::path FramePlayback::HelpBookPath() const
 {
-    return platform::Environment::Current().ProgramDir() / kHelpBookFolder / kHelpBookFile;
+    return platform::Environment::Current().ProgramDataDir() / kHelpBookFolder / kHelpBookFile;
 }
 
 int FramePlayback::MidiOutCount() const

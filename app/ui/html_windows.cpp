@@ -46,7 +46,7 @@ void StartModulesSince(const wxClassInfo* before)
 
 Loaded Load()
 {
-    const std::filesystem::path path = platform::Environment::Current().ProgramDir() / kModuleFile;
+    const std::filesystem::path path = platform::Environment::Current().ModuleDir() / kModuleFile;
     const wxClassInfo* before = wxClassInfo::GetFirst();
     ::dlerror();
     // Kept for the life of the process: its windows and the toolkit's HTML

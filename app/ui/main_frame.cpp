@@ -25,6 +25,7 @@
 #include "app/ui/tool_icons.h"
 #include "sysinfo/ui/sysinfo_dialog.h"
 #include "common/prompt.h"
+#include "common/ui/field_status_bar.h"
 #include "common/ui/window_placement_ui.h"
 #include "playback/midi_score_walk.h"
 #include "playback/midi_settings.h"
@@ -128,7 +129,8 @@ CMainFrame::CMainFrame(AppOptions& options, CPellumDoc& document, DeviceStart de
     playback_ = std::make_unique<FramePlayback>(*this, options_, document_);
     CreateMenus();
     CreateToolBarWithControls();
-    wxStatusBar* status = CreateStatusBar(4);
+    auto* status = new common::CFieldStatusBar(this, 4);
+    SetStatusBar(status);
     const int widths[] = {-1, status->GetTextExtent("MIDI +88 Half Steps").x + 16,
                           status->GetTextExtent("Measure 99999").x + 16, status->GetTextExtent("Page 999 of 999").x + 16};
     status->SetStatusWidths(4, widths);

@@ -62,7 +62,7 @@ std::filesystem::path ProgramPath()
 
 void CMainFrame::OnOpen()
 {
-    OpenMusicDialog dialog(this, platform::Environment::Current().ProgramDir());
+    OpenMusicDialog dialog(this, platform::Environment::Current().ProgramDataDir());
     std::filesystem::path path = document_.PathName();
     if (dialog.DoModal(path))
         OpenDocument(path);

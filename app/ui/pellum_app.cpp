@@ -99,12 +99,12 @@ std::filesystem::path CPellumApp::WelcomeDocument() const
 {
     const platform::Environment& environment = platform::Environment::Current();
     for (const std::filesystem::path& candidate :
-         {environment.ProgramDir() / kWelcomeDocumentName, environment.ProgramDir() / "samples" / kWelcomeDocumentName}) {
+         {environment.ProgramDataDir() / kWelcomeDocumentName, environment.ProgramDataDir() / "samples" / kWelcomeDocumentName}) {
         std::error_code error;
         if (std::filesystem::exists(candidate, error))
             return candidate;
     }
-    return environment.ProgramDir() / kWelcomeDocumentName;
+    return environment.ProgramDataDir() / kWelcomeDocumentName;
 }
 
 bool CPellumApp::StartUp()
@@ -253,7 +253,7 @@ void CPellumApp::ContinueStartUp(bool postStartupRequest)
     // Only scores use the program fonts. Before the frame, the font set-up
     // would run twice: here and in the toolkit's own thread at the same time.
     static FontInstaller fonts;
-    fonts.Install(fonts::ProgramFontResource, platform::Environment::Current().ProgramDir(), true);
+    fonts.Install(fonts::ProgramFontResource, platform::Environment::Current().ProgramDataDir(), true);
     if (!file.empty())
         frame_->OpenDocument(file);
     else

@@ -74,7 +74,7 @@ public:
         if (name.empty() || name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos ||
             name == "." || name == "..")
             return std::nullopt;
-        auto path = platform::Environment::Current().ProgramDir() / "bitmaps" / (std::string(name) + ".png");
+        auto path = platform::Environment::Current().ProgramDataDir() / "bitmaps" / (std::string(name) + ".png");
         std::error_code error;
         auto size = std::filesystem::file_size(path, error);
         if (error || size > kMaxBitmapFileSize)

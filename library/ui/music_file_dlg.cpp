@@ -921,7 +921,7 @@ void CMusicFileDlg::OnBrowse()
     if (links_.chooseScoreFile) {
         chosen = links_.chooseScoreFile(this);
     } else {
-        fs::path folder = platform::Environment::Current().ProgramDir();
+        fs::path folder = platform::Environment::Current().ProgramDataDir();
         wxFileDialog dialog(this, "Open", Text(folder.string()), wxEmptyString,
                             "Sheet music (*.mtd;*.fsx)|*.mtd;*.MTD;*.fsx;*.FSX|All files (*)|*",
                             wxFD_OPEN | wxFD_FILE_MUST_EXIST);

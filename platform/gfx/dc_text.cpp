@@ -266,7 +266,7 @@ bool DeviceContext::TextOutDevice(PointD origin, std::u32string_view text, bool)
         cairo_set_font_face(cr, face.Native());
         cairo_set_font_matrix(cr, &fontMatrix);
         cairo_set_font_options(cr, Options(vector_));
-        cairo_show_glyphs(cr, run.data(), static_cast<int>(run.size()));
+        ShowGlyphRun(cr, face, run.data(), static_cast<int>(run.size()));
     });
     cairo_scaled_font_destroy(scaled);
     return true;

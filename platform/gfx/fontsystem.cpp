@@ -79,6 +79,53 @@ uint32_t FontFace::GlyphForUnicode(char32_t c) const
     return code < 0 ? 0 : byCode_[code];
 }
 
+char32_t FontFace::TextOfGlyph(uint32_t glyph) const
+{
+    auto found = std::lower_bound(glyphText_.begin(), glyphText_.end(), std::make_pair(glyph, char32_t{0}));
+    return found != glyphText_.end() && found->first == glyph ? found->second : 0;
+}
+
+namespace {
+
+void AppendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | c >> 6);
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | c >> 12);
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | c >> 18);
+        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+} // namespace
+
+void ShowGlyphRun(cairo_t* cr, const FontFace& face, const cairo_glyph_t* glyphs, int count)
+{
+    if (!face.IsSymbol() || count <= 0) {
+        cairo_show_glyphs(cr, glyphs, count);
+        return;
+    }
+    std::string text;
+    std::vector<cairo_text_cluster_t> clusters(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const size_t before = text.size();
+        if (char32_t c = face.TextOfGlyph(static_cast<uint32_t>(glyphs[i].index)); c >= 0x20 && c <= 0x10FFFF)
+            AppendUtf8(text, c);
+        clusters[static_cast<size_t>(i)] = {static_cast<int>(text.size() - before), 1};
+    }
+    cairo_show_text_glyphs(cr, text.data(), static_cast<int>(text.size()), glyphs, count, clusters.data(), count,
+                           cairo_text_cluster_flags_t(0));
+}
+
 class FontLoader {
 public:
     // Caller holds the state's lock.
@@ -120,6 +167,13 @@ public:
                 for (int c = 0; c < 256; ++c)
                     if (!face->byCode_[c])
                         face->byCode_[c] = FT_Get_Char_Index(ft, c);
+            if (FT_Select_Charmap(ft, FT_ENCODING_UNICODE) == 0) {
+                FT_UInt glyph = 0;
+                for (FT_ULong c = FT_Get_First_Char(ft, &glyph); glyph != 0 && face->glyphText_.size() < 65536;
+                     c = FT_Get_Next_Char(ft, c, &glyph))
+                    face->glyphText_.emplace_back(glyph, static_cast<char32_t>(c));
+                std::sort(face->glyphText_.begin(), face->glyphText_.end());
+            }
         } else {
             FT_Select_Charmap(ft, FT_ENCODING_UNICODE);
             for (int c = 0; c < 256; ++c)

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform::gfx {
 
@@ -40,6 +42,9 @@ public:
     // Glyph of a character of Windows-1252 or one of the few typographic
     // characters page text uses beyond it (breve, caron, fi, fl, ...).
     uint32_t GlyphForUnicode(char32_t c) const;
+    // The character a glyph of a symbol face stands for, from the face's own
+    // Unicode map; 0 when it has none.
+    char32_t TextOfGlyph(uint32_t glyph) const;
 
 private:
     friend class FontLoader;
@@ -52,6 +57,7 @@ private:
     double ascent_ = 0.8, descent_ = 0.2, lineSpacing_ = 1.0;
     uint32_t byCode_[256] = {};
     uint32_t extra_[16] = {};
+    std::vector<std::pair<uint32_t, char32_t>> glyphText_; // symbol faces, by glyph
 };
 
 using FontFaceRef = std::shared_ptr<const FontFace>;
@@ -67,6 +73,11 @@ inline constexpr char32_t kLowCodeCharacters[12] = {0x02D8, 0x02C7, 0x02D9, 0x01
                                                      0x0141, 0x0142, 0x02DB, 0x02DA, 0xFB01, 0xFB02};
 using platform::Cp1252ToUnicode;
 using platform::UnicodeToCp1252;
+
+// Shows a run of glyphs of `face`. A symbol face's glyphs carry their text
+// (or, without one, an empty text), so that text taken from a PDF holds no
+// replacement characters.
+void ShowGlyphRun(cairo_t* cr, const FontFace& face, const cairo_glyph_t* glyphs, int count);
 
 // The face of a font file (first face of a collection unless `index`);
 // `style` asks for synthetic bold or slant. nullptr when unreadable.

@@ -531,7 +531,7 @@ double Graphics::DrawGlyphs(const Font& font, const uint32_t* glyphs, size_t cou
         cairo_set_font_size(cr, em);
         cairo_set_font_options(cr, TextOptions());
         SetColor(cr, color);
-        cairo_show_glyphs(cr, run.data(), static_cast<int>(run.size()));
+        ShowGlyphRun(cr, *font.face, run.data(), static_cast<int>(run.size()));
     });
     return advance;
 }

@@ -138,4 +138,10 @@ bool Surface::Finish()
     return cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS;
 }
 
+void SetDocumentTitle(cairo_surface_t* target, const std::string& title)
+{
+    if (target && !title.empty() && cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_PDF)
+        cairo_pdf_surface_set_metadata(target, CAIRO_PDF_METADATA_TITLE, title.c_str());
+}
+
 } // namespace platform::gfx

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace platform::gfx {
 
@@ -52,5 +53,8 @@ private:
     bool vector_ = false;
     double width_ = 0, height_ = 0;
 };
+
+// Names a PDF document's title in its metadata; other surfaces have none.
+void SetDocumentTitle(cairo_surface_t* target, const std::string& title);
 
 } // namespace platform::gfx

@@ -4,6 +4,7 @@
 // applies the events due before each block and reports a position only once
 // the sink has played its block.
 #include "platform/audio/pcm_sink.h"
+#include "platform/environment.h"
 #include "platform/library_symbol.h"
 #include "platform/midi/engine_port.h"
 #include "platform/midi/synth_module/synth_module_abi.h"
@@ -48,9 +49,7 @@ std::filesystem::path ModulePath(const std::string& folder)
 {
     if (!folder.empty())
         return std::filesystem::path(folder) / kSynthModuleFile;
-    std::error_code ec;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return (ec ? std::filesystem::path(".") : self.parent_path()) / kSynthModuleFile;
+    return platform::Environment::Current().ModuleDir() / kSynthModuleFile;
 }
 
 // The module for `folder`, loaded once and kept for the life of the process

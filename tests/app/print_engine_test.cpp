@@ -13,6 +13,7 @@
 #include "score/mtdfile.h"
 #include "support/brevilon_program.h"
 #include "support/pdf_tools.h"
+#include "support/program_fonts_setup.h"
 #include "support/temp_environment.h"
 #include "tools/writer/demo_page.h"
 #include "tools/writer/sample_pages.h"
@@ -217,6 +218,20 @@ TEST_F(PrintToPdf, CoverPageComesFirstAndPagesFollowInOrder)
     noCover.coverPage = false;
     ASSERT_EQ(Print(piece.file, noCover), app::kPrintDone);
     EXPECT_EQ(PdfPageCount(Out()), 2);
+}
+
+// Text taken from a printed page holds the notation font's glyphs as their
+// own characters (a clef, a sharp) or as nothing, never as U+FFFD.
+TEST_F(PrintToPdf, MusicGlyphsCarryTheirTextOrNone)
+{
+    testing_support::InstallProgramFonts();
+    Piece piece(2);
+    ASSERT_EQ(Print(piece.file, Job(0, 1)), app::kPrintDone);
+    std::string text;
+    for (int page = 1; page <= PdfPageCount(Out()); ++page)
+        text += PdfText(Out(), page);
+    EXPECT_EQ(text.find("\xEF\xBF\xBD"), std::string::npos) << text;
+    EXPECT_NE(text.find("\xF0\x9D\x84\x9E"), std::string::npos) << "the G clef";
 }
 
 TEST_F(PrintToPdf, TheSamplesCoverAndPagesFitThePrintableAreaOfA4)

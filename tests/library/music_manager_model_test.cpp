@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <future>
 #include <thread>
@@ -308,6 +310,44 @@ TEST_F(MusicManagerModelTest, LocateExistingMusicLooksEverywhereOnce)
     EXPECT_EQ(host_.statuses.back(), "(idle)");
 
     EXPECT_EQ(model_.LocateExistingMusic(), 0) << "a second search adds nothing";
+}
+
+// A new user's first search finds the program's demo music, in the build
+// tree (beside the program) and in an installed prefix (PREFIX/bin with the
+// program's files below PREFIX/share/velmora).
+TEST_F(MusicManagerModelTest, TheFirstSearchFindsTheDemoMusicOfABuildAndOfAnInstall)
+{
+    const char* binary = std::getenv("VELMORA_TEST_BINARY_DIR");
+    if (!binary || !fs::exists(fs::path(binary) / "welcome.mtd"))
+        GTEST_SKIP() << "the build's demo music is not here";
+    const std::vector<std::string> demos = {"piano_etude.mtd", "song.mtd", "trio.mtd", "welcome.mtd"};
+    const fs::path prefix = Folder("prefix");
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(prefix / platform::kInstalledDataFolder);
+    for (const std::string& demo : demos)
+        fs::copy_file(fs::path(binary) / demo, prefix / platform::kInstalledDataFolder / demo);
+    const struct {
+        const char* layout;
+        fs::path program, music;
+    } cases[] = {
+        {"build tree", binary, binary},
+        {"installed", prefix / "bin", prefix / platform::kInstalledDataFolder},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
+        auto env = platform::Environment::Current();
+        env.SetProgramDir(c.program);
+        platform::Environment::SetCurrent(env);
+        EXPECT_EQ(env.ProgramDataDir(), c.music);
+        RecordingHost host;
+        MusicManagerModel model{&host};
+        EXPECT_EQ(model.LocateExistingMusic(), static_cast<int>(demos.size()));
+        std::vector<std::string> paths;
+        for (const CFileStoreInfo* record : model.Library())
+            paths.push_back(fs::path(record->Path).lexically_relative(c.music).string());
+        std::sort(paths.begin(), paths.end());
+        EXPECT_EQ(paths, demos);
+    }
 }
 
 TEST_F(MusicManagerModelTest, AListOfAnotherVersionIsRebuiltFromTheFiles)

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(Environment, TestRootHoldsEveryLocation)
 {
@@ -69,6 +72,32 @@ TEST(Environment, MissingTempFolderFallsBackInsteadOfStopping)
     ASSERT_NO_THROW(env = platform::Environment::FromSystem());
     EXPECT_EQ(env->Temp(), std::filesystem::path("/tmp"));
     EXPECT_EQ(env->RuntimeDir().parent_path(), std::filesystem::path("/tmp"));
+}
+
+// The program's modules and own files lie beside it in a build tree, and
+// below PREFIX when it runs from PREFIX/bin of an installed layout.
+TEST(Environment, ProgramFoldersOfABuildTreeAndOfAnInstalledPrefix)
+{
+    testing_support::TempEnvironment temp;
+    const fs::path root = temp.Root();
+    fs::create_directories(root / "build");
+    fs::create_directories(root / "prefix" / "bin");
+    fs::create_directories(root / "prefix" / "share" / "velmora");
+    fs::create_directories(root / "lonely" / "bin");
+    const struct {
+        fs::path program, modules, data;
+    } cases[] = {
+        {root / "build", root / "build", root / "build"},
+        {root / "prefix" / "bin", root / "prefix" / "lib" / "velmora", root / "prefix" / "share" / "velmora"},
+        {root / "lonely" / "bin", root / "lonely" / "bin", root / "lonely" / "bin"}, // no files installed below it
+    };
+    for (const auto& c : cases) {
+        platform::Environment environment = platform::Environment::ForRoot(root);
+        environment.SetProgramDir(c.program);
+        EXPECT_EQ(environment.ProgramDir(), c.program);
+        EXPECT_EQ(environment.ModuleDir(), c.modules) << c.program;
+        EXPECT_EQ(environment.ProgramDataDir(), c.data) << c.program;
+    }
 }
 
 TEST(Resources, UnknownStringIsNull)

@@ -9,6 +9,7 @@
 #include <limits>
 #include <thread>
 
+#include "support/pdf_tools.h"
 #include "support/temp_environment.h"
 
 namespace {
@@ -213,6 +214,36 @@ TEST(Surfaces, RefusedSizesAndPixelsOutside)
     EXPECT_EQ(image->Pixel(0, 0), MakeArgb(255, 10, 20, 30));
     EXPECT_EQ(image->Pixel(4, 0), 0u);
     EXPECT_EQ(image->Pixel(-1, 0), 0u);
+}
+
+// A document's title reaches a PDF's metadata, whichever code made the
+// surface (the print engine's file or the print service's); other surfaces
+// have none and are left alone.
+TEST(Surfaces, DocumentTitleGoesToAPdfsMetadataOnly)
+{
+    testing_support::TempEnvironment environment;
+    const auto pdfPath = environment.Root() / "titled.pdf";
+    {
+        auto pdf = Surface::CreatePdf(pdfPath, 612, 792);
+        ASSERT_TRUE(pdf);
+        SetDocumentTitle(pdf->Native(), "Caf\xC3\xA9 Waltz");
+        SetDocumentTitle(nullptr, "nothing");
+        Graphics g(*pdf);
+        Path p;
+        p.AddRectangle(72, 72, 100, 100);
+        g.FillPath(p, kOpaqueBlack);
+        EXPECT_TRUE(pdf->Finish());
+    }
+    const std::string info = testing_support::RunPdfTool({"pdfinfo", pdfPath.string()}, pdfPath.string() + ".info");
+    const size_t title = info.find("Title:");
+    ASSERT_NE(title, std::string::npos) << info;
+    const std::string line = info.substr(title, info.find('\n', title) - title);
+    EXPECT_NE(line.find("Caf\xC3\xA9 Waltz"), std::string::npos) << info;
+
+    auto image = Surface::CreateImage(4, 4);
+    ASSERT_TRUE(image);
+    SetDocumentTitle(image->Native(), "ignored");
+    EXPECT_EQ(cairo_surface_status(image->Native()), CAIRO_STATUS_SUCCESS);
 }
 
 TEST(Surfaces, PdfPagesAndPng)

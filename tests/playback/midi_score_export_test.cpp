@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using testing_support::MtdtoolOutcome;
@@ -204,6 +206,38 @@ void ExpectEveryNoteEnds(const ParsedMidi& midi)
         EXPECT_TRUE(starts.empty()) << "note " << key.second << " on channel " << key.first << " never ends";
 }
 
+
+// Each sounding note as channel, note, start and length (to its note-off).
+struct Sounding {
+    int channel = 0, note = 0;
+    int64_t start = 0, length = 0;
+    bool operator==(const Sounding&) const = default;
+};
+
+std::vector<Sounding> SoundingNotes(const ParsedMidi& midi)
+{
+    std::vector<Sounding> notes;
+    std::map<std::pair<int, int>, std::vector<size_t>> open;
+    for (const MidiEvent& event : midi.events) {
+        if (event.status != 0x90 && event.status != 0x80)
+            continue;
+        auto& starts = open[{event.channel, event.data1}];
+        if (event.status == 0x90 && event.data2 > 0) {
+            starts.push_back(notes.size());
+            notes.push_back({event.channel, event.data1, event.time, -1});
+        } else if (!starts.empty()) {
+            notes[starts.front()].length = event.time - notes[starts.front()].start;
+            starts.erase(starts.begin());
+        }
+    }
+    return notes;
+}
+
+std::ostream& operator<<(std::ostream& out, const Sounding& s)
+{
+    return out << "{channel " << s.channel << ", note " << s.note << ", at " << s.start << ", " << s.length << " ticks}";
+}
+
 // ---------------------------------------------------------------------------
 // Scores.
 
@@ -240,6 +274,20 @@ Melody: c5/2 e5/2
 measure
 chord G
 Melody: d5/1
+)";
+
+// Ties inside a measure, over the bar and in a chord whose other note changes.
+constexpr const char* kTiedScore = R"(title Ties
+time 4/4
+tempo 120
+part Melody | program 0 | clef treble
+part Piano | program 0 | clef treble
+measure
+Melody: c5/4 e5/2~ e5/4~
+Piano: <c4 e4>/2~ <c4 g4>/2
+measure
+Melody: e5/4~ e5/4 d5/2
+Piano: <c4 g4>/1
 )";
 
 std::vector<uint8_t> ScoreBytes(const std::string& text)
@@ -368,6 +416,35 @@ TEST_F(MidiScoreExportTest, BandScoreGivesChannelsProgramsTransposedNotesAndTemp
     EXPECT_EQ(midi.NoteOns().front().time, 12);
     EXPECT_EQ(midi.events.back().metaType, 0x2F);
     EXPECT_EQ(midi.events.back().time, written_ + 1);
+}
+
+// A tied chain sounds once, from its first head for the whole chain; a chord
+// note that is not tied on sounds in its own right.
+TEST_F(MidiScoreExportTest, TiedNotesSoundTheirWholeLength)
+{
+    ModelPtr model = ReadModel(ScoreBytes(kTiedScore));
+    ASSERT_NE(model, nullptr);
+    const ParsedMidi midi = Export(model.get());
+    ASSERT_TRUE(midi.ok) << midi.error;
+    std::vector<Sounding> notes = SoundingNotes(midi);
+    ASSERT_FALSE(notes.empty());
+    const int64_t origin = notes.front().start;
+    for (Sounding& note : notes)
+        note.start -= origin;
+    std::sort(notes.begin(), notes.end(), [](const Sounding& a, const Sounding& b) {
+        return std::tie(a.start, a.channel, a.note) < std::tie(b.start, b.channel, b.note);
+    });
+    const std::vector<Sounding> expected = {
+        {0, 72, 0, 48},   // c5
+        {1, 60, 0, 192},  // c4 tied on into the second chord
+        {1, 64, 0, 96},   // e4, tied to nothing
+        {0, 76, 48, 240}, // e5 tied three times, over the bar
+        {1, 67, 96, 96},  // g4 is new in the tied chord
+        {1, 60, 192, 192},
+        {1, 67, 192, 192},
+        {0, 74, 288, 96}, // d5
+    };
+    EXPECT_EQ(notes, expected);
 }
 
 TEST_F(MidiScoreExportTest, AnIndependentReaderAgrees)
@@ -723,6 +800,28 @@ TEST_F(MtdtoolMidiTest, ExportsTheWholeScoreWithTheStoredSettings)
     ASSERT_TRUE(midi.ok) << midi.error;
     EXPECT_EQ(midi.Programs(), (std::map<int, int>{{0, 0}}));
     EXPECT_EQ(midi.NoteOns().size(), 3u);
+}
+
+// The welcome document's voice holds its E5 over the bar: 96 ticks tied to 48.
+TEST_F(MtdtoolMidiTest, TheWelcomeScoresTiedNoteSoundsOverTheBar)
+{
+    const char* binary = std::getenv("VELMORA_TEST_BINARY_DIR");
+    if (!binary || !std::filesystem::exists(std::filesystem::path(binary) / "samples" / "welcome.mtd"))
+        GTEST_SKIP() << "the build's welcome document is not here";
+    const auto score = std::filesystem::path(binary) / "samples" / "welcome.mtd";
+    MtdtoolOutcome o = RunMtdtool({"midi", score.string(), Out("welcome.mid")});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const ParsedMidi midi = ParseMidi(ReadBytes(Out("welcome.mid")));
+    ASSERT_TRUE(midi.ok) << midi.error;
+    bool found = false;
+    for (const Sounding& note : SoundingNotes(midi)) {
+        if (note.channel == 0 && note.note == 76 && note.start == 1068) {
+            EXPECT_EQ(note.length, 144);
+            found = true;
+        }
+        EXPECT_FALSE(note.channel == 0 && note.start == 1164) << "the tied continuation is silent: " << note;
+    }
+    EXPECT_TRUE(found);
 }
 
 TEST_F(MtdtoolMidiTest, ClearErrors)

@@ -335,6 +335,36 @@ private:
         return staff.linesBottom - (step - BottomStep(part)) * kHalf;
     }
 
+    // A tied chain sounds as one note: its first head carries the whole
+    // length and the heads tied from it are silent (the tie flag).
+    int SoundingTicks(int measureIndex, int part, size_t n, int pitch) const
+    {
+        int ticks = 0;
+        for (int guard = 0; guard < 1000; ++guard) {
+            const std::vector<NoteToken>& notes =
+                d_.measures[static_cast<size_t>(measureIndex)].parts[static_cast<size_t>(part)];
+            const NoteToken& note = notes[n];
+            ticks += note.ticks;
+            if (!note.tieOn)
+                break;
+            if (++n >= notes.size()) {
+                n = 0;
+                if (++measureIndex >= static_cast<int>(d_.measures.size()) ||
+                    d_.measures[static_cast<size_t>(measureIndex)].parts[static_cast<size_t>(part)].empty())
+                    break;
+            }
+            const NoteToken& next = d_.measures[static_cast<size_t>(measureIndex)].parts[static_cast<size_t>(part)][n];
+            if (!IsTiedFrom(next.pitches, pitch))
+                break;
+        }
+        return std::min(ticks, 0xFFFF);
+    }
+
+    static bool IsTiedFrom(const std::vector<int>& tiedOn, int pitch)
+    {
+        return std::find(tiedOn.begin(), tiedOn.end(), pitch) != tiedOn.end();
+    }
+
     uint16_t NoteValueIndex(const NoteValueSpec& value)
     {
         for (size_t i = 0; i < noteValues_.size(); ++i) {
@@ -364,7 +394,8 @@ private:
             data.parts[p].program = static_cast<uint8_t>(std::min(d_.parts[p].program, 128));
         }
 
-        std::vector<bool> tiedNext(d_.parts.size(), false);
+        // Per part, the pitches the previous note ties on to the next.
+        std::vector<std::vector<int>> tiedOn(d_.parts.size());
         int elementNumber = 0;
         for (const SystemPlace& system : systems_) {
             DrawingAssembler& code = pages_[static_cast<size_t>(system.page)];
@@ -447,8 +478,8 @@ private:
                             const int alteration = note.pitches[k] - ((note.steps[k] / 7 + 1) * 12 +
                                                                        std::array<int, 7>{0, 2, 4, 5, 7, 9, 11}[static_cast<size_t>(note.letters[k])]);
                             const int accidental = alteration > 0 ? 1 : alteration < 0 ? 3 : 0;
-                            NoteValueSpec value{static_cast<uint16_t>(note.ticks),
-                                                static_cast<uint8_t>(note.letters[k] | (tiedNext[static_cast<size_t>(part)] ? 8 : 0) |
+                            NoteValueSpec value{static_cast<uint16_t>(SoundingTicks(measureIndex, part, n, note.pitches[k])),
+                                                static_cast<uint8_t>(note.letters[k] | (IsTiedFrom(tiedOn[static_cast<size_t>(part)], note.pitches[k]) ? 8 : 0) |
                                                                      accidental << 4),
                                                 static_cast<uint8_t>(note.pitches[k]), shape};
                             element.notes.push_back({static_cast<uint32_t>(std::max(0, y - kNoteMargin - (place.linesTop - 600) + d1)),
@@ -461,7 +492,7 @@ private:
                             lyricText_ += ToFileText(note.syllable);
                             lyricText_ += static_cast<char>(note.hyphen ? 1 : 2);
                         }
-                        tiedNext[static_cast<size_t>(part)] = note.tieOn;
+                        tiedOn[static_cast<size_t>(part)] = note.tieOn ? note.pitches : std::vector<int>();
                         measure.elements.push_back(std::move(element));
                         ++elementNumber;
                         onset += note.ticks;

@@ -783,3 +783,84 @@ TEST_F(RecordingPlayAlongTest, TheRecordingPlaysToItsEndAndTheNextPieceWithoutOn
 }
 
 } // namespace
+
+namespace {
+
+// The demo song names a recording, and the build makes its disc image: with
+// the image listed as a drive, the player finds the piece's disc, and the
+// CD and audio-file choices of Play Using are offered for it.
+class DemoRecordingTest : public FramePlaybackTest {
+protected:
+    void SetUp() override
+    {
+        const char* binary = std::getenv("VELMORA_TEST_BINARY_DIR");
+        samples_ = std::filesystem::path(binary ? binary : ".") / "samples";
+        if (!std::filesystem::exists(samples_ / "song.cue"))
+            GTEST_SKIP() << "the build's demo recording is not here";
+        // The drives are listed as the frame starts.
+        setenv(platform::cdaudio::kImagesVariable, (samples_ / "song.cue").c_str(), 1);
+        FramePlaybackTest::SetUp();
+    }
+    void TearDown() override
+    {
+        FramePlaybackTest::TearDown();
+        unsetenv(platform::cdaudio::kImagesVariable);
+    }
+    std::filesystem::path samples_;
+};
+
+TEST_F(DemoRecordingTest, TheSongsRecordingIsFoundOnItsDiscImage)
+{
+    ASSERT_TRUE(frame_->OpenDocument(samples_ / "song.mtd"));
+    testing_support::PumpEvents();
+    EXPECT_TRUE(frame_->Playback().HasRecording());
+    EXPECT_EQ(frame_->Playback().RecordingDiscFlag(), 1) << "a drive holds the piece's disc";
+    for (int id : {kCmdAudioCd, kCmdDigitalAudioFile})
+        EXPECT_TRUE(Enabled(id)) << id;
+}
+
+} // namespace
+
+namespace {
+
+// Every menu item the frame gives the toolkit has an id the toolkit takes
+// (below 0x7FFF, or one of its own automatic ids): none reports a failed
+// check while the frame builds its menus for a piece with recordings,
+// sections and parts.
+TEST_F(DemoRecordingTest, EveryMenuItemIdIsOneTheToolkitTakes)
+{
+    static int itemIdChecks = 0;
+    const wxAssertHandler_t previous =
+        wxSetAssertHandler([](const wxString&, int, const wxString&, const wxString& cond, const wxString& msg) {
+            if (msg.Contains("itemid") || cond.Contains("itemid"))
+                ++itemIdChecks;
+        });
+    ASSERT_TRUE(frame_->OpenDocument(samples_ / "song.mtd"));
+    testing_support::PumpEvents();
+    frame_->Playback().RecordingDiscFlag();
+    testing_support::PumpEvents();
+    wxSetAssertHandler(previous);
+    EXPECT_EQ(itemIdChecks, 0);
+
+    std::vector<wxMenu*> menus;
+    for (size_t i = 0; i < frame_->GetMenuBar()->GetMenuCount(); ++i)
+        menus.push_back(frame_->GetMenuBar()->GetMenu(i));
+    int items = 0;
+    while (!menus.empty()) {
+        wxMenu* menu = menus.back();
+        menus.pop_back();
+        for (wxMenuItem* item : menu->GetMenuItems()) {
+            if (item->GetSubMenu())
+                menus.push_back(item->GetSubMenu());
+            if (item->IsSeparator())
+                continue;
+            ++items;
+            const int id = item->GetId();
+            EXPECT_TRUE((id >= 0 && id < 0x7FFF) || (id >= wxID_AUTO_LOWEST && id <= wxID_AUTO_HIGHEST))
+                << id << " " << item->GetItemLabelText().utf8_string();
+        }
+    }
+    EXPECT_GT(items, 40);
+}
+
+} // namespace

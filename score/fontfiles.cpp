@@ -4,11 +4,13 @@
 #include "platform/gfx/fontsystem.h"
 #include "score/fonttable.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -163,4 +165,33 @@ bool InstallFontToWindows(const FontResources& resources, int index)
         return IsFile(target); // already installed
     // The user's fonts folder is fontconfig's; make this process see the new file now.
     return platform::gfx::AddApplicationFont(target);
+}
+
+bool RemoveInstalledFont(const FontResources& resources, int index)
+{
+    if (index < 0 || index >= kProgramFontCount)
+        return false;
+    const fs::path folder = platform::Environment::Current().Fonts();
+    const std::span<const uint8_t> bytes = FontResource(resources, index);
+    if (folder.empty() || bytes.empty())
+        return false;
+    const fs::path target = folder / kProgramFonts[index].fileName;
+    const int fd = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::vector<uint8_t> held(bytes.size() + 1);
+    size_t have = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, held.data() + have, held.size() - have);
+        if (got <= 0)
+            break;
+        have += static_cast<size_t>(got);
+        if (have == held.size())
+            break;
+    }
+    ::close(fd);
+    if (have != bytes.size() || !std::equal(bytes.begin(), bytes.end(), held.begin()))
+        return false;
+    std::error_code error;
+    return fs::remove(target, error);
 }

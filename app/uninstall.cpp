@@ -82,6 +82,10 @@ std::optional<OwnFile> OwnFileAt(const platform::Environment& environment, const
         {data, kApplicationsFolder, kShortcutFile, {}},
         {environment.Desktop(), {}, kShortcutFile, {}},
     };
+    if (const std::string link = InternetShortcutFile(); !link.empty()) {
+        fixed.push_back({data, kApplicationsFolder, link, {}});
+        fixed.push_back({environment.Desktop(), {}, link, {}});
+    }
     for (const ProgramFont& font : kProgramFonts)
         fixed.push_back({environment.Fonts(), {}, font.fileName, {}});
     for (const OwnFile& own : fixed)

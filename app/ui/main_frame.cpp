@@ -159,6 +159,7 @@ CMainFrame::CMainFrame(AppOptions& options, CPellumDoc& document, DeviceStart de
         if (tempoControl_)
             tempoControl_->SetBaseTempo(tempo);
     });
+    RefreshCommandStates();
 }
 
 CMainFrame::~CMainFrame()
@@ -316,6 +317,7 @@ bool CMainFrame::OpenDocument(const std::filesystem::path& path)
     // Every score may be saved as MIDI: the item stays in the menu.
     ShowSaveAsMidi(false);
     playback_->AfterDocumentOpened();
+    RefreshCommandStates();
     if (opened)
         CallAfter([this] { playback_->OnMissingFonts(); });
     return opened;
@@ -601,7 +603,25 @@ void CMainFrame::OnCharHook(wxKeyEvent& event)
         event.Skip();
         return;
     }
-    RunCommand(command);
+    // A key does what its menu item does, and nothing while the item is greyed.
+    if (CommandEnabled(command))
+        RunCommand(command);
+}
+
+bool CMainFrame::CommandEnabled(int id)
+{
+    wxUpdateUIEvent update(ToWindowId(id));
+    update.SetEventObject(this);
+    ProcessWindowEvent(update);
+    return !update.GetSetEnabled() || update.GetEnabled();
+}
+
+void CMainFrame::RefreshCommandStates()
+{
+    // Not only at the next idle time: a message box shown first keeps the
+    // buttons as they were until it closes.
+    if (toolBarCombo_)
+        toolBarCombo_->UpdateWindowUI(wxUPDATE_UI_RECURSE);
 }
 
 void CMainFrame::UpdatePanes()

@@ -81,6 +81,9 @@ public:
     void GoToTypedPage(int pageIndex);
     // Runs a command as a menu or accelerator would.
     void RunCommand(int id);
+    // Whether the command's menu item or button would be enabled now; a
+    // command that shows nowhere is.
+    bool CommandEnabled(int id);
 
     // The piece information sheet on one of its pages (opened or reused).
     void ShowPieceInfo(int page);
@@ -165,6 +168,8 @@ private:
     void OnMenu(wxCommandEvent& event);
     void OnUpdateUi(wxUpdateUIEvent& event);
     void OnCharHook(wxKeyEvent& event);
+    // Brings the toolbar's buttons and controls up to date at once.
+    void RefreshCommandStates();
     void OnClose(wxCloseEvent& event);
     void OnOpen();
     void OnOptions();

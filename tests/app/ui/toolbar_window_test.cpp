@@ -16,6 +16,7 @@
 #include <wx/choice.h>
 #include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/modalhook.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
@@ -273,3 +274,60 @@ TEST_F(ToolbarWindowTest, TabStopsOnEachButtonAndSpaceOrEnterPressesIt)
 }
 
 } // namespace
+
+namespace {
+
+// Counts the modal dialogs asked for and shows none of them.
+class RefusingDialogs : public wxModalDialogHook {
+public:
+    RefusingDialogs() { Register(); }
+    ~RefusingDialogs() override { Unregister(); }
+    int asked = 0;
+
+protected:
+    int Enter(wxDialog*) override
+    {
+        ++asked;
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+} // namespace
+
+TEST_F(ToolbarWindowTest, AKeyDoesNothingWhileItsMenuItemIsGreyed)
+{
+    OpenScore(1000, 760);
+    // The piece has no recording: "Digital Audio File..." is greyed.
+    ASSERT_FALSE(frame_->CommandEnabled(kCmdDigitalAudioFile));
+    struct Press {
+        const char* name;
+        int key;
+        bool control;
+        int dialogs;
+    };
+    for (const Press& press : {Press{"D, its item greyed", 'D', false, 0}, Press{"Ctrl+O, File Open", 'O', true, 1}}) {
+        SCOPED_TRACE(press.name);
+        RefusingDialogs dialogs;
+        wxKeyEvent key(wxEVT_CHAR_HOOK);
+        key.m_keyCode = press.key;
+        key.SetControlDown(press.control);
+        key.SetEventObject(&View());
+        frame_->GetEventHandler()->ProcessEvent(key);
+        testing_support::PumpEvents();
+        EXPECT_EQ(dialogs.asked, press.dialogs);
+    }
+}
+
+TEST_F(ToolbarWindowTest, WithoutAScorePlayAndNextPageAreGreyedBeforeAnythingRuns)
+{
+    // Before the first idle time: a message box at the start keeps idle away.
+    CreateFrame(1000, 760);
+    CToolBarCombo& bar = *frame_->ToolBarCombo();
+    for (int command : {kCmdPlay, kCmdNextPage, kCmdPreviousPage, kCmdStop})
+        EXPECT_FALSE(bar.FindById(ToWindowId(command))->IsEnabled()) << command;
+    ASSERT_TRUE(testing_support::ShowAndWait(*frame_));
+    for (int command : {kCmdPlay, kCmdNextPage})
+        EXPECT_FALSE(bar.FindById(ToWindowId(command))->IsEnabled()) << command;
+    EXPECT_TRUE(bar.FindById(ToWindowId(kCmdManageMusic))->IsEnabled());
+}

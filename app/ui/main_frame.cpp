@@ -376,6 +376,11 @@ void CMainFrame::ShowHelpPopup(int helpId)
         playback_->ShowHelpPopup(helpId);
 }
 
+bool CMainFrame::CloseHelpPopup()
+{
+    return playback_ && playback_->CloseHelpPopup();
+}
+
 void CMainFrame::SetPageNumber(int number)
 {
     if (pageBox_)

@@ -75,6 +75,8 @@ public:
     void ShowSaveAsMidi(bool hide);
     // The help book's page for a help id in a small window by the pointer.
     void ShowHelpPopup(int helpId);
+    // Closes the help popup when it shows; false when none did.
+    bool CloseHelpPopup();
     DrawBackEndChoice& BackEnds() { return backEnds_; }
 
     // Message 8000 from the page-number box.

@@ -218,7 +218,7 @@ private:
     DrawBackEndChoice backEnds_;
     CPellumView* view_ = nullptr;
     CToolBarCombo* toolBarCombo_ = nullptr;
-    wxToolBar* toolBar_ = nullptr; // the first row
+    wxToolBar* toolBar_ = nullptr; // the first group
     CPageNumberEdit* pageBox_ = nullptr;
     CNumericEdit* tempoControl_ = nullptr;
     wxChoice* instrumentBox_ = nullptr;

@@ -21,6 +21,7 @@
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <fstream>
 #include <vector>
 
@@ -126,7 +127,7 @@ void ExpectAllControlsVisible(CMainFrame& frame)
 {
     CToolBarCombo& bar = *frame.ToolBarCombo();
     const wxRect window = frame.GetScreenRect();
-    for (wxToolBar* row : {bar.FirstRow(), bar.SecondRow()}) {
+    for (wxToolBar* row : bar.Rows()) {
         EXPECT_GE(row->GetSize().x, row->GetBestSize().x);
         EXPECT_TRUE(window.Contains(row->GetScreenRect())) << "row at " << row->GetScreenPosition().x;
     }
@@ -154,9 +155,26 @@ TEST_F(ToolbarWindowTest, ANarrowWindowShowsEveryControlOnTwoRows)
     ASSERT_TRUE(testing_support::PaintNow(*frame_));
     EXPECT_EQ(frame_->GetSize().x, 520);
     ExpectAllControlsVisible(*frame_);
-    EXPECT_GE(bar.SecondRow()->GetPosition().y, bar.FirstRow()->GetRect().GetBottom()) << "the rows lie one under the other";
+    EXPECT_GE(bar.Rows().back()->GetPosition().y, bar.FirstRow()->GetRect().GetBottom())
+        << "the rows lie one under the other";
     EXPECT_GE(View().GetPosition().y, bar.GetRect().GetBottom()) << "the score starts under both rows";
     testing_support::SaveScreenshot(*frame_, "toolbar_two_rows_520");
+
+    // Narrower still, down to the window's least width: as many lines as
+    // it takes, and nothing is lost.
+    for (int width : {480, 400, 300}) {
+        SCOPED_TRACE(width);
+        frame_->SetSize(width, 700);
+        const int shown = std::max(width, frame_->GetMinSize().x);
+        ASSERT_TRUE(testing_support::PumpUntil([&] {
+            return frame_->GetSize().x == shown && bar.GetSize().x == frame_->GetClientSize().x &&
+                   View().GetPosition().y >= bar.GetRect().GetBottom();
+        }));
+        ASSERT_TRUE(testing_support::PaintNow(*frame_));
+        ExpectAllControlsVisible(*frame_);
+        EXPECT_TRUE(bar.HasSeveralRows());
+    }
+    testing_support::SaveScreenshot(*frame_, "toolbar_narrowest");
 
     frame_->SetSize(1000, 700);
     EXPECT_TRUE(testing_support::PumpUntil([&] { return !bar.HasSeveralRows() && bar.GetSize().y == oneRow; }));

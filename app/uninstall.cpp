@@ -3,6 +3,7 @@
 
 #include "app/first_run.h"
 #include "common/file_names.h"
+#include "fonts/program_fonts.h"
 #include "common/prompt.h"
 #include "common/registry_key.h"
 #include "platform/app_profile.h"
@@ -422,6 +423,7 @@ void UninstallProduct(const platform::Environment& environment, const UninstallS
     RemoveProtectKey(environment);
     std::error_code error;
     fs::remove(manifest.File(), error);
+    RemoveDataFolderFonts(fonts::ProgramFontResource);
     RefreshDesktopDatabasesAfterRemoval(environment, runner);
 }
 

@@ -167,15 +167,13 @@ bool InstallFontToWindows(const FontResources& resources, int index)
     return platform::gfx::AddApplicationFont(target);
 }
 
-bool RemoveInstalledFont(const FontResources& resources, int index)
+namespace {
+
+// Removes `target` while it holds exactly `bytes`; true when it went.
+bool RemoveIfSameBytes(const fs::path& target, std::span<const uint8_t> bytes)
 {
-    if (index < 0 || index >= kProgramFontCount)
+    if (bytes.empty())
         return false;
-    const fs::path folder = platform::Environment::Current().Fonts();
-    const std::span<const uint8_t> bytes = FontResource(resources, index);
-    if (folder.empty() || bytes.empty())
-        return false;
-    const fs::path target = folder / kProgramFonts[index].fileName;
     const int fd = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -194,4 +192,27 @@ bool RemoveInstalledFont(const FontResources& resources, int index)
         return false;
     std::error_code error;
     return fs::remove(target, error);
+}
+
+} // namespace
+
+bool RemoveInstalledFont(const FontResources& resources, int index)
+{
+    if (index < 0 || index >= kProgramFontCount)
+        return false;
+    const fs::path folder = platform::Environment::Current().Fonts();
+    if (folder.empty())
+        return false;
+    return RemoveIfSameBytes(folder / kProgramFonts[index].fileName, FontResource(resources, index));
+}
+
+void RemoveDataFolderFonts(const FontResources& resources)
+{
+    const fs::path folder = DataFontsFolder();
+    for (int index = 0; index < kProgramFontCount; ++index)
+        RemoveIfSameBytes(folder / kProgramFonts[index].fileName, FontResource(resources, index));
+    // The folders go once nothing else is in them.
+    std::error_code error;
+    if (fs::remove(folder, error))
+        fs::remove(folder.parent_path(), error);
 }

@@ -69,3 +69,6 @@ bool InstallFontToWindows(const FontResources& resources, int index);
 // fonts folder, only while it holds exactly the resource's bytes (a font the
 // user put there under that name stays). True when a file went.
 bool RemoveInstalledFont(const FontResources& resources, int index);
+// Removes the fonts FontInstaller wrote into the program's data folder (those
+// still holding the resources' bytes), and that folder once empty.
+void RemoveDataFolderFonts(const FontResources& resources);

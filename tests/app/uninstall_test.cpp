@@ -4,7 +4,10 @@
 #include "app/install_manifest.h"
 #include "app/registration.h"
 #include "app/uninstall.h"
+#include "common/file_names.h"
 #include "common/registry_key.h"
+#include "fonts/program_fonts.h"
+#include "score/fontfiles.h"
 #include "platform/com/com_registry.h"
 #include "platform/protect.h"
 #include "platform/registry.h"
@@ -468,6 +471,12 @@ TEST_F(UninstallTest, UninstallBothLeavesNothingOfThePlayerOrTheViewer)
     InstallAll(&manifest);
     ASSERT_TRUE(manifest.Save());
     ASSERT_TRUE(fs::exists(Data() / kApplicationsFolder / "velmora-quillpad-host.desktop"));
+    // The fonts a start writes into the program's data folder.
+    for (const ProgramFont& font : kProgramFonts) {
+        const std::span<const uint8_t> bytes = fonts::ProgramFontResource(font.resourceName);
+        WriteFileText(Data() / file_names::kProductFolder / file_names::kFontsFolder / font.fileName,
+                      std::string(bytes.begin(), bytes.end()));
+    }
 
     UninstallProduct(Env(), UninstallState{true, true, false}, runner_);
 

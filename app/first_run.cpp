@@ -2,6 +2,7 @@
 #include "app/first_run.h"
 
 #include "app/registration.h"
+#include "app/web_links.h"
 #include "common/prompt.h"
 #include "common/registry_key.h"
 #include "platform/ascii_text.h"
@@ -9,6 +10,8 @@
 #include "platform/app_profile.h"
 #include "platform/gfx/fontsystem.h"
 #include "platform/resources.h"
+#include "viewer_control/module/quillpad_interfaces.h"
+#include "viewer_control/quillpad_registration.h"
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -45,7 +48,73 @@ bool WriteShortcut(const fs::path& file, const fs::path& program, InstallManifes
     return true;
 }
 
+// The shortcuts' name, string 213.
+constexpr unsigned kIdInternetShortcutName = 213;
+
+std::string ApplicationName()
+{
+    return platform::AppProfile::Current().ApplicationName();
+}
+
 } // namespace
+
+std::string InternetShortcutFile()
+{
+    const char* name = platform::ResourceString(kIdInternetShortcutName);
+    std::string file = SafeFolderName(name ? name : "");
+    if (file.empty() || file.ends_with(".desktop"))
+        return file;
+    return file + ".desktop";
+}
+
+std::string InternetShortcutText()
+{
+    const char* name = platform::ResourceString(kIdInternetShortcutName);
+    return "[Desktop Entry]\n"
+           "Type=Link\n"
+           "Name=" + std::string(name ? name : "") + "\n"
+           "URL=https://" + kBuiltInWebHost + "/\n"
+           "Icon=" + kIconName + "\n";
+}
+
+bool CreateInternetShortcut(const platform::Environment& environment, InternetShortcutPlace place,
+                            InstallManifest* manifest)
+{
+    const fs::path folder = place == InternetShortcutPlace::kFavorites ? environment.DataHome() / kApplicationsFolder
+                                                                        : environment.Desktop();
+    const std::string name = InternetShortcutFile();
+    if (folder.empty() || name.empty() || !IsFolder(folder))
+        return false;
+    const fs::path file = folder / name;
+    bool changed = false;
+    if (!WriteFileIfChanged(file, InternetShortcutText(), &changed))
+        return false;
+    // Desktops open only entries marked executable from the desktop folder.
+    if (place == InternetShortcutPlace::kLinks)
+        ::chmod(file.c_str(), 0755);
+    manifest->Add(InstallManifest::Kind::kFile, file.string());
+    return true;
+}
+
+bool ViewerSetupAvailable(const platform::Environment& environment, StartupMode mode,
+                          const PellumCommandLineInfo& commandLine)
+{
+    std::error_code error;
+    return mode != StartupMode::kMachineInstalled && commandLine.pluginMode != 0 &&
+           !environment.ProgramDir().empty() &&
+           fs::is_regular_file(environment.ModuleDir() / quillpad::kModuleFile, error) &&
+           fs::is_regular_file(environment.ProgramDir() / viewer::kHostProgramName, error);
+}
+
+void RunViewerSetup(const platform::Environment& environment, bool showLog, ProgramRunner& runner)
+{
+    const fs::path host = environment.ProgramDir() / viewer::kHostProgramName;
+    const bool ran = runner.Run({host.string(), quillpad::kRegisterArgument});
+    if (showLog)
+        common::ShowMessage(std::string(viewer::kQuillpadDescription) + ": " + host.string() + " " +
+                                quillpad::kRegisterArgument + (ran ? " ran." : " could not be started."),
+                            ApplicationName(), common::kMbOk | (ran ? common::kMbIconInformation : common::kMbIconWarning));
+}
 
 WelcomeChoices InitialWelcomeChoices(const PellumCommandLineInfo& commandLine, int fontCount, bool viewerAvailable)
 {
@@ -132,14 +201,14 @@ void SetDefaultFolders(const platform::Environment& environment)
 
 void RunFirstRunSteps(const platform::Environment& environment, StartupMode mode,
                       const PellumCommandLineInfo& commandLine, const fs::path& program, WelcomeUi& welcome,
-                      InstallManifest* manifest)
+                      InstallManifest* manifest, ProgramRunner& runner)
 {
     const fs::path fontsFolder = environment.Fonts();
     std::vector<fs::path> fonts;
     if (mode != StartupMode::kMachineInstalled)
         fonts = FontFilesToInstall(environment.ProgramDataDir(), fontsFolder);
-    // The browser viewer's setup is never started from here.
-    WelcomeChoices choices = InitialWelcomeChoices(commandLine, static_cast<int>(fonts.size()), false);
+    WelcomeChoices choices = InitialWelcomeChoices(commandLine, static_cast<int>(fonts.size()),
+                                                   ViewerSetupAvailable(environment, mode, commandLine));
     if (!commandLine.noSetup) {
         if (mode == StartupMode::kMachineInstalled) {
             std::error_code error;
@@ -153,8 +222,10 @@ void RunFirstRunSteps(const platform::Environment& environment, StartupMode mode
         SetDefaultFolders(environment);
     }
     CreateShortcuts(environment, choices, program, manifest);
-    // Internet shortcuts go into the browser's Favorites folder, which
-    // Linux desktops do not have: nothing to write.
+    if (choices.favorites)
+        CreateInternetShortcut(environment, InternetShortcutPlace::kFavorites, manifest);
+    if (choices.links)
+        CreateInternetShortcut(environment, InternetShortcutPlace::kLinks, manifest);
     if (choices.installFonts) {
         bool added = false;
         for (const fs::path& font : fonts) {
@@ -169,11 +240,13 @@ void RunFirstRunSteps(const platform::Environment& environment, StartupMode mode
                 continue;
             }
             const char* text = platform::ResourceString(1007);
-            common::ShowMessage(std::string(text ? text : "") + font.filename().string(),
-                                platform::AppProfile::Current().ApplicationName(), common::kMbOk);
+            common::ShowMessage(std::string(text ? text : "") + font.filename().string(), ApplicationName(),
+                                common::kMbOk);
         }
         (void)added; // fontconfig sees added fonts at once; no broadcast is needed
     }
+    if (choices.viewerSetup)
+        RunViewerSetup(environment, choices.showLog, runner);
 }
 
 } // namespace app

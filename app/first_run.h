@@ -7,6 +7,7 @@
 
 #include "app/command_line.h"
 #include "app/install_manifest.h"
+#include "app/registration.h"
 #include "app/startup_mode.h"
 
 #include <filesystem>
@@ -47,6 +48,25 @@ public:
     virtual void ShowWelcome(WelcomeChoices* choices) = 0;
 };
 
+// The dealer's site as a desktop link entry: in the menu for the
+// favourites choice, on the desktop for the links choice.
+enum class InternetShortcutPlace { kFavorites, kLinks };
+// The link entry's file name: the shortcut name (string 213) with
+// ".desktop"; empty when the name is not a plain file name.
+std::string InternetShortcutFile();
+std::string InternetShortcutText();
+// Writes the link entry; false when its folder is missing or it could not be written.
+bool CreateInternetShortcut(const platform::Environment& environment, InternetShortcutPlace place,
+                            InstallManifest* manifest);
+
+// The viewer control can be set up from the program's folder: its module
+// and its container program lie there, and the start allows it.
+bool ViewerSetupAvailable(const platform::Environment& environment, StartupMode mode,
+                          const PellumCommandLineInfo& commandLine);
+// Registers the viewer control with its container program (waited for).
+// With `showLog` the outcome is reported through the prompt.
+void RunViewerSetup(const platform::Environment& environment, bool showLog, ProgramRunner& runner);
+
 WelcomeChoices InitialWelcomeChoices(const PellumCommandLineInfo& commandLine, int fontCount, bool viewerAvailable);
 
 // The "*.ttf" files of `source` still to install: not the music font (letter
@@ -68,6 +88,6 @@ void SetDefaultFolders(const platform::Environment& environment);
 // cannot be copied are reported one by one through the prompt.
 void RunFirstRunSteps(const platform::Environment& environment, StartupMode mode,
                       const PellumCommandLineInfo& commandLine, const std::filesystem::path& program,
-                      WelcomeUi& welcome, InstallManifest* manifest);
+                      WelcomeUi& welcome, InstallManifest* manifest, ProgramRunner& runner = SystemProgramRunner());
 
 } // namespace app

@@ -16,7 +16,7 @@ namespace gfx = platform::gfx;
 int PrintJobToPdfFile(const MtdFile& document, const PrintJob& job, const std::filesystem::path& file,
                       std::string* error)
 {
-    PdfPrintSurface pdf(file);
+    PdfPrintSurface pdf(file, DefaultPdfPaper());
     const int result = RunPrintJob(document, pdf, job, platform::ResourceString);
     if (result != kPrintDone && error)
         *error = pdf.Error().empty() ? file.string() + ": printing failed (" + std::to_string(result) + ")" : pdf.Error();

@@ -86,6 +86,10 @@ bool CPellumDoc::OnOpenDocument(const std::filesystem::path& requested)
     stream.reset();
     if (result != kMtdOk) {
         bool keep = result > 0;
+        // A file that cannot be kept has failed: the sender hears of it
+        // before the message waits for the user.
+        if (result < 0)
+            host_.OpenFailed();
         if (!host_.IsQuiet()) {
             const char* message = MtdReadMessage(result);
             const unsigned style = result > 0 ? common::kMbOkCancel | common::kMbIconWarning
@@ -100,6 +104,8 @@ bool CPellumDoc::OnOpenDocument(const std::filesystem::path& requested)
             ResetScore();
     }
     if (file_.PageCount() == 0) {
+        if (result >= 0)
+            host_.OpenFailed();
         // A file the reader took without complaint that still shows nothing.
         if (result == kMtdOk && !host_.IsQuiet())
             common::ShowMessage(NoPagesMessage(path), Resource(kIdAppTitle), common::kMbOk | common::kMbIconWarning);

@@ -7,7 +7,9 @@
 #include "platform/gfx/surface.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace app {
 
@@ -31,6 +33,23 @@ struct PaperMetrics {
 inline constexpr int32_t kLetterWidth = 12240;
 inline constexpr int32_t kLetterHeight = 15840;
 inline constexpr int32_t kPdfPaperMargin = 360;
+
+// The sheet a print starts on when nobody chose one, in tenths of a
+// millimetre: the print system's default printer's paper, else the locale's
+// paper size. The print dialog and printing to a file both start from it.
+struct PaperSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const PaperSize&) const = default;
+};
+PaperSize DefaultPaperSize();
+// A paper name of the print system ("iso_a4_210x297mm", "na_letter_8.5x11in",
+// "A4", "Letter", "Legal"); nothing for a name it does not tell the size of.
+std::optional<PaperSize> PaperSizeOfName(std::string_view name);
+// The locale's paper (LC_PAPER, LC_ALL, LANG as the C library reads them).
+PaperSize LocalePaperSize();
+// The default sheet with the PDF border.
+PaperMetrics DefaultPdfPaper();
 
 class PrintSurface {
 public:

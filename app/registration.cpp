@@ -3,6 +3,7 @@
 
 #include "app/options_model.h"
 
+#include "platform/ascii_text.h"
 #include "platform/environment.h"
 #include "platform/file_access.h"
 #include "platform/registry.h"
@@ -274,7 +275,38 @@ void RefreshDesktopDatabases(const platform::Environment& environment, ProgramRu
     fs::create_directories(data / kMimePackagesFolder, error);
     fs::create_directories(data / kApplicationsFolder, error);
     runner.Run({kUpdateMimeDatabase, (data / kMimeFolder).string()});
-    runner.Run({kUpdateDesktopDatabase, (data / kApplicationsFolder).string()});
+    RefreshDesktopEntryCache(data / kApplicationsFolder, runner);
+}
+
+void RefreshDesktopDatabasesAfterRemoval(const platform::Environment& environment, ProgramRunner& runner)
+{
+    const fs::path data = environment.DataHome();
+    std::error_code error;
+    if (fs::is_directory(data / kMimePackagesFolder, error))
+        runner.Run({kUpdateMimeDatabase, (data / kMimeFolder).string()});
+    if (fs::is_directory(data / kApplicationsFolder, error))
+        RefreshDesktopEntryCache(data / kApplicationsFolder, runner);
+}
+
+void RefreshDesktopEntryCache(const fs::path& applications, ProgramRunner& runner)
+{
+    runner.Run({kUpdateDesktopDatabase, applications.string()});
+    // The tool writes its group header even when no entry names a type.
+    const fs::path cache = applications / kDesktopEntryCacheFile;
+    std::string text;
+    if (!platform::ReadWholeFile(cache, text, kMaxMimeAppsSize))
+        return;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string_view line = platform::ascii::TrimBlanks(std::string_view(text).substr(start, end - start));
+        if (!line.empty() && line.front() != '[' && line.front() != '#')
+            return;
+        start = end + 1;
+    }
+    std::error_code error;
+    fs::remove(cache, error);
 }
 
 fs::path RunningProgramPath()

@@ -38,6 +38,8 @@ inline constexpr const char* kIconFileExtension = ".svg";
 inline constexpr const char* kDefaultApplicationsGroup = "[Default Applications]";
 inline constexpr const char* kUpdateMimeDatabase = "update-mime-database";
 inline constexpr const char* kUpdateDesktopDatabase = "update-desktop-database";
+// The cache update-desktop-database writes into the folder it is given.
+inline constexpr const char* kDesktopEntryCacheFile = "mimeinfo.cache";
 
 // Starts a helper program and waits for it (tests record the calls instead).
 class ProgramRunner {
@@ -84,6 +86,12 @@ bool UpdateDesktopDefaultVerb(const platform::Environment& environment, const st
 
 // Refreshes the MIME and desktop-entry caches below the user's data folder.
 void RefreshDesktopDatabases(const platform::Environment& environment, ProgramRunner& runner);
+// The same after entries went: only caches of folders that are still there
+// are rebuilt, and a desktop-entry cache left naming nothing goes.
+void RefreshDesktopDatabasesAfterRemoval(const platform::Environment& environment, ProgramRunner& runner);
+// Rebuilds the desktop-entry cache of `applications`; a cache that names no
+// entry afterwards is removed.
+void RefreshDesktopEntryCache(const std::filesystem::path& applications, ProgramRunner& runner);
 
 // The program file of this process.
 std::filesystem::path RunningProgramPath();

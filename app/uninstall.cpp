@@ -3,15 +3,18 @@
 
 #include "app/first_run.h"
 #include "common/file_names.h"
+#include "fonts/program_fonts.h"
 #include "common/prompt.h"
 #include "common/registry_key.h"
 #include "platform/app_profile.h"
+#include "platform/com/com_registry.h"
 #include "platform/ascii_text.h"
 #include "platform/environment.h"
 #include "platform/file_access.h"
 #include "platform/protect.h"
 #include "platform/registry.h"
 #include "score/fontfiles.h"
+#include "viewer_control/module/quillpad_interfaces.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -80,6 +83,10 @@ std::optional<OwnFile> OwnFileAt(const platform::Environment& environment, const
         {data, kApplicationsFolder, kShortcutFile, {}},
         {environment.Desktop(), {}, kShortcutFile, {}},
     };
+    if (const std::string link = InternetShortcutFile(); !link.empty()) {
+        fixed.push_back({data, kApplicationsFolder, link, {}});
+        fixed.push_back({environment.Desktop(), {}, link, {}});
+    }
     for (const ProgramFont& font : kProgramFonts)
         fixed.push_back({environment.Fonts(), {}, font.fileName, {}});
     for (const OwnFile& own : fixed)
@@ -357,6 +364,10 @@ bool HasDealerSignIn()
 
 void UninstallProduct(const platform::Environment& environment, const UninstallState& state, ProgramRunner& runner)
 {
+    // The control registered for the viewer's class is asked to remove
+    // itself, as a registration tool would; found before any key goes.
+    const std::optional<fs::path> control =
+        state.removeViewer ? platform::com::FindClassModule(quillpad::kClsidQuillpad) : std::nullopt;
     InstallManifest manifest(environment.DataHome() / file_names::kProductFolder / kInstallManifestFile);
     manifest.Load();
     // The manifest says what was made; only the program's own names in its
@@ -389,6 +400,11 @@ void UninstallProduct(const platform::Environment& environment, const UninstallS
     // Folders after their files, and only when empty.
     for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
         RemoveMenuFolder(environment, *folder);
+    // After our own desktop entry went, so that the control takes the font
+    // it shares with the program too. A control that does not load stays
+    // registered: its files are the package manager's.
+    if (control)
+        platform::com::CallModuleExport(*control, platform::com::kDllUnregisterServerName);
 
     platform::RegKey root;
     if (platform::RegKey::Open(platform::Hive::CurrentUser, "", platform::RegAccess::ReadWrite, root) ==
@@ -398,12 +414,17 @@ void UninstallProduct(const platform::Environment& environment, const UninstallS
             root.DeleteTree(settings_keys::kViewerKey);
             root.DeleteTree(settings_keys::kLegacyMachineKey);
         }
-        root.DeleteSubKey(settings_keys::kProductKeyRoot);
     }
+    // The keys above ours go too once nothing else is in them.
+    const std::string viewerKey = settings_keys::kViewerKey;
+    for (const std::string& emptied : {std::string(settings_keys::kProductKeyRoot), std::string(kUserClassesKey),
+                                       viewerKey.substr(0, viewerKey.rfind('\\'))})
+        platform::DeleteEmptyKeys(platform::Hive::CurrentUser, emptied);
     RemoveProtectKey(environment);
     std::error_code error;
     fs::remove(manifest.File(), error);
-    RefreshDesktopDatabases(environment, runner);
+    RemoveDataFolderFonts(fonts::ProgramFontResource);
+    RefreshDesktopDatabasesAfterRemoval(environment, runner);
 }
 
 } // namespace app

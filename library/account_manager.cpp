@@ -240,11 +240,14 @@ std::string AccountManager::TransportFailureText(std::int32_t code, const std::s
 {
     switch (code) {
     case kDeliveryCancelled: return {};
-    case kDeliveryCannotConnect: return kTextCannotConnect;
+    // The transport's own account names the address tried and what failed.
+    case kDeliveryCannotConnect:
+        return errorText.empty() ? kTextCannotConnect : std::string(kTextCannotConnect) + "\n\n" + errorText;
     case kOfflineCode: return kTextCannotConnectOffline;
     case kDeliveryHtmlReply:
     case kDeliveryUnrecognised: return kTextInvalidResponse;
-    case kDeliveryTimedOut: return kTextTimedOut;
+    case kDeliveryTimedOut:
+        return errorText.empty() ? kTextTimedOut : std::string(kTextTimedOut) + "\n\n" + errorText;
     case kDeliveryParseFailed: return kTextInvalidData;
     default: return errorText;
     }
@@ -341,6 +344,11 @@ bool AccountManager::Login()
         else
             ShowIdleStatus();
         notices_->UpdateWindow();
+        // Asking again helps after a refused sign-in, not when the server
+        // could not be reached: the user tries again when ready.
+        if (!flags.signedIn &&
+            (code == kDeliveryCannotConnect || code == kDeliveryTimedOut || code == kOfflineCode))
+            break;
     }
     flags.signingIn = false;
     // The password served its one exchange; it is not kept.

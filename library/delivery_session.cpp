@@ -50,6 +50,20 @@ bool IsReplySpace(char c)
 
 // The "(##)" texts: the code's own message where the system or the internet
 // client has one, else what curl said.
+const char* TransportFailureCause(platform::HttpFailure failure)
+{
+    using platform::HttpFailure;
+    switch (failure) {
+    case HttpFailure::Resolve: return "The server's name could not be looked up";
+    case HttpFailure::Connect: return "No connection could be made to the server";
+    case HttpFailure::TimedOut: return "The server did not answer in time";
+    case HttpFailure::CertificateUntrusted:
+    case HttpFailure::CertificateExpired:
+    case HttpFailure::CertificateWrongName: return "The server's certificate was not accepted";
+    default: return "The secure connection to the server failed";
+    }
+}
+
 std::string TransportErrorText(const char* format, std::int32_t code, std::string_view detail)
 {
     unsigned long lookup = static_cast<unsigned long>(code >= kSystemErrorBase ? code - kSystemErrorBase : code);
@@ -420,6 +434,20 @@ std::int32_t DeliverySession::SendRequest(std::string_view url, std::string* rep
     case HttpFailure::Transport:
         result = kCurlErrorBase + outcome.curlCode;
         errorText_ = TransportErrorText(outcome.status != 0 ? kReadFormat : kSendFormat, result, outcome.detail);
+        break;
+    }
+    // Which server could not be reached, and how, is the user's first clue.
+    switch (outcome.failure) {
+    case HttpFailure::Resolve:
+    case HttpFailure::Connect:
+    case HttpFailure::TimedOut:
+    case HttpFailure::CertificateUntrusted:
+    case HttpFailure::CertificateExpired:
+    case HttpFailure::CertificateWrongName:
+    case HttpFailure::Tls:
+        errorText_ += "\n" + std::string(TransportFailureCause(outcome.failure)) + ": " + address;
+        break;
+    default:
         break;
     }
 

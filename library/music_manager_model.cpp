@@ -183,8 +183,9 @@ bool MusicManagerModel::AddFileToLibrary(const fs::path& path)
     return true;
 }
 
-int MusicManagerModel::ScanFolder(const fs::path& folder, int countSoFar)
+int MusicManagerModel::ScanFolder(const fs::path& folder, int countSoFar, FolderScanCounts* counts)
 {
+    FolderScanCounts seen;
     std::error_code ec;
     fs::directory_iterator entries(folder, fs::directory_options::skip_permission_denied, ec);
     if (ec)
@@ -198,24 +199,50 @@ int MusicManagerModel::ScanFolder(const fs::path& folder, int countSoFar)
         if (it->is_directory(typeError))
             continue;
         const fs::path path = it->path();
-        if (IsScoreFileName(path.filename().string()) && library_.FindByPath(path.string()) < 0) {
+        const bool isScore = IsScoreFileName(path.filename().string());
+        if (isScore && library_.FindByPath(path.string()) >= 0) {
+            ++seen.alreadyListed;
+        } else if (isScore) {
             std::unique_ptr<CFileStoreInfo> record;
+            bool added = false;
             if (MakeLibraryRecord(path, &record) == 0 && record) {
-                CFileStoreInfo* added = record.get();
+                CFileStoreInfo* shown = record.get();
                 if (library_.Add(record)) {
+                    added = true;
                     ++found;
-                    ShowAddedRecord(added);
+                    ShowAddedRecord(shown);
                     char text[64];
                     std::snprintf(text, sizeof text, kStatusFound, countSoFar + found);
                     host_->SetStatusText(text);
                     host_->UpdateWindow();
                 }
             }
+            if (!added)
+                ++seen.notAdded;
         }
         if (++files % kScanPumpInterval == 0)
             host_->PumpMessages();
     }
+    seen.added = found;
+    if (counts)
+        *counts = seen;
     return found;
+}
+
+std::string MusicManagerModel::FolderScanReport(const FolderScanCounts& counts)
+{
+    if (counts.added + counts.alreadyListed + counts.notAdded == 0)
+        return "No sheet music files were found in that folder.";
+    std::string text = std::to_string(counts.added) +
+                       (counts.added == 1 ? " piece was" : " pieces were") + " added to your sheet music list.";
+    if (counts.alreadyListed > 0)
+        text += "\n" + std::to_string(counts.alreadyListed) +
+                (counts.alreadyListed == 1 ? " was" : " were") + " already in the list.";
+    if (counts.notAdded > 0)
+        text += "\n" + std::to_string(counts.notAdded) +
+                (counts.notAdded == 1 ? " file was" : " files were") +
+                " not added: not readable sheet music, or without the piece's information.";
+    return text;
 }
 
 void MusicManagerModel::ReadDownloadLog()

@@ -88,8 +88,17 @@ public:
     int ShowAddedRecord(CFileStoreInfo* record);
     // Reads, adds and shows one file; true when it was added.
     bool AddFileToLibrary(const std::filesystem::path& path);
-    // Adds the score files of one folder (not its subfolders); the number added.
-    int ScanFolder(const std::filesystem::path& folder, int countSoFar);
+    // What a folder scan did with the score files it saw.
+    struct FolderScanCounts {
+        int added = 0;
+        int alreadyListed = 0;
+        int notAdded = 0; // no readable score or no piece information
+    };
+    // Adds the score files of one folder (not its subfolders); the number
+    // added. `counts` (optional) receives what became of each score file.
+    int ScanFolder(const std::filesystem::path& folder, int countSoFar, FolderScanCounts* counts = nullptr);
+    // The message that tells the user what a scan of a chosen folder did.
+    static std::string FolderScanReport(const FolderScanCounts& counts);
     // Looks for music already on the computer: the download log, the saved
     // and sample folders, documents, desktop, recent files' folders and the
     // program's folder. The number of files the folder scans added.

@@ -842,6 +842,28 @@ bool KeyExists(Hive hive, std::string_view path)
     return RegKey::Open(hive, path, RegAccess::Read, key) == kRegSuccess;
 }
 
+void DeleteEmptyKeys(Hive hive, std::string_view path)
+{
+    RegKey root;
+    if (RegKey::Open(hive, "", RegAccess::ReadWrite, root) != kRegSuccess)
+        return;
+    std::string current(path);
+    while (!current.empty()) {
+        RegKey key;
+        std::uint32_t subKeys = 0;
+        std::uint32_t values = 0;
+        if (root.OpenSubKey(current, RegAccess::Read, key) == kRegSuccess) {
+            if (key.QueryInfo(&subKeys, &values) != kRegSuccess || subKeys != 0 || values != 0)
+                return;
+            key.Close();
+            if (root.DeleteSubKey(current) != kRegSuccess)
+                return;
+        }
+        const std::size_t backslash = current.rfind('\\');
+        current.resize(backslash == std::string::npos ? 0 : backslash);
+    }
+}
+
 void SetMachineHiveWritable(bool writable)
 {
     machineWritable = writable;

@@ -133,6 +133,10 @@ private:
 // Convenience for one-shot reads and writes.
 bool KeyExists(Hive hive, std::string_view path);
 
+// Deletes `path` and then each key above it, up to the hive's root, while the
+// key holds neither subkeys nor values: what a removal leaves behind.
+void DeleteEmptyKeys(Hive hive, std::string_view path);
+
 // The machine hive is read-only to the program; tests and the packaging tools
 // that stand in for an installer open it for writing with this switch.
 void SetMachineHiveWritable(bool writable);

@@ -7,6 +7,7 @@
 #include "platform/ui/toolkit_settings.h"
 #include "platform/environment.h"
 #include "quillpad_host/host_frame.h"
+#include "viewer_control/module/quillpad_interfaces.h"
 
 #include <wx/app.h>
 
@@ -16,11 +17,9 @@
 
 namespace {
 
-constexpr const char* kModuleName = "libQuillpad64.so";
-
 std::filesystem::path ModuleBesideProgram()
 {
-    return platform::Environment::Current().ModuleDir() / kModuleName;
+    return platform::Environment::Current().ModuleDir() / quillpad::kModuleFile;
 }
 
 // --register and --unregister need no display.
@@ -29,7 +28,7 @@ int RunRegistration(const std::string& argument)
     std::string error;
     auto result = platform::com::CallModuleExport(
         ModuleBesideProgram(),
-        argument == "--register" ? platform::com::kDllRegisterServerName : platform::com::kDllUnregisterServerName,
+        argument == quillpad::kRegisterArgument ? platform::com::kDllRegisterServerName : platform::com::kDllUnregisterServerName,
         &error);
     if (platform::com::Failed(result)) {
         std::fprintf(stderr, "quillpad-host: %s failed (0x%08X)%s%s\n", argument.c_str() + 2,
@@ -63,7 +62,7 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string argument = argv[1];
-    if (argument == "--register" || argument == "--unregister")
+    if (argument == quillpad::kRegisterArgument || argument == quillpad::kUnregisterArgument)
         return RunRegistration(argument);
     platform::ApplyToolkitSettings();
     return wxEntry(argc, argv);

@@ -4,11 +4,13 @@
 #include "platform/gfx/fontsystem.h"
 #include "score/fonttable.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -163,4 +165,54 @@ bool InstallFontToWindows(const FontResources& resources, int index)
         return IsFile(target); // already installed
     // The user's fonts folder is fontconfig's; make this process see the new file now.
     return platform::gfx::AddApplicationFont(target);
+}
+
+namespace {
+
+// Removes `target` while it holds exactly `bytes`; true when it went.
+bool RemoveIfSameBytes(const fs::path& target, std::span<const uint8_t> bytes)
+{
+    if (bytes.empty())
+        return false;
+    const int fd = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::vector<uint8_t> held(bytes.size() + 1);
+    size_t have = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, held.data() + have, held.size() - have);
+        if (got <= 0)
+            break;
+        have += static_cast<size_t>(got);
+        if (have == held.size())
+            break;
+    }
+    ::close(fd);
+    if (have != bytes.size() || !std::equal(bytes.begin(), bytes.end(), held.begin()))
+        return false;
+    std::error_code error;
+    return fs::remove(target, error);
+}
+
+} // namespace
+
+bool RemoveInstalledFont(const FontResources& resources, int index)
+{
+    if (index < 0 || index >= kProgramFontCount)
+        return false;
+    const fs::path folder = platform::Environment::Current().Fonts();
+    if (folder.empty())
+        return false;
+    return RemoveIfSameBytes(folder / kProgramFonts[index].fileName, FontResource(resources, index));
+}
+
+void RemoveDataFolderFonts(const FontResources& resources)
+{
+    const fs::path folder = DataFontsFolder();
+    for (int index = 0; index < kProgramFontCount; ++index)
+        RemoveIfSameBytes(folder / kProgramFonts[index].fileName, FontResource(resources, index));
+    // The folders go once nothing else is in them.
+    std::error_code error;
+    if (fs::remove(folder, error))
+        fs::remove(folder.parent_path(), error);
 }

@@ -65,3 +65,10 @@ private:
 // fonts folder (a file already there counts) and makes fontconfig see it.
 // False for an index outside 0 to 2 or when it cannot be installed.
 bool InstallFontToWindows(const FontResources& resources, int index);
+// Removes what InstallFontToWindows wrote: the font's file in the user's
+// fonts folder, only while it holds exactly the resource's bytes (a font the
+// user put there under that name stays). True when a file went.
+bool RemoveInstalledFont(const FontResources& resources, int index);
+// Removes the fonts FontInstaller wrote into the program's data folder (those
+// still holding the resources' bytes), and that folder once empty.
+void RemoveDataFolderFonts(const FontResources& resources);

@@ -175,7 +175,15 @@ void WriteDesktopEntry(const fs::path& hostProgram, app::ProgramRunner& runner)
     fs::create_directories(entry.parent_path(), ec);
     bool changed = false;
     if (app::WriteFileIfChanged(entry, HostDesktopEntryText(hostProgram), &changed) && changed)
-        runner.Run({app::kUpdateDesktopDatabase, entry.parent_path().string()});
+        app::RefreshDesktopEntryCache(entry.parent_path(), runner);
+}
+
+// The keys above what registration wrote, left empty by its removal.
+void DeleteEmptyParentKeys(const Guid& clsid)
+{
+    for (const std::string& removed :
+         {ClassKeyPath(clsid), std::string(kMimeDatabaseKey) + "\\" + kQuillpadContentType})
+        platform::DeleteEmptyKeys(Hive::CurrentUser, std::string(app::kUserClassesKey) + "\\" + removed);
 }
 
 } // namespace
@@ -268,10 +276,16 @@ HRESULT UnregisterQuillpad(const QuillpadRegistration& registration, app::Progra
     DeleteIfOnlyOurs(kGuitarDocumentType, kGuitarDocumentName);
     DeleteIfOnlyOurs(kGuitarExtensionKey, kGuitarDocumentType);
 
+    DeleteEmptyParentKeys(clsid);
+
+    // The notation font serves the desktop program too: it goes only when
+    // that program is not registered for this user.
     const fs::path entry = HostDesktopEntryPath();
     std::error_code ec;
+    if (registration.fontResources && !fs::exists(entry.parent_path() / app::kDesktopEntryFile, ec))
+        RemoveInstalledFont(registration.fontResources, 0);
     if (fs::remove(entry, ec))
-        runner.Run({app::kUpdateDesktopDatabase, entry.parent_path().string()});
+        app::RefreshDesktopEntryCache(entry.parent_path(), runner);
     return result;
 }
 

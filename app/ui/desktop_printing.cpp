@@ -12,6 +12,7 @@
 #include <wx/gtk/print.h>
 #include <wx/image.h>
 #include <wx/init.h>
+#include <wx/paper.h>
 
 #include <cairo.h>
 #include <dlfcn.h>
@@ -101,7 +102,7 @@ PaperMetrics PellumPrintout::MeasurePaper() const
     metrics.printableWidth = PixelsToTwipsOn(printableWidth, ppiX);
     metrics.printableHeight = PixelsToTwipsOn(printableHeight, ppiY);
     if (metrics.width <= 0 || metrics.height <= 0)
-        return PaperMetrics::WithMargin(kLetterWidth, kLetterHeight, kPdfPaperMargin);
+        return DefaultPdfPaper();
     // Lines laid out to the sheet's edge would be cut by the printer.
     if (!IsPreview()) {
         if (const std::optional<PrinterMargins> margins = PrintServiceMargins(printData_))
@@ -266,6 +267,18 @@ bool CheckDesktopPrinter(const std::string& printer, std::ostream& errors)
 
 } // namespace
 
+wxPrintData DefaultPrintData()
+{
+    wxPrintData data;
+    const PaperSize paper = DefaultPaperSize();
+    const wxPaperSize id = wxThePrintPaperDatabase ? wxThePrintPaperDatabase->GetSize(wxSize(paper.width, paper.height))
+                                                   : wxPAPER_NONE;
+    data.SetPaperId(id);
+    if (id == wxPAPER_NONE)
+        data.SetPaperSize(wxSize(paper.width / 10, paper.height / 10));
+    return data;
+}
+
 int PrintOnToolkitPrinter(const MtdFile& document, const PrintJob& job, const std::string& printer,
                           std::ostream& errors, wxWindow* parent)
 {
@@ -277,7 +290,7 @@ int PrintOnToolkitPrinter(const MtdFile& document, const PrintJob& job, const st
     }
     if (!CheckDesktopPrinter(printer, errors))
         return kPrintNoPrinter;
-    wxPrintData data;
+    wxPrintData data = DefaultPrintData();
     if (!printer.empty())
         data.SetPrinterName(wxString::FromUTF8(printer));
     wxPrintDialogData dialogData(data);

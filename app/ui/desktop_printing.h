@@ -3,6 +3,8 @@
 // and the command line's print to a named or the default printer.
 #pragma once
 
+#include <wx/cmndata.h>
+
 #include "app/print_engine.h"
 
 #include <wx/print.h>
@@ -67,6 +69,9 @@ struct DesktopPrinters {
     std::string defaultName; // empty: no default printer
 };
 DesktopPrinters ListDesktopPrinters();
+
+// Print data on the default paper, the one printing to a file takes too.
+wxPrintData DefaultPrintData();
 
 // Prints `job` on `printer` (empty: the default printer; a path ending in
 // ".pdf": that file) without a dialog, the toolkit running. Returns

@@ -762,6 +762,14 @@ bool FramePlayback::ShowHelpPopup(int helpId)
                             wxRect(rect.left, rect.top, rect.Width(), rect.Height()));
 }
 
+bool FramePlayback::CloseHelpPopup()
+{
+    if (!popup_ || !popup_->IsShown())
+        return false;
+    popup_->Close(true);
+    return true;
+}
+
 void FramePlayback::OnFrameActivated()
 {
     if (popup_)

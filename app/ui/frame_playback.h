@@ -135,6 +135,8 @@ public:
     // The page for a help mark in a small window by the pointer; the marks'
     // own topic goes to the help window. False when nothing was shown.
     bool ShowHelpPopup(int helpId);
+    // Closes the help popup when it shows; false when none did.
+    bool CloseHelpPopup();
     HelpPopup* Popup() const { return popup_.get(); }
     // F1 with the focus in `focus`: the help of the tracked menu item, of the
     // first window outwards with an id, or of the mark under the pointer.

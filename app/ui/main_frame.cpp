@@ -161,6 +161,7 @@ CMainFrame::CMainFrame(AppOptions& options, CPellumDoc& document, DeviceStart de
         if (tempoControl_)
             tempoControl_->SetBaseTempo(tempo);
     });
+    RefreshCommandStates();
 }
 
 CMainFrame::~CMainFrame()
@@ -247,47 +248,54 @@ void CMainFrame::CreateMenus()
 void CMainFrame::CreateToolBarWithControls()
 {
     toolBarCombo_ = new CToolBarCombo(this);
-    toolBar_ = toolBarCombo_->FirstRow();
-    wxToolBar* second = toolBarCombo_->SecondRow();
-    toolBar_->SetToolBitmapSize(wxSize(kToolIconSize, kToolIconSize));
-    second->SetToolBitmapSize(wxSize(kToolIconSize, kToolIconSize));
+    // Groups that stay together when a narrow window wraps the bar.
+    auto group = [this] {
+        wxToolBar* row = toolBarCombo_->AddRow();
+        row->SetToolBitmapSize(wxSize(kToolIconSize, kToolIconSize));
+        return row;
+    };
+    toolBar_ = group();
     // Pressed while the Sheet Music Manager shows.
     toolBar_->AddTool(ToWindowId(kCmdManageMusic), "Manage Music Files", MakeToolIcon(ToolIcon::kManage),
                       "Manage Music Files", wxITEM_CHECK);
     toolBar_->AddSeparator();
+    wxToolBar* playing = group();
     // The drop-down arrow chooses the start delay.
-    toolBar_->AddTool(ToWindowId(kCmdPlay), "Play", MakeToolIcon(ToolIcon::kPlay), "Play", wxITEM_DROPDOWN);
-    toolBar_->AddTool(ToWindowId(kCmdStop), "Stop", MakeToolIcon(ToolIcon::kStop), "Stop");
-    tempoControl_ = new CNumericEdit(toolBar_, kIdTempoControl,
+    playing->AddTool(ToWindowId(kCmdPlay), "Play", MakeToolIcon(ToolIcon::kPlay), "Play", wxITEM_DROPDOWN);
+    playing->AddTool(ToWindowId(kCmdStop), "Stop", MakeToolIcon(ToolIcon::kStop), "Stop");
+    tempoControl_ = new CNumericEdit(playing, kIdTempoControl,
                                      CNumericEdit::kShowSpin | CNumericEdit::kShowDropButton |
                                          CNumericEdit::kShowBar | CNumericEdit::kNotifyWhileTracking);
     tempoControl_->SetRange(0, 6144);
     tempoControl_->SetPositionHandler([this](int position) { OnTempoPosition(position); });
-    toolBar_->AddControl(tempoControl_);
-    toolBar_->AddTool(ToWindowId(kCmdAdjustVolume), "Adjust Volume", MakeToolIcon(ToolIcon::kVolume), "Adjust Volume",
-                      wxITEM_CHECK);
-    toolBar_->AddSeparator();
-    toolBar_->AddTool(ToWindowId(kCmdPreviousPage), "Previous Page", MakeToolIcon(ToolIcon::kPrevious), "Previous Page");
-    pageBox_ = new CPageNumberEdit(toolBar_, *this, kIdPageNumberBox);
+    playing->AddControl(tempoControl_);
+    playing->AddTool(ToWindowId(kCmdAdjustVolume), "Adjust Volume", MakeToolIcon(ToolIcon::kVolume), "Adjust Volume",
+                     wxITEM_CHECK);
+    playing->AddSeparator();
+    wxToolBar* pages = group();
+    pages->AddTool(ToWindowId(kCmdPreviousPage), "Previous Page", MakeToolIcon(ToolIcon::kPrevious), "Previous Page");
+    pageBox_ = new CPageNumberEdit(pages, *this, kIdPageNumberBox);
     // Four digits wide: the toolkit's own width for a text box is far wider.
     pageBox_->SetInitialSize(pageBox_->GetSizeFromTextSize(pageBox_->GetTextExtent("0000").x));
-    toolBar_->AddControl(pageBox_);
-    toolBar_->AddTool(ToWindowId(kCmdNextPage), "Next Page", MakeToolIcon(ToolIcon::kNext), "Next Page");
-    // A narrow window wraps the bar here: the rest is the second row.
-    second->AddSeparator();
-    instrumentBox_ = new wxChoice(second, kIdInstrumentBox, wxDefaultPosition,
-                                  wxSize(second->GetTextExtent("M").x * 16, -1));
+    pages->AddControl(pageBox_);
+    pages->AddTool(ToWindowId(kCmdNextPage), "Next Page", MakeToolIcon(ToolIcon::kNext), "Next Page");
+    pages->AddSeparator();
+    wxToolBar* instruments = group();
+    instrumentBox_ = new wxChoice(instruments, kIdInstrumentBox, wxDefaultPosition,
+                                  wxSize(instruments->GetTextExtent("M").x * 16, -1));
     instrumentBox_->Bind(wxEVT_CHOICE, [this](wxCommandEvent& event) {
         RunCommand(kCmdInstrumentFirst + event.GetSelection());
     });
-    second->AddControl(instrumentBox_);
-    second->AddTool(ToWindowId(kCmdCancelSelections), "Cancel Selections", MakeToolIcon(ToolIcon::kCancel), "Cancel Selections");
-    second->AddTool(ToWindowId(kCmdZoomOnBox), "Zoom On Box", MakeToolIcon(ToolIcon::kZoomBox), "Zoom On Box");
-    second->AddTool(ToWindowId(kCmdFitIntoWindow), "Fit Into Window", MakeToolIcon(ToolIcon::kFitWindow), "Fit Into Window",
-                    wxITEM_CHECK);
-    second->AddTool(ToWindowId(kCmdFitWidth), "Fit Width", MakeToolIcon(ToolIcon::kFitWidth), "Fit Width", wxITEM_CHECK);
-    second->AddSeparator();
-    second->AddTool(ToWindowId(kCmdGoOnline), "Go Online", MakeToolIcon(ToolIcon::kOnline), "Go Online");
+    instruments->AddControl(instrumentBox_);
+    wxToolBar* zoom = group();
+    zoom->AddTool(ToWindowId(kCmdCancelSelections), "Cancel Selections", MakeToolIcon(ToolIcon::kCancel), "Cancel Selections");
+    zoom->AddTool(ToWindowId(kCmdZoomOnBox), "Zoom On Box", MakeToolIcon(ToolIcon::kZoomBox), "Zoom On Box");
+    zoom->AddTool(ToWindowId(kCmdFitIntoWindow), "Fit Into Window", MakeToolIcon(ToolIcon::kFitWindow), "Fit Into Window",
+                  wxITEM_CHECK);
+    zoom->AddTool(ToWindowId(kCmdFitWidth), "Fit Width", MakeToolIcon(ToolIcon::kFitWidth), "Fit Width", wxITEM_CHECK);
+    zoom->AddSeparator();
+    wxToolBar* online = group();
+    online->AddTool(ToWindowId(kCmdGoOnline), "Go Online", MakeToolIcon(ToolIcon::kOnline), "Go Online");
     toolBarCombo_->Realize();
 }
 
@@ -318,6 +326,7 @@ bool CMainFrame::OpenDocument(const std::filesystem::path& path)
     // Every score may be saved as MIDI: the item stays in the menu.
     ShowSaveAsMidi(false);
     playback_->AfterDocumentOpened();
+    RefreshCommandStates();
     if (opened)
         CallAfter([this] { playback_->OnMissingFonts(); });
     return opened;
@@ -374,6 +383,11 @@ void CMainFrame::ShowHelpPopup(int helpId)
 {
     if (playback_)
         playback_->ShowHelpPopup(helpId);
+}
+
+bool CMainFrame::CloseHelpPopup()
+{
+    return playback_ && playback_->CloseHelpPopup();
 }
 
 void CMainFrame::SetPageNumber(int number)
@@ -603,7 +617,25 @@ void CMainFrame::OnCharHook(wxKeyEvent& event)
         event.Skip();
         return;
     }
-    RunCommand(command);
+    // A key does what its menu item does, and nothing while the item is greyed.
+    if (CommandEnabled(command))
+        RunCommand(command);
+}
+
+bool CMainFrame::CommandEnabled(int id)
+{
+    wxUpdateUIEvent update(ToWindowId(id));
+    update.SetEventObject(this);
+    ProcessWindowEvent(update);
+    return !update.GetSetEnabled() || update.GetEnabled();
+}
+
+void CMainFrame::RefreshCommandStates()
+{
+    // Not only at the next idle time: a message box shown first keeps the
+    // buttons as they were until it closes.
+    if (toolBarCombo_)
+        toolBarCombo_->UpdateWindowUI(wxUPDATE_UI_RECURSE);
 }
 
 void CMainFrame::UpdatePanes()

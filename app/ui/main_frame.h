@@ -75,12 +75,17 @@ public:
     void ShowSaveAsMidi(bool hide);
     // The help book's page for a help id in a small window by the pointer.
     void ShowHelpPopup(int helpId);
+    // Closes the help popup when it shows; false when none did.
+    bool CloseHelpPopup();
     DrawBackEndChoice& BackEnds() { return backEnds_; }
 
     // Message 8000 from the page-number box.
     void GoToTypedPage(int pageIndex);
     // Runs a command as a menu or accelerator would.
     void RunCommand(int id);
+    // Whether the command's menu item or button would be enabled now; a
+    // command that shows nowhere is.
+    bool CommandEnabled(int id);
 
     // The piece information sheet on one of its pages (opened or reused).
     void ShowPieceInfo(int page);
@@ -165,6 +170,8 @@ private:
     void OnMenu(wxCommandEvent& event);
     void OnUpdateUi(wxUpdateUIEvent& event);
     void OnCharHook(wxKeyEvent& event);
+    // Brings the toolbar's buttons and controls up to date at once.
+    void RefreshCommandStates();
     void OnClose(wxCloseEvent& event);
     void OnOpen();
     void OnOptions();
@@ -211,7 +218,7 @@ private:
     DrawBackEndChoice backEnds_;
     CPellumView* view_ = nullptr;
     CToolBarCombo* toolBarCombo_ = nullptr;
-    wxToolBar* toolBar_ = nullptr; // the first row
+    wxToolBar* toolBar_ = nullptr; // the first group
     CPageNumberEdit* pageBox_ = nullptr;
     CNumericEdit* tempoControl_ = nullptr;
     wxChoice* instrumentBox_ = nullptr;

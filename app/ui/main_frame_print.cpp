@@ -36,7 +36,7 @@ bool CMainFrame::RunPrintCommand(int id)
     if (id != kCmdPrint && id != kCmdPrintDirect && id != kCmdPrintPreview && id != kCmdPrintSetup)
         return false;
     if (!printData_)
-        printData_ = std::make_unique<wxPrintData>();
+        printData_ = std::make_unique<wxPrintData>(DefaultPrintData());
     if (id == kCmdPrintSetup) {
         wxPageSetupDialogData setupData(*printData_);
         wxPageSetupDialog dialog(this, &setupData);

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 namespace app {
 
@@ -672,6 +673,11 @@ void CPellumView::EraseBox()
 void CPellumView::OnLeftDown(wxMouseEvent& event)
 {
     SetFocus();
+    // A click on the music closes the help popup, as its text says, and
+    // does nothing else (on its mark it would open it again).
+    helpPopupClosed_ = frame_.CloseHelpPopup();
+    if (helpPopupClosed_)
+        return;
     SyncScrollPosition();
     if (boxState_ != 0 || boxFlag_ != 0) {
         EraseBox();
@@ -756,6 +762,10 @@ void CPellumView::OnMotion(wxMouseEvent& event)
 
 void CPellumView::OnLeftUp(wxMouseEvent& event)
 {
+    if (std::exchange(helpPopupClosed_, false)) {
+        event.Skip();
+        return;
+    }
     EndNotePreview();
     SyncScrollPosition();
     boxPage_ = currentPage_;

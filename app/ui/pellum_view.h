@@ -191,6 +191,8 @@ private:
     void CloseGoToDialogs();
 
     CMainFrame& frame_;
+    // The button's press closed the help popup: its release does nothing.
+    bool helpPopupClosed_ = false;
     CPellumDoc& document_;
     AppOptions& options_;
     DrawBackEndChoice& backEnds_;

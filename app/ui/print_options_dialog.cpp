@@ -211,7 +211,7 @@ void CPrintOptionsDlg::OnColor(wxCommandEvent&)
 void CPrintOptionsDlg::OnProperties(wxCommandEvent&)
 {
     // The desktop's own dialog chooses among its printers.
-    wxPrintData data;
+    wxPrintData data = DefaultPrintData();
     data.SetPrinterName(printers_->GetValue());
     wxPrintDialogData dialogData(data);
     wxPrintDialog dialog(this, &dialogData);

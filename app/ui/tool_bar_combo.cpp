@@ -6,6 +6,8 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+
 #include <type_traits>
 
 namespace app {
@@ -127,17 +129,20 @@ int OnToolbarFocus(void* toolbar, int direction, void*)
 CToolBarCombo::CToolBarCombo(wxWindow* parent)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE)
 {
-    sizer_ = new wxBoxSizer(wxHORIZONTAL);
-    for (int row = 0; row < 2; ++row) {
-        rows_[row] = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                   wxTB_HORIZONTAL | wxTB_FLAT | wxTB_NODIVIDER);
-        // The second row takes what is left of the width, so that the bar's
-        // background runs to the window's edge.
-        sizer_->Add(rows_[row], row, wxEXPAND);
-    }
+    sizer_ = new wxBoxSizer(wxVERTICAL);
     SetSizer(sizer_);
     // The frame's width decides the rows before its own layout runs.
     parent->Bind(wxEVT_SIZE, &CToolBarCombo::OnFrameSize, this);
+}
+
+wxToolBar* CToolBarCombo::AddRow()
+{
+    auto* row = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                              wxTB_HORIZONTAL | wxTB_FLAT | wxTB_NODIVIDER);
+    rows_.push_back(row);
+    focusHooked_.push_back(false);
+    lines_.clear();
+    return row;
 }
 
 wxToolBar* CToolBarCombo::RowOf(int toolId) const
@@ -157,7 +162,7 @@ wxToolBarToolBase* CToolBarCombo::FindById(int toolId) const
 
 bool CToolBarCombo::IsBarWindow(const wxWindow* window) const
 {
-    return window && (window == this || window == rows_[0] || window == rows_[1]);
+    return window && (window == this || std::find(rows_.begin(), rows_.end(), window) != rows_.end());
 }
 
 void CToolBarCombo::FocusEachButton(wxToolBar* row)
@@ -167,7 +172,9 @@ void CToolBarCombo::FocusEachButton(wxToolBar* row)
     if (!gtk.Complete() || !toolbar)
         return;
     MakeButtonsFocusable(toolbar, nullptr);
-    const size_t index = row == rows_[0] ? 0 : 1;
+    const size_t index = static_cast<size_t>(std::find(rows_.begin(), rows_.end(), row) - rows_.begin());
+    if (index >= focusHooked_.size())
+        return;
     if (!focusHooked_[index]) {
         gtk.connect(toolbar, "focus", reinterpret_cast<void*>(OnToolbarFocus), nullptr, nullptr, 0);
         focusHooked_[index] = true;
@@ -227,7 +234,10 @@ bool CToolBarCombo::MoveFocus(wxToolBar* row, bool backward)
 
 int CToolBarCombo::FullWidth() const
 {
-    return rows_[0]->GetBestSize().x + rows_[1]->GetBestSize().x;
+    int width = 0;
+    for (const wxToolBar* row : rows_)
+        width += row->GetMinSize().x;
+    return width;
 }
 
 void CToolBarCombo::Realize()
@@ -242,6 +252,8 @@ void CToolBarCombo::Realize()
         row->SetMinSize(wxSize(row->GetBestSize().x, -1));
     }
     InvalidateBestSize();
+    // The groups' widths changed: the lines are made anew.
+    lines_.clear();
     if (wxWindow* frame = GetParent())
         WrapForWidth(frame->GetClientSize().x);
     Layout();
@@ -249,11 +261,31 @@ void CToolBarCombo::Realize()
 
 bool CToolBarCombo::WrapForWidth(int width)
 {
-    const bool wrap = width < FullWidth();
-    if (wrap == wrapped_)
+    // Greedily: a group goes on the line while it fits, else starts the next.
+    std::vector<size_t> lines;
+    int used = 0;
+    for (const wxToolBar* row : rows_) {
+        const int need = row->GetMinSize().x;
+        if (lines.empty() || used + need > width) {
+            lines.push_back(0);
+            used = 0;
+        }
+        ++lines.back();
+        used += need;
+    }
+    if (lines == lines_)
         return false;
-    wrapped_ = wrap;
-    sizer_->SetOrientation(wrap ? wxVERTICAL : wxHORIZONTAL);
+    lines_ = lines;
+    sizer_->Clear(false);
+    size_t next = 0;
+    for (size_t count : lines_) {
+        auto* line = new wxBoxSizer(wxHORIZONTAL);
+        for (size_t i = 0; i < count; ++i, ++next)
+            // The last group of a line takes what is left of the width, so
+            // that the bar's background runs to the window's edge.
+            line->Add(rows_[next], i + 1 == count ? 1 : 0, wxEXPAND);
+        sizer_->Add(line, 0, wxEXPAND);
+    }
     InvalidateBestSize();
     return true;
 }

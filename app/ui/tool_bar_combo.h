@@ -1,11 +1,13 @@
 // CToolBarCombo: the main window's toolbar with its embedded controls, in
-// two rows of buttons: the first up to the next-page arrow, the second from
-// the instrument box on. A wide window shows them side by side; one too
-// narrow for both wraps the second under the first, so that every control
-// stays in sight. Tab stops on every button and control of both rows.
+// groups of buttons that stay together (playing, pages, the instrument box,
+// zoom, online). A wide window shows them on one line; a narrower one wraps
+// them onto as many lines as it needs, so that every control stays in
+// sight. Tab stops on every button and control of every group.
 #pragma once
 
 #include <wx/panel.h>
+
+#include <vector>
 
 class wxBoxSizer;
 class wxToolBar;
@@ -17,9 +19,11 @@ class CToolBarCombo : public wxPanel {
 public:
     explicit CToolBarCombo(wxWindow* parent);
 
-    // The rows the frame fills; the controls of a row are its children.
-    wxToolBar* FirstRow() const { return rows_[0]; }
-    wxToolBar* SecondRow() const { return rows_[1]; }
+    // A new group at the end, for the frame to fill; the controls of a group
+    // are its children.
+    wxToolBar* AddRow();
+    const std::vector<wxToolBar*>& Rows() const { return rows_; }
+    wxToolBar* FirstRow() const { return rows_.empty() ? nullptr : rows_.front(); }
     // The row that holds a tool or control id; null when none does.
     wxToolBar* RowOf(int toolId) const;
     wxToolBarToolBase* FindById(int toolId) const;
@@ -43,13 +47,13 @@ public:
     // row has none left.
     bool MoveFocus(wxToolBar* row, bool backward);
 
-    // Lays the rows out again after buttons or controls came or went.
+    // Lays the groups out again after buttons or controls came or went.
     void Realize();
-    // One row when `width` holds all the buttons, two otherwise; true when
-    // the layout changed.
+    // As many groups on each line as `width` holds, on as many lines as that
+    // takes; true when the layout changed.
     bool WrapForWidth(int width);
-    bool HasSeveralRows() const { return wrapped_; }
-    // The width of all the buttons in one row.
+    bool HasSeveralRows() const { return lines_.size() > 1; }
+    // The width of all the groups on one line.
     int FullWidth() const;
 
 private:
@@ -57,10 +61,11 @@ private:
     // Tab stops on each button of `row`, and Space or Enter presses it.
     void FocusEachButton(wxToolBar* row);
 
-    wxToolBar* rows_[2] = {nullptr, nullptr};
+    std::vector<wxToolBar*> rows_;
+    std::vector<bool> focusHooked_;
     wxBoxSizer* sizer_ = nullptr;
-    bool wrapped_ = false;
-    bool focusHooked_[2] = {false, false};
+    // How many groups each line holds.
+    std::vector<size_t> lines_;
 };
 
 } // namespace app

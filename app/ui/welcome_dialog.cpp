@@ -25,6 +25,12 @@ Welcome::Welcome(const WelcomeChoices& choices, wxWindow* parent)
     auto* group = new wxStaticBoxSizer(wxVERTICAL, this, "We Recommend:");
     group->GetStaticBox()->SetId(kGroup);
     wxWindow* box = group->GetStaticBox();
+    favorites_ = new wxCheckBox(box, kFavorites, "Add Velmora to my &Favorites List");
+    favorites_->SetValue(choices.favorites);
+    group->Add(favorites_, 0, wxALL, 4);
+    links_ = new wxCheckBox(box, kLinks, "Add Velmora to my &Links");
+    links_->SetValue(choices.links);
+    group->Add(links_, 0, wxALL, 4);
     desktop_ = new wxCheckBox(box, kDesktop, "Add a &Desktop shortcut icon");
     desktop_->SetValue(choices.desktopShortcut);
     group->Add(desktop_, 0, wxALL, 4);
@@ -47,6 +53,15 @@ Welcome::Welcome(const WelcomeChoices& choices, wxWindow* parent)
         fonts_ = new wxCheckBox(box, kFonts, label);
         fonts_->SetValue(choices.installFonts);
         group->Add(fonts_, 0, wxALL, 4);
+    }
+    if (choices.viewerSetup) {
+        viewer_ = new wxCheckBox(box, kViewer, "Install Velmora &Viewer plugin for web browsers");
+        viewer_->SetValue(true);
+        group->Add(viewer_, 0, wxALL, 4);
+        viewerLog_ = new wxCheckBox(box, kViewerLog, "Sho&w a Log of the Viewer installation");
+        viewerLog_->SetValue(choices.showLog);
+        group->Add(viewerLog_, 0, wxALL, 4);
+        viewer_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& event) { viewerLog_->Enable(event.IsChecked()); });
     }
     sizer->Add(group, 0, wxEXPAND | wxALL, 8);
     auto* ok = new wxButton(this, wxID_OK, "OK");
@@ -78,6 +93,10 @@ WelcomeChoices Welcome::Choices() const
     choices.desktopShortcut = desktop_->GetValue();
     choices.startMenuShortcut = startMenu_->GetValue();
     choices.installFonts = fonts_ && fonts_->GetValue();
+    choices.favorites = favorites_->GetValue();
+    choices.links = links_->GetValue();
+    choices.viewerSetup = viewer_ && viewer_->GetValue();
+    choices.showLog = choices.viewerSetup && viewerLog_->GetValue();
     return choices;
 }
 

@@ -1,5 +1,6 @@
 // Welcome: the first-run dialog that asks which conveniences to set up (the
-// desktop and menu shortcuts, additional fonts), preset from the command line.
+// desktop and menu shortcuts, links to the dealer's site, additional fonts,
+// the viewer control's set-up), preset from the command line.
 #pragma once
 
 #include "app/first_run.h"
@@ -35,6 +36,10 @@ private:
     void ChooseFolder();
 
     WelcomeChoices choices_;
+    wxCheckBox* favorites_ = nullptr;
+    wxCheckBox* links_ = nullptr;
+    wxCheckBox* viewer_ = nullptr;
+    wxCheckBox* viewerLog_ = nullptr;
     wxCheckBox* desktop_ = nullptr;
     wxCheckBox* startMenu_ = nullptr;
     wxCheckBox* fonts_ = nullptr;

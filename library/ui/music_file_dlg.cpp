@@ -944,11 +944,14 @@ void CMusicFileDlg::OnAddFolder()
     if (!Prompts().ChooseFolder(folder, kTextAddFolderPrompt) || folder.empty())
         return;
     MusicManagerModel& model = Model();
+    MusicManagerModel::FolderScanCounts counts;
     SetBusy(true);
-    ScanWithWaitDialog([&model, &folder] { return model.ScanFolder(folder, 0); });
+    ScanWithWaitDialog([&model, &folder, &counts] { return model.ScanFolder(folder, 0, &counts); });
     SetBusy(false);
     ShowLibraryRows();
     ShowIdleStatus();
+    // Even when nothing came of it, the user hears how many and why.
+    Prompts().MessageBox(MusicManagerModel::FolderScanReport(counts), common::kMbOk | common::kMbIconInformation);
 }
 
 void CMusicFileDlg::OnRefresh()

@@ -579,3 +579,33 @@ TEST(BrevilonPrint, PrintsToAPdfFileWithoutADisplay)
 }
 
 } // namespace
+
+// The default sheet: the print system's paper names, and the locale's paper
+// when the print system names none.
+TEST(DefaultPaperTest, PaperNamesAndTheLocaleGiveTheSize)
+{
+    struct Case {
+        const char* name;
+        std::optional<app::PaperSize> size;
+    };
+    for (const Case& c : {Case{"iso_a4_210x297mm", app::PaperSize{2100, 2970}},
+                          Case{"na_letter_8.5x11in", app::PaperSize{2159, 2794}}, Case{"A4", app::PaperSize{2100, 2970}},
+                          Case{"letter", app::PaperSize{2159, 2794}}, Case{"Legal,Tray1", app::PaperSize{2159, 3556}},
+                          Case{"iso_a5_148x210mm", app::PaperSize{1480, 2100}}, Case{"custom_max_x", std::nullopt},
+                          Case{"om_small_0x0mm", std::nullopt}, Case{"", std::nullopt}, Case{"na_x_ax11in", std::nullopt}})
+        EXPECT_EQ(app::PaperSizeOfName(c.name), c.size) << c.name;
+
+    // The C locale's paper is A4; a PDF printed without a choice takes the default.
+    const char* saved = std::getenv("LC_ALL");
+    const std::string keep = saved ? saved : "";
+    setenv("LC_ALL", "C", 1);
+    EXPECT_EQ(app::LocalePaperSize(), (app::PaperSize{2100, 2970}));
+    const app::PaperMetrics pdf = app::DefaultPdfPaper();
+    const app::PaperSize shared = app::DefaultPaperSize();
+    EXPECT_EQ(pdf.width, (shared.width * 1440 + 127) / 254);
+    EXPECT_EQ(pdf.height, (shared.height * 1440 + 127) / 254);
+    if (saved)
+        setenv("LC_ALL", keep.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
+}

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -313,6 +315,65 @@ TEST_F(RegistrationTest, FirstRunFontsAreCopiedFromTheProgramsFolder)
     EXPECT_EQ(ReadFileText(env.Fonts() / "Already.ttf"), "installed before");
     EXPECT_FALSE(fs::exists(env.Fonts() / "Cantrel.ttf"));
     EXPECT_TRUE(manifest.Contains(InstallManifest::Kind::kFile, (env.Fonts() / "Extra.TTF").string()));
+}
+
+// The dealer's site as link entries where the choices put them, and the
+// viewer control's set-up offered only when its files lie beside the program.
+TEST_F(RegistrationTest, FirstRunWritesTheSiteLinksAndSetsUpTheViewer)
+{
+    platform::Environment env = Env();
+    const fs::path program = environment_.Root() / "program";
+    env.SetProgramDir(program);
+    fs::create_directories(env.Desktop());
+    fs::create_directories(Data() / "applications");
+    const fs::path inMenu = Data() / "applications" / "Velmora.desktop";
+    const fs::path onDesktop = env.Desktop() / "Velmora.desktop";
+    const std::vector<std::string> setUp = {(program / "quillpad-host").string(), "--register"};
+    struct Case {
+        const char* name;
+        bool viewerFiles;
+        std::vector<const char*> words; // after "/install"
+        bool links;
+        bool viewerOffered;
+    };
+    for (const Case& c : {Case{"defaults", true, {}, false, true}, Case{"links too", true, {}, true, true},
+                          Case{"no plugin", true, {"/NoPlugin"}, false, false},
+                          Case{"no viewer files", false, {}, false, false}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(program);
+        fs::remove(inMenu);
+        fs::remove(onDesktop);
+        if (c.viewerFiles) {
+            WriteFileText(program / "libQuillpad64.so", "module");
+            WriteFileText(program / "quillpad-host", "host");
+        }
+        std::vector<const char*> words = {"Brevilon", "/install"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        PellumCommandLineInfo commandLine(true);
+        ParseCommandLine(static_cast<int>(words.size()), words.data(), &commandLine);
+        ScriptedWelcome welcome;
+        welcome.change = [&](WelcomeChoices* choices) { choices->links = c.links; };
+        InstallManifest manifest(InstallManifest::UserManifestPath());
+        runner_.calls.clear();
+        RunFirstRunSteps(env, StartupMode::kInstall, commandLine, "/b/Brevilon", welcome, &manifest, runner_);
+
+        EXPECT_EQ(welcome.seen.viewerSetup, c.viewerOffered);
+        const std::string text = ReadFileText(inMenu);
+        EXPECT_NE(text.find("Type=Link\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("URL=https://www.velmora.example/\n"), std::string::npos) << text;
+        EXPECT_TRUE(manifest.Contains(InstallManifest::Kind::kFile, inMenu.string()));
+        EXPECT_EQ(fs::exists(onDesktop), c.links);
+        EXPECT_EQ(std::count(runner_.calls.begin(), runner_.calls.end(), setUp), c.viewerOffered ? 1 : 0);
+    }
+
+    // Both links go with the program.
+    InstallManifest manifest(InstallManifest::UserManifestPath());
+    manifest.Add(InstallManifest::Kind::kFile, inMenu.string());
+    manifest.Add(InstallManifest::Kind::kFile, onDesktop.string());
+    ASSERT_TRUE(manifest.Save());
+    UninstallProduct(env, UninstallState{true, false, false}, runner_);
+    EXPECT_FALSE(fs::exists(inMenu));
+    EXPECT_FALSE(fs::exists(onDesktop));
 }
 
 TEST_F(RegistrationTest, InstallWordsPresetTheFirstRun)

@@ -4,7 +4,11 @@
 #include "app/install_manifest.h"
 #include "app/registration.h"
 #include "app/uninstall.h"
+#include "common/file_names.h"
 #include "common/registry_key.h"
+#include "fonts/program_fonts.h"
+#include "score/fontfiles.h"
+#include "platform/com/com_registry.h"
 #include "platform/protect.h"
 #include "platform/registry.h"
 #include "support/temp_environment.h"
@@ -12,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -437,3 +443,54 @@ TEST_F(UninstallTest, TheDialogIsToldOfADealerSignIn)
 }
 
 } // namespace
+
+// Uninstall Both after the viewer control registered itself beside the
+// program: the control's own removal runs, and nothing of either is left.
+TEST_F(UninstallTest, UninstallBothLeavesNothingOfThePlayerOrTheViewer)
+{
+    const char* build = std::getenv("VELMORA_TEST_BINARY_DIR");
+    const fs::path built = fs::path(build ? build : ".") / "libQuillpad64.so";
+    ASSERT_TRUE(fs::exists(built)) << built;
+    const fs::path module = Root() / "opt" / "libQuillpad64.so";
+    fs::create_directories(module.parent_path());
+    fs::copy_file(built, module);
+    // What exists before: the user's own, which stays.
+    const auto filesBelow = [](const fs::path& folder) {
+        std::vector<std::string> files;
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+            if (!it->is_directory())
+                files.push_back(fs::relative(it->path(), folder).string());
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    const std::vector<std::string> before = filesBelow(Root());
+
+    ASSERT_EQ(platform::com::CallModuleExport(module, platform::com::kDllRegisterServerName), platform::com::S_OK);
+    InstallManifest manifest(InstallManifest::UserManifestPath());
+    InstallAll(&manifest);
+    ASSERT_TRUE(manifest.Save());
+    ASSERT_TRUE(fs::exists(Data() / kApplicationsFolder / "velmora-quillpad-host.desktop"));
+    // The fonts a start writes into the program's data folder.
+    for (const ProgramFont& font : kProgramFonts) {
+        const std::span<const uint8_t> bytes = fonts::ProgramFontResource(font.resourceName);
+        WriteFileText(Data() / file_names::kProductFolder / file_names::kFontsFolder / font.fileName,
+                      std::string(bytes.begin(), bytes.end()));
+    }
+
+    UninstallProduct(Env(), UninstallState{true, true, false}, runner_);
+
+    platform::RegKey root;
+    ASSERT_EQ(platform::RegKey::Open(platform::Hive::CurrentUser, "", platform::RegAccess::Read, root),
+              platform::kRegSuccess);
+    EXPECT_EQ(root.SubKeyNames(), std::vector<std::string>());
+    std::vector<std::string> after = filesBelow(Root());
+    // The user's settings store and mimeapps.list are the user's; the module
+    // and the music folders made for the user stay where they were put.
+    std::erase_if(after, [&](const std::string& file) {
+        return std::find(before.begin(), before.end(), file) != before.end() || file.starts_with("opt/") ||
+               file.find("registry.db") != std::string::npos || fs::path(file).filename() == kMimeAppsFile;
+    });
+    EXPECT_EQ(after, std::vector<std::string>());
+    EXPECT_EQ(ReadFileText(MimeApps()).find(".desktop"), std::string::npos);
+}

@@ -219,6 +219,14 @@ TEST_F(AccountManagerTest, TransportFailuresHaveTheirFixedMessages)
         boxes.Expect("Unable to connect to sync server", common::kIdOk);
         EXPECT_FALSE(manager->Login());
         EXPECT_EQ(manager->LastLoginResult(), kDeliveryCannotConnect);
+        // The message says what was tried and how it failed; the sign-in
+        // dialog is not shown again by itself.
+        ASSERT_EQ(boxes.ShownBoxes().size(), 1u);
+        const std::string& text = boxes.ShownBoxes()[0].text;
+        EXPECT_NE(text.find("No connection could be made to the server: https://127.0.0.1:" + std::to_string(port)),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(prompts_.dialogsShown, 1);
     }
     server_ = StartServer();
     FakeReply stall;

@@ -178,6 +178,41 @@ TEST_F(MusicManagerModelTest, ScanTakesScoreFilesOfTheFolderOnly)
     EXPECT_EQ(model_.ScanFolder(folder / "missing", 0), 0);
 }
 
+// Add Folder tells how many were added and why the rest were not.
+TEST_F(MusicManagerModelTest, AFolderScanCountsWhatBecameOfEachScoreFile)
+{
+    const fs::path folder = Folder("counted");
+    Score(folder, "one.mtd", "AA1111111");
+    Score(folder, "two.mtd", "BB1111111");
+    std::ofstream(folder / "broken.mtd") << "not a score";
+    std::ofstream(folder / "notes.txt") << "not a score either, nor counted";
+    using Counts = MusicManagerModel::FolderScanCounts;
+    Counts first;
+    EXPECT_EQ(model_.ScanFolder(folder, 0, &first), 2);
+    EXPECT_EQ(first.added, 2);
+    EXPECT_EQ(first.alreadyListed, 0);
+    EXPECT_EQ(first.notAdded, 1);
+    Counts again;
+    EXPECT_EQ(model_.ScanFolder(folder, 0, &again), 0);
+    EXPECT_EQ(again.added, 0);
+    EXPECT_EQ(again.alreadyListed, 2);
+    EXPECT_EQ(again.notAdded, 1);
+
+    struct Case {
+        Counts counts;
+        std::vector<std::string> parts;
+    };
+    for (const Case& c : {Case{{0, 0, 0}, {"No sheet music files were found"}},
+                          Case{{0, 2, 1}, {"0 pieces were added", "2 were already in the list", "1 file was not added"}},
+                          Case{{1, 0, 0}, {"1 piece was added"}}}) {
+        const std::string text = MusicManagerModel::FolderScanReport(c.counts);
+        for (const std::string& part : c.parts)
+            EXPECT_NE(text.find(part), std::string::npos) << text;
+        if (c.counts.alreadyListed == 0)
+            EXPECT_EQ(text.find("already"), std::string::npos) << text;
+    }
+}
+
 TEST_F(MusicManagerModelTest, FifosWithScoreNamesAreSkippedAtOnce)
 {
     const fs::path folder = Folder("scan");

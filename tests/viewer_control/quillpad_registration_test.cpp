@@ -184,6 +184,43 @@ TEST_F(QuillpadRegistrationTest, UnregistrationLeavesNothingOfOurs)
     EXPECT_EQ(UnregisterQuillpad(registration_, runner_), S_OK);
 }
 
+TEST_F(QuillpadRegistrationTest, UnregistrationTakesItsFontAndTheEmptyKeysAboveItsOwn)
+{
+    // Stands in for the notation font: the bytes are only compared.
+    static const std::vector<uint8_t> font(64, 0x5A);
+    registration_.fontResources = [](std::string_view name) {
+        return name == "MUSICFONT" ? std::span<const uint8_t>(font) : std::span<const uint8_t>();
+    };
+    const fs::path installed = env_.Env().Fonts() / "Cantrel.ttf";
+    ASSERT_EQ(RegisterQuillpad(registration_, runner_), S_OK);
+    ASSERT_TRUE(fs::exists(installed));
+    ASSERT_EQ(UnregisterQuillpad(registration_, runner_), S_OK);
+    EXPECT_FALSE(fs::exists(installed));
+    // Nothing is left above what went: not even the store's root keys.
+    RegKey root;
+    ASSERT_EQ(RegKey::Open(Hive::CurrentUser, "", RegAccess::Read, root), platform::kRegSuccess);
+    EXPECT_EQ(root.SubKeyNames(), std::vector<std::string>());
+
+    // A font file the user changed, and a key someone else keeps, stay.
+    ASSERT_EQ(RegisterQuillpad(registration_, runner_), S_OK);
+    std::ofstream(installed, std::ios::app) << "user";
+    SetDefault("MIME\\Database\\Content Type\\text/x-other", "kept");
+    ASSERT_EQ(UnregisterQuillpad(registration_, runner_), S_OK);
+    EXPECT_TRUE(fs::exists(installed));
+    EXPECT_EQ(Default("MIME\\Database\\Content Type\\text/x-other"), "kept");
+    EXPECT_FALSE(platform::KeyExists(Hive::ClassesRoot, "CLSID"));
+}
+
+TEST_F(QuillpadRegistrationTest, TheFontStaysWhileTheDesktopProgramIsRegistered)
+{
+    static const std::vector<uint8_t> font(64, 0x5A);
+    registration_.fontResources = [](std::string_view) { return std::span<const uint8_t>(font); };
+    ASSERT_EQ(RegisterQuillpad(registration_, runner_), S_OK);
+    std::ofstream(EntryPath().parent_path() / app::kDesktopEntryFile) << "[Desktop Entry]\n";
+    ASSERT_EQ(UnregisterQuillpad(registration_, runner_), S_OK);
+    EXPECT_TRUE(fs::exists(env_.Env().Fonts() / "Cantrel.ttf"));
+}
+
 TEST(DownloadPageCommand, OwnCommandsAreRecognisedByTheirAddress)
 {
     struct Case {

@@ -19,6 +19,12 @@ using platform::com::HRESULT;
 using platform::com::IUnknown;
 using platform::com::VARIANT_BOOL;
 
+// The module's file, beside its container program.
+inline constexpr const char* kModuleFile = "libQuillpad64.so";
+// The container's words for registering the module beside it and removing that.
+inline constexpr const char* kRegisterArgument = "--register";
+inline constexpr const char* kUnregisterArgument = "--unregister";
+
 // The control's class, its interface and its library.
 inline constexpr Guid kClsidQuillpad{0x1239CC52, 0x59EF, 0x4DFA, {0x8C, 0x61, 0x90, 0xFF, 0xA8, 0x46, 0xDF, 0x7E}};
 inline constexpr Guid kIidQuillpad{0xC51E56E1, 0xC7E5, 0x41F4, {0xA6, 0x8B, 0x4F, 0xCC, 0x88, 0xF6, 0x07, 0x0B}};

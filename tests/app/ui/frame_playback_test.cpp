@@ -501,6 +501,33 @@ TEST_F(FramePlaybackTest, AHelpMarkClickShowsItsPageByThePointer)
     testing_support::PumpEvents();
 }
 
+// "Click the music again to close that window": a click anywhere on the
+// music closes the popup, the mark's own included, and opens nothing.
+TEST_F(FramePlaybackTest, AClickOnTheMusicClosesTheHelpPopup)
+{
+    ASSERT_TRUE(frame_->OpenDocument(WriteScoreWithDynamic(env_.Root() / "marked.mtd")));
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return frame_->View()->HasPaintedPage(); }));
+    CPellumView& view = *frame_->View();
+    const std::optional<wxPoint> mark = FindHelpMark(view, kHelpIdDynamicsFirst);
+    ASSERT_TRUE(mark);
+    FramePlayback& playback = frame_->Playback();
+    const wxSize client = view.GetClientSize();
+    struct Place {
+        const char* name;
+        wxPoint at;
+    };
+    for (const Place& place : {Place{"the mark", *mark}, Place{"beside the mark", *mark + wxPoint(40, 0)},
+                               Place{"below the music", wxPoint(client.x / 2, client.y - 4)}}) {
+        SCOPED_TRACE(place.name);
+        SendMouse(view, wxEVT_LEFT_DOWN, *mark);
+        SendMouse(view, wxEVT_LEFT_UP, *mark);
+        ASSERT_TRUE(testing_support::PumpUntil([&] { return playback.Popup() && playback.Popup()->IsShown(); }));
+        SendMouse(view, wxEVT_LEFT_DOWN, place.at);
+        SendMouse(view, wxEVT_LEFT_UP, place.at);
+        EXPECT_TRUE(testing_support::PumpUntil([&] { return playback.Popup() == nullptr; }));
+    }
+}
+
 // The marks' own topic opens in the help window, not the popup; without the
 // book nothing opens.
 TEST_F(FramePlaybackTest, TheHelpMarksTopicGoesToTheHelpWindow)

@@ -367,6 +367,30 @@ TEST_F(InstanceHandOffTest, AFifoIsRefusedAtOnce)
     EXPECT_TRUE(alone.WaitForExit({}, kAtOnce).has_value());
 }
 
+// A file the running program reads but cannot show fails the later start,
+// which learns it before the program's message waits for the user.
+TEST_F(InstanceHandOffTest, ALaterStartWithAFileThatIsNoScoreExitsOne)
+{
+    testing_support::TempEnvironment env;
+    MarkVersionRun();
+    // No sign-in question at the start may hold the hand-over back.
+    AppOptions().SetFirstLogin(0);
+    const std::filesystem::path firstScore = app_test::WriteScore(env.Root() / "first.mtd", 8, "First Piece");
+    const std::filesystem::path bad = env.Root() / "bad.mtd";
+    std::ofstream(bad) << "this is no score";
+    const std::filesystem::path errors = env.Root() / "errors.txt";
+    Screen screen;
+    ASSERT_TRUE(screen.Ok());
+    Child first({firstScore.string()});
+    ASSERT_TRUE(PollUntil([&] { return screen.FindWindow("First Piece") != 0 || first.ExitCode().has_value(); }))
+        << screen.Titles();
+    Child handing({bad.string()}, {}, errors);
+    EXPECT_EQ(handing.WaitForExit({}, std::chrono::seconds(20)), std::optional<int>(1));
+    EXPECT_NE(ReadText(errors).find(bad.string()), std::string::npos) << ReadText(errors);
+    EXPECT_TRUE(PollUntil([&] { return screen.FindWindow(kAppTitle) != 0; })) << "the failure shows there";
+    EXPECT_EQ(CloseUntilEnded(first, screen), std::optional<int>(0)) << screen.Titles();
+}
+
 // Several starts at the same moment in a fresh home: one of them takes the
 // instance before its licence question, the others (and a start with a file
 // meanwhile) hand over to it and end; one licence, no second window.

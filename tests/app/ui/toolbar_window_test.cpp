@@ -16,10 +16,12 @@
 #include <wx/choice.h>
 #include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/modalhook.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <fstream>
 #include <vector>
 
@@ -125,7 +127,7 @@ void ExpectAllControlsVisible(CMainFrame& frame)
 {
     CToolBarCombo& bar = *frame.ToolBarCombo();
     const wxRect window = frame.GetScreenRect();
-    for (wxToolBar* row : {bar.FirstRow(), bar.SecondRow()}) {
+    for (wxToolBar* row : bar.Rows()) {
         EXPECT_GE(row->GetSize().x, row->GetBestSize().x);
         EXPECT_TRUE(window.Contains(row->GetScreenRect())) << "row at " << row->GetScreenPosition().x;
     }
@@ -153,9 +155,26 @@ TEST_F(ToolbarWindowTest, ANarrowWindowShowsEveryControlOnTwoRows)
     ASSERT_TRUE(testing_support::PaintNow(*frame_));
     EXPECT_EQ(frame_->GetSize().x, 520);
     ExpectAllControlsVisible(*frame_);
-    EXPECT_GE(bar.SecondRow()->GetPosition().y, bar.FirstRow()->GetRect().GetBottom()) << "the rows lie one under the other";
+    EXPECT_GE(bar.Rows().back()->GetPosition().y, bar.FirstRow()->GetRect().GetBottom())
+        << "the rows lie one under the other";
     EXPECT_GE(View().GetPosition().y, bar.GetRect().GetBottom()) << "the score starts under both rows";
     testing_support::SaveScreenshot(*frame_, "toolbar_two_rows_520");
+
+    // Narrower still, down to the window's least width: as many lines as
+    // it takes, and nothing is lost.
+    for (int width : {480, 400, 300}) {
+        SCOPED_TRACE(width);
+        frame_->SetSize(width, 700);
+        const int shown = std::max(width, frame_->GetMinSize().x);
+        ASSERT_TRUE(testing_support::PumpUntil([&] {
+            return frame_->GetSize().x == shown && bar.GetSize().x == frame_->GetClientSize().x &&
+                   View().GetPosition().y >= bar.GetRect().GetBottom();
+        }));
+        ASSERT_TRUE(testing_support::PaintNow(*frame_));
+        ExpectAllControlsVisible(*frame_);
+        EXPECT_TRUE(bar.HasSeveralRows());
+    }
+    testing_support::SaveScreenshot(*frame_, "toolbar_narrowest");
 
     frame_->SetSize(1000, 700);
     EXPECT_TRUE(testing_support::PumpUntil([&] { return !bar.HasSeveralRows() && bar.GetSize().y == oneRow; }));
@@ -273,3 +292,60 @@ TEST_F(ToolbarWindowTest, TabStopsOnEachButtonAndSpaceOrEnterPressesIt)
 }
 
 } // namespace
+
+namespace {
+
+// Counts the modal dialogs asked for and shows none of them.
+class RefusingDialogs : public wxModalDialogHook {
+public:
+    RefusingDialogs() { Register(); }
+    ~RefusingDialogs() override { Unregister(); }
+    int asked = 0;
+
+protected:
+    int Enter(wxDialog*) override
+    {
+        ++asked;
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+} // namespace
+
+TEST_F(ToolbarWindowTest, AKeyDoesNothingWhileItsMenuItemIsGreyed)
+{
+    OpenScore(1000, 760);
+    // The piece has no recording: "Digital Audio File..." is greyed.
+    ASSERT_FALSE(frame_->CommandEnabled(kCmdDigitalAudioFile));
+    struct Press {
+        const char* name;
+        int key;
+        bool control;
+        int dialogs;
+    };
+    for (const Press& press : {Press{"D, its item greyed", 'D', false, 0}, Press{"Ctrl+O, File Open", 'O', true, 1}}) {
+        SCOPED_TRACE(press.name);
+        RefusingDialogs dialogs;
+        wxKeyEvent key(wxEVT_CHAR_HOOK);
+        key.m_keyCode = press.key;
+        key.SetControlDown(press.control);
+        key.SetEventObject(&View());
+        frame_->GetEventHandler()->ProcessEvent(key);
+        testing_support::PumpEvents();
+        EXPECT_EQ(dialogs.asked, press.dialogs);
+    }
+}
+
+TEST_F(ToolbarWindowTest, WithoutAScorePlayAndNextPageAreGreyedBeforeAnythingRuns)
+{
+    // Before the first idle time: a message box at the start keeps idle away.
+    CreateFrame(1000, 760);
+    CToolBarCombo& bar = *frame_->ToolBarCombo();
+    for (int command : {kCmdPlay, kCmdNextPage, kCmdPreviousPage, kCmdStop})
+        EXPECT_FALSE(bar.FindById(ToWindowId(command))->IsEnabled()) << command;
+    ASSERT_TRUE(testing_support::ShowAndWait(*frame_));
+    for (int command : {kCmdPlay, kCmdNextPage})
+        EXPECT_FALSE(bar.FindById(ToWindowId(command))->IsEnabled()) << command;
+    EXPECT_TRUE(bar.FindById(ToWindowId(kCmdManageMusic))->IsEnabled());
+}

@@ -8,6 +8,7 @@
 #include <wx/renderer.h>
 #include <wx/settings.h>
 
+#include <cstring>
 #include <stdexcept>
 
 namespace common {
@@ -34,6 +35,15 @@ namespace {
 // Check-box states of the "BUTTON" theme class.
 constexpr int kCheckUncheckedDisabled = 4;
 constexpr int kCheckCheckedDisabled = 8;
+
+// The toolkit leaves the repeat flag unset on some key events it makes itself
+// (its bool then holds any byte), so the flag is read as the byte it is.
+bool IsAutoRepeat(const wxKeyEvent& event)
+{
+    unsigned char flag = 0;
+    std::memcpy(&flag, &event.m_isRepeat, 1);
+    return flag == 1;
+}
 
 } // namespace
 
@@ -209,7 +219,7 @@ void CCheckComboBox::OnKeyDown(wxKeyEvent& event)
     }
     // A space held down toggles once; the key itself goes no further.
     int current = GetSelection();
-    if (!event.IsAutoRepeat() && current >= 0)
+    if (!IsAutoRepeat(event) && current >= 0)
         ToggleCheck(current);
 }
 
@@ -300,7 +310,7 @@ void CheckComboPopup::OnLeftUp(wxMouseEvent&)
 void CheckComboPopup::OnKeyDown(wxKeyEvent& event)
 {
     if (event.GetKeyCode() == WXK_SPACE) {
-        Space(event.IsAutoRepeat());
+        Space(IsAutoRepeat(event));
         return;
     }
     event.Skip();

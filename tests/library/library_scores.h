@@ -51,8 +51,8 @@ inline mtdwriter::ScoreSpec WithInfo(mtdwriter::ScoreSpec spec, const InfoTags& 
         spec.info.clear();
     // A tag given here takes the place of the same tag already in the score (the demo
     // scores carry product values of their own).
-    for (const auto& [tag, text] : tags)
-        std::erase_if(spec.info, [&tag](const auto& entry) { return entry.tag == tag; });
+    for (const auto& given : tags)
+        std::erase_if(spec.info, [&given](const auto& entry) { return entry.tag == given.first; });
     for (const auto& [tag, text] : tags)
         spec.info.push_back({tag, text});
     return spec;

@@ -5,6 +5,7 @@
 #include "score/drawdevice.h"
 #include "score/fonttable.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,10 @@ inline void Add(DrawDevice* d, std::string name, std::string args = {})
 inline const DrawOps& RecordingOps()
 {
     static const DrawOps ops = {
-        [](DrawDevice* d, double level) { Add(d, "SetGray", std::to_string(static_cast<int>(level * 1000 + 0.5))); },
+        [](DrawDevice* d, double level) {
+            // Random bytes give any level; the record keeps it in int's range.
+            Add(d, "SetGray", std::to_string(static_cast<int>(std::clamp(level * 1000 + 0.5, -1e9, 1e9))));
+        },
         [](DrawDevice* d, int32_t v) { Add(d, "SetLineJoin", Join({v})); },
         [](DrawDevice* d, int32_t v) { Add(d, "SetLineCap", Join({v})); },
         [](DrawDevice* d, int32_t v) { Add(d, "SetLineWidth", Join({v})); },

@@ -60,7 +60,8 @@ std::optional<PaperSize> PrintSystemPaperSize()
     using GetNamedDest = Destination* (*)(void*, const char*, const char*);
     using GetOption = const char* (*)(const char*, int, Option*);
     using FreeDests = void (*)(int, Destination*);
-    void* library = ::dlopen("libcups.so.2", RTLD_LAZY | RTLD_LOCAL);
+    // Opened once and kept: the library keeps per-thread state for the process.
+    static void* const library = ::dlopen("libcups.so.2", RTLD_LAZY | RTLD_LOCAL);
     if (!library)
         return std::nullopt;
     const auto getNamedDest = reinterpret_cast<GetNamedDest>(::dlsym(library, "cupsGetNamedDest"));
@@ -74,7 +75,6 @@ std::optional<PaperSize> PrintSystemPaperSize()
             freeDests(1, destination);
         }
     }
-    ::dlclose(library);
     return size;
 }
 

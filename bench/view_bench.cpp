@@ -107,20 +107,30 @@ void BM_StartToFirstPage(benchmark::State& state)
 }
 BENCHMARK(BM_StartToFirstPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Repaint after a command: the page image is rebuilt and the view painted.
-void RepaintAfter(benchmark::State& state, int (*command)(int iteration))
+// Opens the shared score in the window; its view, or null with the run
+// skipped and the reason given.
+CPellumView* OpenView(benchmark::State& state, Window& window)
 {
     Fixture& fixture = Shared();
     if (!fixture.ready) {
         state.SkipWithError("no display server");
-        return;
+        return nullptr;
     }
-    Window window;
     if (!window.Open(fixture.score)) {
         state.SkipWithError("the first page was not painted");
-        return;
+        return nullptr;
     }
-    CPellumView& view = *window.frame->View();
+    return window.frame->View();
+}
+
+// Repaint after a command: the page image is rebuilt and the view painted.
+void RepaintAfter(benchmark::State& state, int (*command)(int iteration))
+{
+    Window window;
+    CPellumView* shown = OpenView(state, window);
+    if (!shown)
+        return;
+    CPellumView& view = *shown;
     int iteration = 0;
     for (auto _ : state) {
         window.frame->RunCommand(command(iteration++));
@@ -140,17 +150,11 @@ BENCHMARK(BM_NextPageRepaint)->Unit(benchmark::kMillisecond);
 // been given back, so this turn makes its staging image anew.
 void BM_NextPageRepaintAfterRest(benchmark::State& state)
 {
-    Fixture& fixture = Shared();
-    if (!fixture.ready) {
-        state.SkipWithError("no display server");
-        return;
-    }
     Window window;
-    if (!window.Open(fixture.score)) {
-        state.SkipWithError("the first page was not painted");
+    CPellumView* shown = OpenView(state, window);
+    if (!shown)
         return;
-    }
-    CPellumView& view = *window.frame->View();
+    CPellumView& view = *shown;
     for (auto _ : state) {
         const auto rested = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSpareMemoryIdleMs + 200);
         while (std::chrono::steady_clock::now() < rested)

@@ -133,26 +133,35 @@ TEST_F(BrevilonWindowTest, TurnsPagesForwardAndBack)
     EXPECT_EQ(View().CurrentPage(), 0);
 }
 
-// Pixels of the view that differ from `page` at the view's scroll position,
-// away from the scroll bars.
-long PixelsUnlikeThePage(CPellumView& view, const platform::gfx::Surface& page)
+// Pixels of the view, away from the scroll bars, for which `counts(shot, x, y,
+// pageX, pageY)` holds (page coordinates at the view's scroll position); -1
+// when the window cannot be captured.
+template <typename Counts>
+long CountViewPixels(CPellumView& view, Counts counts)
 {
     wxImage shot = testing_support::CaptureWindow(view);
     if (!shot.IsOk())
         return -1;
     const DevicePoint at = view.Geometry().ScrollPosition();
-    long unlike = 0;
+    long counted = 0;
     for (int y = 0; y < shot.GetHeight() - 30; ++y)
-        for (int x = 0; x < shot.GetWidth() - 30; ++x) {
-            if (x + at.x >= page.Width() || y + at.y >= page.Height())
-                continue;
-            const platform::gfx::Argb pixel = page.Pixel(x + at.x, y + at.y);
-            if (std::abs(shot.GetRed(x, y) - int((pixel >> 16) & 0xFF)) > 1 ||
-                std::abs(shot.GetGreen(x, y) - int((pixel >> 8) & 0xFF)) > 1 ||
-                std::abs(shot.GetBlue(x, y) - int(pixel & 0xFF)) > 1)
-                ++unlike;
-        }
-    return unlike;
+        for (int x = 0; x < shot.GetWidth() - 30; ++x)
+            if (counts(shot, x, y, x + at.x, y + at.y))
+                ++counted;
+    return counted;
+}
+
+// Pixels of the view that differ from `page` at the view's scroll position.
+long PixelsUnlikeThePage(CPellumView& view, const platform::gfx::Surface& page)
+{
+    return CountViewPixels(view, [&page](const wxImage& shot, int x, int y, int pageX, int pageY) {
+        if (pageX >= page.Width() || pageY >= page.Height())
+            return false;
+        const platform::gfx::Argb pixel = page.Pixel(pageX, pageY);
+        return std::abs(shot.GetRed(x, y) - int((pixel >> 16) & 0xFF)) > 1 ||
+               std::abs(shot.GetGreen(x, y) - int((pixel >> 8) & 0xFF)) > 1 ||
+               std::abs(shot.GetBlue(x, y) - int(pixel & 0xFF)) > 1;
+    });
 }
 
 // Once shown, the page is held by the display server and none of its pixels
@@ -182,20 +191,13 @@ TEST_F(BrevilonWindowTest, TheShownPageIsHeldByTheDisplayAndRepaintsExactly)
 }
 
 // Pixels of the view beside the page (right of and below it) that are not
-// white, away from the scroll bars.
+// white.
 long PixelsBesideThePageNotWhite(CPellumView& view, const platform::gfx::Surface& page)
 {
-    wxImage shot = testing_support::CaptureWindow(view);
-    if (!shot.IsOk())
-        return -1;
-    const DevicePoint at = view.Geometry().ScrollPosition();
-    long unlike = 0;
-    for (int y = 0; y < shot.GetHeight() - 30; ++y)
-        for (int x = 0; x < shot.GetWidth() - 30; ++x)
-            if ((x + at.x >= page.Width() || y + at.y >= page.Height()) &&
-                (shot.GetRed(x, y) != 255 || shot.GetGreen(x, y) != 255 || shot.GetBlue(x, y) != 255))
-                ++unlike;
-    return unlike;
+    return CountViewPixels(view, [&page](const wxImage& shot, int x, int y, int pageX, int pageY) {
+        return (pageX >= page.Width() || pageY >= page.Height()) &&
+               (shot.GetRed(x, y) != 255 || shot.GetGreen(x, y) != 255 || shot.GetBlue(x, y) != 255);
+    });
 }
 
 // Pages in quick turns reuse the memory on the server of the page before,

@@ -3,6 +3,7 @@
 
 #include "app/registration.h"
 #include "app/web_links.h"
+#include "common/viewer_identity.h"
 #include "common/prompt.h"
 #include "common/registry_key.h"
 #include "platform/ascii_text.h"
@@ -10,8 +11,6 @@
 #include "platform/app_profile.h"
 #include "platform/gfx/fontsystem.h"
 #include "platform/resources.h"
-#include "viewer_control/module/quillpad_interfaces.h"
-#include "viewer_control/quillpad_registration.h"
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -102,17 +101,17 @@ bool ViewerSetupAvailable(const platform::Environment& environment, StartupMode 
     std::error_code error;
     return mode != StartupMode::kMachineInstalled && commandLine.pluginMode != 0 &&
            !environment.ProgramDir().empty() &&
-           fs::is_regular_file(environment.ModuleDir() / quillpad::kModuleFile, error) &&
-           fs::is_regular_file(environment.ProgramDir() / viewer::kHostProgramName, error);
+           fs::is_regular_file(environment.ModuleDir() / common::viewer_identity::kModuleFile, error) &&
+           fs::is_regular_file(environment.ProgramDir() / common::viewer_identity::kHostProgramName, error);
 }
 
 void RunViewerSetup(const platform::Environment& environment, bool showLog, ProgramRunner& runner)
 {
-    const fs::path host = environment.ProgramDir() / viewer::kHostProgramName;
-    const bool ran = runner.Run({host.string(), quillpad::kRegisterArgument});
+    const fs::path host = environment.ProgramDir() / common::viewer_identity::kHostProgramName;
+    const bool ran = runner.Run({host.string(), common::viewer_identity::kRegisterArgument});
     if (showLog)
-        common::ShowMessage(std::string(viewer::kQuillpadDescription) + ": " + host.string() + " " +
-                                quillpad::kRegisterArgument + (ran ? " ran." : " could not be started."),
+        common::ShowMessage(std::string(common::viewer_identity::kQuillpadDescription) + ": " + host.string() + " " +
+                                common::viewer_identity::kRegisterArgument + (ran ? " ran." : " could not be started."),
                             ApplicationName(), common::kMbOk | (ran ? common::kMbIconInformation : common::kMbIconWarning));
 }
 

@@ -2,6 +2,7 @@
 #include "app/uninstall.h"
 
 #include "app/first_run.h"
+#include "common/viewer_identity.h"
 #include "common/file_names.h"
 #include "fonts/program_fonts.h"
 #include "common/prompt.h"
@@ -14,7 +15,6 @@
 #include "platform/protect.h"
 #include "platform/registry.h"
 #include "score/fontfiles.h"
-#include "viewer_control/module/quillpad_interfaces.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -367,7 +367,7 @@ void UninstallProduct(const platform::Environment& environment, const UninstallS
     // The control registered for the viewer's class is asked to remove
     // itself, as a registration tool would; found before any key goes.
     const std::optional<fs::path> control =
-        state.removeViewer ? platform::com::FindClassModule(quillpad::kClsidQuillpad) : std::nullopt;
+        state.removeViewer ? platform::com::FindClassModule(common::viewer_identity::kClsidQuillpad) : std::nullopt;
     InstallManifest manifest(environment.DataHome() / file_names::kProductFolder / kInstallManifestFile);
     manifest.Load();
     // The manifest says what was made; only the program's own names in its

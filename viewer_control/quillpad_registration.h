@@ -5,6 +5,8 @@
 // user's own settings store and data folder, never system folders.
 #pragma once
 
+#include "common/viewer_identity.h"
+
 #include "platform/com/com.h"
 
 #include <filesystem>
@@ -20,7 +22,7 @@ class ProgramRunner;
 
 namespace viewer {
 
-inline constexpr const char* kQuillpadDescription = "Velmora Viewer";
+using common::viewer_identity::kQuillpadDescription;
 inline constexpr const char* kQuillpadProgId = "Velmora.Quillpad.1";
 inline constexpr const char* kQuillpadIndependentProgId = "Velmora.Quillpad";
 inline constexpr const char* kDetectProgId = "Velmora.DetectVL.2";
@@ -47,7 +49,7 @@ inline constexpr const char* kDownloadPageVersion = "1.20";
 
 // The container's desktop entry, in the user's data folder.
 inline constexpr const char* kHostDesktopEntryFile = "velmora-quillpad-host.desktop";
-inline constexpr const char* kHostProgramName = "quillpad-host";
+using common::viewer_identity::kHostProgramName;
 
 struct QuillpadRegistration {
     platform::com::Guid clsid;

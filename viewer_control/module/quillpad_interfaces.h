@@ -5,6 +5,7 @@
 // includes it without linking the module.
 #pragma once
 
+#include "common/viewer_identity.h"
 #include "platform/com/com.h"
 
 #include <cstdint>
@@ -19,14 +20,12 @@ using platform::com::HRESULT;
 using platform::com::IUnknown;
 using platform::com::VARIANT_BOOL;
 
-// The module's file, beside its container program.
-inline constexpr const char* kModuleFile = "libQuillpad64.so";
-// The container's words for registering the module beside it and removing that.
-inline constexpr const char* kRegisterArgument = "--register";
-inline constexpr const char* kUnregisterArgument = "--unregister";
+using common::viewer_identity::kModuleFile;
+using common::viewer_identity::kRegisterArgument;
+using common::viewer_identity::kUnregisterArgument;
 
 // The control's class, its interface and its library.
-inline constexpr Guid kClsidQuillpad{0x1239CC52, 0x59EF, 0x4DFA, {0x8C, 0x61, 0x90, 0xFF, 0xA8, 0x46, 0xDF, 0x7E}};
+using common::viewer_identity::kClsidQuillpad;
 inline constexpr Guid kIidQuillpad{0xC51E56E1, 0xC7E5, 0x41F4, {0xA6, 0x8B, 0x4F, 0xCC, 0x88, 0xF6, 0x07, 0x0B}};
 inline constexpr Guid kLibidQuillpad{0xE145950E, 0xA687, 0x4E13, {0x9D, 0xA5, 0xED, 0x05, 0x3A, 0x34, 0x2D, 0xA3}};
 // Our own interfaces for the container's part.

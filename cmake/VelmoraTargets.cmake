@@ -29,8 +29,8 @@ function(velmora_ui_library name)
 endfunction()
 
 # Precompiled headers: the heavy headers that most files of a kind include.
-# A file still includes what it uses: the thread checker's tree builds
-# without them (-DVELMORA_PCH=OFF), so a missing include shows there.
+# A file still includes what it uses: the gcc trees build without them, so a
+# missing include shows there.
 set(VELMORA_TEST_PCH <gtest/gtest.h> <gmock/gmock.h> <filesystem> <functional> <map> <memory> <string> <vector>)
 set(VELMORA_WX_PCH <wx/wx.h>)
 

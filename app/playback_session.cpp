@@ -53,7 +53,9 @@ bool PlaybackSession::Play(PerformanceView* view, const ::PageRect& pageArea, in
         stream_.Reset();
         selector_.SetTransposition(transposition_);
     }
-    if (!selector_.PrepareMidi(recording ? kPlayChosenInstrument : playSource_, score))
+    // An open audio file is the recording: preparing MIDI would make the stream current in its place.
+    const bool audioFile = recording && selector_.IsAudioFileCurrent();
+    if (!audioFile && !selector_.PrepareMidi(recording ? kPlayChosenInstrument : playSource_, score))
         return false;
     selector_.SetTempoRatio(tempoNumerator_, tempoDenominator_);
     // A recording plays in place of the MIDI performance and times the

@@ -1,6 +1,7 @@
 // The container's window.
 #include "quillpad_host/host_frame.h"
 
+#include "common/ui/field_status_bar.h"
 #include "platform/com/com_registry.h"
 #include "platform/file_access.h"
 #include "platform/http/http_get.h"
@@ -72,7 +73,8 @@ std::string ResultText(HRESULT result)
 
 HostFrame::HostFrame() : wxFrame(nullptr, wxID_ANY, "Velmora Viewer", wxDefaultPosition, wxSize(900, 700))
 {
-    CreateStatusBar();
+    // The control's status text can come before the bar has a width.
+    SetStatusBar(new common::CFieldStatusBar(this, 1));
     page_ = new wxPanel(this, wxID_ANY);
     page_->SetBackgroundColour(*wxWHITE);
     auto* sizer = new wxBoxSizer(wxVERTICAL);

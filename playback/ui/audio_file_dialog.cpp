@@ -11,6 +11,8 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include <filesystem>
+
 namespace playback_ui {
 
 AudioFileDialog::AudioFileDialog(wxWindow* owner, AudioFileRequest request)
@@ -20,9 +22,13 @@ AudioFileDialog::AudioFileDialog(wxWindow* owner, AudioFileRequest request)
 
 bool AudioFileDialog::DoModal(std::string& path)
 {
-    wxFileDialog dialog(owner_, wxString::FromUTF8(request_.title), wxString::FromUTF8(request_.initialFolder),
-                        wxString::FromUTF8(request_.initialFile), wxString::FromUTF8(ChooserWildcard(request_.filter)),
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    // The toolkit takes a bare file name: a full path (the piece's linked
+    // recording) opens its own folder instead.
+    const std::filesystem::path initial = request_.initialFile;
+    const std::string folder = initial.has_parent_path() ? initial.parent_path().string() : request_.initialFolder;
+    wxFileDialog dialog(owner_, wxString::FromUTF8(request_.title), wxString::FromUTF8(folder),
+                        wxString::FromUTF8(initial.filename().string()),
+                        wxString::FromUTF8(ChooserWildcard(request_.filter)), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     common_ui::SetFileDialogPanel(dialog, [this](wxWindow* parent) { return BuildPanel(parent); });
     dialog_ = &dialog;
     if (shown_)

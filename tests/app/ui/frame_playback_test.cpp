@@ -27,6 +27,7 @@
 #include "support/cd_image.h"
 #include "support/gui_test.h"
 #include "support/program_fonts_setup.h"
+#include "support/scripted_prompt.h"
 #include "support/temp_environment.h"
 #include "support/stub_document_host.h"
 #include "tools/scoregen/score_description.h"
@@ -36,18 +37,21 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
+#include <wx/filedlg.h>
 #include <wx/html/htmlwin.h>
 #include <wx/uiaction.h>
 #include <wx/html/helpctrl.h>
 #include <wx/html/helpwnd.h>
 #include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/modalhook.h>
 #include <wx/popupwin.h>
 #include <wx/slider.h>
 #include <wx/toolbar.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -826,12 +830,55 @@ protected:
             GTEST_SKIP() << "the build's demo recording is not here";
         // The drives are listed as the frame starts.
         setenv(platform::cdaudio::kImagesVariable, (samples_ / "song.cue").c_str(), 1);
+        setenv("VELMORA_PCM", "null", 1);
         FramePlaybackTest::SetUp();
     }
     void TearDown() override
     {
         FramePlaybackTest::TearDown();
         unsetenv(platform::cdaudio::kImagesVariable);
+        unsetenv("VELMORA_PCM");
+    }
+    // Play > Play Using > Digital Audio File..., picking `file` in the file
+    // dialog once it runs; false when no dialog came.
+    bool ChooseAudioFile(const std::filesystem::path& file)
+    {
+        // The desktop's file dialog is no window of the toolkit's list: it is
+        // met as it starts to run.
+        class Answer : public wxModalDialogHook {
+        public:
+            explicit Answer(const std::filesystem::path& file) : path_(wxString::FromUTF8(file.string())) {}
+            bool answered = false;
+
+        protected:
+            int Enter(wxDialog* dialog) override
+            {
+                // Met twice as it starts: answered once.
+                auto* files = dynamic_cast<wxFileDialog*>(dialog);
+                if (files && !asked_) {
+                    asked_ = true;
+                    files->CallAfter([this, files] {
+                        files->SetPath(path_);
+                        testing_support::PumpUntil([&] { return files->GetPath() == path_; });
+                        answered = true;
+                        files->EndModal(wxID_OK);
+                    });
+                }
+                return wxID_NONE;
+            }
+            void Exit(wxDialog*) override {}
+
+        private:
+            wxString path_;
+            bool asked_ = false;
+        } answer(file);
+        answer.Register();
+        wxCommandEvent chosen(wxEVT_MENU, ToWindowId(kCmdDigitalAudioFile));
+        chosen.SetEventObject(frame_);
+        frame_->ProcessWindowEvent(chosen);
+        testing_support::PumpEvents();
+        answer.Unregister();
+        return answer.answered;
     }
     std::filesystem::path samples_;
 };
@@ -844,6 +891,40 @@ TEST_F(DemoRecordingTest, TheSongsRecordingIsFoundOnItsDiscImage)
     EXPECT_EQ(frame_->Playback().RecordingDiscFlag(), 1) << "a drive holds the piece's disc";
     for (int id : {kCmdAudioCd, kCmdDigitalAudioFile})
         EXPECT_TRUE(Enabled(id)) << id;
+}
+
+// Playing along with the song's recording as a WAV file: a file the codec
+// cannot read is told and leaves MIDI; the recording replaces MIDI, its item
+// is ticked and Play runs it through the sink.
+TEST_F(DemoRecordingTest, TheChosenAudioFilePlaysAlongAndAnUnusableOneIsTold)
+{
+    ASSERT_TRUE(std::filesystem::exists(samples_ / "song.wav"));
+    ASSERT_TRUE(frame_->OpenDocument(samples_ / "song.mtd"));
+    testing_support::PumpEvents();
+    auto& selector = frame_->Session()->Selector();
+
+    const std::filesystem::path broken = env_.Root() / "broken.wav";
+    std::ofstream(broken) << "not a sound";
+    {
+        testing_support::ScriptedPrompt prompt;
+        prompt.Expect("The following error occured when loading the audio file", common::kIdCancel);
+        ASSERT_TRUE(ChooseAudioFile(broken));
+    }
+    EXPECT_FALSE(Checked(kCmdDigitalAudioFile));
+    EXPECT_EQ(frame_->Playback().PlaySource(), 0);
+
+    ASSERT_TRUE(ChooseAudioFile(samples_ / "song.wav"));
+    EXPECT_TRUE(selector.IsAudioFileCurrent());
+    EXPECT_TRUE(Checked(kCmdDigitalAudioFile));
+    EXPECT_FALSE(Checked(kCmdAudioCd));
+    Click(kCmdPlay);
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return frame_->GetPlayState() == kShowPlaying; }));
+    // Half a second of the file heard, with the file still the player.
+    EXPECT_TRUE(testing_support::PumpUntil([&] { return selector.GetPosition() >= 12 || !selector.IsAudioFileCurrent(); }));
+    EXPECT_TRUE(selector.IsAudioFileCurrent()) << "MIDI took over from the file";
+    EXPECT_GE(selector.GetPosition(), 12u);
+    Click(kCmdStop);
+    EXPECT_TRUE(testing_support::PumpUntil([&] { return frame_->GetPlayState() == kShowStopped; }));
 }
 
 } // namespace

@@ -133,6 +133,14 @@ CToolBarCombo::CToolBarCombo(wxWindow* parent)
     SetSizer(sizer_);
     // The frame's width decides the rows before its own layout runs.
     parent->Bind(wxEVT_SIZE, &CToolBarCombo::OnFrameSize, this);
+    // A window manager's first decoration lays the frame out once at a pixel
+    // or two; squeezed into that, a toolbar cannot fit its own frame and the
+    // toolkit complains. The rows wait for a size that holds them.
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        const wxSize need = sizer_->CalcMin();
+        if (event.GetSize().x >= need.x && event.GetSize().y >= need.y)
+            event.Skip();
+    });
 }
 
 wxToolBar* CToolBarCombo::AddRow()

@@ -22,6 +22,12 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <iterator>
+#include <string>
+#include <unistd.h>
 #include <fstream>
 #include <vector>
 
@@ -178,6 +184,45 @@ TEST_F(ToolbarWindowTest, ANarrowWindowShowsEveryControlOnTwoRows)
 
     frame_->SetSize(1000, 700);
     EXPECT_TRUE(testing_support::PumpUntil([&] { return !bar.HasSeveralRows() && bar.GetSize().y == oneRow; }));
+    ExpectAllControlsVisible(*frame_);
+}
+
+// A window manager's first decoration lays the window out once at a pixel or
+// two: the toolbar's rows wait for a size that holds them instead of being
+// squeezed below what the toolkit can draw, which it reports on the terminal.
+TEST_F(ToolbarWindowTest, ASizeTooSmallForTheRowsLeavesThemAndTheTerminalAlone)
+{
+    OpenScore(1000, 700);
+    CToolBarCombo& bar = *frame_->ToolBarCombo();
+    std::vector<wxRect> before;
+    for (const wxToolBar* row : bar.Rows())
+        before.push_back(row->GetRect());
+    const wxSize full = bar.GetSize();
+
+    const std::string log = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/toolbar_rows_" +
+                            std::to_string(getpid()) + ".txt";
+    std::fflush(stderr);
+    const int saved = dup(2);
+    const int into = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(into, 2);
+    close(into);
+    bar.SetSize(2, 1);
+    testing_support::PumpEvents();
+    std::vector<wxRect> squeezed;
+    for (const wxToolBar* row : bar.Rows())
+        squeezed.push_back(row->GetRect());
+    bar.SetSize(full);
+    testing_support::PumpEvents();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::ifstream in(log);
+    const std::string said{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::remove(log.c_str());
+
+    EXPECT_EQ(said.find("Negative content"), std::string::npos) << said;
+    EXPECT_EQ(squeezed, before) << "the rows kept their sizes";
+    ASSERT_TRUE(testing_support::PaintNow(*frame_));
     ExpectAllControlsVisible(*frame_);
 }
 

@@ -1,6 +1,7 @@
 // quillpad-host as its user meets it on a web page whose server is slow: the
 // window shows at once, with the page's address, while the server stalls or
-// drips, and its Close ends the program; a page that cannot be read is told.
+// drips, and its Close ends the program, with no drawing complaint on the
+// terminal; a page that cannot be read is told.
 // The program is the one built beside the tests; every wait is bounded.
 #include "support/brevilon_program.h"
 #include "support/gui_test.h"
@@ -121,6 +122,8 @@ TEST_F(HostWindowTest, AStallingOrDrippingPageServerLeavesTheWindowToTheUser)
                               << "; errors: " << FileText(errors_);
         screen_.RequestClose(window);
         EXPECT_EQ(WaitForExit(), 0) << "Close did not end the program; errors: " << FileText(errors_);
+        // Status texts of a page still coming hand the drawing library no empty rectangle.
+        EXPECT_EQ(FileText(errors_).find("Invalid rectangle"), std::string::npos) << FileText(errors_);
     }
 }
 

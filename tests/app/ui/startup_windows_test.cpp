@@ -204,4 +204,67 @@ TEST_F(StartupWindowsTest, WelcomeRows)
     EXPECT_EQ(title->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
 }
 
+// A box ticked or cleared as a click does.
+void Click(wxCheckBox& box, bool ticked)
+{
+    box.SetValue(ticked);
+    wxCommandEvent clicked(wxEVT_CHECKBOX, box.GetId());
+    clicked.SetInt(ticked ? 1 : 0);
+    clicked.SetEventObject(&box);
+    box.GetEventHandler()->ProcessEvent(clicked);
+}
+
+// The Favourites and Links rows start from the choices and give back what the
+// user left ticked; the Viewer row and its Log row come only when the viewer
+// can be set up, and the Log row goes grey, and counts for nothing, without it.
+TEST_F(StartupWindowsTest, WelcomeFavouritesLinksViewerAndLogRows)
+{
+    WelcomeChoices choices;
+    choices.favorites = true;
+    choices.links = false;
+    {
+        Welcome without(choices, nullptr);
+        EXPECT_EQ(without.FindWindow(Welcome::kViewer), nullptr);
+        EXPECT_EQ(without.FindWindow(Welcome::kViewerLog), nullptr);
+        EXPECT_FALSE(without.Choices().viewerSetup);
+    }
+    choices.viewerSetup = true;
+    choices.showLog = true;
+    Welcome welcome(choices, nullptr);
+    auto box = [&welcome](int id) { return dynamic_cast<wxCheckBox*>(welcome.FindWindow(id)); };
+    wxCheckBox* favourites = box(Welcome::kFavorites);
+    wxCheckBox* links = box(Welcome::kLinks);
+    wxCheckBox* viewer = box(Welcome::kViewer);
+    wxCheckBox* log = box(Welcome::kViewerLog);
+    ASSERT_TRUE(favourites && links && viewer && log);
+    EXPECT_EQ(favourites->GetLabel(), "Add Velmora to my &Favorites List");
+    EXPECT_EQ(links->GetLabel(), "Add Velmora to my &Links");
+    EXPECT_EQ(viewer->GetLabel(), "Install Velmora &Viewer plugin for web browsers");
+    EXPECT_EQ(log->GetLabel(), "Sho&w a Log of the Viewer installation");
+
+    const struct {
+        wxCheckBox* clicked;
+        bool ticked;
+        bool favorites, links, viewerSetup, showLog, logEnabled;
+    } steps[] = {
+        {nullptr, false, true, false, true, true, true},
+        {favourites, false, false, false, true, true, true},
+        {links, true, false, true, true, true, true},
+        {viewer, false, false, true, false, false, false},
+        {viewer, true, false, true, true, true, true},
+        {log, false, false, true, true, false, true},
+    };
+    for (std::size_t step = 0; step < std::size(steps); ++step) {
+        SCOPED_TRACE(step);
+        if (steps[step].clicked)
+            Click(*steps[step].clicked, steps[step].ticked);
+        const WelcomeChoices chosen = welcome.Choices();
+        EXPECT_EQ(chosen.favorites, steps[step].favorites);
+        EXPECT_EQ(chosen.links, steps[step].links);
+        EXPECT_EQ(chosen.viewerSetup, steps[step].viewerSetup);
+        EXPECT_EQ(chosen.showLog, steps[step].showLog);
+        EXPECT_EQ(log->IsEnabled(), steps[step].logEnabled);
+    }
+}
+
 } // namespace

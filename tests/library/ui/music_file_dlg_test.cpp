@@ -29,6 +29,11 @@
 #include <wx/popupwin.h>
 #include <wx/timer.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -721,6 +726,52 @@ TEST_F(MusicFileDlgTest, FileAndOptionCommands)
     testing_support::PumpEvents();
 }
 
+// Add Folder's message says how many pieces joined, how many were listed
+// already and how many files could not be read as pieces, and that a folder
+// without music has none.
+TEST_F(MusicFileDlgTest, AddFolderSaysWhatCameOfTheFolder)
+{
+    const fs::path more = environment_.Root() / "more";
+    const fs::path empty = environment_.Root() / "empty";
+    fs::create_directories(more);
+    fs::create_directories(empty);
+    library_test::WriteScore(more / "beta.mtd", Piece("BB1000001", "Beta", "C Major"));
+    library_test::WriteScore(more / "gamma.mtd", Piece("GG1000001", "Gamma", "C Major"));
+    std::ofstream(more / "damaged.mtd") << "not a score at all";
+    library_test::WriteScore(more / "bare.mtd", library_test::WithInfo(library_test::ExampleSpec(2), {}, true));
+
+    FolderPrompts prompts;
+    MusicManagerLinks links;
+    links.prompts = &prompts;
+    CMusicFileDlg* manager = Open(links);
+    const struct {
+        fs::path folder;
+        const char* said;
+        int rows;
+    } cases[] = {
+        {more,
+         "2 pieces were added to your sheet music list.\n"
+         "2 files were not added: not readable sheet music, or without the piece's information.",
+         2},
+        {more,
+         "0 pieces were added to your sheet music list.\n2 were already in the list.\n"
+         "2 files were not added: not readable sheet music, or without the piece's information.",
+         2},
+        {empty, "No sheet music files were found in that folder.", 2},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.said);
+        prompts.folders.push_back(test.folder);
+        ScriptedPrompt boxes;
+        boxes.Expect(test.said, common::kIdOk);
+        RunCommand(*manager, ids::kAddFolder);
+        ASSERT_EQ(boxes.ShownBoxes().size(), 1u);
+        EXPECT_EQ(boxes.ShownBoxes()[0].text, test.said);
+        EXPECT_EQ(manager->SheetMusicGrid()->RowCount(), test.rows);
+    }
+    EXPECT_TRUE(CloseAndWait(manager));
+}
+
 TEST_F(MusicFileDlgTest, DeleteForgetsTheChosenPiecesButKeepsTheirFiles)
 {
     for (const char* name : {"alpha", "beta", "gamma"})
@@ -885,6 +936,52 @@ TEST_F(MusicFileDlgAccountTest, SignInListsTheAccountSyncStoresThePieceAndPrintP
 
 // While another sync (another process) has the save folder, Sync waits
 // behind the wait dialog, and runs once the folder is free.
+// A loopback address where nothing listens: a port that was free a moment ago.
+std::string RefusingAddress()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        ADD_FAILURE() << "no free loopback port";
+    }
+    if (fd >= 0)
+        close(fd);
+    return "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+}
+
+// A sign-in that cannot reach the service says so and names what failed;
+// the sign-in dialog is not shown again until the user asks for it.
+TEST_F(MusicFileDlgAccountTest, ASignInThatCannotConnectSaysWhyAndDoesNotAskAgain)
+{
+    ScriptedAccountPrompts prompts;
+    MusicManagerLinks links;
+    links.prompts = &prompts;
+    CMusicFileDlg* manager = Open(links);
+    UseFakeService(*manager);
+    const std::string address = RefusingAddress();
+    prompts.answers.push_back({"user@example.com", "s3cret", address});
+    {
+        ScriptedPrompt boxes;
+        boxes.Expect("Unable to connect to sync server", common::kIdOk);
+        Press(*manager, ids::kLoginButton);
+        ASSERT_TRUE(PumpUntil([&] { return !boxes.ShownBoxes().empty() && !manager->IsBusy(); }));
+        testing_support::PumpEvents();
+        ASSERT_EQ(boxes.ShownBoxes().size(), 1u);
+        const std::string& said = boxes.ShownBoxes()[0].text;
+        EXPECT_NE(said.find("\n\n"), std::string::npos) << "no cause in: " << said;
+        EXPECT_GT(said.size(), std::string("Unable to connect to sync server\n\n").size()) << said;
+    }
+    EXPECT_EQ(prompts.dialogsShown, 1);
+    EXPECT_FALSE(manager->Account().flags.signedIn);
+    EXPECT_EQ(prompts.waitsOpen, 0);
+    EXPECT_TRUE(CloseAndWait(manager));
+    EXPECT_EQ(prompts.dialogsShown, 1);
+}
+
 TEST_F(MusicFileDlgAccountTest, SyncWaitsBehindTheWaitDialogWhileAnotherSyncHasTheFolder)
 {
     WindowAccountPrompts prompts(nullptr);

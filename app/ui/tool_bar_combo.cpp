@@ -124,6 +124,13 @@ int OnToolbarFocus(void* toolbar, int direction, void*)
     return StepFocus(toolbar, direction, HoldsFocus(toolbar)) ? 1 : 0;
 }
 
+// The bar's lines fit in `size`; else they are not laid out at all.
+bool HoldsRows(wxSizer& lines, const wxSize& size)
+{
+    const wxSize need = lines.CalcMin();
+    return size.x >= need.x && size.y >= need.y;
+}
+
 } // namespace
 
 CToolBarCombo::CToolBarCombo(wxWindow* parent)
@@ -137,8 +144,7 @@ CToolBarCombo::CToolBarCombo(wxWindow* parent)
     // or two; squeezed into that, a toolbar cannot fit its own frame and the
     // toolkit complains. The rows wait for a size that holds them.
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-        const wxSize need = sizer_->CalcMin();
-        if (event.GetSize().x >= need.x && event.GetSize().y >= need.y)
+        if (HoldsRows(*sizer_, event.GetSize()))
             event.Skip();
     });
 }
@@ -300,7 +306,7 @@ bool CToolBarCombo::WrapForWidth(int width)
 
 void CToolBarCombo::OnFrameSize(wxSizeEvent& event)
 {
-    if (WrapForWidth(GetParent()->GetClientSize().x))
+    if (WrapForWidth(GetParent()->GetClientSize().x) && HoldsRows(*sizer_, GetSize()))
         Layout();
     event.Skip();
 }

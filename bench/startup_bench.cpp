@@ -7,6 +7,10 @@
 // event loop), and the resident size once the page is shown and the process
 // has come to rest, read from /proc. Medians over the launches.
 //
+// The viewer control's container, `quillpad-host ADDRESS`, shows the same
+// score full-page from a loopback server beside `Brevilon FILE`, timed to the
+// control's first painted page the same way.
+//
 // Without DISPLAY the benchmark starts a private Xvfb. Every launch gets a
 // fresh home and data root of its own, as a user who has run this version
 // before (no first-run questions).
@@ -17,6 +21,7 @@
 #include "app/startup_mode.h"
 #include "app/web_links.h"
 #include "long_score.h"
+#include "support/loopback_http_server.h"
 #include "support/private_display.h"
 #include "support/temp_environment.h"
 #include "support/x_screen.h"
@@ -32,6 +37,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <poll.h>
@@ -43,6 +49,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -219,9 +226,25 @@ std::vector<std::string> LaunchEnvironment(const std::filesystem::path& root)
     return variables;
 }
 
+// Runs `arguments` to its end in the launch's environment; false when it fails.
+bool RunToEnd(const std::vector<std::string>& arguments, std::vector<char*>& envp)
+{
+    std::vector<char*> argv;
+    for (const std::string& word : arguments)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return false;
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // One launch of `arguments`, timed from spawn; nothing on failure, with the
-// reason in `error`.
-std::optional<LaunchFigures> Launch(const std::vector<std::string>& arguments, std::string* error)
+// reason in `error`. `registerControl`: the viewer control is registered in
+// the launch's environment first, as its installation does.
+std::optional<LaunchFigures> Launch(const std::vector<std::string>& arguments, std::string* error,
+                                    bool registerControl = false)
 {
     Screen& screen = SharedScreen();
     testing_support::TempEnvironment environment; // VELMORA_ROOT for the child
@@ -238,6 +261,10 @@ std::optional<LaunchFigures> Launch(const std::vector<std::string>& arguments, s
     for (const std::string& variable : variables)
         envp.push_back(const_cast<char*>(variable.c_str()));
     envp.push_back(nullptr);
+    if (registerControl && !RunToEnd({VELMORA_QUILLPAD_HOST, "--register"}, envp)) {
+        *error = "could not register the viewer control";
+        return std::nullopt;
+    }
     // A profiler may run the program (VELMORA_STARTUP_WRAPPER="perf record -o FILE --"):
     // then its window belongs to a child of the launched process.
     std::vector<std::string> words;
@@ -418,6 +445,80 @@ void BM_LongScoreBesideEmptyFrame(benchmark::State& state)
     StartupBesideEmptyFrame(state, LongScore());
 }
 BENCHMARK(BM_LongScoreBesideEmptyFrame)->Iterations(kLaunches)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The scores on a loopback server, as a dealer's site serves them.
+testing_support::LoopbackHttpServer& ScoreServer()
+{
+    static testing_support::LoopbackHttpServer* server = [] {
+        auto* made = new testing_support::LoopbackHttpServer;
+        const std::pair<const char*, std::filesystem::path> scores[] = {{"/welcome.mtd", VELMORA_WELCOME_SCORE},
+                                                                         {"/long.mtd", LongScore()}};
+        for (const auto& [path, file] : scores) {
+            std::ifstream in(file, std::ios::binary);
+            testing_support::LoopbackReply reply;
+            reply.contentType = "application/x-velmora";
+            reply.body.assign(std::istreambuf_iterator<char>(in), {});
+            made->Serve(path, reply);
+        }
+        return made;
+    }();
+    return *server;
+}
+
+// `quillpad-host ADDRESS` of the score on the loopback server beside
+// `Brevilon score`, launched alternately.
+void HostBesideBrevilon(benchmark::State& state, const std::filesystem::path& score, const char* servedPath)
+{
+    if (!SharedScreen().Ok()) {
+        state.SkipWithError("no display server");
+        return;
+    }
+    if (score.empty() || !std::filesystem::exists(score)) {
+        state.SkipWithError(("no score " + score.string()).c_str());
+        return;
+    }
+    const std::string address = ScoreServer().Address(servedPath);
+    std::vector<double> ourPaint, ourCpu, ourResident, paint, cpu, input, resident;
+    for (auto _ : state) {
+        std::string error;
+        const std::optional<LaunchFigures> brevilon = Launch({VELMORA_BREVILON, score.string()}, &error);
+        const std::optional<LaunchFigures> host =
+            brevilon ? Launch({VELMORA_QUILLPAD_HOST, address}, &error, true) : std::nullopt;
+        if (!brevilon || !host) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        ourPaint.push_back(brevilon->paintMs);
+        ourCpu.push_back(brevilon->paintCpuMs);
+        ourResident.push_back(brevilon->residentMb);
+        paint.push_back(host->paintMs);
+        cpu.push_back(host->paintCpuMs);
+        input.push_back(host->inputMs);
+        resident.push_back(host->residentMb);
+    }
+    state.counters["brevilon_paint_ms"] = Median(ourPaint);
+    state.counters["brevilon_paint_cpu_ms"] = Median(ourCpu);
+    state.counters["brevilon_rss_MB"] = Median(ourResident);
+    state.counters["host_paint_ms"] = Median(paint);
+    state.counters["host_paint_cpu_ms"] = Median(cpu);
+    state.counters["host_input_ms"] = Median(input);
+    state.counters["host_rss_MB"] = Median(resident);
+    state.counters["host_over_brevilon_ms"] = Median(paint) - Median(ourPaint);
+    state.counters["host_over_brevilon_MB"] = Median(resident) - Median(ourResident);
+    state.SetLabel(std::to_string(state.iterations()) + " launches each, medians");
+}
+
+void BM_HostWelcomeScoreBesideBrevilon(benchmark::State& state)
+{
+    HostBesideBrevilon(state, VELMORA_WELCOME_SCORE, "/welcome.mtd");
+}
+BENCHMARK(BM_HostWelcomeScoreBesideBrevilon)->Iterations(kLaunches)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HostLongScoreBesideBrevilon(benchmark::State& state)
+{
+    HostBesideBrevilon(state, LongScore(), "/long.mtd");
+}
+BENCHMARK(BM_HostLongScoreBesideBrevilon)->Iterations(kLaunches)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

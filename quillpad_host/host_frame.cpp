@@ -1,6 +1,7 @@
 // The container's window.
 #include "quillpad_host/host_frame.h"
 
+#include "app/first_paint_report.h"
 #include "platform/com/com_registry.h"
 #include "platform/file_access.h"
 #include "platform/http/http_get.h"
@@ -289,6 +290,8 @@ bool HostFrame::OpenTextWindow(const std::string& text)
 }
 
 std::string HostFrame::UserAgent() { return kHostUserAgent; }
+
+void HostFrame::FirstPagePainted() { app::SendFirstPaintReport(); }
 
 std::string HostFrame::PageAddress() { return address_; }
 

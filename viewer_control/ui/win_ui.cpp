@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 namespace viewer {
 
@@ -415,9 +416,10 @@ void CWinUI::OnPaint(wxWindow& window)
     gfx::Rect rect{0, 0, client.x, client.y};
     if (backgroundColor_ != 0xFFFFFF)
         dc->FillRect(rect, gfx::CreateSolidBrush(backgroundColor_));
+    bool pageDrawn = false;
     if (core_) {
         paintSurface_ = surface.get();
-        core_->Paint(dc.get(), rect);
+        pageDrawn = core_->Paint(dc.get(), rect);
         paintSurface_ = nullptr;
     }
     dc.reset();
@@ -430,6 +432,8 @@ void CWinUI::OnPaint(wxWindow& window)
     cairo_set_source_surface(cr, surface->Native(), 0, 0);
     cairo_paint(cr);
     cairo_restore(cr);
+    if (pageDrawn && firstPagePainted_)
+        PostToWindow([handler = std::exchange(firstPagePainted_, nullptr)](CWinUI&) { handler(); });
 }
 
 void CWinUI::OnRedraw()

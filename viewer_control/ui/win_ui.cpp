@@ -7,6 +7,7 @@
 #include "fonts/program_fonts.h"
 #include "platform/gfx/dc.h"
 #include "platform/gfx/graphics.h"
+#include "platform/gfx/image_memory.h"
 #include "score/drawdevice.h"
 #include "score/fontfiles.h"
 #include "score/gdi_drawops.h"
@@ -38,6 +39,9 @@ namespace gfx = platform::gfx;
 // ---------------------------------------------------------------- posting
 
 namespace {
+
+// The paints' pooled image is given back this long after the last paint.
+constexpr int kPaintMemoryIdleMs = 2000;
 
 // Work posted to the window thread, run only while its CWinUI lives.
 class PostedWorkEvent : public wxEvent {
@@ -407,6 +411,9 @@ void CWinUI::OnPaint(wxWindow& window)
     auto surface = gfx::Surface::CreateImage(client.x, client.y);
     if (!surface)
         return;
+    // Scrolling reuses the pooled image; a view at rest keeps none.
+    if (view_)
+        view_->spareMemoryTimer.StartOnce(kPaintMemoryIdleMs);
     gfx::DeviceInfo info;
     info.width = client.x;
     info.height = client.y;
@@ -432,8 +439,14 @@ void CWinUI::OnPaint(wxWindow& window)
     cairo_set_source_surface(cr, surface->Native(), 0, 0);
     cairo_paint(cr);
     cairo_restore(cr);
-    if (pageDrawn && firstPagePainted_)
-        PostToWindow([handler = std::exchange(firstPagePainted_, nullptr)](CWinUI&) { handler(); });
+    if (pageDrawn && !pageShown_) {
+        // As the desktop program does, the first page keeps no spare image.
+        pageShown_ = true;
+        surface.reset();
+        gfx::ImageMemory::Shared().Trim();
+        if (firstPagePainted_)
+            PostToWindow([handler = std::exchange(firstPagePainted_, nullptr)](CWinUI&) { handler(); });
+    }
 }
 
 void CWinUI::OnRedraw()

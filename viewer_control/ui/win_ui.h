@@ -243,6 +243,7 @@ private:
     platform::gfx::Surface* paintSurface_ = nullptr;
     std::unique_ptr<class RenderState> render_;
     std::string tempFolder_;
+    bool pageShown_ = false;
     std::function<void()> firstPagePainted_;
 };
 

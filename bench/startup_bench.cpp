@@ -7,6 +7,15 @@
 // event loop), and the resident size once the page is shown and the process
 // has come to rest, read from /proc. Medians over the launches.
 //
+// The viewer control's container, `quillpad-host ADDRESS`, shows the same
+// score full-page from a loopback server beside `Brevilon FILE`, timed to the
+// control's first painted page the same way.
+//
+// And playing: `Brevilon /play` on the 200-page score into the null sink,
+// its notes lit and its pages turning, the CPU time it spends per second
+// of music, beside the fluidsynth command rendering the MIDI file Brevilon
+// exports from the same score (CPU time per second of music rendered).
+//
 // Without DISPLAY the benchmark starts a private Xvfb. Every launch gets a
 // fresh home and data root of its own, as a user who has run this version
 // before (no first-run questions).
@@ -17,6 +26,10 @@
 #include "app/startup_mode.h"
 #include "app/web_links.h"
 #include "long_score.h"
+#include "platform/audio/pcm_sink.h"
+#include "platform/midi/midi_output.h"
+#include "process_timer.h"
+#include "support/loopback_http_server.h"
 #include "support/private_display.h"
 #include "support/temp_environment.h"
 #include "support/x_screen.h"
@@ -32,6 +45,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <poll.h>
@@ -39,10 +53,12 @@
 #include <spawn.h>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -219,9 +235,25 @@ std::vector<std::string> LaunchEnvironment(const std::filesystem::path& root)
     return variables;
 }
 
+// Runs `arguments` to its end in the launch's environment; false when it fails.
+bool RunToEnd(const std::vector<std::string>& arguments, std::vector<char*>& envp)
+{
+    std::vector<char*> argv;
+    for (const std::string& word : arguments)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return false;
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // One launch of `arguments`, timed from spawn; nothing on failure, with the
-// reason in `error`.
-std::optional<LaunchFigures> Launch(const std::vector<std::string>& arguments, std::string* error)
+// reason in `error`. `registerControl`: the viewer control is registered in
+// the launch's environment first, as its installation does.
+std::optional<LaunchFigures> Launch(const std::vector<std::string>& arguments, std::string* error,
+                                    bool registerControl = false)
 {
     Screen& screen = SharedScreen();
     testing_support::TempEnvironment environment; // VELMORA_ROOT for the child
@@ -238,6 +270,10 @@ std::optional<LaunchFigures> Launch(const std::vector<std::string>& arguments, s
     for (const std::string& variable : variables)
         envp.push_back(const_cast<char*>(variable.c_str()));
     envp.push_back(nullptr);
+    if (registerControl && !RunToEnd({VELMORA_QUILLPAD_HOST, "--register"}, envp)) {
+        *error = "could not register the viewer control";
+        return std::nullopt;
+    }
     // A profiler may run the program (VELMORA_STARTUP_WRAPPER="perf record -o FILE --"):
     // then its window belongs to a child of the launched process.
     std::vector<std::string> words;
@@ -418,6 +454,237 @@ void BM_LongScoreBesideEmptyFrame(benchmark::State& state)
     StartupBesideEmptyFrame(state, LongScore());
 }
 BENCHMARK(BM_LongScoreBesideEmptyFrame)->Iterations(kLaunches)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The scores on a loopback server, as a dealer's site serves them.
+testing_support::LoopbackHttpServer& ScoreServer()
+{
+    static testing_support::LoopbackHttpServer* server = [] {
+        auto* made = new testing_support::LoopbackHttpServer;
+        const std::pair<const char*, std::filesystem::path> scores[] = {{"/welcome.mtd", VELMORA_WELCOME_SCORE},
+                                                                         {"/long.mtd", LongScore()}};
+        for (const auto& [path, file] : scores) {
+            std::ifstream in(file, std::ios::binary);
+            testing_support::LoopbackReply reply;
+            reply.contentType = "application/x-velmora";
+            reply.body.assign(std::istreambuf_iterator<char>(in), {});
+            made->Serve(path, reply);
+        }
+        return made;
+    }();
+    return *server;
+}
+
+// `quillpad-host ADDRESS` of the score on the loopback server beside
+// `Brevilon score`, launched alternately.
+void HostBesideBrevilon(benchmark::State& state, const std::filesystem::path& score, const char* servedPath)
+{
+    if (!SharedScreen().Ok()) {
+        state.SkipWithError("no display server");
+        return;
+    }
+    if (score.empty() || !std::filesystem::exists(score)) {
+        state.SkipWithError(("no score " + score.string()).c_str());
+        return;
+    }
+    const std::string address = ScoreServer().Address(servedPath);
+    std::vector<double> ourPaint, ourCpu, ourResident, paint, cpu, input, resident;
+    for (auto _ : state) {
+        std::string error;
+        const std::optional<LaunchFigures> brevilon = Launch({VELMORA_BREVILON, score.string()}, &error);
+        const std::optional<LaunchFigures> host =
+            brevilon ? Launch({VELMORA_QUILLPAD_HOST, address}, &error, true) : std::nullopt;
+        if (!brevilon || !host) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        ourPaint.push_back(brevilon->paintMs);
+        ourCpu.push_back(brevilon->paintCpuMs);
+        ourResident.push_back(brevilon->residentMb);
+        paint.push_back(host->paintMs);
+        cpu.push_back(host->paintCpuMs);
+        input.push_back(host->inputMs);
+        resident.push_back(host->residentMb);
+    }
+    state.counters["brevilon_paint_ms"] = Median(ourPaint);
+    state.counters["brevilon_paint_cpu_ms"] = Median(ourCpu);
+    state.counters["brevilon_rss_MB"] = Median(ourResident);
+    state.counters["host_paint_ms"] = Median(paint);
+    state.counters["host_paint_cpu_ms"] = Median(cpu);
+    state.counters["host_input_ms"] = Median(input);
+    state.counters["host_rss_MB"] = Median(resident);
+    state.counters["host_over_brevilon_ms"] = Median(paint) - Median(ourPaint);
+    state.counters["host_over_brevilon_MB"] = Median(resident) - Median(ourResident);
+    state.SetLabel(std::to_string(state.iterations()) + " launches each, medians");
+}
+
+// CPU ms per second of `Brevilon /play score` once its first page shows,
+// over `window`; negative with `error` set on failure.
+double PlayingCpuPerSecond(const std::filesystem::path& score, std::chrono::seconds window, std::string* error)
+{
+    testing_support::TempEnvironment environment;
+    {
+        app::AppOptions options;
+        options.Profile().WriteString(app::kVersionEntry, app::ProgramVersionText());
+        options.SetFirstLogin(0);
+    }
+    std::filesystem::create_directories(environment.Root() / "home" / ".cache");
+    std::vector<std::string> variables = LaunchEnvironment(environment.Root());
+    variables.push_back(std::string(platform::kPcmDeviceVariable) + "=null");
+    std::vector<char*> envp;
+    for (const std::string& variable : variables)
+        envp.push_back(const_cast<char*>(variable.c_str()));
+    envp.push_back(nullptr);
+    const std::string program = VELMORA_BREVILON, play = "/play", file = score.string();
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(play.c_str()),
+                    const_cast<char*>(file.c_str()), nullptr};
+    int report[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, report) != 0) {
+        *error = "no socket pair";
+        return -1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, report[1], kReportFd);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(report[1]);
+    if (spawned != 0) {
+        close(report[0]);
+        *error = "could not start Brevilon";
+        return -1;
+    }
+    pollfd wait{report[0], POLLIN, 0};
+    char line[32];
+    const bool painted = poll(&wait, 1, static_cast<int>(std::chrono::milliseconds(kLaunchTimeout).count())) > 0 &&
+                         read(report[0], line, sizeof line) > 0;
+    close(report[0]);
+    double perSecond = -1;
+    if (painted) {
+        // Past the start of playing: the steady state of lit notes and page turns.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const double before = CpuMs(pid);
+        const Clock::time_point start = Clock::now();
+        std::this_thread::sleep_for(window);
+        const double after = CpuMs(pid);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (CpuTicks(pid) >= 0 && after >= before)
+            perSecond = (after - before) / seconds;
+        else
+            *error = "Brevilon ended while playing";
+    } else {
+        *error = "Brevilon painted nothing";
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return perSecond;
+}
+
+// CPU ms the fluidsynth command spends per second of `midi` rendered.
+double FluidsynthCpuPerSecond(const std::filesystem::path& midi, const std::filesystem::path& wav)
+{
+    const std::vector<std::string> words = {"fluidsynth", "-ni", "-q", "-g", "0.4", "-r", "44100", "-R", "0",
+                                            "-C", "0", "-F", wav.string(), platform::kGeneralMidiSoundFont,
+                                            midi.string()};
+    std::vector<char*> argv;
+    for (const std::string& word : words)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    const double cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    // 16-bit stereo at 44.1 kHz after a 44-byte header.
+    std::error_code failed;
+    const auto bytes = std::filesystem::file_size(wav, failed);
+    const double seconds = failed || bytes <= 44 ? 0 : static_cast<double>(bytes - 44) / (44100.0 * 4);
+    return seconds > 0 ? cpuMs / seconds : -1;
+}
+
+// Brevilon playing the long score beside the fluidsynth command alone on the
+// MIDI file Brevilon exports from it, in turn.
+void BM_PlayingBesideFluidsynth(benchmark::State& state)
+{
+    if (!SharedScreen().Ok()) {
+        state.SkipWithError("no display server");
+        return;
+    }
+    if (!bench_support::ProgramExists("fluidsynth")) {
+        state.SkipWithError("the fluidsynth command is not installed");
+        return;
+    }
+    const std::filesystem::path score = LongScore();
+    const std::filesystem::path midi = std::filesystem::path(score).replace_extension(".mid");
+    const std::filesystem::path wav = std::filesystem::path(score).replace_extension(".wav");
+    {
+        // Exported as a user who has run this version does, in a home of its own.
+        testing_support::TempEnvironment environment;
+        app::AppOptions options;
+        options.Profile().WriteString(app::kVersionEntry, app::ProgramVersionText());
+        options.SetFirstLogin(0);
+        std::filesystem::create_directories(environment.Root() / "home" / ".cache");
+        std::vector<std::string> variables = LaunchEnvironment(environment.Root());
+        std::vector<char*> envp;
+        for (const std::string& variable : variables)
+            envp.push_back(const_cast<char*>(variable.c_str()));
+        envp.push_back(nullptr);
+        if (!RunToEnd({VELMORA_BREVILON, "/m", score.string()}, envp) || !std::filesystem::exists(midi)) {
+            state.SkipWithError("Brevilon exported no MIDI file");
+            return;
+        }
+    }
+    std::vector<double> ours, theirs;
+    for (auto _ : state) {
+        std::string error;
+        const double synthesizer = FluidsynthCpuPerSecond(midi, wav);
+        const double playing = PlayingCpuPerSecond(score, std::chrono::seconds(10), &error);
+        if (synthesizer < 0 || playing < 0) {
+            state.SkipWithError(synthesizer < 0 ? "fluidsynth failed" : error.c_str());
+            return;
+        }
+        theirs.push_back(synthesizer);
+        ours.push_back(playing);
+    }
+    std::filesystem::remove(wav);
+    // CPU ms per second is tenths of a percent of one core.
+    state.counters["brevilon_core_pct"] = Median(ours) / 10;
+    state.counters["fluidsynth_core_pct"] = Median(theirs) / 10;
+    state.counters["ratio"] = Median(theirs) > 0 ? Median(ours) / Median(theirs) : 0;
+    std::sort(ours.begin(), ours.end());
+    std::sort(theirs.begin(), theirs.end());
+    state.counters["brevilon_min_pct"] = ours.front() / 10;
+    state.counters["brevilon_max_pct"] = ours.back() / 10;
+    state.counters["fluidsynth_min_pct"] = theirs.front() / 10;
+    state.counters["fluidsynth_max_pct"] = theirs.back() / 10;
+    state.SetLabel(std::to_string(state.iterations()) + " runs each, medians");
+}
+BENCHMARK(BM_PlayingBesideFluidsynth)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HostWelcomeScoreBesideBrevilon(benchmark::State& state)
+{
+    HostBesideBrevilon(state, VELMORA_WELCOME_SCORE, "/welcome.mtd");
+}
+BENCHMARK(BM_HostWelcomeScoreBesideBrevilon)->Iterations(kLaunches)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HostLongScoreBesideBrevilon(benchmark::State& state)
+{
+    HostBesideBrevilon(state, LongScore(), "/long.mtd");
+}
+BENCHMARK(BM_HostLongScoreBesideBrevilon)->Iterations(kLaunches)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -3,14 +3,28 @@
 // whole document is read, next to libcurl alone fetching the same bytes into
 // memory (in-process beside in-process). Served at full speed and paced
 // (1 KiB every millisecond, a slow line), where reading while it arrives shows.
+//
+// And the same score (15 KB) whole process beside whole process:
+// one download by the control's service in a fresh process of this program
+// (less the same process doing nothing) beside the `curl` command fetching
+// the same address; the CPU time of each too.
 #include <benchmark/benchmark.h>
 
 #include <curl/curl.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/http/http_get.h"
 #include "score/mtdfile.h"
@@ -193,6 +207,131 @@ void BM_HttpGetOnly(benchmark::State& state)
 }
 BENCHMARK(BM_HttpGetOnly)->ArgName("paced")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+extern "C" char** environ;
+
+struct ProcessFigures {
+    double wallMs = 0;
+    double cpuMs = 0;
+    int status = -1;
+};
+
+// Runs `arguments` to its end, its output dropped (not its errors).
+ProcessFigures RunProcess(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    for (const std::string& word : arguments)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    ProcessFigures figures;
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        rusage usage{};
+        if (wait4(pid, &status, 0, &usage) == pid) {
+            figures.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+            figures.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+        }
+    }
+    figures.wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    posix_spawn_file_actions_destroy(&actions);
+    return figures;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+std::string ThisProgram()
+{
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string();
+}
+
+// The score by the control's service in a fresh process, beside this
+// program doing nothing and the `curl` command, launched in turn.
+void BM_ScoreProcessBesideCurl(benchmark::State& state)
+{
+    Served& served = Shared();
+    const std::string address = served.server.Address("/whole.mtd");
+    const std::string self = ThisProgram();
+    std::vector<double> ours, oursCpu, idle, idleCpu, curl, curlCpu;
+    for (auto _ : state) {
+        const ProcessFigures nothing = RunProcess({self, "--nothing"});
+        const ProcessFigures download = RunProcess({self, "--viewer-download", address});
+        const ProcessFigures command = RunProcess({"curl", "-s", "-o", "/dev/null", address});
+        if (nothing.status != 0 || download.status != 0 || command.status != 0) {
+            const std::string text = "a download failed (exit statuses " + std::to_string(nothing.status) + ", " +
+                                     std::to_string(download.status) + ", " + std::to_string(command.status) + ")";
+            state.SkipWithError(text.c_str());
+            return;
+        }
+        idle.push_back(nothing.wallMs);
+        idleCpu.push_back(nothing.cpuMs);
+        ours.push_back(download.wallMs);
+        oursCpu.push_back(download.cpuMs);
+        curl.push_back(command.wallMs);
+        curlCpu.push_back(command.cpuMs);
+    }
+    const double viewer = Median(ours) - Median(idle);
+    const double viewerCpu = Median(oursCpu) - Median(idleCpu);
+    state.counters["bytes"] = static_cast<double>(served.score.size());
+    state.counters["viewer_ms"] = viewer;
+    state.counters["viewer_cpu_ms"] = viewerCpu;
+    state.counters["curl_ms"] = Median(curl);
+    state.counters["curl_cpu_ms"] = Median(curlCpu);
+    state.counters["viewer_over_curl"] = Median(curl) > 0 ? viewer / Median(curl) : 0;
+    std::sort(ours.begin(), ours.end());
+    std::sort(curl.begin(), curl.end());
+    state.counters["viewer_whole_min_ms"] = ours.front();
+    state.counters["viewer_whole_max_ms"] = ours.back();
+    state.counters["curl_min_ms"] = curl.front();
+    state.counters["curl_max_ms"] = curl.back();
+    state.SetLabel(std::to_string(state.iterations()) + " launches each, medians");
+}
+BENCHMARK(BM_ScoreProcessBesideCurl)->Iterations(21)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One download of `address` by the control's service, read as the core
+// reads it; the exit status says whether the whole document came.
+int DownloadOnce(const std::string& address)
+{
+    viewer_testing::FakeDownloadHost host;
+    TimingCore core;
+    viewer::CDownloadService service(host);
+    service.AttachViewer(&core);
+    if (!service.StartDownload(address, viewer::kDownloadModeDocument) ||
+        !host.PumpUntil([&] { return core.DoneCount() > 0 && !service.CurrentDownload(); })) {
+        std::fprintf(stderr, "viewer_download_bench: the download of %s did not end\n", address.c_str());
+        return 1;
+    }
+    service.DetachViewer();
+    if (core.pages <= 0) {
+        std::fprintf(stderr, "viewer_download_bench: %s gave no page\n", address.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // The child processes of the whole-process figures.
+    if (argc == 2 && std::strcmp(argv[1], "--nothing") == 0)
+        return 0;
+    if (argc == 3 && std::strcmp(argv[1], "--viewer-download") == 0)
+        return DownloadOnce(argv[2]);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

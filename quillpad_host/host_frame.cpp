@@ -1,6 +1,7 @@
 // The container's window.
 #include "quillpad_host/host_frame.h"
 
+#include "app/first_paint_report.h"
 #include "common/ui/field_status_bar.h"
 #include "platform/com/com_registry.h"
 #include "platform/file_access.h"
@@ -291,6 +292,8 @@ bool HostFrame::OpenTextWindow(const std::string& text)
 }
 
 std::string HostFrame::UserAgent() { return kHostUserAgent; }
+
+void HostFrame::FirstPagePainted() { app::SendFirstPaintReport(); }
 
 std::string HostFrame::PageAddress() { return address_; }
 

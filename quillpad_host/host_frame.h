@@ -50,6 +50,7 @@ private:
     std::string UserAgent() override;
     std::string PageAddress() override;
     unsigned long TopLevelWindowId() override;
+    void FirstPagePainted() override;
 
     void CloseControl();
     void ShowFailure(const std::string& text);

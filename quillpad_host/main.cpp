@@ -3,6 +3,7 @@
 //   quillpad-host FILE.mtd        a document full-page (also an address ending ".mtd")
 //   quillpad-host --register      registers the control beside the program
 //   quillpad-host --unregister    removes that registration
+#include "app/first_paint_report.h"
 #include "platform/com/com_registry.h"
 #include "platform/ui/toolkit_settings.h"
 #include "platform/environment.h"
@@ -57,6 +58,7 @@ wxIMPLEMENT_APP_NO_MAIN(HostApp);
 
 int main(int argc, char** argv)
 {
+    app::TakeFirstPaintReport();
     if (argc != 2 || argv[1][0] == '\0') {
         std::fprintf(stderr, "usage: quillpad-host PAGE.html | FILE.mtd | ADDRESS | --register | --unregister\n");
         return 2;

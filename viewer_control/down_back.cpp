@@ -13,6 +13,9 @@ constexpr auto kWaitSlice = std::chrono::milliseconds(20000);
 // Progress is posted at most this often while bytes flow, and always
 // before the reader waits.
 constexpr auto kProgressInterval = std::chrono::milliseconds(50);
+// The reader takes a document a few bytes at a time: the clock is read for
+// progress only once this many bytes have been read since it last was.
+constexpr uint32_t kProgressCheckBytes = 4096;
 
 } // namespace
 
@@ -145,7 +148,9 @@ int32_t CDownBack::Read(void* buffer, int32_t count)
     auto* out = static_cast<char*>(buffer);
     std::size_t placed = 0;
     const std::size_t wanted = static_cast<std::size_t>(count);
-    auto lastChange = std::chrono::steady_clock::now();
+    // When the reader last got bytes, read from the clock only once it waits.
+    std::chrono::steady_clock::time_point lastChange{};
+    bool changeTimed = false;
     std::unique_lock lock(mutex_);
     while (placed < wanted && !cancelled_) {
         const std::size_t held = buffer_.size() - bufferStart_;
@@ -155,7 +160,7 @@ int32_t CDownBack::Read(void* buffer, int32_t count)
             bufferStart_ += n;
             placed += n;
             consumed_ += static_cast<uint32_t>(n);
-            lastChange = std::chrono::steady_clock::now();
+            changeTimed = false;
             changed_.notify_all();
             continue;
         }
@@ -170,6 +175,10 @@ int32_t CDownBack::Read(void* buffer, int32_t count)
             if (buffer_.size() > bufferStart_ || stopped_ || cancelled_)
                 continue;
         }
+        if (!changeTimed) {
+            lastChange = std::chrono::steady_clock::now();
+            changeTimed = true;
+        }
         waiting_ = true;
         changed_.wait_for(lock, kWaitSlice,
                           [&] { return cancelled_ || stopped_ || buffer_.size() > bufferStart_; });
@@ -181,9 +190,13 @@ int32_t CDownBack::Read(void* buffer, int32_t count)
         }
     }
     lock.unlock();
-    if (placed > 0 && postProgress_ && std::chrono::steady_clock::now() - lastProgress_ >= kProgressInterval) {
-        lastProgress_ = std::chrono::steady_clock::now();
-        postProgress_();
+    readSinceProgressCheck_ += static_cast<uint32_t>(placed);
+    if (readSinceProgressCheck_ >= kProgressCheckBytes && postProgress_) {
+        readSinceProgressCheck_ = 0;
+        if (std::chrono::steady_clock::now() - lastProgress_ >= kProgressInterval) {
+            lastProgress_ = std::chrono::steady_clock::now();
+            postProgress_();
+        }
     }
     return static_cast<int32_t>(placed);
 }

@@ -101,8 +101,10 @@ private:
     // A reader with no new byte for this long gives up, whatever the
     // transfer does (it has time-outs of its own that end it sooner).
     std::chrono::milliseconds readerPatience_{std::chrono::minutes(3)};
-    // Worker only: when progress was last posted.
+    // Worker only: when progress was last posted, and bytes read since the
+    // clock was last looked at for it.
     std::chrono::steady_clock::time_point lastProgress_{};
+    uint32_t readSinceProgressCheck_ = 0;
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;

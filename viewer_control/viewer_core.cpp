@@ -388,10 +388,10 @@ void CViewerCore::SetZoom(int32_t mode)
 
 // ---------------------------------------------------------------- painting
 
-void CViewerCore::Paint(DeviceContext* dc, const platform::gfx::Rect& client)
+bool CViewerCore::Paint(DeviceContext* dc, const platform::gfx::Rect& client)
 {
     if (!view_)
-        return;
+        return false;
     if (page_ >= PagesReceived() && displayState_ != 1) {
         std::string name = String(kStringViewerName);
         bool failed = browser_ && browser_->HasDownloadFailed();
@@ -403,7 +403,7 @@ void CViewerCore::Paint(DeviceContext* dc, const platform::gfx::Rect& client)
             middle = fileName_.Text();
         view_->DrawCenteredLines(dc, name.empty() ? nullptr : name.c_str(), middle,
                                  failed && !failure.empty() ? failure.c_str() : nullptr, client);
-        return;
+        return false;
     }
     if (zoom_ == kZoomFull) {
         view_->SetTwipsMapping(dc);
@@ -411,7 +411,7 @@ void CViewerCore::Paint(DeviceContext* dc, const platform::gfx::Rect& client)
             view_->GetScaling(dc, deviceScale_);
     }
     if (!layoutValid_ && !Layout())
-        return;
+        return false;
     PageScaling scaling;
     if (displayState_ == 1) {
         scaling.changeKind = 2;
@@ -430,6 +430,7 @@ void CViewerCore::Paint(DeviceContext* dc, const platform::gfx::Rect& client)
     scaling.originY = vertical_.position;
     view_->SetPageScaling(dc, scaling);
     DrawPage(dc, page_, textColor_, backgroundColor_, kDrawScreenBySetting);
+    return true;
 }
 
 int CViewerCore::DrawPage(DeviceContext* dc, int32_t page, uint32_t text, uint32_t background, DrawingMode mode)

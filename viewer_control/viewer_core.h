@@ -141,7 +141,8 @@ public:
     void Teardown();
 
     // ---- Display ----
-    void Paint(DeviceContext* dc, const platform::gfx::Rect& client);
+    // True when a page of the document was drawn (not the waiting text).
+    bool Paint(DeviceContext* dc, const platform::gfx::Rect& client);
     int DrawPage(DeviceContext* dc, int32_t page, uint32_t text, uint32_t background, DrawingMode mode);
     bool SetPage(int32_t page);
     bool PreviousPage(int32_t* distanceX = nullptr, int32_t* distanceY = nullptr);

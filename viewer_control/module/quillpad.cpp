@@ -44,6 +44,10 @@ CQuillpad::CQuillpad() : browser_(*this)
     viewer::ViewerServices services;
     services.launcher = launcher_.get();
     core_ = std::make_unique<viewer::CViewerCore>(services);
+    ui_.SetFirstPagePaintedHandler([this] {
+        if (site_)
+            site_->FirstPagePainted();
+    });
 }
 
 CQuillpad::~CQuillpad()

@@ -93,6 +93,9 @@ public:
     // The container's top-level window id, given to the desktop program so
     // that its Back command returns to the page.
     virtual unsigned long TopLevelWindowId() = 0;
+    // The control has just shown the first page of its document; a container
+    // may time its start by it.
+    virtual void FirstPagePainted() {}
 };
 
 class IControlWindow : public IUnknown {

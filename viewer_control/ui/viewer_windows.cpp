@@ -1,6 +1,7 @@
 // The control window and the view window.
 #include "viewer_control/ui/viewer_windows.h"
 
+#include "platform/gfx/image_memory.h"
 #include "viewer_control/ui/win_ui.h"
 
 #include <wx/dcclient.h>
@@ -137,12 +138,14 @@ ViewWindow::ViewWindow(CWinUI& ui, wxWindow* parent, const wxPoint& position, co
         if (ui_)
             ui_->PlayTimer().OnTimer();
     });
+    spareMemoryTimer.Bind(wxEVT_TIMER, [](wxTimerEvent&) { platform::gfx::ImageMemory::Shared().Trim(); });
 }
 
 ViewWindow::~ViewWindow()
 {
     purchaseTimer.Stop();
     playTimer.Stop();
+    spareMemoryTimer.Stop();
 }
 
 void ViewWindow::OnScroll(wxScrollWinEvent& event)

@@ -43,6 +43,8 @@ public:
     int horizontalMinimum = 0;
     wxTimer purchaseTimer;
     wxTimer playTimer;
+    // Gives the paints' pooled image memory back once they have stopped.
+    wxTimer spareMemoryTimer;
     void Forget() { ui_ = nullptr; }
 
 private:

@@ -7,6 +7,7 @@
 #include "fonts/program_fonts.h"
 #include "platform/gfx/dc.h"
 #include "platform/gfx/graphics.h"
+#include "platform/gfx/image_memory.h"
 #include "score/drawdevice.h"
 #include "score/fontfiles.h"
 #include "score/gdi_drawops.h"
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 namespace viewer {
 
@@ -37,6 +39,9 @@ namespace gfx = platform::gfx;
 // ---------------------------------------------------------------- posting
 
 namespace {
+
+// The paints' pooled image is given back this long after the last paint.
+constexpr int kPaintMemoryIdleMs = 2000;
 
 // Work posted to the window thread, run only while its CWinUI lives.
 class PostedWorkEvent : public wxEvent {
@@ -406,6 +411,9 @@ void CWinUI::OnPaint(wxWindow& window)
     auto surface = gfx::Surface::CreateImage(client.x, client.y);
     if (!surface)
         return;
+    // Scrolling reuses the pooled image; a view at rest keeps none.
+    if (view_)
+        view_->spareMemoryTimer.StartOnce(kPaintMemoryIdleMs);
     gfx::DeviceInfo info;
     info.width = client.x;
     info.height = client.y;
@@ -415,9 +423,10 @@ void CWinUI::OnPaint(wxWindow& window)
     gfx::Rect rect{0, 0, client.x, client.y};
     if (backgroundColor_ != 0xFFFFFF)
         dc->FillRect(rect, gfx::CreateSolidBrush(backgroundColor_));
+    bool pageDrawn = false;
     if (core_) {
         paintSurface_ = surface.get();
-        core_->Paint(dc.get(), rect);
+        pageDrawn = core_->Paint(dc.get(), rect);
         paintSurface_ = nullptr;
     }
     dc.reset();
@@ -430,6 +439,14 @@ void CWinUI::OnPaint(wxWindow& window)
     cairo_set_source_surface(cr, surface->Native(), 0, 0);
     cairo_paint(cr);
     cairo_restore(cr);
+    if (pageDrawn && !pageShown_) {
+        // As the desktop program does, the first page keeps no spare image.
+        pageShown_ = true;
+        surface.reset();
+        gfx::ImageMemory::Shared().Trim();
+        if (firstPagePainted_)
+            PostToWindow([handler = std::exchange(firstPagePainted_, nullptr)](CWinUI&) { handler(); });
+    }
 }
 
 void CWinUI::OnRedraw()

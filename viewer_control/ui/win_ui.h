@@ -179,6 +179,8 @@ public:
     void PostToWindow(std::function<void(CWinUI&)> work);
     // The liveness token of the posted work.
     std::weak_ptr<CWinUI*> Token() const { return alive_; }
+    // Runs once, just after the first paint that showed a page of the document.
+    void SetFirstPagePaintedHandler(std::function<void()> handler) { firstPagePainted_ = std::move(handler); }
 
     // ---- State read by the control, the toolbar and tests ----
     CViewerCore* Core() { return core_; }
@@ -241,6 +243,8 @@ private:
     platform::gfx::Surface* paintSurface_ = nullptr;
     std::unique_ptr<class RenderState> render_;
     std::string tempFolder_;
+    bool pageShown_ = false;
+    std::function<void()> firstPagePainted_;
 };
 
 } // namespace viewer

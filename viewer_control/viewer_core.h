@@ -229,7 +229,6 @@ private:
 
     // Layout helpers.
     bool PickFitScale(int32_t mode, ScalePair& pair);
-    void FitBoth(const ScalePair& pair);
     // Reading (worker thread).
     int32_t ReadAndSave(void* buffer, int32_t count);
     static int32_t ReadAndSaveCallback(void* buffer, int32_t count, void* context);

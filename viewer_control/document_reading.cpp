@@ -31,11 +31,6 @@ constexpr uint32_t kPartialMinimum = 192;
 constexpr uint32_t kPartialHeld = 128;
 constexpr size_t kFontWriteBlock = 512;
 
-int32_t ReadNothing(void*, int32_t, void*)
-{
-    return 0;
-}
-
 void PutUint32(uint8_t* out, uint32_t value, bool bigEndian)
 {
     for (int i = 0; i < 4; ++i)
@@ -82,8 +77,7 @@ std::string DocumentFileName(std::string_view address)
 
 int32_t CViewerCore::DecideContent(const char* contentType, const char* address, int32_t mode)
 {
-    firstSaveError_ = 0;
-    savingActive_ = false;
+    save_.BeginDownload();
     if (mode < 1 || mode > 3 || !contentType)
         return kDownloadKindRefused;
     std::string_view type = contentType;
@@ -97,25 +91,16 @@ int32_t CViewerCore::DecideContent(const char* contentType, const char* address,
         return kDownloadKindRefused;
 
     lastDrawnPage_ = -1;
-    documentEnd_ = 0;
-    readPosition_ = 0;
-    progressPosition_ = 0;
+    download_.RestartPosition();
     layoutValid_ = false;
-    if (saveFile_ == kInvalidFile) {
+    if (!save_.FileOpen()) {
         decodedPosition_ = nullptr;
-        displayState_ = 0;
+        displayState_ = PageDisplay::kNothing;
         int32_t kind = requestKind_.load();
         if (kind != kRequestFonts && kind != kRequestFontDownload) {
             reader_.Reset();
-            declaredPages_ = 0;
-            playable_ = false;
-            {
-                std::lock_guard<std::mutex> lock(partialMutex_);
-                partialFirstPage_.clear();
-                partialLength_ = 0;
-            }
+            download_.ForgetDocument();
             SetHeapString(documentAddress_, address);
-            partialLengthDrawn_ = 0;
             std::string_view where = address ? address : "";
             if (where.size() >= 8 && platform::ascii::StartsWithNoCase(where, "file:")) {
                 // file:///C|/x or file://host/x: the path starts at the eighth
@@ -126,14 +111,14 @@ int32_t CViewerCore::DecideContent(const char* contentType, const char* address,
                 std::string path(where.substr(start));
                 std::replace(path.begin(), path.end(), '|', ':');
                 flags_ |= kFlagLocalFile;
-                savedPath_.Set(path);
-                keepSavedFile_ = true;
+                save_.SavedPath().Set(path);
+                save_.SetKeepFile(true);
             }
             SetHeapString(fileName_, DocumentFileName(where).c_str());
         }
     }
-    if (windowState_ == 1) {
-        windowState_ = 2;
+    if (windowState_ == BarMode::kButtons) {
+        windowState_ = BarMode::kProgress;
         if (view_)
             view_->ShowProgress(0);
     }
@@ -145,10 +130,7 @@ int32_t CViewerCore::DecideContent(const char* contentType, const char* address,
 int32_t CViewerCore::ReadRemembered(void* buffer, int32_t count, void* context)
 {
     auto* core = static_cast<CViewerCore*>(context);
-    int32_t got = core->readCallback_(buffer, count, core->readContext_);
-    if (got < count)
-        core->dataEnded_ = true;
-    return got;
+    return core->download_.Read(buffer, count);
 }
 
 int32_t CViewerCore::ReadAndSaveCallback(void* buffer, int32_t count, void* context)
@@ -156,27 +138,19 @@ int32_t CViewerCore::ReadAndSaveCallback(void* buffer, int32_t count, void* cont
     return static_cast<CViewerCore*>(context)->ReadAndSave(buffer, count);
 }
 
-void CViewerCore::NoteSaveError(int code)
-{
-    int expected = 0;
-    firstSaveError_.compare_exchange_strong(expected, code);
-}
-
 int32_t CViewerCore::ReadAndSave(void* buffer, int32_t count)
 {
-    int32_t got = readCallback_(buffer, count, readContext_);
-    if (got < count)
-        dataEnded_ = true;
-    if (got > 0 && savingActive_.load() && view_) {
+    int32_t got = download_.Read(buffer, count);
+    if (got > 0 && save_.Writing() && view_) {
         int code = WriteSave(buffer, static_cast<size_t>(got));
         if (code != 0) {
             // A copy that cannot be written is not kept half: reading ends.
-            NoteSaveError(code);
+            save_.NoteError(code);
             got = 0;
         }
     }
     if (got > 0)
-        readPosition_.fetch_add(static_cast<uint32_t>(got));
+        download_.Advance(static_cast<uint32_t>(got));
     PublishPartialFirstPage();
     return got;
 }
@@ -192,17 +166,12 @@ void CViewerCore::PublishPartialFirstPage()
     const uint8_t* decoded = decodedPosition_;
     if (decoded < start + kPartialMinimum || decoded > start + size)
         return;
-    auto length = static_cast<int32_t>(decoded - start - kPartialHeld);
-    if (length <= partialLength_.load())
-        return;
-    std::lock_guard<std::mutex> lock(partialMutex_);
-    partialFirstPage_.assign(start, start + length);
-    partialLength_.store(length);
+    download_.PublishPartialFirstPage(start, static_cast<int32_t>(decoded - start - kPartialHeld));
 }
 
 int CViewerCore::WriteSave(const void* data, size_t count)
 {
-    FileHandle handle = saveFile_.load();
+    FileHandle handle = save_.File();
     if (!view_ || handle == kInvalidFile)
         return -1;
     return view_->WriteToFile(handle, data, count);
@@ -210,12 +179,9 @@ int CViewerCore::WriteSave(const void* data, size_t count)
 
 int32_t CViewerCore::ReadDownload(ReadCallback read, void* context)
 {
-    readCallback_ = read;
-    readContext_ = context;
-    dataEnded_ = false;
-    reading_ = true;
+    download_.BeginReading(read, context);
     int32_t result;
-    if (saveFile_ != kInvalidFile) {
+    if (save_.FileOpen()) {
         result = CopyDownloadToFile();
     } else if (requestKind_.load() == kRequestFonts || requestKind_.load() == kRequestFontDownload) {
         result = ReadFontDownload();
@@ -228,16 +194,14 @@ int32_t CViewerCore::ReadDownload(ReadCallback read, void* context)
         hooks.embeddedFont = &CoreReadHooks::Font;
         result = reader_.Read(&CViewerCore::ReadAndSaveCallback, this, hooks);
     }
-    readCallback_ = &ReadNothing;
-    readContext_ = nullptr;
-    reading_ = false;
+    download_.EndReading();
     return result;
 }
 
 int CViewerCore::OnPageTableHeader(uint16_t flags, uint32_t containerSize)
 {
-    documentEnd_ = containerSize > UINT32_MAX - 8 ? UINT32_MAX : containerSize + 8;
-    declaredPages_ = reader_.PageTable().pageCount;
+    download_.SetContainerSize(containerSize);
+    download_.SetDeclaredPages(reader_.PageTable().pageCount);
     if (!IsLocalFile() && ((flags & kPageTableKeep) || params_.sav))
         return StartSavingDownload(containerSize);
     return 0;
@@ -252,28 +216,25 @@ int CViewerCore::WriteContainerHeader(uint32_t containerSize)
     std::memcpy(header + 8, "MTDF", 4);
     int code = WriteSave(header, sizeof header);
     if (code == 0) {
-        savingActive_ = true;
-        if (saveState_.load() < kSaveKeeping)
-            saveState_ = kSaveHeaderWritten;
+        save_.StartWriting();
     }
     return code;
 }
 
 int CViewerCore::StartSavingDownload(uint32_t containerSize)
 {
-    FileHandle old = saveFile_.exchange(kInvalidFile);
+    FileHandle old = save_.TakeFile();
     if (old != kInvalidFile && view_)
         view_->CloseFile(old);
-    savingActive_ = false;
     if (!view_) {
-        NoteSaveError(-1);
+        save_.NoteError(-1);
         return -1;
     }
     FileHandle handle = kInvalidFile;
-    workerTempPath_.Unset();
-    int code = view_->CreateTempFile(workerTempPath_, handle, containerSize + TempNameSeed());
+    save_.TempPath().Unset();
+    int code = view_->CreateTempFile(save_.TempPath(), handle, containerSize + TempNameSeed());
     if (code == 0) {
-        saveFile_ = handle;
+        save_.SetFile(handle);
         code = WriteContainerHeader(containerSize);
     }
     if (code == 0) {
@@ -290,18 +251,17 @@ int CViewerCore::StartSavingDownload(uint32_t containerSize)
         PutUint16(chunk + 14, static_cast<uint16_t>(table.flags & kKeptPageTableMask), bigEndian);
         code = WriteSave(chunk, sizeof chunk);
         if (code == 0) {
-            saveState_ = kSaveKeeping;
+            save_.SetState(kSaveKeeping);
             return 0;
         }
     }
-    NoteSaveError(code);
-    handle = saveFile_.exchange(kInvalidFile);
+    save_.NoteError(code);
+    handle = save_.TakeFile();
     if (handle != kInvalidFile)
         view_->CloseFile(handle);
-    savingActive_ = false;
-    if (workerTempPath_.IsSet()) {
-        view_->RemoveFile(workerTempPath_.Value());
-        workerTempPath_.Unset();
+    if (save_.TempPath().IsSet()) {
+        view_->RemoveFile(save_.TempPath().Value());
+        save_.TempPath().Unset();
     }
     return code;
 }
@@ -310,7 +270,7 @@ int CViewerCore::NotePlayableData(uint32_t size, ReadCallback read, void* contex
 {
     if (SkipBytes(static_cast<int32_t>(std::min<uint32_t>(size, INT32_MAX)), read, context) != 0)
         return kMtdShortRead;
-    playable_ = true;
+    download_.NotePlayable();
     return 0;
 }
 
@@ -320,8 +280,7 @@ int32_t CViewerCore::CopyDownloadToFile()
     int order = CheckRiffHeader(&containerSize, &CViewerCore::ReadRemembered, this);
     if (order < 0)
         return kMtdNotScoreFile;
-    uint32_t end = containerSize > UINT32_MAX - 8 ? UINT32_MAX : containerSize + 8;
-    documentEnd_ = end;
+    download_.SetContainerSize(containerSize);
     bool bigEndian = order == kBigEndian;
     uint8_t header[12];
     std::memcpy(header, bigEndian ? "RIFX" : "RIFF", 4);
@@ -329,7 +288,7 @@ int32_t CViewerCore::CopyDownloadToFile()
     std::memcpy(header + 8, "MTDF", 4);
     int writeError = WriteSave(header, sizeof header);
     uint32_t position = 4; // inside the container, after the form type
-    readPosition_ = 12;
+    download_.SetPosition(12);
     int result = 0;
     uint32_t lastSize = 1;
     uint32_t copiedEnd = position;
@@ -360,7 +319,7 @@ int32_t CViewerCore::CopyDownloadToFile()
         if (writeError == 0)
             writeError = WriteSave(chunk, headerSize);
         if (tag == kTagScoreData || tag == kTagScoreDataCompressed)
-            playable_ = true;
+            download_.NotePlayable();
         lastSize = size;
         uint32_t left = size;
         while (writeError == 0 && left > 0) {
@@ -376,7 +335,7 @@ int32_t CViewerCore::CopyDownloadToFile()
         }
         position += size;
         copiedEnd = position;
-        readPosition_ = std::min<uint64_t>(uint64_t{position} + 8, UINT32_MAX);
+        download_.PassChunk(position);
         if (result != 0)
             break;
     }
@@ -389,7 +348,7 @@ int32_t CViewerCore::CopyDownloadToFile()
     if (result == kChunkEnd)
         result = position == containerSize && lastSize == 0 ? 0 : (position >= containerSize ? 0 : kMtdNotScoreFile);
     if (writeError != 0) {
-        NoteSaveError(writeError);
+        save_.NoteError(writeError);
         if (result == 0)
             result = 7;
     }
@@ -403,77 +362,73 @@ int CViewerCore::ReadEmbeddedFont(uint32_t size, ReadCallback read, void* contex
     EmbeddedFontHeader header;
     if (!ReadEmbeddedFontHeader(size, read, context, header))
         return kMtdShortRead;
-    if (header.kind != 0 || saveFile_ != kInvalidFile)
+    if (header.kind != 0 || save_.FileOpen())
         return 0;
-    fontFace_.Set(header.face);
-    fontFile_.Set(header.fileName);
-    int state = 0;
+    fonts_.Begin(header.face, header.fileName);
+    FontInstall state = kFontNone;
     bool readFailed = false;
     FileHandle handle = kInvalidFile;
     StringSlot path;
     if (header.flag != 0 || !IsSafeFontFileName(header.fileName) || !view_) {
-        state = 3;
+        state = kFontRefused;
     } else {
         path.Set(header.fileName);
         int code = view_->CreateFontFile(path, handle);
         if (code != 0) {
-            NoteSaveError(code);
-            state = 3;
+            save_.NoteError(code);
+            state = kFontRefused;
         }
     }
-    if (state == 0) {
-        fontFile_.Set(path.Value());
+    if (state == kFontNone) {
+        fonts_.SetFilePath(path.Value());
         auto decoder = CLzDecoder::Create(read, context, true);
         uint32_t unpacked = decoder ? decoder->DecompressedSize() : 0;
         if (!decoder || unpacked == 0 || unpacked > kMaxEmbeddedFontBytes) {
             // A member that cannot be started is a short read; one announcing
             // nothing or too much only fails the font, and the reader skips it.
-            state = 4;
+            state = kFontBroken;
             readFailed = decoder == nullptr;
         } else {
             uint8_t block[kFontWriteBlock];
             uint32_t left = unpacked;
-            while (left > 0 && state == 0) {
+            while (left > 0 && state == kFontNone) {
                 auto piece = static_cast<int32_t>(std::min<size_t>(left, sizeof block));
                 int32_t got = LzDecoderRead(block, piece, decoder.get());
                 if (got < piece) {
-                    state = 4;
+                    state = kFontBroken;
                     readFailed = true;
                     break;
                 }
                 int code = view_->WriteToFile(handle, block, static_cast<size_t>(got));
                 if (code != 0) {
-                    NoteSaveError(code);
-                    state = 4;
+                    save_.NoteError(code);
+                    state = kFontBroken;
                 }
                 left -= static_cast<uint32_t>(got);
             }
-            if (!FreeLzDecoder(&decoder) && state == 0) {
-                state = 4;
+            if (!FreeLzDecoder(&decoder) && state == kFontNone) {
+                state = kFontBroken;
                 readFailed = true;
             }
         }
-        if (state == 0) {
-            if (view_->InstallFontFile(fontFace_.Text(), path.Value(), handle)) {
-                ++fontsInstalled_;
-                int expected = 0;
-                fontState_.compare_exchange_strong(expected, 1);
+        if (state == kFontNone) {
+            if (view_->InstallFontFile(fonts_.Face().Text(), path.Value(), handle)) {
+                fonts_.NoteInstalled();
             } else {
-                fontState_ = 3;
+                fonts_.NoteFailed(kFontRefused);
             }
             handle = kInvalidFile;
         }
     }
-    if (state != 0) {
+    if (state != kFontNone) {
         // A font that did not arrive whole is not left behind.
         if (handle != kInvalidFile) {
             view_->CloseFile(handle);
             view_->RemoveFile(path.Value());
         }
-        fontState_ = state;
+        fonts_.NoteFailed(state);
     }
-    lastFontFace_ = fontFace_;
-    lastFontFile_ = fontFile_;
+    fonts_.Finish();
     return readFailed ? kMtdShortRead : 0;
 }
 
@@ -483,8 +438,8 @@ int32_t CViewerCore::ReadFontDownload()
     int order = CheckRiffHeader(&containerSize, &CViewerCore::ReadRemembered, this, kTagMtdf);
     if (order < 0)
         return kMtdNotScoreFile;
-    documentEnd_ = containerSize > UINT32_MAX - 8 ? UINT32_MAX : containerSize + 8;
-    readPosition_ = 12;
+    download_.SetContainerSize(containerSize);
+    download_.SetPosition(12);
     uint32_t position = 4;
     while (position < containerSize) {
         uint32_t size = 0, tag = 0;
@@ -498,7 +453,7 @@ int32_t CViewerCore::ReadFontDownload()
             != 0)
             break;
         position += size;
-        readPosition_ = std::min<uint64_t>(uint64_t{position} + 8, UINT32_MAX);
+        download_.PassChunk(position);
     }
     return 0;
 }
@@ -518,11 +473,11 @@ int32_t CViewerCore::DocumentKind()
 
 void CViewerCore::WriteLogLine()
 {
-    savedPath_ = savePath_;
+    save_.SavedPath() = save_.Path();
     if (!view_)
         return;
     const std::optional<std::string> line =
-        FormatDownloadLogLine(std::clamp(DocumentKind(), 0, 3), clock_->UnixSeconds(), savedPath_.Value());
+        FormatDownloadLogLine(std::clamp(DocumentKind(), 0, 3), clock_->UnixSeconds(), save_.SavedPath().Value());
     if (!line) // a path that could forge a line of the log is not logged
         return;
     view_->AppendLogLine(*line, file_names::kDownloadLog, kDownloadLogHeader);
@@ -535,15 +490,15 @@ void CViewerCore::SaveAsLoop()
                   && DocumentKind() == kDocumentSample;
     for (;;) {
         if (ChooseSaveName(sample)) {
-            int code = view_->CopyOrMoveFile(fileName_.Value(), savePath_.Value(), true);
+            int code = view_->CopyOrMoveFile(fileName_.Value(), save_.Path().Value(), true);
             if (code == 0) {
                 WriteLogLine();
-                keepSavedFile_ = true;
-                savePath_.Unset();
+                save_.SetKeepFile(true);
+                save_.Path().Unset();
                 return;
             }
             bool again = AskSaveElsewhere(code);
-            savePath_.Unset();
+            save_.Path().Unset();
             if (again)
                 continue;
             // Declined: the temporary copy stays the document's file.
@@ -552,7 +507,7 @@ void CViewerCore::SaveAsLoop()
         }
         if (services_.dealer)
             services_.dealer->AddEventBits(kEventDeclinedSave);
-        savedPath_ = fileName_;
+        save_.SavedPath() = fileName_;
         return;
     }
 }
@@ -564,17 +519,16 @@ void CViewerCore::OnDocumentDone(bool timedOut, int32_t result)
     EndProgress();
     // The wait is over, whatever is told next.
     EndProgressStatus();
-    if (workerTempPath_.IsSet()) {
-        fileName_ = workerTempPath_;
-        workerTempPath_.Unset();
+    if (save_.TempPath().IsSet()) {
+        fileName_ = save_.TempPath();
+        save_.TempPath().Unset();
     }
     if (result != 0 && services_.dealer)
         services_.dealer->AddEventBits(kEventBadResult);
     bool complete = false;
-    int32_t firstError = firstSaveError_.load();
+    int32_t firstError = save_.FirstError();
     const char* name = fileName_.IsSet() ? fileName_.Text() : requestAddress_.Text();
-    FileHandle handle = saveFile_.exchange(kInvalidFile);
-    savingActive_ = false;
+    FileHandle handle = save_.TakeFile();
     if (handle == kInvalidFile) {
         if (firstError != 0) {
             view_->ShowFileError(firstError, name, kStringDownloadFailed);
@@ -586,36 +540,36 @@ void CViewerCore::OnDocumentDone(bool timedOut, int32_t result)
             // The data ended, or the reader refused it: whatever page is
             // shown is all there will be, and the user is told why (a failed
             // transfer has told its own failure).
-            view_->ShowMessage(MessageCaption().c_str(), EndedShort() ? kStringNotAllReceived : kStringFileGarbled,
-                               nullptr);
+            view_->ShowMessage(MessageCaption().c_str(),
+                               download_.EndedShort() ? kStringNotAllReceived : kStringFileGarbled, nullptr);
         }
     } else {
         int closeError = view_->CloseFile(handle);
         if (result != 0) {
             view_->ShowFileError(firstError, name, timedOut ? kStringNotAllReceived : kStringFileGarbled);
         } else if (closeError != 0) {
-            NoteSaveError(closeError);
+            save_.NoteError(closeError);
             result = 1;
-            view_->ShowFileError(firstSaveError_.load(), name, kStringFileUnclosed);
+            view_->ShowFileError(save_.FirstError(), name, kStringFileUnclosed);
         } else {
             complete = true;
         }
-        if (!complete && !keepSavedFile_.load() && fileName_.IsSet() && saveState_.load() == kSaveKeeping) {
+        if (!complete && !save_.KeepFile() && fileName_.IsSet() && save_.State() == kSaveKeeping) {
             // A garbled copy is not offered for saving.
             view_->RemoveFile(fileName_.Value());
         }
-        if (!complete && !keepSavedFile_.load() && savePath_.IsSet()) {
+        if (!complete && !save_.KeepFile() && save_.Path().IsSet()) {
             // Nor played: a temporary fetched for Play goes with its path.
-            view_->RemoveFile(savePath_.Value());
-            savePath_.Unset();
+            view_->RemoveFile(save_.Path().Value());
+            save_.Path().Unset();
         }
     }
     requestAddress_.Unset();
     if (!timedOut && complete) {
-        if (saveState_.load() == kSaveKeeping)
+        if (save_.State() == kSaveKeeping)
             SaveAsLoop();
-        else if (!savedPath_.IsSet() && !(keepSavedFile_.load() && requestKind_.load() == kRequestSampleForSaving))
-            savedPath_ = savePath_;
+        else if (!save_.SavedPath().IsSet() && !(save_.KeepFile() && requestKind_.load() == kRequestSampleForSaving))
+            save_.SavedPath() = save_.Path();
         else
             // A file the user chose (the first Save) is logged like every later one.
             WriteLogLine();
@@ -623,21 +577,15 @@ void CViewerCore::OnDocumentDone(bool timedOut, int32_t result)
     if (services_.dealer)
         services_.dealer->AddEventBits(kEventDownloadEnded);
     if (result >= 0) {
-        saveState_ = kSaveDone;
+        save_.SetState(kSaveDone);
         int32_t kind = requestKind_.load();
-        if (kind >= kRequestSampleForSaving && kind <= kRequestFonts && savedPath_.IsSet()) {
+        if (kind >= kRequestSampleForSaving && kind <= kRequestFonts && save_.SavedPath().IsSet()) {
             if (kind == kRequestSampleForPlaying)
                 view_->PostPlay();
             requestKind_ = kRequestNone;
         }
         view_->PostDocumentInfo();
     }
-}
-
-bool CViewerCore::EndedShort() const
-{
-    const uint32_t end = documentEnd_.load();
-    return dataEnded_.load() && (end == 0 || readPosition_.load() < end);
 }
 
 void CViewerCore::OnDocumentInfo()
@@ -648,7 +596,7 @@ void CViewerCore::OnDocumentInfo()
         if (view_)
             view_->InvalidateView();
     }
-    declaredPages_ = static_cast<uint16_t>(std::clamp(declared, 0, 0xFFFF));
+    download_.SetDeclaredPages(static_cast<uint16_t>(std::clamp(declared, 0, 0xFFFF)));
     // The report values learn that the document is a local file only now.
     if (ownDealer_)
         ownDealer_->Values().flags = flags_;
@@ -660,14 +608,13 @@ void CViewerCore::OnDocumentInfo()
         return;
     }
     std::string face;
-    fontsToCheck_ = reader_.NextMissingFont(&face, -1) >= 0;
+    fonts_.SetToCheck(reader_.NextMissingFont(&face, -1) >= 0);
     if (services_.dealer && services_.dealer->NeedsSignIn()) {
         services_.dealer->SendDealerRequest("mtdlogin", kRequestSignIn, nullptr);
         return;
     }
     ShowTitleStatus();
-    int32_t state = fontState_.load();
-    if (fontsToCheck_ && (state == 0 || state == 1))
+    if (fonts_.MayOffer())
         OfferFonts();
 }
 
@@ -675,9 +622,9 @@ void CViewerCore::OfferFonts()
 {
     if (!view_)
         return;
-    int32_t state = fontState_.load();
-    if (state == 0) {
-        fontsToCheck_ = false;
+    FontInstall state = fonts_.State();
+    if (state == kFontNone) {
+        fonts_.SetToCheck(false);
         std::vector<std::string> faces;
         std::string face;
         for (int index = reader_.NextMissingFont(&face, -1); index >= 0 && faces.size() < 64;
@@ -697,20 +644,20 @@ void CViewerCore::OfferFonts()
                     services_.dealer->SendDealerRequest("getfont", kRequestFonts, list.c_str());
             }
         }
-    } else if (state == 1) {
-        if (fontsInstalled_ == 1)
-            view_->ShowMessage(lastFontFace_.Text(), kStringOneFontInstalled, lastFontFile_.Text());
+    } else if (state == kFontInstalled) {
+        if (fonts_.Installed() == 1)
+            view_->ShowMessage(fonts_.LastFace().Text(), kStringOneFontInstalled, fonts_.LastFile().Text());
         else
-            view_->ShowMessage(lastFontFace_.Text(), kStringFontsInstalled, nullptr);
-        fontsInstalled_ = 0;
+            view_->ShowMessage(fonts_.LastFace().Text(), kStringFontsInstalled, nullptr);
+        fonts_.ClearInstalled();
         reader_.BuildFontTable();
         view_->InvalidateView();
-    } else if (state == 3 || state == 4) {
-        int32_t error = firstSaveError_.load();
+    } else if (state == kFontRefused || state == kFontBroken) {
+        int32_t error = save_.FirstError();
         if (error != 0)
-            view_->ShowFileError(error, lastFontFile_.Text(), kStringFontFailed);
+            view_->ShowFileError(error, fonts_.LastFile().Text(), kStringFontFailed);
         else
-            view_->ShowMessage(lastFontFace_.Text(), kStringFontFailed, lastFontFile_.Text());
+            view_->ShowMessage(fonts_.LastFace().Text(), kStringFontFailed, fonts_.LastFile().Text());
     }
     EndProgress();
 }
@@ -788,7 +735,7 @@ bool CViewerCore::ChooseSaveName(bool sample)
     size_t folderLength = 0;
     if (!view_->AskSaveFileName(sample, remember, path, folderLength, remembered))
         return false;
-    savePath_.Set(path);
+    save_.Path().Set(path);
     if (folderLength > 0 && folderLength <= path.size() && remember != 2) {
         std::string folder = path.substr(0, folderLength);
         while (folder.size() > 1 && folder.back() == '/')
@@ -798,7 +745,7 @@ bool CViewerCore::ChooseSaveName(bool sample)
         else if (folder == remembered && !remember)
             settings_->DeleteFolder(folderName);
     }
-    return savePath_.IsSet();
+    return save_.Path().IsSet();
 }
 
 } // namespace viewer

@@ -85,7 +85,6 @@ private:
     // Posted to the control's thread; runs only while the service lives.
     void Post(std::function<void(CDownloadService&)> work);
     void ReportDownloadFailure(const std::shared_ptr<CDownBack>& download);
-    void RunTransfer(const std::shared_ptr<CDownBack>& download, std::string address);
     void RunWorker(const std::shared_ptr<CDownBack>& download);
     void OnFirstData(const std::shared_ptr<CDownBack>& download);
     void OnTransferEnd(const std::shared_ptr<CDownBack>& download);

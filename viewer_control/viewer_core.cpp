@@ -110,8 +110,8 @@ CViewerCore::CViewerCore(ViewerServices services)
     if (!services_.dealer) {
         DealerHooks hooks;
         hooks.findProgram = [this] { return FindProgram(); };
-        hooks.fontsToCheck = [this] { return fontsToCheck_; };
-        hooks.setFontsToCheck = [this](bool check) { fontsToCheck_ = check; };
+        hooks.fontsToCheck = [this] { return fonts_.ToCheck(); };
+        hooks.setFontsToCheck = [this](bool check) { fonts_.SetToCheck(check); };
         ownDealer_ = std::make_unique<CDealerRequests>(*clock_, std::move(hooks));
         ownDealer_->AttachCore(this);
         services_.dealer = ownDealer_.get();
@@ -205,7 +205,7 @@ bool CViewerCore::SetWindowSize(int32_t width, int32_t height, bool toolbar, Dev
     setExtents();
     view_->SetColors(textColor_, backgroundColor_, toolbar ? colorBar_ : kNoColor, focal_, dc);
     if (toolbar) {
-        windowState_ = 1;
+        windowState_ = BarMode::kButtons;
         view_->CheckZoomButton(zoom_);
     }
     return true;
@@ -392,7 +392,7 @@ bool CViewerCore::Paint(DeviceContext* dc, const platform::gfx::Rect& client)
 {
     if (!view_)
         return false;
-    if (page_ >= PagesReceived() && displayState_ != 1) {
+    if (page_ >= PagesReceived() && displayState_ != PageDisplay::kPartialFirstPage) {
         std::string name = String(kStringViewerName);
         bool failed = browser_ && browser_->HasDownloadFailed();
         std::string failure = failed ? String(kStringReadFailed) : std::string();
@@ -413,7 +413,7 @@ bool CViewerCore::Paint(DeviceContext* dc, const platform::gfx::Rect& client)
     if (!layoutValid_ && !Layout())
         return false;
     PageScaling scaling;
-    if (displayState_ == 1) {
+    if (displayState_ == PageDisplay::kPartialFirstPage) {
         scaling.changeKind = 2;
     } else {
         bool changed = page_ != lastDrawnPage_;
@@ -452,11 +452,10 @@ int CViewerCore::DrawPage(DeviceContext* dc, int32_t page, uint32_t text, uint32
     view_->PrepareDevice(device.get(), &token, background);
     if (code) {
         result = RunPageCode(device.get(), &reader_, code, size);
-    } else if (displayState_ == 1 && page == 0) {
-        std::lock_guard<std::mutex> lock(partialMutex_);
-        int32_t length = partialLength_.load();
-        if (length > 0 && static_cast<size_t>(length) <= partialFirstPage_.size())
-            result = RunPageCode(device.get(), &reader_, partialFirstPage_.data(), length);
+    } else if (displayState_ == PageDisplay::kPartialFirstPage && page == 0) {
+        result = download_.DrawPartial([&](const uint8_t* partial, size_t length) {
+            return RunPageCode(device.get(), &reader_, partial, static_cast<int32_t>(length));
+        });
     }
     view_->EndRender(device.get(), state, token);
     return result;
@@ -470,38 +469,35 @@ void CViewerCore::OnProgress(int reading)
         return;
     bool pageThere = page_ >= 0 && page_ < PagesReceived();
     if (pageThere || !reading) {
-        if (displayState_ != 2 && Layout()) {
-            bool drawnBefore = displayState_ != 0;
-            displayState_ = 2;
+        if (displayState_ != PageDisplay::kPages && Layout()) {
+            bool drawnBefore = displayState_ != PageDisplay::kNothing;
+            displayState_ = PageDisplay::kPages;
             if (drawnBefore)
                 view_->PostRedraw();
             else
                 view_->InvalidateView();
         }
     } else {
-        int32_t partial = partialLength_.load();
-        if (page_ == 0 && partial > partialLengthDrawn_) {
-            partialLengthDrawn_ = partial;
-            bool drawnBefore = displayState_ != 0;
-            displayState_ = 1;
+        if (page_ == 0 && download_.TakeNewPartial()) {
+            bool drawnBefore = displayState_ != PageDisplay::kNothing;
+            displayState_ = PageDisplay::kPartialFirstPage;
             if (drawnBefore)
                 view_->PostRedraw();
             else
                 view_->InvalidateView();
         }
     }
-    uint32_t position = readPosition_.load();
-    uint32_t end = documentEnd_.load();
-    if (position != progressPosition_ && !IsLocalFile() && end != 0) {
-        progressPosition_ = position;
-        uint32_t percent = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{position} * 100 / end, 100));
-        if (windowState_ == 2)
-            view_->ShowProgress(static_cast<int32_t>(percent));
+    int32_t percent = 0;
+    if (!IsLocalFile() && download_.TakeProgress(&percent)) {
+        const uint32_t end = download_.End();
+        if (windowState_ == BarMode::kProgress)
+            view_->ShowProgress(percent);
         std::string title = GetTitle();
         char text[160];
-        std::snprintf(text, sizeof text, "opening %.50s %u%% of %uK (got page %d of %d)", title.c_str(), percent,
+        std::snprintf(text, sizeof text, "opening %.50s %u%% of %uK (got page %d of %d)", title.c_str(),
+                      static_cast<unsigned>(percent),
                       static_cast<unsigned>((uint64_t{end} + 512) / 1024), PagesReceived(),
-                      static_cast<int>(declaredPages_.load()));
+                      static_cast<int>(download_.DeclaredPages()));
         SetStatusText(text);
         PostStatus();
         progressStatus_ = true;
@@ -554,7 +550,7 @@ bool CViewerCore::CanDescribe() const
 {
     // While a worker reads, the reader's INFO may still be written; once a
     // page is stored the describing chunks are settled.
-    return reader_.PageCount() > 0 || !reading_.load();
+    return reader_.PageCount() > 0 || !download_.Reading();
 }
 
 std::string CViewerCore::GetTitle()
@@ -579,8 +575,8 @@ std::string CViewerCore::MessageCaption()
 
 void CViewerCore::EndProgress()
 {
-    if (windowState_ == 2) {
-        windowState_ = 1;
+    if (windowState_ == BarMode::kProgress) {
+        windowState_ = BarMode::kButtons;
         if (view_)
             view_->EndProgress();
     }
@@ -592,13 +588,13 @@ bool CViewerCore::GetMenuState(bool& multiPage, bool& canGoBack, bool& canGoForw
     if (!menu_)
         return false;
     int32_t received = PagesReceived();
-    multiPage = declaredPages_.load() > 1 || received > 1;
+    multiPage = download_.DeclaredPages() > 1 || received > 1;
     canGoBack = page_ > 0;
     canGoForward = page_ + 1 < received;
     zoom = zoom_;
     canPurchase = CanPurchase();
     canPlay = CanPlay();
-    canSave = saveState_.load() == kSaveDone;
+    canSave = save_.State() == kSaveDone;
     return true;
 }
 
@@ -622,23 +618,23 @@ bool CViewerCore::CanPurchase()
 bool CViewerCore::CanPlay()
 {
     bool canTrade = services_.dealer && services_.dealer->CanTrade();
-    if (params_.ply == 1 && saveState_.load() == kSaveDone && !savedPath_.IsSet() && canTrade && !IsLocalFile())
+    if (params_.ply == 1 && save_.State() == kSaveDone && !save_.SavedPath().IsSet() && canTrade && !IsLocalFile())
         return true;
     if (params_.ply == 0)
         return false;
-    if (!playable_.load() && !IsGuitarDocument())
+    if (!download_.Playable() && !IsGuitarDocument())
         return false;
-    if (!savedPath_.IsSet() && !IsLocalFile())
+    if (!save_.SavedPath().IsSet() && !IsLocalFile())
         return false;
     return FindProgram();
 }
 
 void CViewerCore::RefreshToolbar()
 {
-    if (windowState_ != 1 || !view_)
+    if (windowState_ != BarMode::kButtons || !view_)
         return;
-    int32_t pages = declaredPages_.load();
-    view_->ShowToolbar(CanPurchase(), pages >= 1, CanPlay(), saveState_.load() == kSaveDone, pages);
+    int32_t pages = download_.DeclaredPages();
+    view_->ShowToolbar(CanPurchase(), pages >= 1, CanPlay(), save_.State() == kSaveDone, pages);
 }
 
 void CViewerCore::AddToCart()
@@ -663,26 +659,25 @@ int CViewerCore::CreateTempFile(uint32_t extra)
         return -1;
     FileHandle handle = kInvalidFile;
     int code = view_->CreateTempFile(fileName_, handle, extra + TempNameSeed());
-    saveFile_ = code == 0 ? handle : kInvalidFile;
+    save_.SetFile(code == 0 ? handle : kInvalidFile);
     return code;
 }
 
 void CViewerCore::CloseSaveFile()
 {
-    FileHandle handle = saveFile_.exchange(kInvalidFile);
+    FileHandle handle = save_.TakeFile();
     if (handle != kInvalidFile && view_)
         view_->CloseFile(handle);
-    savingActive_ = false;
-    if (!keepSavedFile_ && savePath_.IsSet()) {
+    if (!save_.KeepFile() && save_.Path().IsSet()) {
         if (view_)
-            view_->RemoveFile(savePath_.Value());
-        savePath_.Unset();
+            view_->RemoveFile(save_.Path().Value());
+        save_.Path().Unset();
     }
 }
 
 bool CViewerCore::RefetchIntoFile(int32_t kind)
 {
-    if (saveFile_ == kInvalidFile)
+    if (!save_.FileOpen())
         return false;
     bool started = false;
     if (CanPlay() && services_.dealer)
@@ -702,20 +697,20 @@ bool CViewerCore::Play()
         services_.launcher->ResetLookup();
     if (!view_)
         return false;
-    if (!savedPath_.IsSet()) {
+    if (!save_.SavedPath().IsSet()) {
         int code = CreateTempFile(0);
         if (code != 0) {
             view_->ShowFileError(code, fileName_.Text(), kStringNoTempFile);
             fileName_.Unset();
         } else {
-            savePath_.Set(fileName_.Value());
+            save_.Path().Set(fileName_.Value());
             requestKind_ = kRequestSampleForPlaying;
             RefetchIntoFile(kRequestSampleForPlaying);
         }
         return false;
     }
     bool guitar = IsGuitarDocument();
-    if (!playable_.load() && !guitar) {
+    if (!download_.Playable() && !guitar) {
         if (FindProgram()) {
             if (!Ask(kStringLacksPlayData, nullptr))
                 return true;
@@ -725,20 +720,20 @@ bool CViewerCore::Play()
         }
     }
     if (services_.launcher)
-        services_.launcher->HandOff(savedPath_.Value(), guitar, params_.cdMode != 0);
+        services_.launcher->HandOff(save_.SavedPath().Value(), guitar, params_.cdMode != 0);
     return true;
 }
 
 bool CViewerCore::AskSaveElsewhere(int code)
 {
-    return view_ && view_->AskSaveElsewhere(code, savePath_.Text());
+    return view_ && view_->AskSaveElsewhere(code, save_.Path().Text());
 }
 
 void CViewerCore::Save()
 {
-    if (saveFile_ != kInvalidFile || !view_)
+    if (save_.FileOpen() || !view_)
         return;
-    if (view_->IsProtectedMode() && !savedPath_.IsSet()) {
+    if (view_->IsProtectedMode() && !save_.SavedPath().IsSet()) {
         int code = CreateTempFile(0);
         if (code != 0) {
             view_->ShowFileError(code, fileName_.Text(), kStringNoTempFile);
@@ -747,43 +742,43 @@ void CViewerCore::Save()
         }
         requestKind_ = kRequestSampleForSaving;
         if (RefetchIntoFile(kRequestSampleForSaving))
-            saveState_ = kSaveKeeping;
+            save_.SetState(kSaveKeeping);
         return;
     }
     for (;;) {
         if (!ChooseSaveName(DocumentKind() != kDocumentFull))
             return;
         int code = 0;
-        if (savedPath_.IsSet()) {
-            if (savedPath_.Value() == savePath_.Value())
+        if (save_.SavedPath().IsSet()) {
+            if (save_.SavedPath().Value() == save_.Path().Value())
                 return;
-            code = view_->CopyOrMoveFile(savedPath_.Value(), savePath_.Value(), !keepSavedFile_);
+            code = view_->CopyOrMoveFile(save_.SavedPath().Value(), save_.Path().Value(), !save_.KeepFile());
             if (code == 0) {
-                keepSavedFile_ = true;
+                save_.SetKeepFile(true);
                 WriteLogLine();
                 return;
             }
         } else {
             FileHandle handle = kInvalidFile;
-            code = view_->CreateOutputFile(savePath_.Value(), handle);
+            code = view_->CreateOutputFile(save_.Path().Value(), handle);
             if (code == 0) {
-                saveFile_ = handle;
-                keepSavedFile_ = true;
+                save_.SetFile(handle);
+                save_.SetKeepFile(true);
                 requestKind_ = kRequestSampleForSaving;
                 RefetchIntoFile(kRequestSampleForSaving);
-                if (saveFile_ == kInvalidFile)
-                    savePath_.Unset();
+                if (!save_.FileOpen())
+                    save_.Path().Unset();
                 return;
             }
-            saveFile_ = kInvalidFile;
+            save_.SetFile(kInvalidFile);
         }
         if (!AskSaveElsewhere(code)) {
-            savePath_.Unset();
+            save_.Path().Unset();
             if (services_.dealer)
                 services_.dealer->AddEventBits(kEventSaveError);
             return;
         }
-        savePath_.Unset();
+        save_.Path().Unset();
     }
 }
 

@@ -6,12 +6,15 @@
 
 #include "score/mtdfile.h"
 #include "viewer_control/brow_serv.h"
+#include "viewer_control/document_save.h"
 #include "viewer_control/download_core.h"
+#include "viewer_control/download_progress.h"
 #include "viewer_control/scroll_axis.h"
 #include "viewer_control/string_slot.h"
 #include "viewer_control/tag_parameters.h"
 #include "viewer_control/user_view.h"
 #include "viewer_control/viewer_clock.h"
+#include "viewer_control/viewer_fonts.h"
 
 #include <atomic>
 #include <cstdint>
@@ -23,14 +26,16 @@
 
 namespace viewer {
 
-// Request kinds.
-inline constexpr int32_t kRequestNone = 0;
-inline constexpr int32_t kRequestSignIn = 1;
-inline constexpr int32_t kRequestAddToCart = 2;
-inline constexpr int32_t kRequestSampleForSaving = 3;
-inline constexpr int32_t kRequestSampleForPlaying = 4;
-inline constexpr int32_t kRequestFonts = 5;
-inline constexpr int32_t kRequestFontDownload = 6;
+// What the dealer request in flight was sent for.
+enum RequestKind : int32_t {
+    kRequestNone = 0,
+    kRequestSignIn = 1,
+    kRequestAddToCart = 2,
+    kRequestSampleForSaving = 3,
+    kRequestSampleForPlaying = 4,
+    kRequestFonts = 5,
+    kRequestFontDownload = 6,
+};
 
 // Download modes of the dealer's requests.
 inline constexpr int32_t kDownloadModeSignIn = 2;
@@ -51,11 +56,12 @@ inline constexpr uint16_t kPageTableGuitar = 0x0800;
 inline constexpr uint16_t kPageTableTrial = 0x1000;
 inline constexpr uint16_t kKeptPageTableMask = 0x9FFF;
 
-// Save states.
-inline constexpr int32_t kSaveDone = 0;
-inline constexpr int32_t kSaveHeaderWritten = 1;
-inline constexpr int32_t kSaveNothing = 2;
-inline constexpr int32_t kSaveKeeping = 3;
+// What the view shows of the document: nothing yet, the part of the first
+// page unpacked so far, or laid-out pages.
+enum class PageDisplay : int32_t { kNothing, kPartialFirstPage, kPages };
+
+// The control's bar: none, its buttons, or a download's progress in their place.
+enum class BarMode : int32_t { kNone, kButtons, kProgress };
 
 // Document kinds (log and save folders).
 enum DocumentKind : int32_t { kDocumentFull = 0, kDocumentSample = 1, kDocumentTrial = 2, kDocumentFree = 3 };
@@ -194,23 +200,23 @@ public:
     MtdFile& Reader() { return reader_; }
     const ViewerParams& Params() const { return params_; }
     const char* StatusText() const { return statusText_.c_str(); }
-    int32_t SaveState() const { return saveState_.load(); }
-    int32_t DisplayState() const { return displayState_; }
+    SaveProgress SaveState() const { return save_.State(); }
+    PageDisplay DisplayState() const { return displayState_; }
     int32_t RequestKind() const { return requestKind_.load(); }
     void SetRequestKind(int32_t kind) { requestKind_ = kind; }
     uint32_t Flags() const { return flags_; }
-    bool PlayableData() const { return playable_.load(); }
-    int32_t FirstSaveError() const { return firstSaveError_.load(); }
-    uint32_t ReadPosition() const { return readPosition_.load(); }
-    uint32_t DocumentEnd() const { return documentEnd_.load(); }
-    int32_t FontState() const { return fontState_.load(); }
+    bool PlayableData() const { return download_.Playable(); }
+    int32_t FirstSaveError() const { return save_.FirstError(); }
+    uint32_t ReadPosition() const { return download_.Position(); }
+    uint32_t DocumentEnd() const { return download_.End(); }
+    FontInstall FontState() const { return fonts_.State(); }
     const StringSlot& FileName() const { return fileName_; }
-    const StringSlot& SavePath() const { return savePath_; }
-    const StringSlot& SavedPath() const { return savedPath_; }
+    const StringSlot& SavePath() const { return save_.Path(); }
+    const StringSlot& SavedPath() const { return save_.SavedPath(); }
     const StringSlot& PendingAddress() const { return pendingAddress_; }
     const StringSlot& RequestAddress() const { return requestAddress_; }
     const StringSlot& DocumentAddress() const { return documentAddress_; }
-    const StringSlot& LastFontFile() const { return lastFontFile_; }
+    const StringSlot& LastFontFile() const { return fonts_.LastFile(); }
     void SetPendingAddress(const char* address, bool fromSrc);
     void SetMessageText(const char* text) { SetHeapString(messageText_, text); }
     void SetStatusText(const std::string& text);
@@ -219,18 +225,17 @@ public:
     bool Ask(unsigned id, const char* text);
     IUserView* View() { return view_; }
     IBrowServ* Browser() { return browser_; }
-    bool SaveFileOpen() const { return saveFile_ != kInvalidFile; }
+    bool SaveFileOpen() const { return save_.FileOpen(); }
     void CloseSaveFile();
     // The core's own dealer side; null when one was given.
     CDealerRequests* OwnDealer() { return ownDealer_.get(); }
-    bool FontsToCheck() const { return fontsToCheck_; }
+    bool FontsToCheck() const { return fonts_.ToCheck(); }
 
 private:
     friend struct CoreReadHooks;
 
     // Layout helpers.
     bool PickFitScale(int32_t mode, ScalePair& pair);
-    void FitBoth(const ScalePair& pair);
     // Reading (worker thread).
     int32_t ReadAndSave(void* buffer, int32_t count);
     static int32_t ReadAndSaveCallback(void* buffer, int32_t count, void* context);
@@ -244,7 +249,6 @@ private:
     int32_t CopyDownloadToFile();
     int32_t ReadFontDownload();
     void PublishPartialFirstPage();
-    void NoteSaveError(int code);
     // Window thread.
     int CreateTempFile(uint32_t extra);
     uint32_t TempNameSeed();
@@ -257,9 +261,6 @@ private:
     bool FindProgram();
     std::string String(unsigned id);
     bool CanDescribe() const;
-    // The last download's data stopped before the document's end (rather
-    // than the reader refusing what came).
-    bool EndedShort() const;
     // A download has ended: the progress text gives way to the title.
     void EndProgressStatus();
 
@@ -276,18 +277,10 @@ private:
     uint8_t* decodedPosition_ = nullptr;
     MtdFile reader_;
     std::string statusText_;
-    StringSlot documentAddress_, fileName_, savePath_, savedPath_, messageText_, requestAddress_, pendingAddress_;
-    StringSlot fontFace_, fontFile_, lastFontFace_, lastFontFile_;
-    std::atomic<FileHandle> saveFile_{kInvalidFile};
-    // The temporary copy made on the worker; the file name takes it when the download ends.
-    StringSlot workerTempPath_;
-    FileHandle fontHandle_ = kInvalidFile;
-    ReadCallback readCallback_ = nullptr;
-    void* readContext_ = nullptr;
-    // A worker is inside ReadDownload (the window thread reads it).
-    std::atomic<bool> reading_{false};
-    // The worker's source gave fewer bytes than asked: its data has ended.
-    std::atomic<bool> dataEnded_{false};
+    StringSlot documentAddress_, fileName_, messageText_, requestAddress_, pendingAddress_;
+    DownloadProgress download_;
+    DocumentSave save_;
+    ViewerFonts fonts_;
     int32_t page_ = 0;
     int32_t lastDrawnPage_ = -1;
     std::atomic<int32_t> requestKind_{kRequestNone};
@@ -296,37 +289,18 @@ private:
     bool layoutValid_ = false;
     bool menu_ = true;
     bool bar_ = true;
-    std::atomic<bool> savingActive_{false};
-    std::atomic<bool> playable_{false};
-    std::atomic<bool> keepSavedFile_{false};
     bool srcGiven_ = false;
-    bool fontsToCheck_ = false;
     bool firstInstance_ = false;
-    int fontsInstalled_ = 0;
-    std::atomic<int32_t> fontState_{0};
-    int32_t windowState_ = 0;
+    BarMode windowState_ = BarMode::kNone;
     int32_t zoom_ = kZoomWide;
     uint32_t textColor_ = 0, backgroundColor_ = kWhite, focal_ = kNoColor, colorBar_ = kNoColor;
-    int32_t displayState_ = 0;
-    int32_t partialLengthDrawn_ = 0;
-    std::atomic<uint32_t> readPosition_{0};
-    uint32_t progressPosition_ = 0;
-    std::atomic<int32_t> saveState_{kSaveNothing};
+    PageDisplay displayState_ = PageDisplay::kNothing;
     ScrollAxis horizontal_, vertical_;
-    std::atomic<uint32_t> documentEnd_{0};
-    std::atomic<uint16_t> declaredPages_{0};
-    std::atomic<int32_t> firstSaveError_{0};
     int64_t lastStatusPost_ = -2000;
     // The status text is a download's progress ("opening ...").
     bool progressStatus_ = false;
     bool attached_ = false;
     bool tornDown_ = false;
-
-    // The part of the first page unpacked so far, copied on the worker and
-    // drawn on the window thread while the page is still arriving.
-    mutable std::mutex partialMutex_;
-    std::vector<uint8_t> partialFirstPage_;
-    std::atomic<int32_t> partialLength_{0};
 };
 
 } // namespace viewer

@@ -1,7 +1,7 @@
 // The main frame's playback side: the Play button with its start-delay menu,
 // the MIDI device menu and its device watch, the volume,
 // instruments and CD dialogs, the recordings the score follows, the menus
-// that follow the score, the dealer links, balloons and help.
+// that follow the score, the dealer links and balloons. Help is FrameHelp's.
 #pragma once
 
 #include "app/device_menu.h"
@@ -49,21 +49,10 @@ class CPellumDoc;
 class FrameMusicManager;
 class PlaybackSession;
 
-inline constexpr int kCmdHelpTopics = 57667;
-inline constexpr int kCmdHelpIndex = 57666;
-inline constexpr int kCmdDefaultHelp = 57671;
-inline constexpr int kCmdHelp = 57670;
-inline constexpr int kCmdContextHelp = 57669;
-inline constexpr int kCmdHelpContents = 32840;
 inline constexpr int kCmdSearchOnlineHelp = 32841;
 inline constexpr int kCmdCheckUpdates = 32838;
-inline constexpr const char* kHelpBookFolder = "help";
-inline constexpr const char* kHelpBookFile = "brevilon.hhp";
 
-class FramePlayback : public DeviceWatchHost,
-                      public RecordingSourceHost,
-                      public playback_ui::SyncSourceOwner,
-                      public wxEventFilter {
+class FramePlayback : public DeviceWatchHost, public RecordingSourceHost, public playback_ui::SyncSourceOwner {
 public:
     FramePlayback(CMainFrame& frame, AppOptions& options, CPellumDoc& document);
     ~FramePlayback() override;
@@ -108,43 +97,6 @@ public:
     FrameMusicManager& Manager() { return *manager_; }
     int LastBalloonTimeout() const { return lastBalloonTimeout_; }
     int BalloonsShown() const { return balloonsShown_; }
-
-    // Help: the book's page for a help id (its contents for 0 or an id the
-    // book does not know), contents and index.
-    bool ShowHelpTopic(int helpId);
-    // The help window's controller; null where the help cannot be opened.
-    wxHtmlHelpController* Help()
-    {
-        HelpBook* help = EnsureHelp();
-        return help ? help->Controller() : nullptr;
-    }
-    // The page the last help request asked for (empty: the contents) and
-    // how many requests were made: what F1 chose, whatever the help window did.
-    const std::string& LastHelpPage() const { return lastHelpPage_; }
-    int HelpRequests() const { return helpRequests_; }
-    std::filesystem::path HelpBookPath() const;
-    // The help book was found beside the program.
-    bool HelpPathSet()
-    {
-        HelpBook* help = EnsureHelp();
-        return help && help->Added();
-    }
-    // The help id of what lies under a screen point in `window`: a mark in
-    // the score, a toolbar button or control, a window with an id of its own.
-    int HelpIdAt(wxWindow* window, const wxPoint& screenPoint) const;
-    // The page for a help mark in a small window by the pointer; the marks'
-    // own topic goes to the help window. False when nothing was shown.
-    bool ShowHelpPopup(int helpId);
-    // Closes the help popup when it shows; false when none did.
-    bool CloseHelpPopup();
-    HelpPopup* Popup() const { return popup_.get(); }
-    // F1 with the focus in `focus`: the help of the tracked menu item, of the
-    // first window outwards with an id, or of the mark under the pointer.
-    void OnF1(wxWindow* focus);
-    // The frame became active: an open help popup closes.
-    void OnFrameActivated();
-    // wxEventFilter: F1 anywhere in the program while the frame lives.
-    int FilterEvent(wxEvent& event) override;
 
     // The fonts the score lacks: the question and the link.
     void OnMissingFonts();
@@ -209,13 +161,9 @@ public:
 
 private:
     PlaybackSession& Session();
-    // The help book is read at its first use; null (once said so) where the
-    // module of the HTML windows cannot be loaded.
-    HelpBook* EnsureHelp();
     // The opened score's recording search, once the devices run.
     void FollowDocumentRecording();
     void OnMenuHighlight(wxMenuEvent& event);
-    void OnHelpEvent(wxHelpEvent& event);
     void ApplyDocumentMenus();
     void PickColor(bool noteColor);
 
@@ -230,14 +178,6 @@ private:
     std::unique_ptr<RecordingSource> recordings_;
     std::unique_ptr<MidiDeviceCountWatch> deviceWatch_;
     std::unique_ptr<platform::MidiDeviceWatcher> deviceWatcher_;
-    std::unique_ptr<HelpBook> help_;
-    bool helpFailureShown_ = false;
-    std::string lastHelpPage_;
-    int helpRequests_ = 0;
-    wxWeakRef<HelpPopup> popup_;
-    bool filtering_ = false;
-    int trackedMenuItem_ = 0;
-    int hoveredTool_ = wxID_NONE;
     std::unique_ptr<FrameMusicManager> manager_;
     std::unique_ptr<playback_ui::VolumeWindow> volume_;
     std::unique_ptr<platform::cdaudio::DiscWatchThread> discWatch_;

@@ -12,6 +12,7 @@
 #include "app/piece_info_model.h"
 #include "app/status_texts.h"
 #include "app/document_menus.h"
+#include "app/ui/frame_help.h"
 #include "app/ui/frame_music_manager.h"
 #include "app/ui/frame_playback.h"
 #include "app/web_links.h"
@@ -127,6 +128,7 @@ CMainFrame::CMainFrame(AppOptions& options, CPellumDoc& document, DeviceStart de
     SetMinSize(wxSize(kMinimumWidth, kMinimumHeight));
     InitBackWindow();
     playback_ = std::make_unique<FramePlayback>(*this, options_, document_);
+    help_ = std::make_unique<FrameHelp>(*this);
     CreateMenus();
     CreateToolBarWithControls();
     auto* status = new common::CFieldStatusBar(this, 4);
@@ -141,6 +143,7 @@ CMainFrame::CMainFrame(AppOptions& options, CPellumDoc& document, DeviceStart de
     SetSizer(layout);
     view_->SetFocus();
     playback_->Init();
+    help_->Init();
     if (devices == DeviceStart::kAtOnce)
         playback_->StartDevices();
 
@@ -381,13 +384,13 @@ void CMainFrame::ShowSaveAsMidi(bool hide)
 
 void CMainFrame::ShowHelpPopup(int helpId)
 {
-    if (playback_)
-        playback_->ShowHelpPopup(helpId);
+    if (help_)
+        help_->ShowHelpPopup(helpId);
 }
 
 bool CMainFrame::CloseHelpPopup()
 {
-    return playback_ && playback_->CloseHelpPopup();
+    return help_ && help_->CloseHelpPopup();
 }
 
 void CMainFrame::SetPageNumber(int number)
@@ -438,7 +441,7 @@ void CMainFrame::OnMenu(wxCommandEvent& event)
             view_->OnInstrumentSelected();
         return;
     }
-    if (playback_ && playback_->OnCommand(id))
+    if ((help_ && help_->OnCommand(id)) || (playback_ && playback_->OnCommand(id)))
         return;
     if (RunPrintCommand(id) || RunBackCommand(id) || RunOptionMenuCommand(id))
         return;
@@ -859,6 +862,8 @@ bool CMainFrame::Destroy()
 {
     // The engine stops and drains its sink before the windows go.
     StopPlayback();
+    if (help_)
+        help_->Shutdown();
     if (playback_)
         playback_->Shutdown();
     session_.reset();

@@ -41,6 +41,7 @@ class CPellumView;
 class CPageNumberEdit;
 class CNumericEdit;
 class CToolBarCombo;
+class FrameHelp;
 class FramePlayback;
 
 // When the frame starts its sound side: at once, or when the program asks
@@ -103,6 +104,8 @@ public:
     // The players, made on first use with the recordings' players.
     PlaybackSession& EnsureSession();
     FramePlayback& Playback() { return *playback_; }
+    // The help book, its popup and F1.
+    FrameHelp& Help() { return *help_; }
     CNumericEdit* TempoControl() const { return tempoControl_; }
     // The toolbar's two rows of buttons and controls.
     CToolBarCombo* ToolBarCombo() const { return toolBarCombo_; }
@@ -241,6 +244,7 @@ private:
     TempoChanger tempoChanger_{sessionTempo_};
     std::unique_ptr<wxPrintData> printData_; // the printer and paper of the last job or set-up
     std::unique_ptr<FramePlayback> playback_;
+    std::unique_ptr<FrameHelp> help_;
     std::unique_ptr<ForeignWindowPort> windowPort_;
     std::unique_ptr<BackWindow> back_;
     wxButton* backButton_ = nullptr;

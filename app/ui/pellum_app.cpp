@@ -182,28 +182,24 @@ bool CPellumApp::StartUp()
             frame_->Playback().OnStartupRequest();
         event.Skip();
     });
-    frame_->View()->SetFirstPaintHandler([this] {
+    const std::string target = unattended ? screenshot : "";
+    frame_->View()->SetFirstPaintHandler([this, target] {
         SendFirstPaintReport();
         AfterFirstPage();
-    });
-    if (unattended) {
-        const std::string target = screenshot;
-        frame_->View()->SetFirstPaintHandler([this, target] {
-            SendFirstPaintReport();
-            AfterFirstPage();
-            // Let the toolbar and status bar finish painting first.
-            CallAfter([this, target] {
-                frame_->UpdatePanes();
-                frame_->Update();
-                wxImage image = platform::CaptureWindowImage(*frame_);
-                if (!image.IsOk() || !image.SaveFile(wxString::FromUTF8(target), wxBITMAP_TYPE_PNG)) {
-                    std::cerr << "Brevilon: could not save the screenshot " << target << '\n';
-                    exitCode_ = 1;
-                }
-                frame_->Close();
-            });
+        if (target.empty())
+            return;
+        // Let the toolbar and status bar finish painting first.
+        CallAfter([this, target] {
+            frame_->UpdatePanes();
+            frame_->Update();
+            wxImage image = platform::CaptureWindowImage(*frame_);
+            if (!image.IsOk() || !image.SaveFile(wxString::FromUTF8(target), wxBITMAP_TYPE_PNG)) {
+                std::cerr << "Brevilon: could not save the screenshot " << target << '\n';
+                exitCode_ = 1;
+            }
+            frame_->Close();
         });
-    }
+    });
     Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
         // The window to go back to may have closed meanwhile. Asking the X
         // server costs round trips, and idle comes after every burst of

@@ -71,8 +71,6 @@ public:
     void OpenFailed() override;
 
 private:
-    // The command-line MIDI export, without a window; the exit code.
-    int RunMidiExport();
     bool StartUp();
     // Start-up after the splash's pause: the frame shown, the document, Play
     // and the window to go back to, then the server for later starts.

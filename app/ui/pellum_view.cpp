@@ -145,8 +145,8 @@ void CPellumView::ResetViewState()
     geometry_.Reset();
     zoomCommand_ = 620;
     tracking_ = false;
-    boxState_ = 0;
-    boxFlag_ = 0;
+    boxState_ = BandState::kNone;
+    boxFlag_ = BandMark::kNone;
     lastPoint_ = {};
     lastPagePoint_ = {};
     pageImage_.reset();
@@ -362,12 +362,13 @@ void CPellumView::DrawPage(cairo_t* cr, const wxRect& clip)
     }
     if (playing_)
         DrawLitNotes(cr);
-    if (tracking_ || boxState_ == 3) {
+    if (tracking_ || boxState_ == BandState::kDrawn) {
         DrawBandFrame(cr, BandDeviceRect(), kBoxBrush);
-    } else if (boxState_ == 4 && boxPage_ == currentPage_ && !markedBox_.IsEmpty()) {
+    } else if (boxState_ == BandState::kMarked && boxPage_ == currentPage_ && !markedBox_.IsEmpty()) {
         const DevicePoint a = geometry_.PageToDevice({markedBox_.left, markedBox_.top});
         const DevicePoint b = geometry_.PageToDevice({markedBox_.right, markedBox_.bottom});
-        DrawBandFrame(cr, wxRect(wxPoint(a.x, a.y), wxPoint(b.x - 1, b.y - 1)), boxFlag_ == 1 ? kBoxBrush : kMarkerBrush);
+        DrawBandFrame(cr, wxRect(wxPoint(a.x, a.y), wxPoint(b.x - 1, b.y - 1)),
+                      boxFlag_ == BandMark::kSelection ? kBoxBrush : kMarkerBrush);
     }
 }
 
@@ -448,7 +449,7 @@ void CPellumView::SetZoom(PagePoint point, double ratio)
     if (IsPlaying())
         return;
     SyncScrollPosition();
-    if (boxState_ == 4)
+    if (boxState_ == BandState::kMarked)
         trackedRect_ = {};
     const bool changed = geometry_.SetZoom(point, ratio);
     ApplyGeometry();
@@ -576,8 +577,8 @@ void CPellumView::ClearSelection()
         lastSelectedBox_ = {};
         selectionCommand_ = 0;
         RefreshSelectionRegion();
-        if (frame_.GetPlayState() == 1)
-            frame_.SetPlayState(0);
+        if (frame_.GetPlayState() == kShowPaused)
+            frame_.SetPlayState(kShowStopped);
     }
     // While playing the rule looks at the zoom playback ends at.
     const ViewZoom user = playZoom_.Active() ? playZoom_.Target(geometry_.Factor())
@@ -630,7 +631,7 @@ void CPellumView::ShowSelection(int id)
 
 void CPellumView::CopyToClipboard()
 {
-    auto image = RenderPageImage(currentPage_, boxState_ == 4 ? markedBox_ : PageRect{}, false);
+    auto image = RenderPageImage(currentPage_, boxState_ == BandState::kMarked ? markedBox_ : PageRect{}, false);
     bool copied = false;
     if (image && wxTheClipboard->Open()) {
         wxBusyCursor busy;
@@ -666,7 +667,7 @@ wxRect CPellumView::BandDeviceRect() const
 
 void CPellumView::EraseBox()
 {
-    if (boxState_ != 0 || boxFlag_ != 0)
+    if (boxState_ != BandState::kNone || boxFlag_ != BandMark::kNone)
         Refresh(false);
 }
 
@@ -679,13 +680,13 @@ void CPellumView::OnLeftDown(wxMouseEvent& event)
     if (helpPopupClosed_)
         return;
     SyncScrollPosition();
-    if (boxState_ != 0 || boxFlag_ != 0) {
+    if (boxState_ != BandState::kNone || boxFlag_ != BandMark::kNone) {
         EraseBox();
-        boxFlag_ = 0;
+        boxFlag_ = BandMark::kNone;
     }
     const wxPoint point = event.GetPosition();
     if (!IsPlaying()) {
-        boxState_ = 1;
+        boxState_ = BandState::kPressed;
         anchor_ = point;
         trackedScroll_ = geometry_.ScrollPosition();
         if (!HasCapture())
@@ -700,7 +701,7 @@ void CPellumView::OnLeftDown(wxMouseEvent& event)
             const bool played = PreviewPress(*hit);
             if (!played && (hit->clickAction == kActionPlayChord || hit->clickAction == kActionPlayNote ||
                             hit->clickAction == kActionShowTuning)) {
-                boxState_ = 0;
+                boxState_ = BandState::kNone;
                 if (HasCapture())
                     ReleaseMouse();
             }
@@ -714,13 +715,13 @@ void CPellumView::OnLeftDown(wxMouseEvent& event)
 void CPellumView::OnMotion(wxMouseEvent& event)
 {
     const wxPoint point = event.GetPosition();
-    if (boxState_ == 1 && event.LeftIsDown()) {
+    if (boxState_ == BandState::kPressed && event.LeftIsDown()) {
         const int dragX = std::max(wxSystemSettings::GetMetric(wxSYS_DRAG_X, this), 1);
         const int dragY = std::max(wxSystemSettings::GetMetric(wxSYS_DRAG_Y, this), 1);
         if (std::abs(point.x - anchor_.x) > dragX || std::abs(point.y - anchor_.y) > dragY) {
-            boxState_ = 2;
+            boxState_ = BandState::kDragging;
             EraseBox();
-            boxFlag_ = 0;
+            boxFlag_ = BandMark::kNone;
             tracking_ = true;
         }
     }
@@ -749,7 +750,7 @@ void CPellumView::OnMotion(wxMouseEvent& event)
                               wxPoint(std::max(anchorNow.x, x), std::max(anchorNow.y, y)));
         trackedScroll_ = scroll;
         anchor_ = wxPoint(anchorNow.x, anchorNow.y);
-        boxState_ = 3;
+        boxState_ = BandState::kDrawn;
         Refresh(false);
     }
     lastPoint_ = point;
@@ -770,22 +771,22 @@ void CPellumView::OnLeftUp(wxMouseEvent& event)
     SyncScrollPosition();
     boxPage_ = currentPage_;
     const wxPoint point = event.GetPosition();
-    if (boxState_ == 3 && HasCapture()) {
+    if (boxState_ == BandState::kDrawn && HasCapture()) {
         tracking_ = false;
-        boxState_ = 4;
+        boxState_ = BandState::kMarked;
         const wxRect band = BandDeviceRect();
         markedBox_ = geometry_.DeviceRectToPage(band.GetLeft(), band.GetTop(), band.GetRight() + 1, band.GetBottom() + 1);
         if (document_.SelectBox(currentPage_, markedBox_.left, markedBox_.top, markedBox_.right, markedBox_.bottom,
                                 false)) {
-            boxFlag_ = 1;
+            boxFlag_ = BandMark::kSelection;
             BoxToSelection();
         } else if (document_.Model()) {
-            boxFlag_ = 2;
+            boxFlag_ = BandMark::kMarker;
         }
         Refresh(false);
     } else {
         tracking_ = false;
-        boxState_ = 0;
+        boxState_ = BandState::kNone;
         if (!event.RightIsDown() && document_.Model()) {
             const bool modified = event.ShiftDown() || event.ControlDown();
             const int purpose = modified ? kHitDoubleClick : kHitClick;
@@ -838,10 +839,10 @@ void CPellumView::OnLeftDoubleClick(wxMouseEvent& event)
 
 void CPellumView::OnCaptureLost(wxMouseCaptureLostEvent&)
 {
-    if (boxState_ == 3) {
+    if (boxState_ == BandState::kDrawn) {
         tracking_ = false;
-        boxFlag_ = 0;
-        boxState_ = 0;
+        boxFlag_ = BandMark::kNone;
+        boxState_ = BandState::kNone;
         Refresh(false);
     }
 }
@@ -869,8 +870,8 @@ void CPellumView::OnGoToMessage(int wParam, int lParam)
             return;
         EraseBox();
         markedBox_ = {left, top, right, bottom};
-        boxState_ = 4;
-        boxFlag_ = 1;
+        boxState_ = BandState::kMarked;
+        boxFlag_ = BandMark::kSelection;
         boxPage_ = page;
         if (page != currentPage_)
             GoToPage(page);
@@ -936,7 +937,7 @@ bool CPellumView::OnCommand(int id)
         GoToPage(shift ? 0 : currentPage_ - 1);
         return true;
     case kCmdZoomOnBox:
-        if (boxState_ == 4) {
+        if (boxState_ == BandState::kMarked) {
             currentPage_ = boxPage_;
             ZoomToRect(markedBox_);
         }
@@ -956,7 +957,7 @@ bool CPellumView::OnCommand(int id)
         return true;
     case kCmdZoomOnBoxAndSelect:
         OnCommand(kCmdZoomOnBox);
-        if (boxFlag_ != 0)
+        if (boxFlag_ != BandMark::kNone)
             BoxToSelection();
         return true;
     case kCmdCancelSelections:
@@ -1006,19 +1007,19 @@ CommandState CPellumView::UpdateCommand(int id) const
         state.checked = state.enabled && geometry_.FitMode() == (id == kCmdFitWidth ? kFitWidth : kFitIntoWindow);
         break;
     case kCmdZoomOnBox:
-        state.enabled = boxState_ == 4 && !IsPlaying();
+        state.enabled = boxState_ == BandState::kMarked && !IsPlaying();
         break;
     case kCmdClearSelection:
         state.enabled = document_.Model() != nullptr;
         state.checked = document_.IsFullScoreSelected();
         break;
     case kCmdBoxToSelection:
-        state.enabled = boxFlag_ != 0;
-        state.checked = boxFlag_ != 0 && markedBox_ == lastSelectedBox_;
+        state.enabled = boxFlag_ != BandMark::kNone;
+        state.checked = boxFlag_ != BandMark::kNone && markedBox_ == lastSelectedBox_;
         break;
     case kCmdCancelSelections:
         state.enabled = document_.Model() &&
-                        (!lastSelectedBox_.IsEmpty() || boxState_ == 4 || IsPlaying() ||
+                        (!lastSelectedBox_.IsEmpty() || boxState_ == BandState::kMarked || IsPlaying() ||
                          document_.CurrentInstrument() != 0 || !document_.IsFullScoreSelected());
         break;
     case kCmdCopy:

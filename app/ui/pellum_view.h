@@ -40,6 +40,13 @@ struct CommandState {
     bool handled = false;
 };
 
+// The box (rubber band) over the music: pressed, dragged, drawn when the
+// button is let go, then marked as the selection.
+enum class BandState { kNone, kPressed, kDragging, kDrawn, kMarked };
+// How a marked band is framed: as the selection it made, or as a marker
+// when it selected nothing.
+enum class BandMark { kNone, kSelection, kMarker };
+
 class CPellumView : public wxScrolledCanvas, public PerformanceView {
 public:
     CPellumView(wxWindow* parent, CMainFrame& frame, CPellumDoc& document, AppOptions& options,
@@ -75,9 +82,8 @@ public:
     // Tune Guitar: the tuner repeats the open strings of the piece's guitar.
     void TuneGuitar();
 
-    // Box (rubber band) state: 0 none, 1 pressed, 2 dragging, 3 band drawn, 4 marked.
-    int BoxState() const { return boxState_; }
-    int BoxFlag() const { return boxFlag_; }
+    BandState BoxState() const { return boxState_; }
+    BandMark BoxFlag() const { return boxFlag_; }
     const PageRect& MarkedBox() const { return markedBox_; }
     bool HasSelectionRegion() const { return hasSelectionRects_; }
 
@@ -202,8 +208,8 @@ private:
     int zoomCommand_ = 620;
     int selectionCommand_ = 0;
     bool tracking_ = false;
-    int boxState_ = 0;
-    int boxFlag_ = 0;
+    BandState boxState_ = BandState::kNone;
+    BandMark boxFlag_ = BandMark::kNone;
     int boxPage_ = 0;
     wxPoint anchor_;
     wxPoint lastPoint_;

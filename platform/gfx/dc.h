@@ -94,9 +94,7 @@ public:
     // Memory contexts only: draws into `bitmap` from now on; nullptr refused.
     BitmapHandle SelectBitmap(BitmapHandle bitmap);
     const PenHandle& CurrentPen() const { return state_.pen; }
-    const BrushHandle& CurrentBrush() const { return state_.brush; }
     const FontHandle& CurrentFont() const { return state_.font; }
-    const BitmapHandle& CurrentBitmap() const { return state_.bitmap; }
 
     // The colour the device shows for `color`: itself, or black or white on
     // a monochrome bitmap.
@@ -104,15 +102,10 @@ public:
     ColorRef SetTextColor(ColorRef color);
     ColorRef GetTextColor() const { return state_.textColor; }
     ColorRef SetBkColor(ColorRef color);
-    ColorRef GetBkColor() const { return state_.bkColor; }
     int SetBkMode(int mode);
-    int GetBkMode() const { return state_.bkMode; }
     unsigned SetTextAlign(unsigned align);
-    unsigned GetTextAlign() const { return state_.textAlign; }
     int SetPolyFillMode(int mode);
-    int GetPolyFillMode() const { return state_.fillMode; }
     int SetROP2(int mode);
-    int GetROP2() const { return state_.rop2; }
     double SetMiterLimit(double limit);
 
     // ---- lines and shapes (into the path while a bracket is open) ----
@@ -193,7 +186,6 @@ public:
     // PDF: ends the page; later drawing goes on a new one.
     void EndPage();
     const DeviceInfo& Info() const { return info_; }
-    cairo_t* NativeContext() const { return cr_; }
 
     // A new page's allowance of work (kMaxPageWork; without a page, drawing
     // is not counted); whether drawing ran out of it since (what would have

@@ -1,6 +1,7 @@
 // Text on the device context: alignment, the current position after text,
 // escapement and word-wrapped formatted text.
 #include "platform/gfx/dc.h"
+#include "support/ink.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ protected:
         dc->SelectFont(gfx::CreateFontIndirect(font));
         dc->SetBkMode(gfx::TRANSPARENT);
     }
-    bool Ink(int x, int y) const { return ((surface->Pixel(x, y) >> 16) & 0xFF) < 128; }
+    bool Ink(int x, int y) const { return testing_support::IsInk(surface->Pixel(x, y)); }
     gfx::Rect InkBounds() const
     {
         gfx::Rect box{1 << 20, 1 << 20, -1, -1};

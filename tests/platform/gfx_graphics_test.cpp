@@ -9,14 +9,13 @@
 #include <limits>
 #include <thread>
 
+#include "support/ink.h"
 #include "support/pdf_tools.h"
 #include "support/temp_environment.h"
 
 namespace {
 
 using namespace platform::gfx;
-
-bool Ink(Argb p) { return ((p >> 16) & 0xFF) < 128; }
 
 class GraphicsTest : public ::testing::Test {
 protected:
@@ -26,7 +25,7 @@ protected:
         ASSERT_TRUE(surface);
         graphics = std::make_unique<Graphics>(*surface);
     }
-    bool InkAt(int x, int y) const { return Ink(surface->Pixel(x, y)); }
+    bool InkAt(int x, int y) const { return testing_support::IsInk(surface->Pixel(x, y)); }
     int RunsOnRow(int y) const
     {
         int runs = 0;
@@ -302,7 +301,7 @@ TEST(Threads, TwoThreadsDrawIdenticalPixels)
     for (int y = 0; y < 160; ++y)
         for (int x = 0; x < 160; ++x) {
             differences += a->Pixel(x, y) != b->Pixel(x, y);
-            ink += Ink(a->Pixel(x, y));
+            ink += testing_support::IsInk(a->Pixel(x, y));
         }
     EXPECT_EQ(differences, 0);
     EXPECT_GT(ink, 500);

@@ -8,6 +8,7 @@
 #include "playback/prepared_page.h"
 #include "platform/gfx/fontsystem.h"
 #include "score/mtdfile.h"
+#include "support/ink.h"
 #include "tools/writer/demo_page.h"
 
 #include <gtest/gtest.h>
@@ -149,15 +150,6 @@ bool SamePixels(const platform::gfx::Surface& a, const platform::gfx::Surface& b
     return true;
 }
 
-int InkPixels(const platform::gfx::Surface& image)
-{
-    int ink = 0;
-    for (int y = 0; y < static_cast<int>(image.Height()); y += 2)
-        for (int x = 0; x < static_cast<int>(image.Width()); x += 2)
-            ink += ((image.Pixel(x, y) >> 16) & 0xFF) < 128;
-    return ink;
-}
-
 TEST(PageWorkerTest, DrawsRealPagesWhileTheWindowThreadDrawsToo)
 {
     const char* dir = std::getenv("VELMORA_TEST_BINARY_DIR");
@@ -181,7 +173,7 @@ TEST(PageWorkerTest, DrawsRealPagesWhileTheWindowThreadDrawsToo)
         const auto shown = RenderPageImage(file, 0, DemoPageView::kScale, kPageImageKind);
         ASSERT_TRUE(worker.WaitDone(kPatience));
         ASSERT_NE(shown, nullptr);
-        EXPECT_GT(InkPixels(*shown), 100);
+        EXPECT_GT(testing_support::InkPixels(*shown, 2), 100);
     }
     ASSERT_EQ(target.Page(), 1);
     ASSERT_NE(target.PageImage(), nullptr);
@@ -189,8 +181,9 @@ TEST(PageWorkerTest, DrawsRealPagesWhileTheWindowThreadDrawsToo)
     const auto here = RenderPageImage(file, 1, DemoPageView::kScale, kPageImageKind);
     ASSERT_NE(here, nullptr);
     EXPECT_TRUE(SamePixels(*target.PageImage(), *here)) << "the worker draws the page as the window thread does";
-    EXPECT_GT(InkPixels(*target.PageImage()), 100);
-    EXPECT_LT(InkPixels(*target.Overlay()), InkPixels(*target.PageImage())) << "the mask leaves the lines out";
+    EXPECT_GT(testing_support::InkPixels(*target.PageImage(), 2), 100);
+    EXPECT_LT(testing_support::InkPixels(*target.Overlay(), 2), testing_support::InkPixels(*target.PageImage(), 2))
+        << "the mask leaves the lines out";
 
     // Pages that do not exist, and sizes too large, give no image.
     EXPECT_EQ(RenderPageImage(file, 2, DemoPageView::kScale, kPageImageKind), nullptr);

@@ -6,6 +6,7 @@
 #include "score/gdiplus_drawops.h"
 
 #include "platform/gfx/graphics.h"
+#include "support/ink.h"
 #include "support/temp_environment.h"
 #include "tools/writer/drawing_assembler.h"
 #include "tools/writer/hostile_pages.h"
@@ -48,7 +49,7 @@ public:
     DrawDevice* Device() { return device_.get(); }
     const DrawOps& Ops() { return *device_->ops; }
     const char* Name() const { return antiAliased_ ? "anti-aliased" : "plain"; }
-    bool Ink(int x, int y) const { return ((surface_->Pixel(x, y) >> 8) & 0xFF) < 128; }
+    bool Ink(int x, int y) const { return testing_support::IsInk(surface_->Pixel(x, y), testing_support::kInkGreen); }
     // Runs of ink along row y.
     int RunsOnRow(int y) const
     {

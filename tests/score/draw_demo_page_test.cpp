@@ -7,6 +7,7 @@
 #include "platform/gfx/fontsystem.h"
 #include "platform/gfx/graphics.h"
 #include "score/mtdfile.h"
+#include "support/ink.h"
 #include "support/temp_environment.h"
 #include "tools/writer/demo_page.h"
 
@@ -20,10 +21,9 @@
 namespace {
 
 namespace gfx = platform::gfx;
+using testing_support::IsInk;
 
 constexpr double kTwipsPerInch = 1440;
-
-bool Ink(gfx::Argb p) { return ((p >> 16) & 0xFF) < 128; }
 
 class DemoPage : public ::testing::Test {
 protected:
@@ -54,13 +54,10 @@ protected:
 
     static double InkShare(const gfx::Surface& s, double x0, double y0, double x1, double y1)
     {
-        int ink = 0, all = 0;
-        for (int y = static_cast<int>(y0); y < static_cast<int>(y1); ++y)
-            for (int x = static_cast<int>(x0); x < static_cast<int>(x1); ++x) {
-                ink += Ink(s.Pixel(x, y));
-                ++all;
-            }
-        return all ? static_cast<double>(ink) / all : 0;
+        const int left = static_cast<int>(x0), top = static_cast<int>(y0);
+        const int right = static_cast<int>(x1), bottom = static_cast<int>(y1);
+        const long all = right > left && bottom > top ? static_cast<long>(right - left) * (bottom - top) : 0;
+        return all ? static_cast<double>(testing_support::InkPixels(s, left, top, right, bottom)) / all : 0;
     }
 
     testing_support::TempEnvironment environment;
@@ -81,7 +78,8 @@ TEST_F(DemoPage, RendersAsMusicAtEveryResolution)
         int row = static_cast<int>(2400 * s);
         int inked = 0;
         for (int x = static_cast<int>(2000 * s); x < static_cast<int>(11000 * s); ++x)
-            inked += Ink(surface->Pixel(x, row)) || Ink(surface->Pixel(x, row + 1)) || Ink(surface->Pixel(x, row - 1));
+            inked += IsInk(surface->Pixel(x, row)) || IsInk(surface->Pixel(x, row + 1))
+                     || IsInk(surface->Pixel(x, row - 1));
         EXPECT_GT(inked, static_cast<int>(8900 * s)) << "staff line at " << dpi << " dpi";
         // The title's band holds ink; the margin beside it none.
         EXPECT_GT(InkShare(*surface, 4100 * s, 800 * s, 7800 * s, 1200 * s), 0.05);

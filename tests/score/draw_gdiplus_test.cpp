@@ -5,6 +5,7 @@
 #include "platform/gfx/graphics.h"
 #include "score/drawcode.h"
 #include "score/fonttable.h"
+#include "support/ink.h"
 #include "support/temp_environment.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +32,6 @@ FontDescription Face(const char* name)
     return d;
 }
 
-bool Ink(gfx::Argb p) { return ((p >> 16) & 0xFF) < 128 && ((p >> 8) & 0xFF) < 128 && (p & 0xFF) < 128; }
-
 class GdiPlusBackEnd : public ::testing::Test {
 protected:
     void SetUp() override
@@ -49,7 +48,7 @@ protected:
 
     const DrawOps& ops = GdiPlusDrawOps;
     gfx::Argb At(int x, int y) const { return surface->Pixel(x, y); }
-    bool InkAt(int x, int y) const { return Ink(At(x, y)); }
+    bool InkAt(int x, int y) const { return testing_support::IsInk(At(x, y), testing_support::kInkAll); }
 
     // Runs of ink along row y from x0 to x1: their starts.
     std::vector<int> RunsOnRow(int y, int x0, int x1) const

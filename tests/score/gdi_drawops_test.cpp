@@ -4,6 +4,7 @@
 
 #include "score/drawcode.h"
 #include "score/fonttable.h"
+#include "support/ink.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ protected:
         ops = device->ops;
     }
 
-    bool Ink(int x, int y) const { return ((surface->Pixel(x, y) >> 16) & 0xFF) < 128; }
+    bool Ink(int x, int y) const { return testing_support::IsInk(surface->Pixel(x, y)); }
     gfx::Rect InkBounds() const
     {
         gfx::Rect box{1 << 20, 1 << 20, -1, -1};

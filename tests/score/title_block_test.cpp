@@ -7,6 +7,7 @@
 #include "platform/resources.h"
 #include "score/fontfiles.h"
 #include "score/mtdfile.h"
+#include "support/ink.h"
 #include "support/temp_environment.h"
 #include "tools/writer/demo_page.h"
 
@@ -151,15 +152,6 @@ std::unique_ptr<gfx::DeviceContext> DownwardPrinter(gfx::Surface& surface)
     return printer;
 }
 
-int DarkPixels(gfx::Surface& surface, int x0, int y0, int x1, int y1)
-{
-    int dark = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            dark += ((surface.Pixel(x, y) >> 16) & 0xFF) < 128;
-    return dark;
-}
-
 TEST(TitleBlock, PrintScaleFitsThePageAndItsMargins)
 {
     Piece piece(Info{{"INAM", "T"}}); // letter page, half-inch margins
@@ -254,7 +246,7 @@ TEST(TitleBlock, HeaderInAPrintersDownwardMappingStaysOnThePage)
     header.titleLine = 1;
     header.titleLineOffset = 300;
     DrawPageHeader(piece.file, *printer, platform::ResourceString, printer.get(), header);
-    auto inkIn = [&](int x0, int y0, int x1, int y1) { return DarkPixels(*surface, x0, y0, x1, y1) > 0; };
+    auto inkIn = [&](int x0, int y0, int x1, int y1) { return testing_support::InkPixels(*surface, x0, y0, x1, y1) > 0; };
     EXPECT_TRUE(inkIn(250, 15, 600, 40)) << "the title line, 300 twips below the top";
     EXPECT_TRUE(inkIn(650, 1050, 850, 1090)) << "the copy label, above the bottom on the right";
     EXPECT_TRUE(inkIn(0, 1060, 300, 1100)) << "the footer";
@@ -274,7 +266,7 @@ TEST(TitleBlock, TheDistributorsMarkInksBesideTheFootersSiteText)
     DrawPageHeader(piece.file, *printer, platform::ResourceString, printer.get(), PageHeaderInfo{});
     // The site text starts 250 twips (17 px) right of the margin; the mark fills that gap.
     const int margin = LeftPrintMargin(*printer) * 100 / 1440;
-    EXPECT_GT(DarkPixels(*page, margin, 1030, margin + 16, 1100), 20) << "no mark left of the footer's site text";
+    EXPECT_GT(testing_support::InkPixels(*page, margin, 1030, margin + 16, 1100), 20) << "no mark left of the footer's site text";
 }
 
 class PrintedPdf : public ::testing::Test {

@@ -115,7 +115,7 @@ TEST_F(FontFixture, HostileNamesNameNoFile)
         SCOPED_TRACE(name);
         ASSERT_EQ(Read(ScoreWithFonts({PackedFont(name, "Face", notUsed)})), 0);
         EXPECT_EQ(core->PagesReceived(), 1);
-        EXPECT_EQ(core->FontState(), 3);
+        EXPECT_EQ(core->FontState(), kFontRefused);
         EXPECT_TRUE(FontFolder().empty());
         EXPECT_FALSE(fs::exists(Fonts().parent_path() / "escape.ttf"));
 
@@ -139,7 +139,7 @@ TEST_F(FontFixture, AnExistingFileOrLinkIsNeverReplaced)
     for (const char* name : {"Taken.ttf", "Link.ttf"}) {
         SCOPED_TRACE(name);
         ASSERT_EQ(Read(ScoreWithFonts({PackedFont(name, "Face", font)})), 0);
-        EXPECT_EQ(core->FontState(), 3);
+        EXPECT_EQ(core->FontState(), kFontRefused);
         EXPECT_EQ(core->FirstSaveError(), EEXIST);
     }
     EXPECT_EQ(testing_support::ReadFileText(Fonts() / "Taken.ttf"), "mine");
@@ -159,7 +159,7 @@ TEST_F(FontFixture, AFontAnnouncingMoreThanTheCapIsNotUnpacked)
     // The document itself still reads: only the font fails.
     ASSERT_EQ(Read(ScoreWithFonts({record})), 0);
     EXPECT_EQ(core->PagesReceived(), 1);
-    EXPECT_EQ(core->FontState(), 4);
+    EXPECT_EQ(core->FontState(), kFontBroken);
     EXPECT_TRUE(FontFolder().empty());
     EXPECT_TRUE(view.installedFaces.empty());
 }
@@ -171,7 +171,7 @@ TEST_F(FontFixture, WhatIsNoFontIsRefusedAndRemoved)
         text[i] = static_cast<uint8_t>("not a font at all "[i % 18]);
     ASSERT_EQ(Read(ScoreWithFonts({PackedFont("Fake.ttf", "Fake", text)})), 0);
     EXPECT_EQ(view.installedFaces, std::vector<std::string>{"Fake"});
-    EXPECT_EQ(core->FontState(), 3);
+    EXPECT_EQ(core->FontState(), kFontRefused);
     EXPECT_TRUE(FontFolder().empty());
     core->OfferFonts();
     EXPECT_EQ(view.messages, std::vector<unsigned>{73});
@@ -182,10 +182,10 @@ TEST_F(FontFixture, FlaggedOrOtherKindsAreNotInstalled)
     const std::vector<uint8_t> font(100, 9);
     PackedFont otherKind{"Other.ttf", "Other", font, 1};
     ASSERT_EQ(Read(ScoreWithFonts({otherKind})), 0);
-    EXPECT_EQ(core->FontState(), 0);
+    EXPECT_EQ(core->FontState(), kFontNone);
     PackedFont flagged{"Flagged.ttf", "Flagged", font, 0, 1};
     ASSERT_EQ(Read(ScoreWithFonts({flagged})), 0);
-    EXPECT_EQ(core->FontState(), 3);
+    EXPECT_EQ(core->FontState(), kFontRefused);
     EXPECT_TRUE(FontFolder().empty());
     EXPECT_EQ(core->LastFontFile().Value(), "Flagged.ttf");
 }
@@ -195,7 +195,7 @@ TEST_F(FontFixture, ARealFontIsInstalledAndFound)
     const std::vector<uint8_t> font = ReadBytes(ProgramFont());
     ASSERT_GT(font.size(), 1000u) << ProgramFont();
     ASSERT_EQ(Read(ScoreWithFonts({PackedFont("Zeph.ttf", "Zeph", font)})), 0);
-    EXPECT_EQ(core->FontState(), 1);
+    EXPECT_EQ(core->FontState(), kFontInstalled);
     const fs::path installed = Fonts() / "Zeph.ttf";
     EXPECT_EQ(core->LastFontFile().Value(), installed.string());
     EXPECT_EQ(ReadBytes(installed), font);
@@ -203,7 +203,7 @@ TEST_F(FontFixture, ARealFontIsInstalledAndFound)
 
     core->OfferFonts();
     EXPECT_EQ(view.messages, std::vector<unsigned>{72});
-    EXPECT_EQ(core->FontState(), 1);
+    EXPECT_EQ(core->FontState(), kFontInstalled);
 }
 
 TEST_F(FontFixture, AFontRequestReplyInstallsItsFonts)
@@ -217,7 +217,7 @@ TEST_F(FontFixture, AFontRequestReplyInstallsItsFonts)
     PieceReader reader{&reply, 0, 1000};
     EXPECT_EQ(core->ReadDownload(&PieceReader::Read, &reader), 0);
     EXPECT_EQ(core->RequestKind(), kRequestNone);
-    EXPECT_EQ(core->FontState(), 1);
+    EXPECT_EQ(core->FontState(), kFontInstalled);
     EXPECT_EQ(ReadBytes(Fonts() / "Zeph.ttf"), font);
 }
 
@@ -277,7 +277,7 @@ TEST(FontRequest, AMissingFontIsOfferedFetchedFromTheDealerAndInstalled)
     PieceReader replyReader{&reply, 0, 4096};
     ASSERT_EQ(core.ReadDownload(&PieceReader::Read, &replyReader), 0);
     EXPECT_EQ(core.RequestKind(), kRequestNone);
-    EXPECT_EQ(core.FontState(), 1);
+    EXPECT_EQ(core.FontState(), kFontInstalled);
     core.OnDocumentDone(false, 0);
     // The reply's DWN made sign-in due: VM_DOCINFO asks for it first.
     core.OnDocumentInfo();
@@ -289,7 +289,7 @@ TEST(FontRequest, AMissingFontIsOfferedFetchedFromTheDealerAndInstalled)
     EXPECT_EQ(view.installedFaces, std::vector<std::string>{"Zeph"});
     EXPECT_TRUE(platform::gfx::FontFamilyExists("Zeph"));
     EXPECT_EQ(core.PagesReceived(), 1); // the document stays as it was
-    EXPECT_EQ(core.FontState(), 1);
+    EXPECT_EQ(core.FontState(), kFontInstalled);
     core.Teardown();
     ResetDealerProcess();
     ReleaseSettingsIniPath();

@@ -302,7 +302,7 @@ TEST_F(CoreFixture, ProgressTextAndStatusPacing)
     EXPECT_NE(browser.statuses.back().find("100% of"), std::string::npos);
     EXPECT_NE(browser.statuses.back().find("(got page 2 of 2)"), std::string::npos);
     EXPECT_EQ(view.progress.back(), 100);
-    EXPECT_EQ(core->DisplayState(), 2);
+    EXPECT_EQ(core->DisplayState(), PageDisplay::kPages);
 
     size_t posts = browser.statuses.size();
     core->OnMouseMove(10000);

@@ -84,7 +84,7 @@ TEST(ViewerCoreThreads, TheWindowThreadFollowsAWorkerReadingTheDocument)
     EXPECT_EQ(core.PagesReceived(), 12);
     EXPECT_TRUE(core.PlayableData());
     EXPECT_EQ(core.ReadPosition(), bytes.size());
-    EXPECT_EQ(core.DisplayState(), 2);
+    EXPECT_EQ(core.DisplayState(), PageDisplay::kPages);
     EXPECT_EQ(core.GetTitle(), "Example Piece");
     view.saveAnswers = {"/music/Twelve.mtd"};
     core.OnDocumentDone(false, result);

@@ -7,6 +7,7 @@
 #include "app/pellum_doc.h"
 #include "app/play_controls.h"
 #include "app/playback_session.h"
+#include "app/ui/frame_help.h"
 #include "app/ui/frame_playback.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/numeric_edit.h"
@@ -340,12 +341,12 @@ TEST_F(FramePlaybackTest, ABalloonLeavesKeysAndClicksToTheWindow)
 
 TEST_F(FramePlaybackTest, HelpOpensAtATopic)
 {
-    FramePlayback& playback = frame_->Playback();
-    ASSERT_TRUE(std::filesystem::exists(playback.HelpBookPath())) << playback.HelpBookPath();
-    ASSERT_TRUE(playback.HelpPathSet());
-    ASSERT_TRUE(playback.ShowHelpTopic(kHelpIdCommandBase + kCmdPlay));
+    FrameHelp& help = frame_->Help();
+    ASSERT_TRUE(std::filesystem::exists(help.HelpBookPath())) << help.HelpBookPath();
+    ASSERT_TRUE(help.HelpPathSet());
+    ASSERT_TRUE(help.ShowHelpTopic(kHelpIdCommandBase + kCmdPlay));
     testing_support::PumpEvents();
-    wxHtmlHelpWindow* window = playback.Help()->GetHelpWindow();
+    wxHtmlHelpWindow* window = help.Controller()->GetHelpWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->GetHtmlWindow()->GetOpenedPage().EndsWith("playing.htm"))
         << window->GetHtmlWindow()->GetOpenedPage();
@@ -356,16 +357,16 @@ TEST_F(FramePlaybackTest, HelpOpensAtATopic)
     enter.SetEventObject(bar);
     enter.SetInt(ToWindowId(kCmdPlay));
     bar->GetEventHandler()->ProcessEvent(enter);
-    EXPECT_EQ(playback.HelpIdAt(bar, onBar), kHelpIdCommandBase + kCmdPlay);
+    EXPECT_EQ(help.HelpIdAt(bar, onBar), kHelpIdCommandBase + kCmdPlay);
     enter.SetInt(-1);
     bar->GetEventHandler()->ProcessEvent(enter);
-    EXPECT_EQ(playback.HelpIdAt(bar, onBar), 0) << "the pointer left the buttons";
+    EXPECT_EQ(help.HelpIdAt(bar, onBar), 0) << "the pointer left the buttons";
     wxWindow* box = bar->FindWindow(kIdInstrumentBox);
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(playback.HelpIdAt(box, box->GetScreenPosition()), kHelpIdCommandBase + kIdInstrumentBox);
+    EXPECT_EQ(help.HelpIdAt(box, box->GetScreenPosition()), kHelpIdCommandBase + kIdInstrumentBox);
     // An id the book does not know opens its contents.
-    EXPECT_TRUE(playback.ShowHelpTopic(0x30000));
-    if (wxFrame* helpFrame = playback.Help()->GetFrame())
+    EXPECT_TRUE(help.ShowHelpTopic(0x30000));
+    if (wxFrame* helpFrame = help.Controller()->GetFrame())
         helpFrame->Close(true);
     testing_support::PumpEvents();
 }
@@ -476,8 +477,8 @@ TEST_F(FramePlaybackTest, AHelpMarkClickShowsItsPageByThePointer)
     SendMouse(view, wxEVT_LEFT_DOWN, *mark);
     SendMouse(view, wxEVT_LEFT_UP, *mark);
     testing_support::PumpEvents();
-    FramePlayback& playback = frame_->Playback();
-    HelpPopup* popup = playback.Popup();
+    FrameHelp& help = frame_->Help();
+    HelpPopup* popup = help.Popup();
     ASSERT_NE(popup, nullptr);
     EXPECT_TRUE(popup->IsShown());
     EXPECT_EQ(popup->Page(), "dynamics.htm");
@@ -490,17 +491,17 @@ TEST_F(FramePlaybackTest, AHelpMarkClickShowsItsPageByThePointer)
     wxActivateEvent activate(wxEVT_ACTIVATE, true);
     activate.SetEventObject(frame_);
     frame_->GetEventHandler()->ProcessEvent(activate);
-    ASSERT_TRUE(testing_support::PumpUntil([&] { return playback.Popup() == nullptr; }));
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return help.Popup() == nullptr; }));
 
     // F1 with the pointer on the mark opens the same page in the help window.
     frame_->View()->SetFocus();
-    playback.OnF1(frame_->View());
+    help.OnF1(frame_->View());
     testing_support::PumpEvents();
-    wxHtmlHelpWindow* window = playback.Help()->GetHelpWindow();
+    wxHtmlHelpWindow* window = help.Controller()->GetHelpWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->GetHtmlWindow()->GetOpenedPage().EndsWith("dynamics.htm"))
         << window->GetHtmlWindow()->GetOpenedPage();
-    if (wxFrame* helpFrame = playback.Help()->GetFrame())
+    if (wxFrame* helpFrame = help.Controller()->GetFrame())
         helpFrame->Close(true);
     testing_support::PumpEvents();
 }
@@ -514,7 +515,7 @@ TEST_F(FramePlaybackTest, AClickOnTheMusicClosesTheHelpPopup)
     CPellumView& view = *frame_->View();
     const std::optional<wxPoint> mark = FindHelpMark(view, kHelpIdDynamicsFirst);
     ASSERT_TRUE(mark);
-    FramePlayback& playback = frame_->Playback();
+    FrameHelp& help = frame_->Help();
     const wxSize client = view.GetClientSize();
     struct Place {
         const char* name;
@@ -525,10 +526,10 @@ TEST_F(FramePlaybackTest, AClickOnTheMusicClosesTheHelpPopup)
         SCOPED_TRACE(place.name);
         SendMouse(view, wxEVT_LEFT_DOWN, *mark);
         SendMouse(view, wxEVT_LEFT_UP, *mark);
-        ASSERT_TRUE(testing_support::PumpUntil([&] { return playback.Popup() && playback.Popup()->IsShown(); }));
+        ASSERT_TRUE(testing_support::PumpUntil([&] { return help.Popup() && help.Popup()->IsShown(); }));
         SendMouse(view, wxEVT_LEFT_DOWN, place.at);
         SendMouse(view, wxEVT_LEFT_UP, place.at);
-        EXPECT_TRUE(testing_support::PumpUntil([&] { return playback.Popup() == nullptr; }));
+        EXPECT_TRUE(testing_support::PumpUntil([&] { return help.Popup() == nullptr; }));
     }
 }
 
@@ -536,22 +537,22 @@ TEST_F(FramePlaybackTest, AClickOnTheMusicClosesTheHelpPopup)
 // book nothing opens.
 TEST_F(FramePlaybackTest, TheHelpMarksTopicGoesToTheHelpWindow)
 {
-    FramePlayback& playback = frame_->Playback();
-    EXPECT_TRUE(playback.ShowHelpPopup(kHelpIdHelpMarks));
+    FrameHelp& help = frame_->Help();
+    EXPECT_TRUE(help.ShowHelpPopup(kHelpIdHelpMarks));
     testing_support::PumpEvents();
-    EXPECT_EQ(playback.Popup(), nullptr);
-    wxHtmlHelpWindow* window = playback.Help()->GetHelpWindow();
+    EXPECT_EQ(help.Popup(), nullptr);
+    wxHtmlHelpWindow* window = help.Controller()->GetHelpWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->GetHtmlWindow()->GetOpenedPage().EndsWith("helpmarks.htm"))
         << window->GetHtmlWindow()->GetOpenedPage();
-    EXPECT_FALSE(playback.ShowHelpPopup(1)) << "an id the book does not know shows nothing";
-    EXPECT_EQ(playback.Popup(), nullptr);
+    EXPECT_FALSE(help.ShowHelpPopup(1)) << "an id the book does not know shows nothing";
+    EXPECT_EQ(help.Popup(), nullptr);
     // A clef's page opens at that clef.
-    ASSERT_TRUE(playback.ShowHelpPopup(kHelpIdClefsFirst + 6));
-    ASSERT_NE(playback.Popup(), nullptr);
-    EXPECT_EQ(playback.Popup()->Page(), "clefs.htm#id3066");
-    EXPECT_GT(playback.Popup()->Html()->GetViewStart().y, 0) << "scrolled to the G clef";
-    if (wxFrame* helpFrame = playback.Help()->GetFrame())
+    ASSERT_TRUE(help.ShowHelpPopup(kHelpIdClefsFirst + 6));
+    ASSERT_NE(help.Popup(), nullptr);
+    EXPECT_EQ(help.Popup()->Page(), "clefs.htm#id3066");
+    EXPECT_GT(help.Popup()->Html()->GetViewStart().y, 0) << "scrolled to the G clef";
+    if (wxFrame* helpFrame = help.Controller()->GetFrame())
         helpFrame->Close(true);
     testing_support::PumpEvents();
 }
@@ -564,10 +565,10 @@ TEST_F(FramePlaybackTest, F1InADialogOpensItsPage)
     SetWindowHelpId(dialog, kHelpIdDialogBase + kDialogVolume);
     dialog->Show();
     testing_support::PumpEvents();
-    FramePlayback& playback = frame_->Playback();
-    playback.OnF1(button);
+    FrameHelp& help = frame_->Help();
+    help.OnF1(button);
     testing_support::PumpEvents();
-    wxHtmlHelpWindow* window = playback.Help()->GetHelpWindow();
+    wxHtmlHelpWindow* window = help.Controller()->GetHelpWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->GetHtmlWindow()->GetOpenedPage().Contains("dialogs.htm"))
         << window->GetHtmlWindow()->GetOpenedPage();
@@ -592,12 +593,12 @@ TEST_F(FramePlaybackTest, F1InADialogOpensItsPage)
         key.m_keyCode = k.code;
         key.SetShiftDown(k.modifiers & wxMOD_SHIFT);
         key.SetControlDown(k.modifiers & wxMOD_CONTROL);
-        EXPECT_EQ(playback.FilterEvent(key), k.result) << k.code << " " << k.modifiers;
+        EXPECT_EQ(help.FilterEvent(key), k.result) << k.code << " " << k.modifiers;
     }
     wxKeyEvent up(wxEVT_KEY_UP);
     up.m_keyCode = WXK_F1;
-    EXPECT_EQ(playback.FilterEvent(up), wxEventFilter::Event_Skip);
-    if (wxFrame* helpFrame = playback.Help()->GetFrame())
+    EXPECT_EQ(help.FilterEvent(up), wxEventFilter::Event_Skip);
+    if (wxFrame* helpFrame = help.Controller()->GetFrame())
         helpFrame->Close(true);
     testing_support::PumpEvents();
 }

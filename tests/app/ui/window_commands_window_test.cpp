@@ -10,6 +10,7 @@
 #include "app/menu_keys.h"
 #include "app/option_commands.h"
 #include "app/ui/app_cursors.h"
+#include "app/ui/frame_help.h"
 #include "app/ui/frame_playback.h"
 #include "app/ui/goto_dialogs.h"
 #include "app/ui/main_frame.h"
@@ -66,8 +67,8 @@ protected:
     }
     void TearDown() override
     {
-        if (frame_ && frame_->Playback().Help()) {
-            if (wxFrame* helpFrame = frame_->Playback().Help()->GetFrame())
+        if (frame_ && frame_->Help().Controller()) {
+            if (wxFrame* helpFrame = frame_->Help().Controller()->GetFrame())
                 helpFrame->Close(true);
         }
         MainFrameTest::TearDown();
@@ -267,7 +268,7 @@ TEST_F(WindowCommandsTest, ThePointersAreTheResourceModulesPictures)
 
 TEST_F(WindowCommandsTest, F1OpensThePageOfTheDialogOrControlWithTheFocus)
 {
-    FramePlayback& playback = frame_->Playback();
+    FrameHelp& help = frame_->Help();
     const struct {
         int command;
         std::string page;
@@ -285,10 +286,10 @@ TEST_F(WindowCommandsTest, F1OpensThePageOfTheDialogOrControlWithTheFocus)
             if (dynamic_cast<wxTextCtrl*>(child))
                 box = child;
         ASSERT_NE(box, nullptr);
-        const int requests = playback.HelpRequests();
-        playback.OnF1(box);
-        EXPECT_EQ(playback.HelpRequests(), requests + 1);
-        EXPECT_EQ(playback.LastHelpPage(), d.page);
+        const int requests = help.HelpRequests();
+        help.OnF1(box);
+        EXPECT_EQ(help.HelpRequests(), requests + 1);
+        EXPECT_EQ(help.LastHelpPage(), d.page);
         EXPECT_FALSE(HelpPageForId(kHelpIdDialogBase + kDialogGoToPage).empty());
     }
 
@@ -298,14 +299,14 @@ TEST_F(WindowCommandsTest, F1OpensThePageOfTheDialogOrControlWithTheFocus)
         if (auto* found = dynamic_cast<CSpinArrows*>(child))
             spin = found;
     ASSERT_NE(spin, nullptr);
-    playback.OnF1(spin);
-    EXPECT_EQ(playback.LastHelpPage(), "toolbar.htm");
-    playback.OnF1(frame_->TempoControl()->EditBox());
-    EXPECT_EQ(playback.LastHelpPage(), "toolbar.htm");
+    help.OnF1(spin);
+    EXPECT_EQ(help.LastHelpPage(), "toolbar.htm");
+    help.OnF1(frame_->TempoControl()->EditBox());
+    EXPECT_EQ(help.LastHelpPage(), "toolbar.htm");
 
     // The main window with nothing under the pointer: the score window's section.
-    playback.OnF1(frame_);
-    EXPECT_FALSE(playback.LastHelpPage().empty());
+    help.OnF1(frame_);
+    EXPECT_FALSE(help.LastHelpPage().empty());
 }
 
 } // namespace

@@ -235,7 +235,7 @@ protected:
             prompt_.Expect("Wouldn't you like to save", common::kIdNo);
         return testing_support::PumpUntil([&] {
             return core_->PagesReceived() == pages && core_->SaveState() == viewer::kSaveDone &&
-                   core_->DisplayState() == 2;
+                   core_->DisplayState() == viewer::PageDisplay::kPages;
         }, 600);
     }
 

@@ -105,7 +105,7 @@ TEST_F(DownloadFailureTest, AServersPageCannotOpenALocalDocument)
     // The same document from a page on the disk is shown.
     page_ = "file://" + (environment_.Root() / "page.html").string();
     MakeControl({{"SRC", address}});
-    EXPECT_TRUE(testing_support::PumpUntil([&] { return core_->PagesReceived() == 2 && core_->DisplayState() == 2; },
+    EXPECT_TRUE(testing_support::PumpUntil([&] { return core_->PagesReceived() == 2 && core_->DisplayState() == viewer::PageDisplay::kPages; },
                                            600));
 }
 

@@ -26,8 +26,8 @@
 #include <thread>
 #include <vector>
 
-#include "library/advisory_lock.h"
 #include "library/file_info_list.h"
+#include "platform/advisory_lock.h"
 #include "support/delivery_replies.h"
 #include "support/fake_https_fixture.h"
 #include "support/fake_https_server.h"
@@ -243,7 +243,7 @@ TEST_F(MtdtoolStoreConcurrencyTest, WhatAKilledSyncLeftIsClearedByTheNextOne) {
 }
 
 TEST_F(MtdtoolStoreConcurrencyTest, ASyncThatCannotHaveTheFolderEndsWithTwo) {
-  AdvisoryLock otherSync;
+  platform::AdvisoryLock otherSync;
   ASSERT_TRUE(otherSync.TryLockFolder(folder_));
   const auto start = Clock::now();
   const MtdtoolOutcome outcome = RunMtdtool(Words({}, "1"));

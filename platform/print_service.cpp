@@ -14,11 +14,11 @@ const PrintService* LoadPrintService()
         if (!library)
             return nullptr;
         static PrintService bound;
-        const bool complete = BindSymbol(library, "cupsGetDests2", bound.getDests2) &&
-                              BindSymbol(library, "cupsGetNamedDest", bound.getNamedDest) &&
-                              BindSymbol(library, "cupsFreeDests", bound.freeDests) &&
-                              BindSymbol(library, "cupsGetOption", bound.getOption) &&
-                              BindSymbol(library, "cupsLastError", bound.lastError);
+        const bool complete = BindSymbol(library, "cupsGetDests2", bound.getDests2)
+            && BindSymbol(library, "cupsGetNamedDest", bound.getNamedDest)
+            && BindSymbol(library, "cupsFreeDests", bound.freeDests)
+            && BindSymbol(library, "cupsGetOption", bound.getOption)
+            && BindSymbol(library, "cupsLastError", bound.lastError);
         // Left open all the same: its initialisers may already have set up
         // per-thread state.
         return complete ? &bound : nullptr;

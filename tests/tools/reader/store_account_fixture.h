@@ -36,12 +36,11 @@ protected:
     }
 
     // `mtdtool store SUBCOMMAND` signed in to the account at the fake service, then `extra`.
-    std::vector<std::string> Words(const std::string& subcommand, const std::vector<std::string>& extra,
-                                   const std::string& timeout = "5") const
+    std::vector<std::string> Words(
+        const std::string& subcommand, const std::vector<std::string>& extra, const std::string& timeout = "5") const
     {
-        std::vector<std::string> words = {"store",  subcommand,        "--dealer",        server_->HostAndPort(),
-                                          "--user", "pat@example.com", "--password-file", passwordFile_,
-                                          "--ca",   caFile_,           "--timeout",       timeout};
+        std::vector<std::string> words = {"store", subcommand, "--dealer", server_->HostAndPort(), "--user",
+            "pat@example.com", "--password-file", passwordFile_, "--ca", caFile_, "--timeout", timeout};
         words.insert(words.end(), extra.begin(), extra.end());
         return words;
     }

@@ -34,10 +34,12 @@ TEST(PrintService, IsOpenedOnceAndKeptForTheProcess)
     if (stillLoaded)
         ::dlclose(stillLoaded);
 
-    // A call that needs no server reads our options as the library lays them out.
+    // A call that needs no server reads our options as the library lays them
+    // out; sorted by name, as the library keeps them and searches them.
     char media[] = "media", a4[] = "iso_a4_210x297mm", sides[] = "sides", twoSided[] = "two-sided-long-edge";
-    platform::PrintServiceOption options[] = {{sides, twoSided}, {media, a4}};
+    platform::PrintServiceOption options[] = {{media, a4}, {sides, twoSided}};
     EXPECT_STREQ(service->getOption("media", 2, options), a4);
+    EXPECT_STREQ(service->getOption("sides", 2, options), twoSided);
     EXPECT_EQ(service->getOption("copies", 2, options), nullptr);
 }
 

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -84,27 +83,6 @@ fs::path InstanceFolder(const fs::path& runtimeFolder)
     if ((status.st_mode & 0077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
         return {};
     return folder;
-}
-
-InstanceLock::~InstanceLock()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-bool InstanceLock::Acquire(const fs::path& lockFile)
-{
-    if (fd_ >= 0)
-        return true;
-    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return false;
-    }
-    fd_ = fd;
-    return true;
 }
 
 SendResult SendExecuteString(const fs::path& socketFile, std::string_view text, int timeoutMs, int resultWaitMs)

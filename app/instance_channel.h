@@ -6,6 +6,8 @@
 // and may later send one more byte: whether it was carried out.
 #pragma once
 
+#include "platform/advisory_lock.h"
+
 #include <atomic>
 #include <deque>
 #include <filesystem>
@@ -43,17 +45,12 @@ std::filesystem::path InstanceFolder(const std::filesystem::path& runtimeFolder)
 // it when the process ends, however it ends.
 class InstanceLock {
 public:
-    InstanceLock() = default;
-    ~InstanceLock();
-    InstanceLock(const InstanceLock&) = delete;
-    InstanceLock& operator=(const InstanceLock&) = delete;
-
     // False when another process holds it (or the file cannot be opened).
-    bool Acquire(const std::filesystem::path& lockFile);
-    bool Held() const { return fd_ >= 0; }
+    bool Acquire(const std::filesystem::path& lockFile) { return lock_.TryLockFile(lockFile); }
+    bool Held() const { return lock_.Held(); }
 
 private:
-    int fd_ = -1;
+    platform::AdvisoryLock lock_;
 };
 
 enum class SendResult {

@@ -2,9 +2,9 @@
 #include "app/print_surface.h"
 
 #include "platform/ascii_text.h"
+#include "platform/print_service.h"
 
 #include <charconv>
-#include <dlfcn.h>
 #include <langinfo.h>
 #include <locale.h>
 
@@ -46,34 +46,14 @@ std::optional<int> LengthInTenthMm(std::string_view number, std::string_view uni
 // library where it is installed; nothing without one.
 std::optional<PaperSize> PrintSystemPaperSize()
 {
-    struct Option {
-        char* name;
-        char* value;
-    };
-    struct Destination {
-        char* name;
-        char* instance;
-        int isDefault;
-        int optionCount;
-        Option* options;
-    };
-    using GetNamedDest = Destination* (*)(void*, const char*, const char*);
-    using GetOption = const char* (*)(const char*, int, Option*);
-    using FreeDests = void (*)(int, Destination*);
-    // Opened once and kept: the library keeps per-thread state for the process.
-    static void* const library = ::dlopen("libcups.so.2", RTLD_LAZY | RTLD_LOCAL);
-    if (!library)
+    const platform::PrintService* service = platform::LoadPrintService();
+    if (!service)
         return std::nullopt;
-    const auto getNamedDest = reinterpret_cast<GetNamedDest>(::dlsym(library, "cupsGetNamedDest"));
-    const auto getOption = reinterpret_cast<GetOption>(::dlsym(library, "cupsGetOption"));
-    const auto freeDests = reinterpret_cast<FreeDests>(::dlsym(library, "cupsFreeDests"));
     std::optional<PaperSize> size;
-    if (getNamedDest && getOption && freeDests) {
-        if (Destination* destination = getNamedDest(nullptr, nullptr, nullptr)) {
-            if (const char* media = getOption("media", destination->optionCount, destination->options))
-                size = PaperSizeOfName(media);
-            freeDests(1, destination);
-        }
+    if (platform::PrintServiceDestination* destination = service->getNamedDest(nullptr, nullptr, nullptr)) {
+        if (const char* media = service->getOption("media", destination->optionCount, destination->options))
+            size = PaperSizeOfName(media);
+        service->freeDests(1, destination);
     }
     return size;
 }

@@ -4,8 +4,8 @@
 
 #include "common/text_routines.h"
 #include "library/delivery_records.h"
-#include "library/advisory_lock.h"
 #include "library/file_info_reader.h"
+#include "platform/advisory_lock.h"
 #include "platform/file_access.h"
 
 #include <algorithm>
@@ -618,7 +618,7 @@ int CFileInfoList::Save(const fs::path& path)
     takenInBySave_ = 0;
     fs::path lockFile = path;
     lockFile += kListLockSuffix;
-    AdvisoryLock lock;
+    platform::AdvisoryLock lock;
     if (!lock.WaitFor([&] { return lock.TryLockFile(lockFile); }, kListLockWait))
         return errno ? errno : EWOULDBLOCK;
     RemoveStaleSaveFiles(path);

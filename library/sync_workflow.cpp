@@ -4,10 +4,10 @@
 #include "common/file_routines.h"
 #include "common/prompt.h"
 #include "library/account_manager.h"
-#include "library/advisory_lock.h"
 #include "library/delivered_piece.h"
 #include "library/download_scratch.h"
 #include "library/saved_sign_in.h"
+#include "platform/advisory_lock.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -83,7 +83,7 @@ private:
     MusicManagerModel& model_;
     DeliverySession confirmSession_;
     fs::path folder_;
-    AdvisoryLock folderLock_;
+    platform::AdvisoryLock folderLock_;
     // Per song of the run: the first of its transpositions that was not
     // stored (-1 when every one was).
     std::map<int, int> songOutcomes_;

@@ -45,6 +45,8 @@ public:
 
 private:
     bool Navigate(const std::string& address, const char* target) override;
+    // The site's status text overloads the frame's; it does not hide it.
+    using wxFrame::SetStatusText;
     void SetStatusText(const std::string& text) override;
     bool OpenTextWindow(const std::string& text) override;
     std::string UserAgent() override;

@@ -6,14 +6,13 @@
 #include "platform/cdaudio/cd_drive.h"
 #include "platform/file_access.h"
 #include "platform/http/curl_library.h"
+#include "platform/print_service.h"
 #include "score/fonttable.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 #include <alsa/asoundlib.h>
-#include <cups/cups.h>
 #include <curl/curl.h>
-#include <dlfcn.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -226,62 +225,29 @@ XrandrAnswer SystemFactSource::QueryDisplays() const
     return answer;
 }
 
-namespace {
-
-// The print service's library, opened only when the report asks for the
-// printers, so that start-up never loads it and its chain; null without it.
-struct PrintService {
-    decltype(&cupsGetDests2) getDests2 = nullptr;
-    decltype(&cupsLastError) lastError = nullptr;
-    decltype(&cupsFreeDests) freeDests = nullptr;
-    decltype(&cupsGetOption) getOption = nullptr;
-};
-
-const PrintService* LoadPrintService()
-{
-    static const PrintService* service = [] () -> const PrintService* {
-        void* library = ::dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
-        if (!library)
-            return nullptr;
-        static PrintService bound;
-        bound.getDests2 = reinterpret_cast<decltype(bound.getDests2)>(::dlsym(library, "cupsGetDests2"));
-        bound.lastError = reinterpret_cast<decltype(bound.lastError)>(::dlsym(library, "cupsLastError"));
-        bound.freeDests = reinterpret_cast<decltype(bound.freeDests)>(::dlsym(library, "cupsFreeDests"));
-        bound.getOption = reinterpret_cast<decltype(bound.getOption)>(::dlsym(library, "cupsGetOption"));
-        if (!bound.getDests2 || !bound.lastError || !bound.freeDests || !bound.getOption) {
-            ::dlclose(library);
-            return nullptr;
-        }
-        // Kept open: the library keeps per-thread state for the process.
-        return &bound;
-    }();
-    return service;
-}
-
-} // namespace
-
 std::optional<std::vector<PrinterEntry>> SystemFactSource::QueryPrinters() const
 {
     if (!IsRealRoot())
         return std::nullopt;
-    const PrintService* cups = LoadPrintService();
+    // Opened only when the report asks for the printers.
+    const platform::PrintService* cups = platform::LoadPrintService();
     if (!cups)
         return std::nullopt;
-    cups_dest_t* dests = nullptr;
-    int count = cups->getDests2(CUPS_HTTP_DEFAULT, &dests);
+    platform::PrintServiceDestination* dests = nullptr;
+    int count = cups->getDests2(nullptr, &dests);
     if (count < 0)
         return std::nullopt;
-    if (count == 0 && cups->lastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+    if (count == 0 && cups->lastError() > platform::kPrintServiceLastSuccess) {
         cups->freeDests(count, dests);
         return std::nullopt;
     }
     std::vector<PrinterEntry> printers;
     for (int i = 0; i < count; ++i) {
-        const cups_dest_t& dest = dests[i];
+        const platform::PrintServiceDestination& dest = dests[i];
         if (dest.instance)
             continue;
         auto option = [&](const char* name) {
-            const char* value = cups->getOption(name, dest.num_options, dest.options);
+            const char* value = cups->getOption(name, dest.optionCount, dest.options);
             return std::string(value ? value : "");
         };
         PrinterEntry printer;
@@ -289,10 +255,10 @@ std::optional<std::vector<PrinterEntry>> SystemFactSource::QueryPrinters() const
         printer.deviceUri = option("device-uri");
         printer.info = option("printer-info");
         printer.driver = option("printer-make-and-model");
-        printer.isDefault = dest.is_default != 0;
+        printer.isDefault = dest.isDefault != 0;
         std::string type = option("printer-type");
         long bits = type.empty() ? 0 : std::strtol(type.c_str(), nullptr, 10);
-        printer.remote = (bits & CUPS_PRINTER_REMOTE) != 0;
+        printer.remote = (bits & platform::kPrinterTypeRemote) != 0;
         printers.push_back(std::move(printer));
     }
     cups->freeDests(count, dests);

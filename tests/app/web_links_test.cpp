@@ -186,7 +186,7 @@ TEST_F(WebLinkTest, CapacityBoundsTheQuery)
 TEST_F(WebLinkTest, OpenAppendsDiscAndCdFlag)
 {
     RecordingOpener opener;
-    app::WebLinkRequest request{&piece, &dealers, &opener, [] { return 1234u; }};
+    app::WebLinkRequest request{&piece, &dealers, &opener, [] { return 1234u; }, {}};
     std::string address;
     EXPECT_TRUE(app::OpenWebLink(request, app::kIdPageOnlineHelp, nullptr, 1, &address));
     ASSERT_EQ(opener.opened.size(), 1u);
@@ -202,7 +202,7 @@ TEST_F(WebLinkTest, BrowserFailureIsReported)
     testing_support::ScriptedPrompt prompt;
     prompt.Expect("Your system didn't start a Web browser for: http://www.velmora.example/docs/playport.asp",
                   common::kIdOk);
-    app::WebLinkRequest request{nullptr, &dealers, &opener, nullptr};
+    app::WebLinkRequest request{nullptr, &dealers, &opener, nullptr, {}};
     EXPECT_FALSE(app::OpenWebLink(request, app::kIdPageGoOnline, nullptr, -1));
 }
 
@@ -217,7 +217,7 @@ TEST_F(WebLinkTest, AnOpenerThatFailsLaterIsReported)
     for (const auto& c : cases) {
         platform::XdgUrlOpener opener(c.program, true);
         std::vector<std::function<void()>> queued;
-        app::WebLinkRequest request{nullptr, &dealers, &opener, nullptr};
+        app::WebLinkRequest request{nullptr, &dealers, &opener, nullptr, {}};
         request.onWindowThread = [&](std::function<void()> task) { queued.push_back(std::move(task)); };
         EXPECT_TRUE(app::OpenWebLink(request, app::kIdPageGoOnline, nullptr, -1)) << c.program;
         ASSERT_EQ(queued.size(), c.reported ? 1u : 0u) << c.program;

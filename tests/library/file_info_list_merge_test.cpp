@@ -3,7 +3,7 @@
 // beside the list, and a record is never "~", a delivery's temporary.
 #include "library/file_info_list.h"
 
-#include "library/advisory_lock.h"
+#include "platform/advisory_lock.h"
 #include "store_records.h"
 #include "support/temp_environment.h"
 
@@ -122,7 +122,7 @@ TEST_F(FileInfoListMergeTest, AClearedListStaysEmptyAndANewListStartsFromTheFile
 
 TEST_F(FileInfoListMergeTest, SavesTakeTurnsUnderTheLock)
 {
-    AdvisoryLock held;
+    platform::AdvisoryLock held;
     ASSERT_TRUE(held.TryLockFile(file_.string() + kListLockSuffix));
     Add(one_, "/m/one.mtd", "CC3333333");
     std::atomic<bool> saved{false};

@@ -208,8 +208,9 @@ TEST_F(MusicManagerModelTest, AFolderScanCountsWhatBecameOfEachScoreFile)
         const std::string text = MusicManagerModel::FolderScanReport(c.counts);
         for (const std::string& part : c.parts)
             EXPECT_NE(text.find(part), std::string::npos) << text;
-        if (c.counts.alreadyListed == 0)
+        if (c.counts.alreadyListed == 0) {
             EXPECT_EQ(text.find("already"), std::string::npos) << text;
+        }
     }
 }
 

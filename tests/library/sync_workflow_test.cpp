@@ -3,11 +3,11 @@
 #include "library/sync_workflow.h"
 
 #include "library/account_manager.h"
-#include "library/advisory_lock.h"
 #include "library/delivered_piece.h"
 #include "library/download_file_name.h"
 #include "library/saved_sign_in.h"
 #include "library_scores.h"
+#include "platform/advisory_lock.h"
 #include "support/delivery_replies.h"
 #include "support/fake_https_fixture.h"
 #include "support/fake_https_server.h"
@@ -605,7 +605,7 @@ TEST_F(SyncWorkflowTest, ASecondSyncIntoTheFolderWaitsForTheFirst)
     } prompts;
     UseManager(std::make_unique<AccountManager>(&prompts, &notices_, &pump_));
     AddSongs({"AB0000001"});
-    AdvisoryLock otherSync;
+    platform::AdvisoryLock otherSync;
     ASSERT_TRUE(otherSync.TryLockFolder(folder_));
 
     {

@@ -23,7 +23,7 @@ using ::testing::IsEmpty;
 class MidiSequenceBuilderTest : public ::testing::Test {
 protected:
     // Parts playing `programs`, one voice each, set up at `tempo`.
-    void SetUp(std::initializer_list<int> programs, int64_t tempo = 80)
+    void SetUpParts(std::initializer_list<int> programs, int64_t tempo = 80)
     {
         std::vector<uint8_t> bytes;
         for (int p : programs) {
@@ -63,7 +63,7 @@ protected:
 
 TEST_F(MidiSequenceBuilderTest, FifteenVoicesShareNoChannel)
 {
-    SetUp({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    SetUpParts({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     EXPECT_THAT(Channels(), ElementsAre(0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15));
     for (const auto& part : builder_.Parts())
         EXPECT_EQ(part.flags & kPartSharingMask, 0u);
@@ -71,7 +71,7 @@ TEST_F(MidiSequenceBuilderTest, FifteenVoicesShareNoChannel)
 
 TEST_F(MidiSequenceBuilderTest, SixteenthVoiceSharesWithAnEarlierPartOfItsProgram)
 {
-    SetUp({0, 1, 2, 3, 4, 40, 6, 7, 8, 9, 10, 11, 40, 13, 14, 15});
+    SetUpParts({0, 1, 2, 3, 4, 40, 6, 7, 8, 9, 10, 11, 40, 13, 14, 15});
     EXPECT_THAT(Channels(), ElementsAre(0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 5, 13, 14, 15));
     EXPECT_EQ(builder_.Parts()[5].flags & kPartSharingMask, kPartLendsChannel);
     EXPECT_EQ(builder_.Parts()[12].flags & kPartSharingMask, kPartBorrowsChannel);
@@ -92,7 +92,7 @@ TEST_F(MidiSequenceBuilderTest, DrumsPlayOnThePercussionChannelOnly)
 {
     // Part 2 plays program 0 as drums (an instrument number beyond the
     // table); it must not land on the piano's channel.
-    SetUp({0, 128, 40, 128});
+    SetUpParts({0, 128, 40, 128});
     voices_.push_back({200});
     builder_.SetUpParts(voices_, 80);
     EXPECT_THAT(Channels(), ElementsAre(0, 9, 1, 9, 9));
@@ -109,7 +109,7 @@ TEST_F(MidiSequenceBuilderTest, DrumsPlayOnThePercussionChannelOnly)
 
 TEST_F(MidiSequenceBuilderTest, MoreVoicesThanChannelsStayOnValidChannels)
 {
-    SetUp({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20});
+    SetUpParts({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20});
     for (size_t i = 0; i < builder_.Parts().size(); ++i) {
         int channel = builder_.Parts()[i].channel;
         EXPECT_GE(channel, 0) << i;
@@ -125,7 +125,7 @@ TEST_F(MidiSequenceBuilderTest, GuitarPartsAndTheChordPart)
     builder_.Parts().resize(3);
     builder_.Parts()[2].flags = kPartStrummedChords;
     builder_.Parts()[2].polyphony = 1;
-    SetUp({40, 25, 27});
+    SetUpParts({40, 25, 27});
     EXPECT_EQ(builder_.GuitarParts(), 2);
     EXPECT_EQ(builder_.ChordPart(), 1);
     EXPECT_EQ(builder_.Parts()[1].flags & kPartGuitar, kPartGuitar);
@@ -155,7 +155,7 @@ TEST_F(MidiSequenceBuilderTest, SeparateChordPart)
         settings_.Edited().guitarChords = c.chordsOption;
         builder_.Parts().assign(c.programs.size(), MidiPart{});
         builder_.Parts()[0].polyphony = c.polyphony;
-        SetUp(c.programs);
+        SetUpParts(c.programs);
         EXPECT_EQ(builder_.ChooseChordPart(true), c.chordPart);
         EXPECT_FALSE(builder_.ChooseChordPart(false));
         if (c.chordPart) {
@@ -172,7 +172,7 @@ TEST_F(MidiSequenceBuilderTest, StartEventsFollowTheLegatoOptions)
     builder_.Parts().resize(2);
     builder_.Parts()[0].polyphony = 2;
     builder_.Parts()[1].polyphony = 3;
-    SetUp({66, 73});
+    SetUpParts({66, 73});
     ASSERT_TRUE(builder_.Begin(writer_, 1, 2));
     ASSERT_TRUE(builder_.WriteStartEvents());
     EXPECT_THAT(writer_.Events(), ElementsAre(RecordedCall{"event", 0, 0xB0, 0, 126, 1},
@@ -186,7 +186,7 @@ TEST_F(MidiSequenceBuilderTest, StartEventsFollowTheLegatoOptions)
 
 TEST_F(MidiSequenceBuilderTest, TempoChanges)
 {
-    SetUp({0});
+    SetUpParts({0});
     ASSERT_TRUE(builder_.Begin(writer_, 3, 1));
     ASSERT_TRUE(builder_.SetTempo(80, 48, 0));
     ASSERT_TRUE(builder_.SetTempo(80, 48, 10));    // same quarter-note tempo: nothing
@@ -217,7 +217,7 @@ TEST_F(MidiSequenceBuilderTest, TempoChanges)
 
 TEST_F(MidiSequenceBuilderTest, NoteOffsComeBeforeLaterEvents)
 {
-    SetUp({0, 40});
+    SetUpParts({0, 40});
     ASSERT_TRUE(builder_.Begin(writer_, 1, 2));
     ASSERT_TRUE(builder_.PlayNote(0, 0, 60, 100, 48));
     ASSERT_TRUE(builder_.PlayNote(1, 0, 67, 90, 96));
@@ -234,7 +234,7 @@ TEST_F(MidiSequenceBuilderTest, NoteOffsComeBeforeLaterEvents)
 
 TEST_F(MidiSequenceBuilderTest, NoteOffDueAtTheLastWrittenTimeIsNotHeldBack)
 {
-    SetUp({0});
+    SetUpParts({0});
     ASSERT_TRUE(builder_.Begin(writer_, 1, 1));
     ASSERT_TRUE(builder_.PlayNote(0, 48, 60, 100, 96));
     // A note-off that falls due exactly at the time last written.
@@ -249,7 +249,7 @@ TEST_F(MidiSequenceBuilderTest, NoteOffDueAtTheLastWrittenTimeIsNotHeldBack)
 
 TEST_F(MidiSequenceBuilderTest, NotesStayInMidiRangeAndDrumsAreNotTransposed)
 {
-    SetUp({67, 128, 72});   // baritone sax -21, drums, piccolo +12
+    SetUpParts({67, 128, 72});   // baritone sax -21, drums, piccolo +12
     ASSERT_TRUE(builder_.Begin(writer_, 1, 3));
     struct Case {
         int part, pitch, sounding;
@@ -272,7 +272,7 @@ TEST_F(MidiSequenceBuilderTest, NotesStayInMidiRangeAndDrumsAreNotTransposed)
 
 TEST_F(MidiSequenceBuilderTest, UnpitchedNoteIsReleased)
 {
-    SetUp({0});
+    SetUpParts({0});
     ASSERT_TRUE(builder_.Begin(writer_, 1, 1));
     ASSERT_TRUE(builder_.PlayUnpitched(10, 0, 58));
     ASSERT_TRUE(builder_.PlayUnpitched(58, 100, 58));   // ends no earlier than a tick after it sounds
@@ -284,7 +284,7 @@ TEST_F(MidiSequenceBuilderTest, UnpitchedNoteIsReleased)
 
 TEST_F(MidiSequenceBuilderTest, FinalFlushStopsBeforeTheEndMarker)
 {
-    SetUp({0});
+    SetUpParts({0});
     ASSERT_TRUE(builder_.Begin(writer_, 1, 1));
     ASSERT_TRUE(builder_.PlayNote(0, 0, 60, 100, INT32_MAX));
     // The note is released when the performance ends, and the track ends there.
@@ -296,7 +296,7 @@ TEST_F(MidiSequenceBuilderTest, FinalFlushStopsBeforeTheEndMarker)
 
 TEST_F(MidiSequenceBuilderTest, StrummedRhythmSlash)
 {
-    SetUp({25});
+    SetUpParts({25});
     ASSERT_TRUE(builder_.Begin(writer_, 1, 1));
     const uint8_t chord[] = {40, 45, 50};
     builder_.SetStrumNotes(chord);
@@ -312,7 +312,7 @@ TEST_F(MidiSequenceBuilderTest, StrummedRhythmSlash)
 
 TEST_F(MidiSequenceBuilderTest, RhythmSlashWithoutAChordPlaysNothing)
 {
-    SetUp({25});
+    SetUpParts({25});
     ASSERT_TRUE(builder_.Begin(writer_, 1, 1));
     builder_.StrumStart(0, 0, 0, 90, 48);
     builder_.StrumStart(0, 0, 0, 90, 0);
@@ -325,7 +325,7 @@ TEST_F(MidiSequenceBuilderTest, ChordPartStrumIsHeldUntilFlushed)
     settings_.Edited().guitarStrum = 3;
     settings_.Edited().strumLoudness = 70;
     builder_.Parts().resize(1);
-    SetUp({73});
+    SetUpParts({73});
     ASSERT_TRUE(builder_.ChooseChordPart(true));
     ASSERT_TRUE(builder_.Begin(writer_, 1, 2));
     const uint8_t chord[] = {48, 52, 55};
@@ -348,7 +348,7 @@ TEST_F(MidiSequenceBuilderTest, ChordPartStrumIsHeldUntilFlushed)
 
 TEST_F(MidiSequenceBuilderTest, GuitarNoteFlushesTheStrumOnItsChannel)
 {
-    SetUp({25});
+    SetUpParts({25});
     ASSERT_TRUE(builder_.Begin(writer_, 1, 1));
     const uint8_t chord[] = {40, 45};
     builder_.SetStrumNotes(chord);
@@ -360,7 +360,7 @@ TEST_F(MidiSequenceBuilderTest, GuitarNoteFlushesTheStrumOnItsChannel)
 
 TEST_F(MidiSequenceBuilderTest, StrumRestartedElsewhereReleasesOnTheRightChannel)
 {
-    SetUp({25, 26});
+    SetUpParts({25, 26});
     ASSERT_TRUE(builder_.Begin(writer_, 1, 2));
     const uint8_t chord[] = {40};
     builder_.SetStrumNotes(chord);
@@ -403,7 +403,7 @@ TEST_F(MidiSequenceBuilderTest, FailedWriteDiscardsTheBuild)
 
 TEST_F(MidiSequenceBuilderTest, LongBuildKeepsTheNoteOffQueueShort)
 {
-    SetUp({0, 40, 128});
+    SetUpParts({0, 40, 128});
     ASSERT_TRUE(builder_.Begin(writer_, 1, 3));
     int32_t t = 0;
     for (int i = 0; i < 20000; ++i, t += 12) {
@@ -420,7 +420,7 @@ TEST_F(MidiSequenceBuilderTest, LongBuildKeepsTheNoteOffQueueShort)
 TEST_F(MidiSequenceBuilderTest, BuildIntoAMidiFile)
 {
     auto path = env_.Root() / "built.mid";
-    SetUp({0, 128});
+    SetUpParts({0, 128});
     {
         MidiFile file(path);
         ASSERT_TRUE(builder_.Begin(file, 1, 2));

@@ -126,7 +126,9 @@ TEST(ScriptTest, CopiesShareTheirWords)
         CScript assigned(0);
         assigned.WriteWord(1);
         assigned = copy;
-        assigned = assigned;
+        // Assigned to itself, through a second name as code would do it.
+        const CScript& itself = assigned;
+        assigned = itself;
         EXPECT_EQ(assigned.Time(), 3);
         assigned.WriteWord(10);
     }

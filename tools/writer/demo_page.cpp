@@ -22,9 +22,11 @@ constexpr int32_t kBeamThickness = 50;
 
 enum Font { kMusic = 0, kText = 1, kLyrics = 2, kItalic = 3, kBold = 4 };
 
-// Diatonic steps: C4 = 0, D4 = 1, ... (C5 = 7, C3 = -7).
-constexpr int C3 = -7, D3 = -6, E3 = -5, F3 = -4, G2 = -10, A2 = -9, B2 = -8;
-constexpr int C4 = 0, D4 = 1, E4 = 2, F4 = 3, G4 = 4, A4 = 5, B4 = 6, C5 = 7, D5 = 8, E5 = 9, F5 = 10, G5 = 11;
+// Diatonic steps: C4 = 0, D4 = 1, ... (C5 = 7, C3 = -7). All named, though
+// the melody uses only some.
+[[maybe_unused]] constexpr int C3 = -7, D3 = -6, E3 = -5, F3 = -4, G2 = -10, A2 = -9, B2 = -8;
+[[maybe_unused]] constexpr int C4 = 0, D4 = 1, E4 = 2, F4 = 3, G4 = 4, A4 = 5, B4 = 6, C5 = 7, D5 = 8, E5 = 9,
+                               F5 = 10, G5 = 11;
 constexpr int kRest = 100;
 
 struct Note {

@@ -169,8 +169,9 @@ TEST_F(AccountWindows, TheDealerListShowsForAnotherDealerAndGivesTheChosenOne)
             EXPECT_EQ(dialog->DealerList()->GetStringSelection().utf8_string(), c.selected);
             EXPECT_TRUE(dialog->DealerList()->IsEnabled());
             // The dialog grew by the list, and the box still sits below it.
-            if (plainHeight > 0)
+            if (plainHeight > 0) {
                 EXPECT_GT(height, plainHeight);
+            }
             EXPECT_GT(dialog->SaveCheckBox()->GetPosition().y, dialog->DealerList()->GetPosition().y);
         }
         // The password field takes the focus when the e-mail is known.

@@ -6,7 +6,6 @@
 #include "../library_scores.h"
 #include "common/ui/dlgstatusbar.h"
 #include "library/account_manager.h"
-#include "library/advisory_lock.h"
 #include "library/print_delivery.h"
 #include "library/saved_sign_in.h"
 #include "library/sync_workflow.h"
@@ -14,6 +13,7 @@
 #include "library/ui/busy_overlay.h"
 #include "library/ui/library_grids.h"
 #include "library/ui/wait_dialog.h"
+#include "platform/advisory_lock.h"
 #include "platform/app_profile.h"
 #include "support/delivery_replies.h"
 #include "support/fake_https_fixture.h"
@@ -1004,7 +1004,7 @@ TEST_F(MusicFileDlgAccountTest, SyncWaitsBehindTheWaitDialogWhileAnotherSyncHasT
     manager->Model().FillSyncList(false);
     ASSERT_TRUE(manager->Model().AnySyncMarked());
 
-    AdvisoryLock otherSync;
+    platform::AdvisoryLock otherSync;
     ASSERT_TRUE(otherSync.TryLockFolder(music_));
     std::string waitText;
     bool waitShown = false;

@@ -26,12 +26,13 @@
 #include <thread>
 #include <vector>
 
-#include "library/advisory_lock.h"
 #include "library/file_info_list.h"
+#include "platform/advisory_lock.h"
 #include "support/delivery_replies.h"
 #include "support/fake_https_fixture.h"
 #include "support/fake_https_server.h"
 #include "support/run_mtdtool.h"
+#include "store_account_fixture.h"
 #include "store_account_replies.h"
 #include "support/temp_environment.h"
 
@@ -43,6 +44,8 @@ using testing_support::FakeRequest;
 using testing_support::MtdtoolOutcome;
 using testing_support::Reply;
 using testing_support::RunMtdtool;
+using store_test::Has;
+using store_test::Read;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -50,13 +53,6 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr auto kProcessLimit = std::chrono::seconds(120);
-
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The text of the first `element` of a request's body.
 std::string Element(const std::string& body, const std::string& element) {
@@ -120,13 +116,10 @@ class MtdtoolProcess {
   std::optional<int> status_;
 };
 
-class MtdtoolStoreConcurrencyTest : public testing_support::FakeHttpsServiceTest {
+class MtdtoolStoreConcurrencyTest : public store_test::StoreAccountTest {
  protected:
   void SetUp() override {
-    FakeHttpsServiceTest::SetUp();
-    passwordFile_ = testing_support::WritePemFile(environment_.Root(), "password", "s3cret\n").string();
-    folder_ = environment_.Root() / "save";
-    fs::create_directories(folder_);
+    StoreAccountTest::SetUp();
     server_->Respond([this](const FakeRequest& request) { return Answer(request); });
   }
 
@@ -150,20 +143,10 @@ class MtdtoolStoreConcurrencyTest : public testing_support::FakeHttpsServiceTest
     return refused;
   }
 
-  std::vector<std::string> Words(std::vector<std::string> extra, const std::string& timeout = "30") const {
-    std::vector<std::string> words = {"store",   "sync",           "--dealer",        server_->HostAndPort(),
-                                      "--user",  "pat@example.com", "--password-file", passwordFile_,
-                                      "--ca",    caFile_,          "--timeout",       timeout,
-                                      "--folder", folder_.string()};
-    words.insert(words.end(), extra.begin(), extra.end());
-    return words;
-  }
-
-  std::vector<FakeRequest> Requests(const std::string& msg) const {
-    std::vector<FakeRequest> found;
-    for (const auto& request : server_->Requests())
-      if (request.msg == msg) found.push_back(request);
-    return found;
+  // `mtdtool store sync` into the save folder.
+  std::vector<std::string> SyncWords(std::vector<std::string> extra, const std::string& timeout = "30") const {
+    extra.insert(extra.begin(), {"--folder", folder_.string()});
+    return Words("sync", extra, timeout);
   }
 
   std::set<std::string> Files() const {
@@ -171,8 +154,6 @@ class MtdtoolStoreConcurrencyTest : public testing_support::FakeHttpsServiceTest
     for (const auto& entry : fs::directory_iterator(folder_)) names.insert(entry.path().filename().string());
     return names;
   }
-
-  fs::path ListPath() const { return environment_.Env().DataHome() / "Velmora" / "sheetmusic.xml"; }
 
   std::set<std::string> ListedPaths() const {
     CFileInfoList list;
@@ -187,14 +168,13 @@ class MtdtoolStoreConcurrencyTest : public testing_support::FakeHttpsServiceTest
   const std::set<std::string> pieceFiles_ = {"BlueMoon.mtd", "BlueMoonD.mtd", "RedSky.mtd"};
   std::mutex mutex_;
   std::string stallPiece_;
-  std::string passwordFile_;
-  fs::path folder_;
 };
 
 TEST_F(MtdtoolStoreConcurrencyTest, ThreeSyncsAtOnceStoreEveryPieceOnce) {
   std::vector<std::unique_ptr<MtdtoolProcess>> syncs;
   for (int n = 0; n < 3; ++n) {
-    syncs.push_back(std::make_unique<MtdtoolProcess>(Words({"--all"}), environment_.Root() / ("sync" + std::to_string(n))));
+    syncs.push_back(
+        std::make_unique<MtdtoolProcess>(SyncWords({"--all"}), environment_.Root() / ("sync" + std::to_string(n))));
     ASSERT_TRUE(syncs.back()->Started());
   }
   for (auto& sync : syncs) EXPECT_EQ(sync->Wait(), std::optional<int>(0)) << sync->Err();
@@ -219,7 +199,7 @@ TEST_F(MtdtoolStoreConcurrencyTest, WhatAKilledSyncLeftIsClearedByTheNextOne) {
     std::lock_guard lock(mutex_);
     stallPiece_ = "CD7654321";
   }
-  MtdtoolProcess killed(Words({}), environment_.Root() / "killed");
+  MtdtoolProcess killed(SyncWords({}), environment_.Root() / "killed");
   ASSERT_TRUE(killed.Started());
   // The piece's scratch file is there while its delivery stalls.
   const fs::path scratch = folder_ / "~CD7654321.mtd";
@@ -236,17 +216,17 @@ TEST_F(MtdtoolStoreConcurrencyTest, WhatAKilledSyncLeftIsClearedByTheNextOne) {
     std::lock_guard lock(mutex_);
     stallPiece_.clear();
   }
-  const MtdtoolOutcome next = RunMtdtool(Words({}));
+  const MtdtoolOutcome next = RunMtdtool(SyncWords({}));
   EXPECT_EQ(next.status, 0) << next.err;
   EXPECT_EQ(Files(), (std::set<std::string>{"BlueMoon.mtd", "RedSky.mtd"}));
   EXPECT_EQ(Read(folder_ / "RedSky.mtd"), store_test::PieceBytes("CD7654321", "Red Sky"));
 }
 
 TEST_F(MtdtoolStoreConcurrencyTest, ASyncThatCannotHaveTheFolderEndsWithTwo) {
-  AdvisoryLock otherSync;
+  platform::AdvisoryLock otherSync;
   ASSERT_TRUE(otherSync.TryLockFolder(folder_));
   const auto start = Clock::now();
-  const MtdtoolOutcome outcome = RunMtdtool(Words({}, "1"));
+  const MtdtoolOutcome outcome = RunMtdtool(SyncWords({}, "1"));
   EXPECT_EQ(outcome.status, 2) << outcome.err;
   EXPECT_GE(Clock::now() - start, std::chrono::seconds(1)) << "it waited up to its --timeout";
   EXPECT_TRUE(Has(outcome.err, "Waiting for another sync into this folder to end")) << outcome.err;

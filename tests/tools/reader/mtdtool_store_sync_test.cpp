@@ -17,6 +17,7 @@
 #include "support/pdf_tools.h"
 #include "support/run_mtdtool.h"
 #include "support/temp_environment.h"
+#include "store_account_fixture.h"
 #include "store_account_replies.h"
 #include "tools/writer/container_writer.h"
 
@@ -26,6 +27,8 @@ using testing_support::MtdtoolOutcome;
 using testing_support::RunMtdtool;
 using testing_support::Reply;
 using testing_support::Body;
+using store_test::Has;
+using store_test::Read;
 
 namespace fs = std::filesystem;
 
@@ -35,22 +38,8 @@ FakeReply Piece(const std::string& productNumber, const std::string& title) {
   return Body(store_test::PieceBytes(productNumber, title));
 }
 
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-class MtdtoolStoreSyncTest : public testing_support::FakeHttpsServiceTest {
+class MtdtoolStoreSyncTest : public store_test::StoreAccountTest {
  protected:
-  void SetUp() override {
-    FakeHttpsServiceTest::SetUp();
-    passwordFile_ = testing_support::WritePemFile(environment_.Root(), "password", "s3cret\n").string();
-    folder_ = environment_.Root() / "save";
-    fs::create_directories(folder_);
-  }
-
   // Sign-in, the new-music check and the lists of two songs, the first
   // with a second transposition.
   void ScriptSession() {
@@ -60,24 +49,6 @@ class MtdtoolStoreSyncTest : public testing_support::FakeHttpsServiceTest {
     server_->Script(Body(store_test::SongDataReply()));
     server_->Script(Body(store_test::TransReply()));
   }
-
-  std::vector<std::string> Words(const std::string& subcommand, std::vector<std::string> extra) const {
-    std::vector<std::string> words = {"store",         subcommand,      "--dealer", server_->HostAndPort(),
-                                      "--user",        "pat@example.com", "--password-file", passwordFile_,
-                                      "--ca",          caFile_,             "--timeout", "5"};
-    words.insert(words.end(), extra.begin(), extra.end());
-    return words;
-  }
-
-  std::vector<std::string> Messages(const std::string& msg) const {
-    std::vector<std::string> bodies;
-    for (const auto& request : server_->Requests())
-      if (request.msg == msg) bodies.push_back(request.body);
-    return bodies;
-  }
-
-  std::string passwordFile_;
-  fs::path folder_;
 };
 
 TEST_F(MtdtoolStoreSyncTest, ASyncStoresEveryMarkedPieceAndKeepsTheLibraryList) {
@@ -99,13 +70,13 @@ TEST_F(MtdtoolStoreSyncTest, ASyncStoresEveryMarkedPieceAndKeepsTheLibraryList) 
   EXPECT_TRUE(Has(out, "\"file\": \"" + (folder_ / "RedSky.mtd").string() + "\"")) << out;
   EXPECT_TRUE(Has(out, "\"stateText\": \"Synced\"")) << out;
   EXPECT_TRUE(Has(out, "\"tsf\": \"T1\"")) << out;
-  const fs::path list = environment_.Env().DataHome() / "Velmora" / "sheetmusic.xml";
+  const fs::path list = ListPath();
   EXPECT_TRUE(Has(out, "\"library\": \"" + list.string() + "\"")) << out;
   const std::string listed = Read(list);
   EXPECT_TRUE(Has(listed, (folder_ / "BlueMoonD.mtd").string())) << listed;
   EXPECT_TRUE(Has(listed, "AB1234567A")) << listed;
-  ASSERT_EQ(Messages("reqConfirm").size(), 3u);
-  EXPECT_TRUE(Has(Messages("reqDeliver")[1], "<ppn>AB1234567A</ppn>"));
+  ASSERT_EQ(Requests("reqConfirm").size(), 3u);
+  EXPECT_TRUE(Has(Requests("reqDeliver")[1].body, "<ppn>AB1234567A</ppn>"));
 
   // A second run finds everything synced and has nothing to do.
   ScriptSession();
@@ -113,7 +84,7 @@ TEST_F(MtdtoolStoreSyncTest, ASyncStoresEveryMarkedPieceAndKeepsTheLibraryList) 
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_TRUE(Has(again.err, "Nothing to do!")) << again.err;
   EXPECT_TRUE(Has(again.out, "\"file\": \"" + (folder_ / "BlueMoon.mtd").string() + "\"")) << again.out;
-  EXPECT_EQ(Messages("reqDeliver").size(), 3u);
+  EXPECT_EQ(Requests("reqDeliver").size(), 3u);
 }
 
 TEST_F(MtdtoolStoreSyncTest, RefusalsAreAnsweredFromTheCommandLine) {
@@ -170,11 +141,11 @@ TEST_F(MtdtoolStoreSyncTest, PrintDeliversThePieceAndPrintsItToPdf) {
   EXPECT_TRUE(Has(outcome.out, "\"result\": 10")) << outcome.out;
   for (const auto& entry : fs::recursive_directory_iterator(environment_.Root()))
     EXPECT_NE(entry.path().filename().string().front(), '~') << "the printed piece's temporary stays: " << entry.path();
-  const auto delivers = Messages("reqDeliver");
+  const auto delivers = Requests("reqDeliver");
   ASSERT_EQ(delivers.size(), 1u);
-  EXPECT_TRUE(Has(delivers[0], "<ppn>AB1234567A</ppn>"));
-  EXPECT_TRUE(Has(delivers[0], "<oid>O1</oid>"));
-  EXPECT_TRUE(Messages("reqConfirm").empty());
+  EXPECT_TRUE(Has(delivers[0].body, "<ppn>AB1234567A</ppn>"));
+  EXPECT_TRUE(Has(delivers[0].body, "<oid>O1</oid>"));
+  EXPECT_TRUE(Requests("reqConfirm").empty());
 }
 
 TEST_F(MtdtoolStoreSyncTest, PrintRefusedOrUnknownPrintsNothing) {

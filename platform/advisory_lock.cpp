@@ -1,5 +1,5 @@
 // Advisory locks on folders and lock files.
-#include "library/advisory_lock.h"
+#include "platform/advisory_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <thread>
+
+namespace platform {
 
 AdvisoryLock::~AdvisoryLock()
 {
@@ -76,3 +78,5 @@ bool AdvisoryLock::WaitFor(const std::function<bool()>& tryOnce, std::chrono::mi
         std::this_thread::sleep_for(kLockRetryInterval);
     }
 }
+
+} // namespace platform

@@ -1,11 +1,14 @@
 // Advisory locks that the program's processes take in turn: a sync holds one
 // on its save folder, a save of the library list one on a lock file beside
-// the list. A lock ends with its holder, even a killed one.
+// the list, the running instance one in its runtime folder. A lock ends with
+// its holder, even a killed one.
 #pragma once
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
+
+namespace platform {
 
 class AdvisoryLock {
 public:
@@ -36,3 +39,5 @@ private:
 
 // How often a wait for a lock tries again.
 inline constexpr std::chrono::milliseconds kLockRetryInterval{50};
+
+} // namespace platform

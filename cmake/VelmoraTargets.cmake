@@ -46,6 +46,14 @@ function(_velmora_add name sources depends)
   endif()
 endfunction()
 
+# velmora_unoptimised(TARGET)
+#   The test code itself runs once per test, so optimising it is not worth its
+#   price: gcc takes twice as long over a test file at -O2. The code under test
+#   keeps the tree's own optimisation.
+function(velmora_unoptimised target)
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0>)
+endfunction()
+
 # velmora_test(NAME [DEPENDS targets...] [LABELS labels...])
 #   A GoogleTest executable of every .cpp directly in the calling folder.
 #   Tests labelled "gui" need a display; scripts/test runs the suite under Xvfb.
@@ -62,6 +70,7 @@ function(velmora_test name)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  velmora_unoptimised(${name})
   if(VELMORA_PCH)
     # Every test file includes the test framework; window tests the toolkit too.
     set(pch ${VELMORA_TEST_PCH})

@@ -1,13 +1,13 @@
 // The Sheet Music Manager window: tabs, menu, buttons, status line, the
 // first filling, dropped files, the file and option commands and saving on
 // close. The work itself is the model's and the account workflows'.
-#include "library/ui/music_file_dlg.h"
+#include "library/ui/music_manager_window.h"
 
 #include "common/file_routines.h"
 #include "common/prompt.h"
 #include "common/registry_key.h"
 #include "common/system_message.h"
-#include "common/ui/dlgstatusbar.h"
+#include "common/ui/dialog_status_bar.h"
 #include "common/ui/window_placement_ui.h"
 #include "library/account_manager.h"
 #include "library/print_delivery.h"

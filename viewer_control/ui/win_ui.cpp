@@ -96,15 +96,15 @@ void CWinUI::PostToWindow(std::function<void(CWinUI&)> work)
                  }));
 }
 
-void CWinUI::Post(int message, intptr_t wParam, intptr_t lParam)
+void CWinUI::Post(int message, intptr_t code, intptr_t value)
 {
-    PostToWindow([message, wParam, lParam](CWinUI& ui) { ui.HandleMessage(message, wParam, lParam); });
+    PostToWindow([message, code, value](CWinUI& ui) { ui.HandleMessage(message, code, value); });
 }
 
-void CWinUI::HandleMessage(int message, intptr_t wParam, intptr_t lParam)
+void CWinUI::HandleMessage(int message, intptr_t code, intptr_t value)
 {
     if (message == kVmNavKey) {
-        OnKeyDown(static_cast<int>(wParam), false);
+        OnKeyDown(static_cast<int>(code), false);
         return;
     }
     if (!core_)
@@ -117,11 +117,11 @@ void CWinUI::HandleMessage(int message, intptr_t wParam, intptr_t lParam)
             core_->Browser()->ShowReplyWindow();
         break;
     case kVmGoPending: core_->GoPending(); break;
-    case kVmDocDone: core_->OnDocumentDone(wParam != 0, static_cast<int32_t>(lParam)); break;
+    case kVmDocDone: core_->OnDocumentDone(code != 0, static_cast<int32_t>(value)); break;
     case kVmRedraw: OnRedraw(); break;
     case kVmStatusText: core_->PostStatus(); break;
     case kVmFonts: core_->OfferFonts(); break;
-    case kVmProgress: core_->OnProgress(wParam != 0); break;
+    case kVmProgress: core_->OnProgress(code != 0); break;
     default: break;
     }
 }

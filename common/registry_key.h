@@ -33,6 +33,8 @@ inline constexpr const char* kDealerValues[] = {"CID", "URL", "TSF", "TSL", "SES
 inline constexpr const char* kCustomerId = "CID";
 inline constexpr const char* kFavourites = "Faves";
 inline constexpr const char* kSamples = "Samps";
+inline constexpr const char* kZoom = "Zoom";
+inline constexpr const char* kEnhancedDisplay = "EnhDisp";
 // A name's key may hold this many product subkeys before a new one is refused.
 inline constexpr std::uint32_t kMaxProductSubkeys = 12;
 

@@ -3,7 +3,7 @@
 #include "viewer_control/ui/win_ui.h"
 
 #include "common/prompt.h"
-#include "common/registry_key.h"
+#include "common/settings.h"
 #include "fonts/program_fonts.h"
 #include "platform/gfx/dc.h"
 #include "platform/gfx/graphics.h"
@@ -323,11 +323,7 @@ void CWinUI::DrawCenteredLines(DeviceContext* dc, const char* line1, const char*
 bool CWinUI::EnhancedDisplay()
 {
     if (enhancedState_ == 2) {
-        bool flag = true;
-        CSettingsKey key;
-        if (key.Open())
-            key.QueryBool("EnhDisp", flag);
-        enhancedState_ = flag ? 1 : 0;
+        enhancedState_ = common::ViewerSettings().EnhancedDisplay(true) ? 1 : 0;
     }
     return enhancedState_ == 1;
 }
@@ -721,9 +717,7 @@ void CWinUI::OnCommand(int command, bool fromButton)
     case kCommandEnhancedGraphics: {
         bool on = !EnhancedDisplay();
         enhancedState_ = on ? 1 : 0;
-        CWriteableSettingsKey key;
-        if (key.Open())
-            key.SetDword("EnhDisp", on ? 1 : 0);
+        common::ViewerSettings().SetEnhancedDisplay(on);
         InvalidateView();
         break;
     }

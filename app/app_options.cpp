@@ -1,6 +1,8 @@
 // Option load and write rules of the desktop program.
 #include "app/app_options.h"
 
+#include "common/settings.h"
+
 #include <charconv>
 #include <string>
 
@@ -20,7 +22,7 @@ constexpr IntOption kIntOptions[] = {
     {"ExpandPlayOption", &AppOptions::expandPlayOption},
     {"LiteBackOption", &AppOptions::liteBackOption},
     {"IncludeClefOption", &AppOptions::includeClefOption},
-    {"AutoOpenManager", &AppOptions::autoOpenManager},
+    {common::option_names::kAutoOpenManager, &AppOptions::autoOpenManager},
     {"AutoStartOption", &AppOptions::autoStartOption},
     {"BackColorOption", &AppOptions::backColorOption},
     {"ForeColorOption", &AppOptions::foreColorOption},
@@ -30,8 +32,8 @@ constexpr IntOption kIntOptions[] = {
     {"EnhancedMode", &AppOptions::enhancedMode},
     {"MinimizeOnBack", &AppOptions::minimizeOnBack},
     {"CenterPrintJobs", &AppOptions::centerPrintJobs},
-    {"FirstLogin", &AppOptions::firstLogin},
-    {"AutoLogin", &AppOptions::autoLogin},
+    {common::option_names::kFirstLogin, &AppOptions::firstLogin},
+    {common::option_names::kAutoLogin, &AppOptions::autoLogin},
     {"MIDIDeviceIndex", &AppOptions::midiDeviceIndex},
     {"StartupViewMode", &AppOptions::startupViewMode},
     {"LastViewMode", &AppOptions::lastViewMode},
@@ -48,7 +50,7 @@ constexpr ToggleOption kToggles[] = {
     {32913, "ExpandPlayOption", &AppOptions::expandPlayOption},
     {32922, "LiteBackOption", &AppOptions::liteBackOption},
     {32926, "IncludeClefOption", &AppOptions::includeClefOption},
-    {32931, "AutoOpenManager", &AppOptions::autoOpenManager},
+    {32931, common::option_names::kAutoOpenManager, &AppOptions::autoOpenManager},
     {32932, "AutoStartOption", &AppOptions::autoStartOption},
     {32962, "AutoStartFull", &AppOptions::autoStartFull},
     {32963, "AutoBackStop", &AppOptions::autoBackStop},
@@ -160,12 +162,12 @@ void AppOptions::SetAutoLogin(int value)
     if (value == autoLogin)
         return;
     autoLogin = value;
-    profile_.WriteInt("AutoLogin", value);
+    profile_.WriteInt(common::option_names::kAutoLogin, value);
 }
 
 void AppOptions::SetFirstLogin(int value)
 {
-    profile_.WriteInt("FirstLogin", value);
+    profile_.WriteInt(common::option_names::kFirstLogin, value);
     firstLogin = value;
 }
 

@@ -5,7 +5,7 @@
 #include "app/web_links.h"
 #include "common/viewer_identity.h"
 #include "common/prompt.h"
-#include "common/registry_key.h"
+#include "common/settings.h"
 #include "platform/ascii_text.h"
 #include "platform/environment.h"
 #include "platform/app_profile.h"
@@ -179,22 +179,22 @@ void SetDefaultFolders(const platform::Environment& environment)
 {
     if (environment.Documents().empty())
         return;
-    CWriteableSettingsKey settings;
-    if (!settings.Open())
+    const common::ViewerSettings settings;
+    if (!settings.Writable())
         return;
     const fs::path music = environment.Documents() / kMusicFolder;
-    const std::optional<std::string> faves = settings.QueryString(settings_keys::kFavourites);
+    const std::optional<std::string> faves = settings.Folder(common::MusicFolder::kOwn);
     bool ok = true;
     if (!faves || !IsFolder(*faves)) {
         ok = MakeFolder(music);
         if (ok)
-            settings.SetString(settings_keys::kFavourites, music.string().c_str());
+            settings.SetFolder(common::MusicFolder::kOwn, music.string());
     }
     const fs::path samples = music / kSamplesFolder;
-    const std::optional<std::string> samps = settings.QueryString(settings_keys::kSamples);
+    const std::optional<std::string> samps = settings.Folder(common::MusicFolder::kSamples);
     if (!samps || !IsFolder(*samps)) {
         if (MakeFolder(samples) && ok)
-            settings.SetString(settings_keys::kSamples, samples.string().c_str());
+            settings.SetFolder(common::MusicFolder::kSamples, samples.string());
     }
 }
 

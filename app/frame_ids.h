@@ -92,7 +92,7 @@ inline constexpr int kMsgBaseTempo = 8022;   // new base tempo for the tempo con
 inline constexpr int kMsgPlayPosition = 8023;
 inline constexpr int kTimerStartDelay = 8024;
 
-// wParam values of message 8000.
+// Requests of message 8000.
 inline constexpr int kGoToNumberingOff = 0;
 inline constexpr int kGoToNumberingOn = 1;
 inline constexpr int kGoToPageDialogClosed = 2;

@@ -38,7 +38,7 @@ public:
     virtual void ShowNumber(int value) = 0;
 };
 
-// Message 8000 to the owner: (wParam, lParam).
+// Message 8000 to the owner: (request, page or measure number).
 using GoToSend = std::function<void(int, int)>;
 
 // The number in a number box: its leading digits, saturating at the largest

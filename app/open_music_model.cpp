@@ -2,7 +2,7 @@
 #include "app/open_music_model.h"
 
 #include "common/file_routines.h"
-#include "common/registry_key.h"
+#include "common/settings.h"
 #include "platform/environment.h"
 #include "platform/resources.h"
 
@@ -32,9 +32,8 @@ fs::path WithoutTrailingSeparator(std::string text)
     return fs::path(text);
 }
 
-std::optional<fs::path> ExistingFolderValue(const CSettingsKey& key, const char* name)
+std::optional<fs::path> ExistingFolderValue(const std::optional<std::string>& text)
 {
-    std::optional<std::string> text = key.QueryString(name);
     if (!text || text->empty())
         return std::nullopt;
     fs::path folder = WithoutTrailingSeparator(*text);
@@ -54,11 +53,9 @@ std::string OpenMusicWildcard()
 OpenMusicModel::OpenMusicModel(fs::path programFolder, fs::path desktopFolder, OptionsProfile profile)
     : programFolder_(std::move(programFolder)), desktopFolder_(std::move(desktopFolder)), profile_(std::move(profile))
 {
-    CSettingsKey key;
-    if (key.Open()) {
-        own_ = ExistingFolderValue(key, settings_keys::kFavourites);
-        sample_ = ExistingFolderValue(key, settings_keys::kSamples);
-    }
+    const common::ViewerSettings settings;
+    own_ = ExistingFolderValue(settings.Folder(common::MusicFolder::kOwn));
+    sample_ = ExistingFolderValue(settings.Folder(common::MusicFolder::kSamples));
     if (!own_ || !sample_) {
         const fs::path& documents = platform::Environment::Current().Documents();
         if (!documents.empty()) {
@@ -76,13 +73,11 @@ OpenMusicModel::~OpenMusicModel()
 {
     if (!ownChanged_ && !sampleChanged_)
         return;
-    CWriteableSettingsKey key;
-    if (!key.Open())
-        return;
+    const common::ViewerSettings settings;
     if (ownChanged_ && own_)
-        key.SetString(settings_keys::kFavourites, own_->string().c_str());
+        settings.SetFolder(common::MusicFolder::kOwn, own_->string());
     if (sampleChanged_ && sample_)
-        key.SetString(settings_keys::kSamples, sample_->string().c_str());
+        settings.SetFolder(common::MusicFolder::kSamples, sample_->string());
 }
 
 void OpenMusicModel::ResetFirstUse()

@@ -2,6 +2,7 @@
 #include "app/options_model.h"
 
 #include "common/html_ascii.h"
+#include "common/settings.h"
 #include "playback/midi_settings.h"
 #include "platform/registry.h"
 
@@ -20,10 +21,10 @@ struct StoredOption {
 
 // The order in which OK stores the options.
 constexpr StoredOption kStoreOrder[] = {
-    {"AutoOpenManager", &OptionPageValues::autoOpenManager, &AppOptions::autoOpenManager},
+    {common::option_names::kAutoOpenManager, &OptionPageValues::autoOpenManager, &AppOptions::autoOpenManager},
     {"AutoStartOption", &OptionPageValues::autoStartOption, &AppOptions::autoStartOption},
     {"StartupViewMode", &OptionPageValues::startupViewMode, &AppOptions::startupViewMode},
-    {"AutoLogin", &OptionPageValues::autoLogin, &AppOptions::autoLogin},
+    {common::option_names::kAutoLogin, &OptionPageValues::autoLogin, &AppOptions::autoLogin},
     {"IncludeClefOption", &OptionPageValues::includeClefOption, &AppOptions::includeClefOption},
     {"ExpandPlayOption", &OptionPageValues::expandPlayOption, &AppOptions::expandPlayOption},
     {"AutoStartFull", &OptionPageValues::autoStartFull, &AppOptions::autoStartFull},

@@ -60,7 +60,7 @@ public:
     virtual ~OptionsSheetEffects() = default;
     // "StartupViewMode" became 0, 1 or 2: the active view takes that mode.
     virtual void ApplyViewMode(int mode) = 0;
-    // "AutoLogin" was switched on: message 8026 (wParam 1) to the main frame.
+    // "AutoLogin" was switched on: message 8026 (with 1) to the main frame.
     virtual void PostAutoLogin() = 0;
     // "EnhancedMode" changed: the frame chooses its drawing back end again.
     virtual void ResetDrawingBackEnd() = 0;

@@ -176,7 +176,7 @@ bool PlaybackSession::SetTempoRatio(uint32_t numerator, uint32_t denominator)
     return state_ == kShowStopped || selector_.SetTempoRatio(numerator, denominator);
 }
 
-bool PlaybackSession::OnPlayerMessage(unsigned message, intptr_t lParam)
+bool PlaybackSession::OnPlayerMessage(unsigned message, intptr_t value)
 {
     if (state_ == kShowStopped)
         return false;
@@ -190,9 +190,9 @@ bool PlaybackSession::OnPlayerMessage(unsigned message, intptr_t lParam)
         return false;
     }
     // The MIDI stream numbers its end notices; a CD or audio file sends 0.
-    const bool midiNotice = lParam != 0;
+    const bool midiNotice = value != 0;
     if (message == kMciNotifyMessage && midiNotice == selector_.IsMidiCurrent() &&
-        (!midiNotice || !stream_.IsStaleNotice(lParam))) {
+        (!midiNotice || !stream_.IsStaleNotice(value))) {
         Stop();
         return true;
     }

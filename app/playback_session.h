@@ -49,7 +49,7 @@ public:
     void Resume();
     void Stop();
     // A player message, on the window thread. True when playback ended.
-    bool OnPlayerMessage(unsigned message, intptr_t lParam);
+    bool OnPlayerMessage(unsigned message, intptr_t value);
 
     // The speed (numerator / denominator times the piece's tempo) of the
     // running play at once, and of every later one. False when the player

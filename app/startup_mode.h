@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/command_line.h"
+#include "common/settings.h"
 
 #include <string>
 #include <string_view>
@@ -20,7 +21,7 @@ enum class StartupMode {
 };
 
 // The profile entry holding the version last run.
-inline constexpr const char* kVersionEntry = "Version";
+inline constexpr const char* kVersionEntry = common::option_names::kVersion;
 // A user's "Version" longer than this names an earlier version, not a first run.
 inline constexpr size_t kFirstRunVersionLength = 4;
 

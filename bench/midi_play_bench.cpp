@@ -48,11 +48,11 @@ void WritePerformance(MidiDataWriter& writer, int seconds)
 }
 
 struct EndWaiter : PlayerEventSink {
-    void PostPlayerMessage(unsigned message, uintptr_t, intptr_t lParam) override
+    void PostPlayerMessage(unsigned message, uintptr_t, intptr_t value) override
     {
         std::lock_guard lock(mutex);
         if (message == kPlayPositionMessage)
-            reports.push_back({Clock::now(), static_cast<uint32_t>(lParam)});
+            reports.push_back({Clock::now(), static_cast<uint32_t>(value)});
         if (message == kMciNotifyMessage)
             ended = true;
         changed.notify_all();

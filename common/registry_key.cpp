@@ -23,6 +23,19 @@ std::string KnownIniPath()
     return iniPath;
 }
 
+KeyOpenResult OpenResultOf(RegResult result)
+{
+    switch (result) {
+    case kRegSuccess: return KeyOpenResult::kOpened;
+    case kRegFileNotFound: return KeyOpenResult::kMissing;
+    case kRegAccessDenied: return KeyOpenResult::kDenied;
+    case kRegInvalidHandle: return KeyOpenResult::kNotOpen;
+    case kRegInvalidParameter: return KeyOpenResult::kBadName;
+    case kRegCantWrite: return KeyOpenResult::kTooManySubkeys;
+    default: return KeyOpenResult::kStoreFailed;
+    }
+}
+
 // A name that holds "\" would reach another key than the one meant.
 bool IsPlainName(const char* name)
 {
@@ -78,24 +91,24 @@ bool CRegistryKey::OpenEx(SettingsStore store, const char* name, bool create)
 {
     Close();
     if (!IsPlainName(name)) {
-        lastResult_ = kRegInvalidParameter;
+        lastResult_ = KeyOpenResult::kBadName;
         return false;
     }
     if (store == kIniStore) {
         if (!name || !*name || SettingsIniPath().empty()) {
-            lastResult_ = kRegFileNotFound;
+            lastResult_ = KeyOpenResult::kMissing;
             return false;
         }
         section_ = name;
-        lastResult_ = kRegSuccess;
+        lastResult_ = KeyOpenResult::kOpened;
         return true;
     }
     std::string path = settings_keys::kViewerKey;
     if (name && *name)
         path += std::string("\\") + name;
-    lastResult_ = create ? RegKey::Create(Hive::CurrentUser, path, key_)
-                         : RegKey::Open(Hive::CurrentUser, path, RegAccess::Read, key_);
-    return lastResult_ == kRegSuccess;
+    lastResult_ = OpenResultOf(create ? RegKey::Create(Hive::CurrentUser, path, key_)
+                                      : RegKey::Open(Hive::CurrentUser, path, RegAccess::Read, key_));
+    return lastResult_ == KeyOpenResult::kOpened;
 }
 
 std::optional<std::string> CRegistryKey::QueryString(const char* valueName) const
@@ -144,7 +157,7 @@ void CRegistryKey::Attach(RegKey key)
 {
     Close();
     key_ = std::move(key);
-    lastResult_ = key_.IsOpen() ? kRegSuccess : kRegInvalidHandle;
+    lastResult_ = key_.IsOpen() ? KeyOpenResult::kOpened : KeyOpenResult::kNotOpen;
 }
 
 void CRegistryKey::Close()
@@ -157,7 +170,7 @@ bool CRegistryKey::OpenProductKey(const char* name, const char* subkey, bool for
 {
     Close();
     if (!IsPlainName(name) || !IsPlainName(subkey)) {
-        lastResult_ = kRegInvalidParameter;
+        lastResult_ = KeyOpenResult::kBadName;
         return false;
     }
     std::string namePath = std::string(settings_keys::kProductKeyRoot) + "\\" +
@@ -166,13 +179,13 @@ bool CRegistryKey::OpenProductKey(const char* name, const char* subkey, bool for
     if (subkey && *subkey)
         path += std::string("\\") + subkey;
     if (!forWriting) {
-        lastResult_ = RegKey::Open(Hive::CurrentUser, path, RegAccess::Read, key_);
-        return lastResult_ == kRegSuccess;
+        lastResult_ = OpenResultOf(RegKey::Open(Hive::CurrentUser, path, RegAccess::Read, key_));
+        return lastResult_ == KeyOpenResult::kOpened;
     }
-    lastResult_ = RegKey::Open(Hive::CurrentUser, path, RegAccess::ReadWrite, key_);
-    if (lastResult_ == kRegSuccess)
+    lastResult_ = OpenResultOf(RegKey::Open(Hive::CurrentUser, path, RegAccess::ReadWrite, key_));
+    if (lastResult_ == KeyOpenResult::kOpened)
         return true;
-    if (lastResult_ != kRegFileNotFound)
+    if (lastResult_ != KeyOpenResult::kMissing)
         return false;
     // A new subkey is refused once the name's key holds twelve, so that values
     // from outside cannot grow the key without bound.
@@ -180,11 +193,11 @@ bool CRegistryKey::OpenProductKey(const char* name, const char* subkey, bool for
     std::uint32_t subKeys = 0;
     if (subkey && *subkey && RegKey::Open(Hive::CurrentUser, namePath, RegAccess::Read, parent) == kRegSuccess &&
         parent.QueryInfo(&subKeys, nullptr) == kRegSuccess && subKeys >= settings_keys::kMaxProductSubkeys) {
-        lastResult_ = kRegCantWrite;
+        lastResult_ = KeyOpenResult::kTooManySubkeys;
         return false;
     }
-    lastResult_ = RegKey::Create(Hive::CurrentUser, path, key_);
-    return lastResult_ == kRegSuccess;
+    lastResult_ = OpenResultOf(RegKey::Create(Hive::CurrentUser, path, key_));
+    return lastResult_ == KeyOpenResult::kOpened;
 }
 
 CWriteableRegistryKey::~CWriteableRegistryKey()

@@ -33,6 +33,8 @@ inline constexpr const char* kDealerValues[] = {"CID", "URL", "TSF", "TSL", "SES
 inline constexpr const char* kCustomerId = "CID";
 inline constexpr const char* kFavourites = "Faves";
 inline constexpr const char* kSamples = "Samps";
+inline constexpr const char* kZoom = "Zoom";
+inline constexpr const char* kEnhancedDisplay = "EnhDisp";
 // A name's key may hold this many product subkeys before a new one is refused.
 inline constexpr std::uint32_t kMaxProductSubkeys = 12;
 
@@ -40,6 +42,17 @@ inline constexpr std::uint32_t kMaxProductSubkeys = 12;
 inline constexpr std::size_t kMaxIniValueLength = 260;
 
 } // namespace settings_keys
+
+// How the last open of a key went; callers that tell failures apart read it.
+enum class KeyOpenResult {
+    kOpened,
+    kBadName,          // a name with path parts, or one the store refuses
+    kMissing,          // no such key, or no INI file to hold the section
+    kDenied,           // a read-only store
+    kNotOpen,          // an adopted key that was not open
+    kTooManySubkeys,   // a new product subkey refused: the name's key is full
+    kStoreFailed,      // the store could not be read or written
+};
 
 // One open key of either store. Value names are C texts; a null name is the
 // key's default value for reads and strings.
@@ -65,18 +78,18 @@ public:
 
     // The current user's "Software\Velmora\<name>[\<subkey>]" (empty or null
     // name: "Velmora"). For writing the key is opened or created, but a new
-    // subkey is refused (kRegCantWrite) once the name's key holds twelve.
+    // subkey is refused (kTooManySubkeys) once the name's key holds twelve.
     bool OpenProductKey(const char* name, const char* subkey, bool forWriting = false);
 
     bool IsOpen() const { return key_.IsOpen() || section_.has_value(); }
     bool IsSection() const { return section_.has_value(); }
     // The result of the last open, for callers that tell failures apart.
-    platform::RegResult LastResult() const { return lastResult_; }
+    KeyOpenResult LastResult() const { return lastResult_; }
 
 protected:
     platform::RegKey key_;
     std::optional<std::string> section_;
-    platform::RegResult lastResult_ = platform::kRegSuccess;
+    KeyOpenResult lastResult_ = KeyOpenResult::kOpened;
 };
 
 // A key opened, or created, for writing.

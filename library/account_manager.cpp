@@ -4,12 +4,11 @@
 #include "common/data_folders.h"
 #include "common/file_routines.h"
 #include "common/prompt.h"
-#include "common/registry_key.h"
+#include "common/settings.h"
 #include "common/text_routines.h"
 #include "library/account_workers.h"
 #include "library/saved_sign_in.h"
 #include "library/secret_text.h"
-#include "platform/app_profile.h"
 
 #include <atomic>
 #include <cstdio>
@@ -40,7 +39,6 @@ constexpr const char* kBalloonWithMusic =
 constexpr const char* kBalloonWithoutMusic =
     "You have successfully logged in, but no sheet music is available for your account yet.\r\n"
     "Visit velmora.com to add sheet music to your account.";
-constexpr const char* kOptionFirstLogin = "FirstLogin";
 
 // How often a pumped wait looks at what it waits for.
 constexpr std::chrono::milliseconds kPumpInterval{20};
@@ -148,25 +146,24 @@ void AccountManager::WipePassword()
 
 void AccountManager::ReadOptions()
 {
-    const auto& profile = platform::AppProfile::Current();
-    SetSyncAll(profile.GetProfileInt(platform::kOptionsProfileSection, kOptionSyncAll, 0) != 0);
-    closeOnLoad_ = profile.GetProfileInt(platform::kOptionsProfileSection, kOptionCloseOnLoad, 1) != 0;
+    const common::OptionSettings options;
+    SetSyncAll(options.SyncAll());
+    closeOnLoad_ = options.CloseOnLoad();
 }
 
 void AccountManager::WriteOptions() const
 {
-    const auto& profile = platform::AppProfile::Current();
-    profile.WriteProfileInt(platform::kOptionsProfileSection, kOptionSyncAll, SyncAll() ? 1 : 0);
-    profile.WriteProfileInt(platform::kOptionsProfileSection, kOptionCloseOnLoad, closeOnLoad_ ? 1 : 0);
+    const common::OptionSettings options;
+    options.SetSyncAll(SyncAll());
+    options.SetCloseOnLoad(closeOnLoad_);
 }
 
 fs::path AccountManager::GetSaveFolder()
 {
     if (!saveFolder_.empty())
         return saveFolder_;
-    CRegistryKey settings;
-    if (settings.Open(kRegistryStore, settings_keys::kSettings)) {
-        std::string faves = settings.QueryString(settings_keys::kFavourites).value_or(std::string());
+    if (std::optional<std::string> stored = common::ViewerSettings().Folder(common::MusicFolder::kOwn)) {
+        std::string faves = *stored;
         while (faves.size() > 1 && (faves.back() == '/' || faves.back() == '\\'))
             faves.pop_back();
         if (!faves.empty() && IsFolderWritable(faves)) {
@@ -181,9 +178,7 @@ fs::path AccountManager::GetSaveFolder()
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (DirectoryExists(folder) && IsFolderWritable(folder)) {
-        CWriteableRegistryKey writable;
-        if (writable.Open(kRegistryStore, settings_keys::kSettings))
-            writable.SetString(settings_keys::kFavourites, folder.string().c_str());
+        common::ViewerSettings().SetFolder(common::MusicFolder::kOwn, folder.string());
         saveFolder_ = folder;
     }
     return saveFolder_;
@@ -563,8 +558,7 @@ void AccountManager::OnLoginLogout()
         if (flags.signedIn) {
             loginButtonText = kButtonLogout;
             ::StoreSavedSignIn(user_, CustomerId(), dealer_);
-            const int firstLogin =
-                platform::AppProfile::Current().GetProfileInt(platform::kOptionsProfileSection, kOptionFirstLogin, 0);
+            const int firstLogin = common::OptionSettings().FirstLogin(0);
             if (flags.connectRequested && (firstLogin == 1 || firstLogin == 2)) {
                 notices_->ShowSignInBalloon(kBalloonTitle,
                                             model_.SyncRows().empty() ? kBalloonWithoutMusic : kBalloonWithMusic);

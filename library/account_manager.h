@@ -4,6 +4,7 @@
 // owns one and drives it; mtdtool store runs it headless.
 #pragma once
 
+#include "common/settings.h"
 #include "common/sync_event.h"
 #include "library/account_interfaces.h"
 #include "library/delivery_session.h"
@@ -17,8 +18,8 @@
 #include <string>
 
 // Options of the profile's options section.
-inline constexpr const char* kOptionSyncAll = "SyncAll";
-inline constexpr const char* kOptionCloseOnLoad = "CloseOnLoad";
+inline constexpr const char* kOptionSyncAll = common::option_names::kSyncAll;
+inline constexpr const char* kOptionCloseOnLoad = common::option_names::kCloseOnLoad;
 
 // Results of RunLoginRequest besides the transport's codes.
 inline constexpr std::int32_t kLoginNotStarted = 0;    // no dealer or user, or no free worker slot

@@ -5,7 +5,7 @@
 #include "common/data_folders.h"
 #include "common/file_names.h"
 #include "common/file_routines.h"
-#include "common/registry_key.h"
+#include "common/settings.h"
 #include "library/score_file_check.h"
 #include "platform/app_profile.h"
 #include "platform/environment.h"
@@ -41,12 +41,9 @@ public:
     bool AddInstalled(const char*) override { return true; }
 };
 
-std::string ReadSetting(const char* name)
+std::string ReadFolderSetting(common::MusicFolder folder)
 {
-    CRegistryKey key;
-    if (!key.Open(kRegistryStore, settings_keys::kSettings))
-        return {};
-    return key.QueryString(name).value_or(std::string());
+    return common::ViewerSettings().Folder(folder).value_or(std::string());
 }
 
 // The path between the first two double quotes of a "Ful" or "Fre" line.
@@ -262,8 +259,8 @@ void MusicManagerModel::ReadDownloadLog()
 
 int MusicManagerModel::LocateExistingMusic()
 {
-    fs::path faves = ReadSetting(settings_keys::kFavourites);
-    fs::path samples = ReadSetting(settings_keys::kSamples);
+    fs::path faves = ReadFolderSetting(common::MusicFolder::kOwn);
+    fs::path samples = ReadFolderSetting(common::MusicFolder::kSamples);
     host_->SetStatusText(kStatusLocating);
 
     ReadDownloadLog();

@@ -1,7 +1,7 @@
 // The audio-file Open dialog's folders and file types.
 #include "playback/chooser_folders.h"
 
-#include "common/registry_key.h"
+#include "common/settings.h"
 #include "common/sheet_music_folders.h"
 #include "platform/environment.h"
 #include "platform/resources.h"
@@ -23,13 +23,11 @@ fs::path ChooserFolders::ButtonTarget(int button) const
 
 void InitChooserFolders(ChooserFolders& folders)
 {
-    CSettingsKey key;
-    if (key.Open()) {
-        if (std::optional<std::string> faves = key.QueryString(settings_keys::kFavourites))
-            folders.favourites = *faves;
-        if (std::optional<std::string> samples = key.QueryString(settings_keys::kSamples))
-            folders.samples = *samples;
-    }
+    const common::ViewerSettings settings;
+    if (std::optional<std::string> faves = settings.Folder(common::MusicFolder::kOwn))
+        folders.favourites = *faves;
+    if (std::optional<std::string> samples = settings.Folder(common::MusicFolder::kSamples))
+        folders.samples = *samples;
     const platform::Environment& environment = platform::Environment::Current();
     folders.program = environment.ProgramDataDir();
     folders.desktop = environment.Desktop();

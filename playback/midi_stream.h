@@ -75,7 +75,7 @@ public:
     // carries its number, so that a notice left over from a stopped play is
     // told apart from the end of the current one.
     intptr_t PlayGeneration() const { return generation_.load(std::memory_order_acquire); }
-    bool IsStaleNotice(intptr_t lParam) const { return lParam != PlayGeneration(); }
+    bool IsStaleNotice(intptr_t value) const { return value != PlayGeneration(); }
     // While a position report is delivered: the audio frame at which it
     // sounds (built-in synthesizer only; -1 otherwise).
     int64_t ReportFrame() const;

@@ -40,10 +40,10 @@ PlayerEventSink* MusicPlayer::GetOwnerWindow()
     return g_owner.load(std::memory_order_acquire);
 }
 
-void MusicPlayer::PostToOwner(unsigned message, uintptr_t wParam, intptr_t lParam)
+void MusicPlayer::PostToOwner(unsigned message, uintptr_t status, intptr_t value)
 {
     if (PlayerEventSink* owner = GetOwnerWindow())
-        owner->PostPlayerMessage(message, wParam, lParam);
+        owner->PostPlayerMessage(message, status, value);
 }
 
 bool MusicPlayer::ReportMciError(int error, bool offerRetry)

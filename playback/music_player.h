@@ -18,7 +18,7 @@ enum PlayState : int {
 };
 
 // Notifications the players post, with the numbers the main frame handles.
-inline constexpr unsigned kPlayPositionMessage = 8023;   // wParam 0, lParam the position
+inline constexpr unsigned kPlayPositionMessage = 8023;   // status 0, value the position
 inline constexpr unsigned kMciNotifyMessage = 0x3B9;     // MM_MCINOTIFY
 inline constexpr uintptr_t kMciNotifySuccessful = 1;
 
@@ -28,7 +28,7 @@ inline constexpr uintptr_t kMciNotifySuccessful = 1;
 class PlayerEventSink {
 public:
     virtual ~PlayerEventSink() = default;
-    virtual void PostPlayerMessage(unsigned message, uintptr_t wParam, intptr_t lParam) = 0;
+    virtual void PostPlayerMessage(unsigned message, uintptr_t status, intptr_t value) = 0;
 };
 
 class MusicPlayer {
@@ -70,7 +70,7 @@ public:
     // No owner at all: for an owner that goes before the program ends.
     static void ClearOwnerWindow();
     // Posts to the owner when there is one.
-    static void PostToOwner(unsigned message, uintptr_t wParam, intptr_t lParam);
+    static void PostToOwner(unsigned message, uintptr_t status, intptr_t value);
 
     // Shows an MCI error under "Problem with CD Drive " and the player's
     // name; with `offerRetry` a Retry/Cancel question. True when Retry was chosen.

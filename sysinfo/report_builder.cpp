@@ -6,6 +6,7 @@
 #include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/registry_key.h"
+#include "common/settings.h"
 #include "platform/environment.h"
 #include "platform/registry.h"
 #include "sysinfo/sysinfo_names.h"
@@ -321,12 +322,9 @@ int BuildReport(std::string& report, const FactSource& facts, const ReportContex
     // The browser sandbox's own folder belongs to another system.
     report += "Low Security Temp Path: not available!\r\n";
 
-    CRegistryKey settings;
-    std::optional<std::string> saveFolder, sampleFolder;
-    if (settings.Open(kRegistryStore, settings_keys::kSettings)) {
-        saveFolder = settings.QueryString(settings_keys::kFavourites);
-        sampleFolder = settings.QueryString(settings_keys::kSamples);
-    }
+    const common::ViewerSettings settings;
+    std::optional<std::string> saveFolder = settings.Folder(common::MusicFolder::kOwn);
+    std::optional<std::string> sampleFolder = settings.Folder(common::MusicFolder::kSamples);
     if ((!saveFolder || !sampleFolder) && !env.Documents().empty()) {
         fs::path documents = env.Documents();
         if (!saveFolder && CountMtdFiles(documents / kProductFolderName) > 0)

@@ -7,8 +7,8 @@
 #pragma once
 
 #include "platform/http/http_get.h"
-#include "viewer_control/brow_serv.h"
-#include "viewer_control/down_back.h"
+#include "viewer_control/browser_services.h"
+#include "viewer_control/download_job.h"
 
 #include <functional>
 #include <memory>

@@ -3,6 +3,7 @@
 #include "viewer_control/viewer_core.h"
 
 #include "common/registry_key.h"
+#include "common/settings.h"
 #include "platform/ascii_text.h"
 #include "platform/gfx/dc_objects.h"
 #include "score/drawcode.h"
@@ -48,21 +49,16 @@ class StoreSettings final : public IViewerSettings {
 public:
     bool ReadZoom(uint32_t& zoom) override
     {
-        CSettingsKey key;
-        return key.Open() && key.QueryDword("Zoom", zoom);
+        std::optional<uint32_t> stored = settings_.Zoom();
+        if (!stored)
+            return false;
+        zoom = *stored;
+        return true;
     }
-    void WriteZoom(uint32_t zoom) override
-    {
-        CWriteableSettingsKey key;
-        if (key.Open())
-            key.SetDword("Zoom", zoom);
-    }
+    void WriteZoom(uint32_t zoom) override { settings_.SetZoom(zoom); }
     bool ReadFolder(const char* name, std::string& folder) override
     {
-        CSettingsKey key;
-        if (!key.Open())
-            return false;
-        auto value = key.QueryString(name);
+        std::optional<std::string> value = settings_.Folder(FolderOf(name));
         if (!value)
             return false;
         folder = *value;
@@ -70,16 +66,19 @@ public:
     }
     void WriteFolder(const char* name, const std::string& folder) override
     {
-        CWriteableSettingsKey key;
-        if (key.Open())
-            key.SetString(name, folder.c_str());
+        settings_.SetFolder(FolderOf(name), folder);
     }
-    void DeleteFolder(const char* name) override
+    void DeleteFolder(const char* name) override { settings_.ForgetFolder(FolderOf(name)); }
+
+private:
+    // The core names its two folders by their value names.
+    static common::MusicFolder FolderOf(const char* name)
     {
-        CWriteableSettingsKey key;
-        if (key.Open())
-            key.DeleteValue(name);
+        return platform::ascii::EqualsNoCase(name, settings_keys::kSamples) ? common::MusicFolder::kSamples
+                                                                            : common::MusicFolder::kOwn;
     }
+
+    common::ViewerSettings settings_;
 };
 
 } // namespace

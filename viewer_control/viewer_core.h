@@ -5,7 +5,7 @@
 #pragma once
 
 #include "score/mtdfile.h"
-#include "viewer_control/brow_serv.h"
+#include "viewer_control/browser_services.h"
 #include "viewer_control/document_save.h"
 #include "viewer_control/download_core.h"
 #include "viewer_control/download_progress.h"

@@ -11,7 +11,7 @@
 #include "app/web_print.h"
 #include "library/account_manager.h"
 #include "common/ui/window_placement_ui.h"
-#include "library/ui/music_file_dlg.h"
+#include "library/ui/music_manager_window.h"
 #include "platform/environment.h"
 
 namespace app {

@@ -44,15 +44,15 @@ void GoToDialogBase::DetachOwner()
     slot_ = nullptr;
 }
 
-void GoToDialogBase::Send(int wParam, int lParam)
+void GoToDialogBase::Send(int request, int number)
 {
     if (send_)
-        send_(wParam, lParam);
+        send_(request, number);
 }
 
 GoToSend GoToDialogBase::Sender()
 {
-    return [this](int wParam, int lParam) { Send(wParam, lParam); };
+    return [this](int request, int number) { Send(request, number); };
 }
 
 void GoToDialogBase::BuildControls(wxWindow* extra)

@@ -46,7 +46,7 @@ public:
 
 protected:
     // Sends to the owner while it is there.
-    void Send(int wParam, int lParam);
+    void Send(int request, int number);
     GoToSend Sender();
     void BuildControls(wxWindow* extra);
     virtual void OnSlider(int position, bool tracking) = 0;

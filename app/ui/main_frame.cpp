@@ -771,11 +771,11 @@ void CMainFrame::OnClose(wxCloseEvent& event)
     event.Skip();
 }
 
-void CMainFrame::PlayerMessages::PostPlayerMessage(unsigned message, uintptr_t, intptr_t lParam)
+void CMainFrame::PlayerMessages::PostPlayerMessage(unsigned message, uintptr_t, intptr_t value)
 {
     auto* event = new wxThreadEvent(kPlayerMessageEvent);
     event->SetInt(static_cast<int>(message));
-    event->SetExtraLong(static_cast<long>(lParam));
+    event->SetExtraLong(static_cast<long>(value));
     wxQueueEvent(target_, event);
 }
 

@@ -30,8 +30,8 @@ class wxToolBar;
 
 namespace app {
 
-// A player message (wParam left out) queued from the engine's thread: the
-// message in GetInt, its lParam in GetExtraLong.
+// A player message (its status left out) queued from the engine's thread: the
+// message in GetInt, its value in GetExtraLong.
 wxDECLARE_EVENT(kPlayerMessageEvent, wxThreadEvent);
 // Message 8020: the after-install question, posted by SetupBackMode.
 wxDECLARE_EVENT(kAfterInstallEvent, wxCommandEvent);
@@ -210,7 +210,7 @@ private:
     class PlayerMessages : public PlayerEventSink {
     public:
         explicit PlayerMessages(wxEvtHandler* target) : target_(target) {}
-        void PostPlayerMessage(unsigned message, uintptr_t wParam, intptr_t lParam) override;
+        void PostPlayerMessage(unsigned message, uintptr_t status, intptr_t value) override;
 
     private:
         wxEvtHandler* target_;

@@ -17,6 +17,7 @@
 #include "app/uninstall.h"
 #include "app/web_links.h"
 #include "common/registry_key.h"
+#include "common/settings.h"
 #include "common/ui/message_prompt.h"
 #include "fonts/program_fonts.h"
 #include "platform/environment.h"
@@ -131,11 +132,9 @@ bool CPellumApp::StartUp()
         return false;
     }
 
-    const platform::AppProfile& profile = options_.Profile().Profile();
+    const common::OptionSettings options(options_.Profile().Profile());
     mode_ = request.install ? StartupMode::kInstall
-                            : DecideStartupMode(profile.GetProfileString(kOptionsProfileSection, kVersionEntry),
-                                                profile.GetMachineProfileString(kOptionsProfileSection, kVersionEntry),
-                                                ProgramVersionText());
+                            : DecideStartupMode(options.UserVersion(), options.MachineVersion(), ProgramVersionText());
     const std::filesystem::path instanceFolder = InstanceFolder(platform::Environment::Current().RuntimeDir());
     firstInstance_ = instanceFolder.empty() || instanceLock_.Acquire(instanceFolder / kInstanceLockFile);
     if (firstInstance_ && !instanceFolder.empty()) {
@@ -304,7 +303,7 @@ bool CPellumApp::PrepareUser(bool unattended)
             manifest.Add(InstallManifest::Kind::kFile, (environment.Fonts() / kProgramFonts[index].fileName).string());
     }
     if (plan_.writeVersion)
-        options_.Profile().WriteString(kVersionEntry, ProgramVersionText());
+        common::OptionSettings(options_.Profile().Profile()).SetUserVersion(ProgramVersionText());
     const std::filesystem::path program = RunningProgramPath();
     if (!program.empty()) {
         RegisterUserDocumentType(program, &manifest);

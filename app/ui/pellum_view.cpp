@@ -849,23 +849,23 @@ void CPellumView::OnCaptureLost(wxMouseCaptureLostEvent&)
 
 // ---- commands -------------------------------------------------------------
 
-void CPellumView::OnGoToMessage(int wParam, int lParam)
+void CPellumView::OnGoToMessage(int request, int number)
 {
-    switch (wParam) {
+    switch (request) {
     case kGoToPageDialogClosed:
     case kGoToMeasureDialogClosed:
         break;
     case kGoToNumberingOff:
     case kGoToNumberingOn:
         // The page dialog sends its numbering with the page chosen: both count.
-        pageNumbering_ = wParam == kGoToNumberingOn;
-        GoToPage(lParam);
+        pageNumbering_ = request == kGoToNumberingOn;
+        GoToPage(number);
         break;
     case kGoToMeasure: {
         if (PerformanceActive())
             return;
         int left = 0, top = 0, right = 0, bottom = 0;
-        const int page = document_.FindMeasure(lParam, &left, &top, &right, &bottom);
+        const int page = document_.FindMeasure(number, &left, &top, &right, &bottom);
         if (page < 0)
             return;
         EraseBox();
@@ -880,7 +880,7 @@ void CPellumView::OnGoToMessage(int wParam, int lParam)
     }
     default:
         // The go-to-page dialog and the page-number box name a page: go there.
-        GoToPage(lParam);
+        GoToPage(number);
         break;
     }
 }

@@ -61,7 +61,7 @@ public:
     // The update rule of a command; `handled` false when the view has none.
     CommandState UpdateCommand(int id) const;
     // Message 8000 from the go-to dialogs and the page-number box.
-    void OnGoToMessage(int wParam, int lParam);
+    void OnGoToMessage(int request, int number);
 
     void GoToPage(int index);
     // "Jump to Measure" and "Go to Page": the open dialog gets the focus,

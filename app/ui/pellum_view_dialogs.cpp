@@ -20,7 +20,7 @@ void CPellumView::ShowGoToDialog(int command)
         slot->NumberBox()->SetFocus();
         return;
     }
-    auto send = [this](int wParam, int lParam) { OnGoToMessage(wParam, lParam); };
+    auto send = [this](int request, int number) { OnGoToMessage(request, number); };
     GoToDialogBase* dialog = nullptr;
     if (command == kCmdJumpToMeasure) {
         int x = 0, y = 0;

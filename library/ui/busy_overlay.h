@@ -4,7 +4,7 @@
 // into a request to stop the work.
 #pragma once
 
-#include "common/ui/invisownd.h"
+#include "common/ui/input_blocker.h"
 
 #include <functional>
 

@@ -2,8 +2,8 @@
 #include "library/ui/login_dialog.h"
 
 #include "common/prompt.h"
+#include "common/settings.h"
 #include "library/secret_text.h"
-#include "platform/app_profile.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -17,9 +17,6 @@
 #include <iterator>
 
 namespace {
-
-constexpr const char* kOptionFirstLogin = "FirstLogin";
-constexpr const char* kOptionAutoLogin = "AutoLogin";
 
 wxString FromBytes(const std::string& text)
 {
@@ -79,14 +76,14 @@ int CLoginDialog::FirstLoginOption() const
 {
     if (options_.firstLogin)
         return options_.firstLogin();
-    return platform::AppProfile::Current().GetProfileInt(platform::kOptionsProfileSection, kOptionFirstLogin, 1);
+    return common::OptionSettings().FirstLogin(1);
 }
 
 bool CLoginDialog::AutoLoginOption() const
 {
     if (options_.autoLogin)
         return options_.autoLogin();
-    return platform::AppProfile::Current().GetProfileInt(platform::kOptionsProfileSection, kOptionAutoLogin, 0) != 0;
+    return common::OptionSettings().AutoLogin();
 }
 
 void CLoginDialog::SetAutoLoginOption(bool on)
@@ -96,7 +93,7 @@ void CLoginDialog::SetAutoLoginOption(bool on)
         return;
     }
     if (AutoLoginOption() != on)
-        platform::AppProfile::Current().WriteProfileInt(platform::kOptionsProfileSection, kOptionAutoLogin, on ? 1 : 0);
+        common::OptionSettings().SetAutoLogin(on);
 }
 
 void CLoginDialog::OnInitDialog(wxInitDialogEvent& event)

@@ -42,10 +42,10 @@ using namespace app;
 // Keeps the player messages until the test hands them on.
 class MessageQueue : public PlayerEventSink {
 public:
-    void PostPlayerMessage(unsigned message, uintptr_t, intptr_t lParam) override
+    void PostPlayerMessage(unsigned message, uintptr_t, intptr_t value) override
     {
         std::lock_guard lock(mutex_);
-        messages_.push_back({message, lParam, clock ? clock() : 0});
+        messages_.push_back({message, value, clock ? clock() : 0});
         if (message == kMciNotifyMessage)
             changed_.notify_all();
     }
@@ -61,7 +61,7 @@ public:
     std::function<int64_t()> clock;
     struct Message {
         unsigned message;
-        intptr_t lParam;
+        intptr_t value;
         int64_t at;
     };
     // Waits for the stream's end notice and returns everything posted.
@@ -144,7 +144,7 @@ TEST_F(PlaybackSessionTest, PlayLightsEveryNoteSetsTheMeasuresAndEnds)
 
         bool ended = false;
         for (const MessageQueue::Message& m : queue_.WaitForEnd())
-            ended = session.OnPlayerMessage(m.message, m.lParam) || ended;
+            ended = session.OnPlayerMessage(m.message, m.value) || ended;
         EXPECT_TRUE(ended);
         EXPECT_EQ(session.State(), kShowStopped);
         EXPECT_FALSE(ThePerformance().IsPlaying());
@@ -176,7 +176,7 @@ TEST_F(PlaybackSessionTest, PlayTakesTheTempoRatioAndTheTransposition)
             for (const MessageQueue::Message& m : queue_.TakeUntilEnd()) {
                 if (m.message == kPlayPositionMessage && first < 0)
                     first = m.at;
-                if (session.OnPlayerMessage(m.message, m.lParam))
+                if (session.OnPlayerMessage(m.message, m.value))
                     end = m.at;
             }
         EXPECT_GE(first, 0);
@@ -301,7 +301,7 @@ TEST_F(PlaybackSessionTest, TheSynthesizerFollowsTheSessionsVolumeLine)
             session.Gains().SetMute(VolumeLine::Synthesizer, muted);
             ASSERT_TRUE(session.Play(&view, ::PageRect{0, 0, 12240, 15840}, 0));
             for (const MessageQueue::Message& m : queue.WaitForEnd())
-                session.OnPlayerMessage(m.message, m.lParam);
+                session.OnPlayerMessage(m.message, m.value);
         }
         if (muted)
             EXPECT_LE(loudest.load(), 1);

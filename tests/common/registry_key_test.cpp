@@ -259,7 +259,7 @@ TEST_F(RegistryKeyTest, ProductKeyForReadingAndWriting)
     for (int i = 0; i < 12; ++i)
         ASSERT_TRUE(writer.OpenProductKey("Lessons", ("sub" + std::to_string(i)).c_str(), true)) << i;
     EXPECT_FALSE(writer.OpenProductKey("Lessons", "sub12", true));
-    EXPECT_EQ(writer.LastResult(), kRegCantWrite);
+    EXPECT_EQ(writer.LastResult(), KeyOpenResult::kTooManySubkeys);
     EXPECT_TRUE(writer.OpenProductKey("Lessons", "SUB3", true));   // existing ones still open
     EXPECT_TRUE(writer.SetString("TSF", "x"));
     EXPECT_FALSE(key.OpenProductKey("Lessons", "sub12"));

@@ -144,7 +144,7 @@ TEST_F(AudioCdTest, PlaysTrackTwoFromUnit25ToItsEnd)
     const auto messages = owner.Messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].message, kMciNotifyMessage);
-    EXPECT_EQ(messages[0].wParam, kMciNotifySuccessful);
+    EXPECT_EQ(messages[0].status, kMciNotifySuccessful);
     EXPECT_EQ(player->GetPosition(), 176u);
 
     const auto heard = Heard();

@@ -71,7 +71,7 @@ std::vector<uint32_t> TicksOf(const std::vector<PostedMessage>& positions)
 {
     std::vector<uint32_t> ticks;
     for (const PostedMessage& posted : positions)
-        ticks.push_back(static_cast<uint32_t>(posted.lParam));
+        ticks.push_back(static_cast<uint32_t>(posted.value));
     return ticks;
 }
 
@@ -79,9 +79,9 @@ std::vector<uint32_t> TicksOf(const std::vector<PostedMessage>& positions)
 void ExpectOnTheMap(const std::vector<PostedMessage>& positions, const std::function<double(uint32_t)>& frameOf)
 {
     for (const PostedMessage& posted : positions) {
-        double exact = frameOf(static_cast<uint32_t>(posted.lParam));
-        EXPECT_GE(static_cast<double>(posted.frame), exact - 1) << "tick " << posted.lParam;
-        EXPECT_LT(static_cast<double>(posted.frame), exact + kBlock + 1) << "tick " << posted.lParam;
+        double exact = frameOf(static_cast<uint32_t>(posted.value));
+        EXPECT_GE(static_cast<double>(posted.frame), exact - 1) << "tick " << posted.value;
+        EXPECT_LT(static_cast<double>(posted.frame), exact + kBlock + 1) << "tick " << posted.value;
     }
 }
 
@@ -119,8 +119,8 @@ TEST_F(MidiStreamPlayTest, PositionsFollowTheTempoMapAndTheEndIsNotified)
     ExpectOnTheMap(positions, [&](uint32_t tick) { return map.FrameOf(tick); });
     PostedMessage end = owner.Messages().back();
     EXPECT_EQ(end.message, kMciNotifyMessage);
-    EXPECT_EQ(end.wParam, kMciNotifySuccessful);
-    EXPECT_FALSE(stream.IsStaleNotice(end.lParam));
+    EXPECT_EQ(end.status, kMciNotifySuccessful);
+    EXPECT_FALSE(stream.IsStaleNotice(end.value));
     EXPECT_GT(Energy(gate.Samples(), 0, static_cast<size_t>(gate.Written())), 0.0);
 }
 
@@ -186,7 +186,7 @@ TEST_F(MidiStreamPlayTest, PauseHoldsThePositionReleasesTheNotesAndResumeGoesOn)
     ASSERT_TRUE(owner.WaitForEnds(1));
     std::vector<PostedMessage> positions = owner.Positions();
     ASSERT_EQ(positions.size(), reportsBeforeResume + 1);
-    EXPECT_EQ(positions.back().lParam, static_cast<intptr_t>(kRelease));
+    EXPECT_EQ(positions.back().value, static_cast<intptr_t>(kRelease));
     // The notes sounded before the pause, and had died away long before
     // their own release came round.
     std::vector<int16_t> samples = gate.Samples();
@@ -214,7 +214,7 @@ TEST_F(MidiStreamPlayTest, StopAndReplayRepeatTheSameReportsAndOldNoticesAreStal
     gate.FreeRun();
     ASSERT_EQ(stream.Stop(), 0);
     ASSERT_TRUE(owner.WaitForEnds(1));
-    intptr_t stoppedNotice = owner.Messages().back().lParam;
+    intptr_t stoppedNotice = owner.Messages().back().value;
     owner.Clear();
 
     ASSERT_EQ(stream.Play(0, 0, -1), 0);
@@ -222,7 +222,7 @@ TEST_F(MidiStreamPlayTest, StopAndReplayRepeatTheSameReportsAndOldNoticesAreStal
     EXPECT_TRUE(stream.IsStaleNotice(firstPlay));
     ASSERT_TRUE(owner.WaitForEnds(1));
     EXPECT_EQ(TicksOf(owner.Positions()), first);
-    EXPECT_FALSE(stream.IsStaleNotice(owner.Messages().back().lParam));
+    EXPECT_FALSE(stream.IsStaleNotice(owner.Messages().back().value));
     // The device was opened once and kept for the replays.
     EXPECT_EQ(devices.opens, 1);
 }
@@ -238,7 +238,7 @@ TEST_F(MidiStreamPlayTest, RestartWhilePlayingPostsNoEndNotice)
     ASSERT_TRUE(owner.WaitForEnds(1));
     std::vector<PostedMessage> messages = owner.Messages();
     EXPECT_EQ(owner.Ends(), 1u);
-    EXPECT_FALSE(stream.IsStaleNotice(messages.back().lParam));
+    EXPECT_FALSE(stream.IsStaleNotice(messages.back().value));
 }
 
 // Writing into blocks.

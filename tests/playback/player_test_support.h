@@ -24,8 +24,8 @@ inline constexpr auto kEngineWaitLimit = std::chrono::seconds(60);
 
 struct PostedMessage {
     unsigned message;
-    uintptr_t wParam;
-    intptr_t lParam;
+    uintptr_t status;
+    intptr_t value;
     int64_t frame;   // the stream's report frame when it was posted
 };
 
@@ -35,10 +35,10 @@ public:
     explicit RecordingOwner(const CMidiStream* stream = nullptr) : stream_(stream) { MusicPlayer::SetOwnerWindow(this); }
     ~RecordingOwner() override { MusicPlayer::ClearOwnerWindow(); }
 
-    void PostPlayerMessage(unsigned message, uintptr_t wParam, intptr_t lParam) override
+    void PostPlayerMessage(unsigned message, uintptr_t status, intptr_t value) override
     {
         std::lock_guard lock(mutex_);
-        messages_.push_back({message, wParam, lParam, stream_ ? stream_->ReportFrame() : -1});
+        messages_.push_back({message, status, value, stream_ ? stream_->ReportFrame() : -1});
         changed_.notify_all();
     }
 

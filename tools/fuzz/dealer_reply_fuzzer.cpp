@@ -7,7 +7,7 @@
 #include <string>
 
 #include "viewer_control/dealer_requests.h"
-#include "viewer_control/down_back.h"
+#include "viewer_control/download_job.h"
 #include "viewer_control/download_log.h"
 #include "viewer_control/report_values.h"
 

@@ -40,11 +40,11 @@ class PlayRecorder : public PlayerEventSink {
  public:
   void SetStream(const CMidiStream* stream) { stream_ = stream; }
 
-  void PostPlayerMessage(unsigned message, uintptr_t, intptr_t lParam) override {
+  void PostPlayerMessage(unsigned message, uintptr_t, intptr_t value) override {
     std::lock_guard lock(mutex_);
     if (message == kPlayPositionMessage) {
-      positions_.push_back({stream_->ReportFrame(), static_cast<uint32_t>(lParam)});
-    } else if (message == kMciNotifyMessage && !stream_->IsStaleNotice(lParam)) {
+      positions_.push_back({stream_->ReportFrame(), static_cast<uint32_t>(value)});
+    } else if (message == kMciNotifyMessage && !stream_->IsStaleNotice(value)) {
       ended_ = true;
       changed_.notify_all();
     }

@@ -3,7 +3,7 @@
 #include "viewer_control/ui/win_ui.h"
 
 #include "common/prompt.h"
-#include "common/registry_key.h"
+#include "common/settings.h"
 #include "fonts/program_fonts.h"
 #include "platform/gfx/dc.h"
 #include "platform/gfx/graphics.h"
@@ -101,15 +101,15 @@ void CWinUI::PostToWindow(std::function<void(CWinUI&)> work)
                  }));
 }
 
-void CWinUI::Post(int message, intptr_t wParam, intptr_t lParam)
+void CWinUI::Post(int message, intptr_t code, intptr_t value)
 {
-    PostToWindow([message, wParam, lParam](CWinUI& ui) { ui.HandleMessage(message, wParam, lParam); });
+    PostToWindow([message, code, value](CWinUI& ui) { ui.HandleMessage(message, code, value); });
 }
 
-void CWinUI::HandleMessage(int message, intptr_t wParam, intptr_t lParam)
+void CWinUI::HandleMessage(int message, intptr_t code, intptr_t value)
 {
     if (message == kVmNavKey) {
-        OnKeyDown(static_cast<int>(wParam), false);
+        OnKeyDown(static_cast<int>(code), false);
         return;
     }
     if (!core_)
@@ -122,11 +122,11 @@ void CWinUI::HandleMessage(int message, intptr_t wParam, intptr_t lParam)
             core_->Browser()->ShowReplyWindow();
         break;
     case kVmGoPending: core_->GoPending(); break;
-    case kVmDocDone: core_->OnDocumentDone(wParam != 0, static_cast<int32_t>(lParam)); break;
+    case kVmDocDone: core_->OnDocumentDone(code != 0, static_cast<int32_t>(value)); break;
     case kVmRedraw: OnRedraw(); break;
     case kVmStatusText: core_->PostStatus(); break;
     case kVmFonts: core_->OfferFonts(); break;
-    case kVmProgress: core_->OnProgress(wParam != 0); break;
+    case kVmProgress: core_->OnProgress(code != 0); break;
     default: break;
     }
 }
@@ -328,11 +328,7 @@ void CWinUI::DrawCenteredLines(DeviceContext* dc, const char* line1, const char*
 bool CWinUI::EnhancedDisplay()
 {
     if (enhancedState_ == 2) {
-        bool flag = true;
-        CSettingsKey key;
-        if (key.Open())
-            key.QueryBool("EnhDisp", flag);
-        enhancedState_ = flag ? 1 : 0;
+        enhancedState_ = common::ViewerSettings().EnhancedDisplay(true) ? 1 : 0;
     }
     return enhancedState_ == 1;
 }
@@ -738,9 +734,7 @@ void CWinUI::OnCommand(int command, bool fromButton)
     case kCommandEnhancedGraphics: {
         bool on = !EnhancedDisplay();
         enhancedState_ = on ? 1 : 0;
-        CWriteableSettingsKey key;
-        if (key.Open())
-            key.SetDword("EnhDisp", on ? 1 : 0);
+        common::ViewerSettings().SetEnhancedDisplay(on);
         InvalidateView();
         break;
     }

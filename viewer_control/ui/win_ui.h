@@ -208,8 +208,8 @@ public:
 private:
     friend class ViewWindow;
     friend class ControlWindow;
-    void Post(int message, intptr_t wParam = 0, intptr_t lParam = 0);
-    void HandleMessage(int message, intptr_t wParam, intptr_t lParam);
+    void Post(int message, intptr_t code = 0, intptr_t value = 0);
+    void HandleMessage(int message, intptr_t code, intptr_t value);
     void StartTimer(int id, int milliseconds) override;
     void KillTimer(int id) override;
     void RepaintToolbar() override;

@@ -19,7 +19,7 @@
 #include "library/saved_sign_in.h"
 #include "library/ui/library_grids.h"
 #include "library/ui/login_dialog.h"
-#include "library/ui/music_file_dlg.h"
+#include "library/ui/music_manager_window.h"
 #include "support/delivery_replies.h"
 #include "support/fake_https_fixture.h"
 #include "support/fake_service_transport.h"

@@ -1,8 +1,8 @@
 // The dialog status bar's progress bar: shown over the first pane on the
 // progress message (sent, or queued from another thread), carrying the
 // pane's text, filled to the percentage and removed by a negative one.
-#include "common/ui/dlgstatusbar.h"
-#include "common/ui/progresswnd.h"
+#include "common/ui/dialog_status_bar.h"
+#include "common/ui/text_progress_bar.h"
 
 #include "support/gui_test.h"
 

@@ -1,6 +1,6 @@
 // The busy overlay keeps clicks and keys away from the controls it covers,
 // shows the wait cursor, and lets them through again once destroyed.
-#include "common/ui/invisownd.h"
+#include "common/ui/input_blocker.h"
 
 #include "support/gui_test.h"
 

@@ -1,13 +1,13 @@
 // The Sheet Music Manager window: tabs, menu, buttons, status line, the
 // first filling, dropped files, the file and option commands and saving on
 // close. The work itself is the model's and the account workflows'.
-#include "library/ui/music_file_dlg.h"
+#include "library/ui/music_manager_window.h"
 
 #include "common/file_routines.h"
 #include "common/prompt.h"
-#include "common/registry_key.h"
+#include "common/settings.h"
 #include "common/system_message.h"
-#include "common/ui/dlgstatusbar.h"
+#include "common/ui/dialog_status_bar.h"
 #include "common/ui/window_placement_ui.h"
 #include "library/account_manager.h"
 #include "library/print_delivery.h"
@@ -40,8 +40,6 @@ namespace ids = music_manager_ids;
 namespace {
 
 constexpr std::size_t kStatusTextLimit = 255;
-constexpr const char* kOptionFirstLogin = "FirstLogin";
-constexpr const char* kOptionAutoOpenManager = "AutoOpenManager";
 // Balloon time-outs at or above this many seconds (and 0) stay until closed.
 constexpr int kBalloonStaysSeconds = 1000;
 
@@ -87,9 +85,7 @@ std::string FirstStatusLine(const std::string& text)
 
 void StoreSaveFolder(const fs::path& folder)
 {
-    CWriteableRegistryKey settings;
-    if (settings.Open(kRegistryStore, settings_keys::kSettings))
-        settings.SetString(settings_keys::kFavourites, folder.string().c_str());
+    common::ViewerSettings().SetFolder(common::MusicFolder::kOwn, folder.string());
 }
 
 } // namespace
@@ -448,10 +444,7 @@ void CMusicFileDlg::BindCommands()
     update(ids::WindowId(ids::kHideAfterLoading), [this](wxUpdateUIEvent& event) { event.Check(account_->CloseOnLoad()); });
     update(ids::kLaunchAtStartup, [this](wxUpdateUIEvent& event) {
         event.Enable(true);
-        event.Check(links_.autoOpenManager
-                        ? links_.autoOpenManager()
-                        : platform::AppProfile::Current().GetProfileInt(platform::kOptionsProfileSection,
-                                                                         kOptionAutoOpenManager, 0) != 0);
+        event.Check(links_.autoOpenManager ? links_.autoOpenManager() : common::OptionSettings().AutoOpenManager());
     });
 }
 
@@ -1035,9 +1028,9 @@ void CMusicFileDlg::OnPrint()
 {
     if (IsBusy() || !links_.printer)
         return;
-    const platform::AppProfile& profile = platform::AppProfile::Current();
-    if (profile.GetProfileInt(platform::kOptionsProfileSection, kOptionFirstLogin, 0) == 1)
-        profile.WriteProfileInt(platform::kOptionsProfileSection, kOptionFirstLogin, 2);
+    const common::OptionSettings options;
+    if (options.FirstLogin(0) == 1)
+        options.SetFirstLogin(2);
     const std::vector<int> selected = printGrid_->SelectedRows();
     const auto& rows = Model().PrintRows();
     if (selected.empty() || selected.front() < 0 || selected.front() >= static_cast<int>(rows.size()))

@@ -5,7 +5,7 @@
 // it and joins its threads before it lets go of it.
 #pragma once
 
-#include "viewer_control/brow_serv.h"
+#include "viewer_control/browser_services.h"
 
 #include <atomic>
 #include <condition_variable>

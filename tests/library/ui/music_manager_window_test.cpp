@@ -1,10 +1,10 @@
 // The Sheet Music Manager window: the first filling from the music already
 // on the computer, tabs, opening pieces, dropped files, the busy state,
 // saving on close, and the account's buttons against the fake service.
-#include "library/ui/music_file_dlg.h"
+#include "library/ui/music_manager_window.h"
 
 #include "../library_scores.h"
-#include "common/ui/dlgstatusbar.h"
+#include "common/ui/dialog_status_bar.h"
 #include "library/account_manager.h"
 #include "library/print_delivery.h"
 #include "library/saved_sign_in.h"

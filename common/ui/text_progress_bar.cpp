@@ -1,5 +1,5 @@
 // The text progress bar.
-#include "common/ui/progresswnd.h"
+#include "common/ui/text_progress_bar.h"
 
 #include "common/progress_geometry.h"
 

@@ -1,9 +1,9 @@
 // The dialog status bar and its progress message.
-#include "common/ui/dlgstatusbar.h"
+#include "common/ui/dialog_status_bar.h"
 
 #include "common/file_routines.h"
 #include "common/progress_geometry.h"
-#include "common/ui/progresswnd.h"
+#include "common/ui/text_progress_bar.h"
 
 #include <wx/settings.h>
 

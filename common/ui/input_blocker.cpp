@@ -1,5 +1,5 @@
 // The busy overlay.
-#include "common/ui/invisownd.h"
+#include "common/ui/input_blocker.h"
 
 #include <wx/dcclient.h>
 

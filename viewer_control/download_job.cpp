@@ -1,5 +1,5 @@
 // The download object: the buffer between the transfer and the reader.
-#include "viewer_control/down_back.h"
+#include "viewer_control/download_job.h"
 
 #include <algorithm>
 #include <cstring>

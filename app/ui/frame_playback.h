@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/device_menu.h"
+#include "app/frame_ids.h"
 #include "app/help_topics.h"
 #include "app/menu_model.h"
 #include "app/music_manager.h"
@@ -49,14 +50,6 @@ class CPellumDoc;
 class FrameMusicManager;
 class PlaybackSession;
 
-inline constexpr int kCmdHelpTopics = 57667;
-inline constexpr int kCmdHelpIndex = 57666;
-inline constexpr int kCmdDefaultHelp = 57671;
-inline constexpr int kCmdHelp = 57670;
-inline constexpr int kCmdContextHelp = 57669;
-inline constexpr int kCmdHelpContents = 32840;
-inline constexpr int kCmdSearchOnlineHelp = 32841;
-inline constexpr int kCmdCheckUpdates = 32838;
 inline constexpr const char* kHelpBookFolder = "help";
 inline constexpr const char* kHelpBookFile = "brevilon.hhp";
 
@@ -201,7 +194,7 @@ public:
     // Looks for the piece's recording: its linked audio file first when
     // asked, then its CD; the sync-source prompt when neither is found.
     bool SearchPieceRecording(bool linkedFirst);
-    // A Play using id (3096 to 4119, but for the CD and audio-file items).
+    // A Play using id (kCmdPlaySourceFirst to kCmdPlaySourceLast).
     void ChoosePlaySource(int id);
     // Search Online Help's "&cds=": 1 a drive holds the piece's disc, 0 none
     // does, -1 nothing to say.

@@ -199,7 +199,7 @@ private:
     ViewGeometry geometry_;
     int currentPage_ = 0;
     bool pageNumbering_ = false;
-    int zoomCommand_ = 620;
+    int zoomCommand_ = kCmdZoomFirst;
     int selectionCommand_ = 0;
     bool tracking_ = false;
     int boxState_ = 0;

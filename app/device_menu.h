@@ -3,6 +3,7 @@
 // choice kept as the "MIDIDeviceIndex" option (0 the default, n device n - 1).
 #pragma once
 
+#include "app/frame_ids.h"
 #include "app/menu_model.h"
 
 #include <string>
@@ -10,9 +11,6 @@
 
 namespace app {
 
-inline constexpr int kCmdMidiDeviceDefault = 33200;
-inline constexpr int kCmdMidiDeviceFirst = 33201;
-inline constexpr int kCmdMidiDeviceLast = 33232;
 inline constexpr int kMaxMidiDeviceItems = kCmdMidiDeviceLast - kCmdMidiDeviceFirst + 1;
 inline constexpr unsigned kIdSelectMidiDevicePrompt = 1009;
 inline constexpr unsigned kIdNoMidiDevices = 11008;

@@ -3,6 +3,7 @@
 // the recordings it can follow and the MIDI choices of "Play using".
 #pragma once
 
+#include "app/frame_ids.h"
 #include "app/menu_model.h"
 
 #include <cstdint>
@@ -14,12 +15,6 @@ class ScoreModel;
 
 namespace app {
 
-inline constexpr int kCmdPlaceholderInstrument = 32944;  // "trk"
-inline constexpr int kCmdPlaceholderSelection = 32902;   // "pas"
-inline constexpr int kCmdWatchForCds = 32904;
-inline constexpr int kCmdAudioCd = 4100;
-inline constexpr int kCmdDigitalAudioFile = 4101;
-inline constexpr int kCmdFirstRecording = 3099;          // play source 3 + n
 inline constexpr int kPlayUsingFixedItems = 7;
 inline constexpr unsigned kIdNoPlayableData = 8000;
 inline constexpr unsigned kIdTrackEntry = 1406;

@@ -9,6 +9,7 @@
 #include "app/install_manifest.h"
 #include "app/registration.h"
 #include "app/startup_mode.h"
+#include "fonts/program_font_table.h"
 
 #include <filesystem>
 #include <string>
@@ -22,7 +23,7 @@ namespace app {
 
 // The music font, which the program makes usable itself and never installs
 // as an additional font.
-inline constexpr const char* kMusicFontFile = "Cantrel.ttf";
+inline constexpr const char* kMusicFontFile = kProgramFonts[kMusicFontIndex].fileName;
 // The first-run shortcuts' file name, on the desktop and in the menu folder.
 inline constexpr const char* kShortcutFile = "velmora-player.desktop";
 // The user's music folders below the documents folder.

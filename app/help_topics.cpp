@@ -40,6 +40,7 @@ constexpr std::array kHelpRanges{
     HelpRange{Command(kCmdMidiDeviceDefault), Command(kCmdMidiDeviceLast), "playing.htm"},
     HelpRange{Command(kCmdChangeInstruments), Command(kCmdChangeInstruments), "playing.htm"},
     HelpRange{Command(kCmdPlaySourceFirst), Command(kCmdPlaySourceLast), "recordings.htm"},
+    HelpRange{Command(kCmdAudioCd), Command(kCmdDigitalAudioFile), "recordings.htm"},
     HelpRange{Command(kCmdWatchForCds), Command(kCmdWatchForCds), "recordings.htm"},
     HelpRange{Command(kCmdInstrumentFirst), Command(kCmdInstrumentLast), "selections.htm"},
     HelpRange{Command(kCmdSelectionFirst), Command(kCmdSelectionLast), "selections.htm"},

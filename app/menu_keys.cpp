@@ -18,11 +18,6 @@ struct MenuKey {
     ShownKey key;
 };
 
-constexpr int kCmdGuitarChords = 33012;
-constexpr int kCmdNoteColor = 32925;
-constexpr int kCmdPlayBoxColor = 32924;
-constexpr int kCmdContextHelpKey = 57669;
-
 // One key per command: the plainest of its keys in the accelerator table.
 constexpr std::array kMenuKeys{
     MenuKey{kCmdFileOpen, "Ctrl+O", {'O', kModCtrl}},
@@ -62,7 +57,7 @@ constexpr std::array kMenuKeys{
 
 std::string MenuKeyText(int command)
 {
-    if (command == kCmdContextHelpKey)
+    if (command == kCmdContextHelp)
         return "Shift+F1";
     for (const MenuKey& entry : kMenuKeys) {
         if (entry.command == command)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/app_options.h"
+#include "app/frame_ids.h"
 
 #include <optional>
 #include <string>
@@ -16,10 +17,6 @@ inline constexpr int kMsgStartupRequest = 4234;
 inline constexpr int kMsgOpenManagerRequest = 8026;
 inline constexpr int kMsgInfoBalloon = 8027;
 inline constexpr int kMsgMissingFonts = 8021;
-inline constexpr int kCmdNoteColor = 32925;
-inline constexpr int kCmdPlayBoxColor = 32924;
-inline constexpr int kCmdFocusPageBox = 711;
-inline constexpr int kCmdGuitarChords = 33012;
 
 class MusicManager {
 public:

@@ -5,26 +5,13 @@
 #pragma once
 
 #include "app/app_options.h"
+#include "app/frame_ids.h"
 #include "app/menu_model.h"
 
 #include <span>
 
 namespace app {
 
-inline constexpr int kCmdPageKeyFirst = 400;
-inline constexpr int kCmdPageKeyLast = 402;
-
-inline constexpr int kCmdTogglePageNumbering = 32799;
-inline constexpr int kCmdToggleExpandPlay = 32913;
-inline constexpr int kCmdToggleLiteBack = 32922;
-inline constexpr int kCmdToggleIncludeClef = 32926;
-inline constexpr int kCmdToggleAutoOpenManager = 32931;
-inline constexpr int kCmdToggleAutoStart = 32932;
-inline constexpr int kCmdToggleAutoStartFull = 32962;
-inline constexpr int kCmdToggleAutoBackStop = 32963;
-inline constexpr int kCmdToggleAutoStopBack = 32964;
-inline constexpr int kCmdToggleMinimizeOnBack = 32965;
-inline constexpr int kCmdToggleCenterPrintJobs = 32966;
 
 struct OptionCommandItem {
     int command;

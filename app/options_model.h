@@ -5,6 +5,8 @@
 #pragma once
 
 #include "app/app_options.h"
+#include "app/frame_ids.h"
+#include "platform/score_document_type.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -12,9 +14,6 @@
 class PropPageMIDI;
 
 namespace app {
-
-// The Options command.
-inline constexpr int kCmdOptions = 34567;
 
 // "Default Action For Launched File" choices.
 inline constexpr int kDefaultVerbOpen = 0;
@@ -25,8 +24,11 @@ inline constexpr int kDefaultVerbNeither = 2;
 inline constexpr int kDefaultVerbCreated = -1;
 
 // The document type's verbs in the per-user classes.
-inline constexpr const char* kDocumentShellKey = "Software\\Classes\\Music.Transfer.Document\\Shell";
-inline constexpr const char* kDocumentClassShellKey = "Music.Transfer.Document\\Shell";
+inline constexpr auto kDocumentShellKeyText =
+    platform::JoinText("Software\\Classes\\", platform::kScoreDocumentTypeName, "\\Shell");
+inline constexpr const char* kDocumentShellKey = kDocumentShellKeyText.chars;
+inline constexpr auto kDocumentClassShellKeyText = platform::JoinText(platform::kScoreDocumentTypeName, "\\Shell");
+inline constexpr const char* kDocumentClassShellKey = kDocumentClassShellKeyText.chars;
 
 // What the three option pages edit.
 struct OptionPageValues {

@@ -9,7 +9,7 @@ namespace app {
 
 namespace {
 
-constexpr unsigned U = kIdInfoUnknown;
+constexpr unsigned U = platform::kIdsUnknown;
 constexpr unsigned NA = kIdInfoNotAvailable;
 constexpr unsigned B3 = kIdInfoBlanks;
 constexpr unsigned B1 = kIdInfoBlank;

@@ -3,6 +3,8 @@
 // sheet opens on.
 #pragma once
 
+#include "app/frame_ids.h"
+
 #include <array>
 #include <functional>
 #include <optional>
@@ -15,7 +17,6 @@ namespace app {
 inline constexpr int kPieceInfoMusicPage = 3;
 inline constexpr int kPieceInfoCopyrightPage = 1;
 inline constexpr int kPieceInfoPageSlots = 12;
-inline constexpr int kCmdAboutCopyright = 32909;
 
 // Field ids and the comment control.
 inline constexpr int kFirstInfoField = 820;
@@ -27,7 +28,6 @@ inline constexpr int kThirdPartyCopyrightsButton = 1020;
 inline constexpr int kCopyrightNoticeField = 1017;
 
 // Fallback texts (string resources).
-inline constexpr unsigned kIdInfoUnknown = 9013;     // "[Unknown]"
 inline constexpr unsigned kIdInfoNotAvailable = 9015; // "[N/A]"
 inline constexpr unsigned kIdInfoBlanks = 9016;       // three blanks
 inline constexpr unsigned kIdInfoBlank = 9019;        // one blank

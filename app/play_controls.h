@@ -3,6 +3,7 @@
 // turn tempo-control positions into the players' speed ratio.
 #pragma once
 
+#include "app/frame_ids.h"
 #include "app/menu_model.h"
 #include "app/tempo_scale.h"
 
@@ -10,12 +11,6 @@
 
 namespace app {
 
-// Start-delay popup of the Play button.
-inline constexpr int kCmdNoDelay = 2100;
-inline constexpr int kCmdDelay1 = 2101;
-inline constexpr int kCmdDelay2 = 2102;
-inline constexpr int kCmdDelay5 = 2103;
-inline constexpr int kCmdDelay10 = 2104;
 inline constexpr int kMsgStartDelayMenu = 8025;
 inline constexpr unsigned kIdTempoError = 11009;
 

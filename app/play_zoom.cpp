@@ -64,7 +64,7 @@ bool PlayZoom::RequestFitToggle(int mode)
     if (!active_ || (mode != kFitIntoWindow && mode != kFitWidth))
         return false;
     if (EndFitMode() == mode)
-        requested_ = ViewZoom{kFullSizeFactor, kFitNone, 620};
+        requested_ = ViewZoom{kFullSizeFactor, kFitNone, kCmdZoomFirst};
     else
         requested_ = ViewZoom{0, mode, 0};
     return true;
@@ -78,7 +78,7 @@ bool PlayZoom::RequestViewMode(int mode)
         if (EndFitMode() != mode)
             requested_ = ViewZoom{0, mode, 0};
     } else if (mode == kFitNone) {
-        requested_ = ViewZoom{kFullSizeFactor, kFitNone, 620};
+        requested_ = ViewZoom{kFullSizeFactor, kFitNone, kCmdZoomFirst};
     }
     return true;
 }

@@ -5,6 +5,7 @@
 // stays as the music left it, unless the user chose a zoom while it played.
 #pragma once
 
+#include "app/frame_ids.h"
 #include "app/view_geometry.h"
 
 #include <functional>
@@ -22,7 +23,7 @@ inline constexpr double kLargestPlayFactor = 4 * kFullSizeFactor;
 struct ViewZoom {
     double factor = kFullSizeFactor;
     int fitMode = kFitNone;
-    int zoomCommand = 620;
+    int zoomCommand = kCmdZoomFirst;
     bool operator==(const ViewZoom&) const = default;
 };
 

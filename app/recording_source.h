@@ -4,6 +4,7 @@
 // supplies the dialogs, the view and the document through RecordingSourceHost.
 #pragma once
 
+#include "app/frame_ids.h"
 #include "app/recording_texts.h"
 
 #include <cstdint>
@@ -20,8 +21,6 @@ inline constexpr int kMsgSyncUseMidi = 8007;
 inline constexpr int kMsgSyncChooseTrack = 8008;
 inline constexpr int kMsgSyncDiscInserted = 8009;
 inline constexpr int kMsgSyncAudioFile = 8012;
-inline constexpr int kCmdSelectDriveFirst = 1023;
-inline constexpr int kCmdSelectDriveLast = 1030;
 inline constexpr unsigned kIdMatchesAudioCds = 3800;
 
 // CD watch modes.
@@ -101,7 +100,7 @@ public:
     virtual void SetLinkedRecording(const std::string& path) = 0;
     // The view stops its performance (a player is paused or playing).
     virtual void StopViewPlayback() = 0;
-    // Command 1023 + drive.
+    // Command kCmdSelectDriveFirst + drive.
     virtual void SelectDrive(int drive) = 0;
     // The application's CD autorun option is off.
     virtual bool CdAutorunOff() const { return true; }

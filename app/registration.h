@@ -8,6 +8,7 @@
 #pragma once
 
 #include "app/install_manifest.h"
+#include "platform/score_document_type.h"
 
 #include <filesystem>
 #include <string>
@@ -20,9 +21,9 @@ class Environment;
 
 namespace app {
 
-inline constexpr const char* kDocumentTypeName = "Music.Transfer.Document";
+inline constexpr const char* kDocumentTypeName = platform::kScoreDocumentTypeName;
 inline constexpr const char* kScoreExtension = ".mtd";
-inline constexpr const char* kScoreMimeType = "application/x-velmora";
+inline constexpr const char* kScoreMimeType = platform::kScoreMimeTypeName;
 inline constexpr const char* kUserClassesKey = "Software\\Classes";
 // The XDG names, all of them ours.
 inline constexpr const char* kDesktopEntryFile = "velmora-brevilon.desktop";

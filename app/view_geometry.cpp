@@ -1,6 +1,8 @@
 // Zoom, fit, scroll and page-key rules of the score view.
 #include "app/view_geometry.h"
 
+#include "app/frame_ids.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,7 +16,8 @@ struct ZoomLevel {
 };
 
 constexpr ZoomLevel kZoomLevels[] = {
-    {620, 1.0}, {621, 0.5}, {622, 1.0 / 3.0}, {623, 0.25}, {624, 2.0}, {625, 3.0}, {626, 4.0},
+    {kCmdZoomFirst, 1.0},     {kCmdZoomFirst + 1, 0.5}, {kCmdZoomFirst + 2, 1.0 / 3.0}, {kCmdZoomFirst + 3, 0.25},
+    {kCmdZoomFirst + 4, 2.0}, {kCmdZoomFirst + 5, 3.0}, {kCmdZoomFirst + 6, 4.0},
 };
 
 int Round(double value)

@@ -43,7 +43,7 @@ struct DevicePoint {
     bool operator==(const DevicePoint&) const = default;
 };
 
-// The zoom ratio of a zoom level command (620 to 626), 0 for another command.
+// The zoom ratio of a zoom level command (kCmdZoomFirst to kCmdZoomLast), 0 for another command.
 double ZoomLevelRatio(int command);
 // The zoom level command whose factor equals `factor`, 0 when none does.
 int ZoomCommandForFactor(double factor);

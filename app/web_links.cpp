@@ -79,7 +79,7 @@ void WebLinkBuilder::FindDealerAndHost(std::string* dealer, std::string* host) c
         }
     }
     if (host->empty()) {
-        *host = Resource(kIdDefaultWebHost);
+        *host = Resource(platform::kIdsDefaultWebHost);
         if (host->empty())
             *host = kBuiltInWebHost;
     }

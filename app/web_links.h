@@ -17,7 +17,6 @@ class UrlOpener;
 namespace app {
 
 // String ids of the pages and of the dealer's defaults.
-inline constexpr unsigned kIdDefaultWebHost = 200;
 inline constexpr unsigned kIdPageOnlineHelp = 204;
 inline constexpr unsigned kIdDealerName = 205;
 inline constexpr unsigned kIdPageGoOnline = 206;

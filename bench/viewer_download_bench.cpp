@@ -52,7 +52,7 @@ struct Served {
     Served()
     {
         testing_support::LoopbackReply whole;
-        whole.contentType = "application/x-velmora";
+        whole.contentType = platform::kScoreContentType;
         whole.body = score;
         server.Serve("/whole.mtd", whole);
         testing_support::LoopbackReply paced = whole;

@@ -15,6 +15,7 @@ licence texts travel in each font's name table.
 usage: build_fonts.py OUTPUT_DIR GENERATED_CPP
 """
 import os
+import re
 import sys
 
 from fontTools.fontBuilder import FontBuilder
@@ -31,6 +32,20 @@ EUTERPE = "/usr/share/fonts/truetype/euterpe/Euterpe.ttf"
 SERIF = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"
 SERIF_BOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf"
 SANS = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+
+# The program's font table, which the C++ code reads as well.
+FONT_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "program_font_table.h")
+
+
+def read_font_table():
+    """The table's (face, file, resource) rows in order, and the size limit."""
+    text = open(FONT_TABLE).read()
+    rows = re.findall(r'\{"([^"]+)", "([^"]+)", "[^"]*", "([^"]+)"\}', text)
+    limit = re.search(r"kMaxFontResourceSize = (\d+);", text)
+    if len(rows) != 3 or not limit:
+        raise SystemExit("%s: expected three fonts and kMaxFontResourceSize" % FONT_TABLE)
+    return rows, int(limit.group(1))
+
 
 # Keep in step with fonts/cantrel_codes.h.
 EM = 2048
@@ -145,7 +160,7 @@ def draw_mark(glyph_set, note_name, bottom):
     return glyph_pen.glyph()
 
 
-def build_cantrel(path):
+def build_cantrel(family, path):
     euterpe = TTFont(EUTERPE)
     e_set = euterpe.getGlyphSet()
     e_cmap = euterpe.getBestCmap()
@@ -208,12 +223,12 @@ def build_cantrel(path):
     fb.setupHorizontalHeader(ascent=y_max, descent=y_min)
     fb.setupNameTable({
         "copyright": "Copyright (c) 2007, Ben Laenen; Copyright (c) 2003 by Bitstream, Inc.",
-        "familyName": "Cantrel",
+        "familyName": family,
         "styleName": "Regular",
-        "uniqueFontIdentifier": "Cantrel Regular 1.000",
-        "fullName": "Cantrel",
+        "uniqueFontIdentifier": family + " Regular 1.000",
+        "fullName": family,
         "version": "Version 1.000",
-        "psName": "Cantrel",
+        "psName": family,
         "licenseDescription": LICENCE_NOTE,
         "licenseInfoURL": "http://scripts.sil.org/OFL",
     })
@@ -320,14 +335,14 @@ def main():
         return 2
     out_dir, cpp_path = sys.argv[1], sys.argv[2]
     os.makedirs(out_dir, exist_ok=True)
-    build_cantrel(os.path.join(out_dir, "Cantrel.ttf"))
-    build_text_font(SERIF, "Zeph", os.path.join(out_dir, "ZEPH____.ttf"))
-    build_text_font(SANS, "Zephlore", os.path.join(out_dir, "ZEPHLORE.ttf"))
-    files = [("Cantrel", "Cantrel.ttf", "MUSICFONT"), ("Zeph", "ZEPH____.ttf", "ZEPH"),
-             ("Zephlore", "ZEPHLORE.ttf", "ZEPHLORE")]
+    files, size_limit = read_font_table()
+    (music, music_file, _), (serif, serif_file, _), (sans, sans_file, _) = files
+    build_cantrel(music, os.path.join(out_dir, music_file))
+    build_text_font(SERIF, serif, os.path.join(out_dir, serif_file))
+    build_text_font(SANS, sans, os.path.join(out_dir, sans_file))
     for _, file_name, _ in files:
         size = os.path.getsize(os.path.join(out_dir, file_name))
-        if not 0 < size < 200704:
+        if not 0 < size < size_limit:
             sys.stderr.write("%s: %d bytes, more than a font resource may hold\n" % (file_name, size))
             return 1
     write_resources(out_dir, cpp_path, files)

@@ -1,6 +1,7 @@
 // Storing a delivered piece in the save folder.
 #include "library/delivered_piece.h"
 
+#include "library/any_face_usable.h"
 #include "library/download_file_name.h"
 #include "library/score_file_check.h"
 #include "score/mtdfile.h"
@@ -20,14 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 int (*g_renameHook)(const char*, const char*, bool) = nullptr;
-
-// The name is what matters here, not the fonts: asking the system about
-// every face would only cost time.
-class AnyFaceUsable : public FontAvailability {
-public:
-    bool IsUsable(const char*) override { return true; }
-    bool AddInstalled(const char*) override { return true; }
-};
 
 // The record of a whole score with a first page and a product number.
 std::unique_ptr<CFileStoreInfo> ReadPiece(const fs::path& path, std::string* fileName)

@@ -3,9 +3,11 @@
 #include "library/music_manager_model.h"
 
 #include "common/data_folders.h"
+#include "common/download_log_format.h"
 #include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/settings.h"
+#include "library/any_face_usable.h"
 #include "library/score_file_check.h"
 #include "platform/app_profile.h"
 #include "platform/environment.h"
@@ -33,26 +35,19 @@ bool IsScoreFileName(const std::string& name)
     return extension == ".mtd" || extension == ".fsx";
 }
 
-// A record needs the piece information, not the fonts: asking the system
-// about every face of every scanned file would only cost time.
-class AnyFaceUsable : public FontAvailability {
-public:
-    bool IsUsable(const char*) override { return true; }
-    bool AddInstalled(const char*) override { return true; }
-};
-
 std::string ReadFolderSetting(common::MusicFolder folder)
 {
     return common::ViewerSettings().Folder(folder).value_or(std::string());
 }
 
-// The path between the first two double quotes of a "Ful" or "Fre" line.
+// The quoted path of a line for a full or a free document.
 std::optional<std::string> DownloadLogPath(const char* line)
 {
-    if (std::strncmp(line, "Ful", 3) != 0 && std::strncmp(line, "Fre", 3) != 0)
+    if (std::strncmp(line, kDownloadLogKinds[kDownloadLogKindFull], kDownloadLogKindLength) != 0 &&
+        std::strncmp(line, kDownloadLogKinds[kDownloadLogKindFree], kDownloadLogKindLength) != 0)
         return std::nullopt;
-    const char* open = std::strchr(line, '"');
-    const char* close = open ? std::strchr(open + 1, '"') : nullptr;
+    const char* open = std::strchr(line, kDownloadLogPathQuote);
+    const char* close = open ? std::strchr(open + 1, kDownloadLogPathQuote) : nullptr;
     if (!close)
         return std::nullopt;
     return std::string(open + 1, close);

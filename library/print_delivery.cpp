@@ -3,6 +3,7 @@
 
 #include "common/prompt.h"
 #include "library/account_manager.h"
+#include "library/any_face_usable.h"
 #include "library/delivered_piece.h"
 #include "library/download_scratch.h"
 #include "library/score_file_check.h"
@@ -21,12 +22,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class AnyFaceUsable : public FontAvailability {
-public:
-    bool IsUsable(const char*) override { return true; }
-    bool AddInstalled(const char*) override { return true; }
-};
 
 bool IsScore(const fs::path& path)
 {

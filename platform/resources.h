@@ -7,6 +7,10 @@
 
 namespace platform {
 
+// String ids that more than one subsystem reads.
+inline constexpr unsigned kIdsDefaultWebHost = 200; // the maker's web site, when the settings name none
+inline constexpr unsigned kIdsUnknown = 9013;       // "[Unknown]"
+
 // The text of string resource `id` (UTF-8), or nullptr when the table has none.
 const char* ResourceString(unsigned id);
 

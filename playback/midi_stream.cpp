@@ -463,7 +463,7 @@ std::vector<std::string> CMidiStream::GetMidiOutDeviceNames()
     for (int device = 0; device < count; ++device) {
         std::string name = devices_->Name(device);
         if (name.empty()) {
-            const char* unknown = platform::ResourceString(kIdsUnknownDevice);
+            const char* unknown = platform::ResourceString(platform::kIdsUnknown);
             name = unknown ? unknown : "";
         }
         names.push_back(std::move(name));

@@ -1,7 +1,6 @@
 // String resources of the players and the MIDI playback controller.
 #pragma once
 
-inline constexpr unsigned kIdsUnknownDevice = 9013;        // "[Unknown]"
 inline constexpr unsigned kIdsCdDriveProblem = 11000;      // "Problem with CD Drive "
 inline constexpr unsigned kIdsNoTimer = 11001;             // "Can't play music: no timer available."
 inline constexpr unsigned kIdsMidiPlayerProblem = 11002;   // "Problem with MIDI player"

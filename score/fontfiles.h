@@ -3,6 +3,8 @@
 // start-up (FontInstaller) or installed for the user (InstallFontToWindows).
 #pragma once
 
+#include "fonts/program_font_table.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -10,21 +12,6 @@
 #include <string_view>
 #include <vector>
 
-struct ProgramFont {
-    const char* face;
-    const char* fileName;
-    const char* displayName;
-    const char* resourceName;
-};
-
-inline constexpr int kProgramFontCount = 3;
-inline constexpr ProgramFont kProgramFonts[kProgramFontCount] = {
-    {"Cantrel", "Cantrel.ttf", "Cantrel (TrueType)", "MUSICFONT"},
-    {"Zeph", "ZEPH____.ttf", "Zeph (TrueType)", "ZEPH"},
-    {"Zephlore", "ZEPHLORE.ttf", "ZephLore (TrueType)", "ZEPHLORE"},
-};
-// A font resource must be smaller than this.
-inline constexpr size_t kMaxFontResourceSize = 200704;
 inline constexpr size_t kMaxFontsFolderPath = 248;
 inline constexpr const char* kTemporaryFontPrefix = "~te";
 

@@ -2,6 +2,7 @@
 
 #include "platform/ascii_text.h"
 #include "platform/environment.h"
+#include "fonts/program_font_table.h"
 #include "score/drawcode.h"
 #include "score/fonttable.h"
 #include "score/mtdfile.h"
@@ -19,8 +20,6 @@ using gfx::PointD;
 namespace {
 
 constexpr double kFlatness = 0.25;
-constexpr const char* kZephFace = "Zeph";
-constexpr const char* kZephFile = "ZEPH____.ttf";
 
 GdiState* StateOf(DrawDevice* device) { return static_cast<GdiState*>(device->state); }
 
@@ -629,7 +628,9 @@ void GdiState::SelectFont(const char* face, int style, double textScale, int32_t
         if (!chosen && !family.empty()) {
             chosen = FindPrivateFont(family, style);
             if (!chosen) {
-                std::string fileName = platform::ascii::EqualsNoCase(family, kZephFace) ? kZephFile : family + ".ttf";
+                std::string fileName = platform::ascii::EqualsNoCase(family, kProgramFonts[kSerifFontIndex].face)
+                                           ? kProgramFonts[kSerifFontIndex].fileName
+                                           : family + ".ttf";
                 std::filesystem::path file = fontFolder_ / fileName;
                 std::error_code ec;
                 if (file.string().size() <= kMaxFontPath && fileName.find('/') == std::string::npos

@@ -3,6 +3,7 @@
 #include "sysinfo/report_builder.h"
 
 #include "common/data_folders.h"
+#include "common/download_log_format.h"
 #include "common/file_names.h"
 #include "common/file_routines.h"
 #include "common/registry_key.h"
@@ -132,7 +133,7 @@ std::string CSysInfo::GetFontInfo() const
     for (const ProgramFont& font : kProgramFonts) {
         if (!facts_.IsFontUsable(font.face))
             block += Format("%s not found!\r\n", font.face);
-        else if (FolderHoldsFile(fonts, font.file))
+        else if (FolderHoldsFile(fonts, font.fileName))
             block += Format("%s found in Fonts folder\r\n", font.face);
         else
             block += Format("%s loaded but not in Fonts folder\r\n", font.face);
@@ -172,7 +173,7 @@ void AppendDownloadedFiles(std::string& report)
         if (text.find(".mtd") == std::string::npos)
             continue;
         for (char& c : text)
-            if (c == '\t')
+            if (c == kDownloadLogSeparator)
                 c = ',';
         report += text + "\r\n";
     }

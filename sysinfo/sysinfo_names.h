@@ -2,7 +2,9 @@
 // its blocks share.
 #pragma once
 
+#include "fonts/program_font_table.h"
 #include "platform/ascii_text.h"
+#include "platform/score_document_type.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +32,7 @@ inline constexpr int k64BitRegistryView = 0x100;
 
 // The score file type's registration.
 inline constexpr const char* kScoreExtension = ".mtd";
-inline constexpr const char* kScoreProgId = "Music.Transfer.Document";
+inline constexpr const char* kScoreProgId = platform::kScoreDocumentTypeName;
 inline constexpr const char* kShellOpenCommand = "shell\\open\\command";
 
 // Keys the report reads.
@@ -47,17 +49,6 @@ inline constexpr std::uint32_t kOwnVersion[2] = {
 
 // The codec plug-in the report looks for beside the program.
 inline constexpr const char* kCodecPluginFile = "vlcmp_sndfile.so";
-
-// The program's fonts: face and file.
-struct ProgramFont {
-    const char* face;
-    const char* file;
-};
-inline constexpr ProgramFont kProgramFonts[] = {
-    {"Cantrel", "Cantrel.ttf"},
-    {"Zeph", "ZEPH____.ttf"},
-    {"Zephlore", "ZEPHLORE.ttf"},
-};
 
 // The download log: only its last lines are looked at, each up to a limit.
 inline constexpr int kDownloadLogLinesShown = 250;

@@ -4,6 +4,7 @@
 #include "common/web_url.h"
 #include "platform/ascii_text.h"
 #include "platform/http/http_get.h"
+#include "platform/resources.h"
 #include "score/digitalproduct.h"
 #include "viewer_control/download_service.h"
 
@@ -224,7 +225,7 @@ bool CDealerRequests::SendDealerRequest(const char* pageName, int32_t kind, cons
         return false;
     const bool play = hooks_.findProgram && hooks_.findProgram();
     std::string host = values_.pop.IsSet() ? values_.pop.Value()
-                                           : Cut(view->GetString(kStringDefaultDealerHost), kMaxDefaultHostLength);
+                                           : Cut(view->GetString(platform::kIdsDefaultWebHost), kMaxDefaultHostLength);
     std::optional<std::string> address;
     if (!host.empty() && pageName)
         address = DealerPageAddress(host, pageName);

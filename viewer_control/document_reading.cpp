@@ -6,6 +6,7 @@
 #include "common/registry_key.h"
 #include "library/download_file_name.h"
 #include "platform/ascii_text.h"
+#include "platform/score_document_type.h"
 #include "score/lzdecoder.h"
 #include "viewer_control/dealer_requests.h"
 #include "viewer_control/download_log.h"
@@ -81,7 +82,7 @@ int32_t CViewerCore::DecideContent(const char* contentType, const char* address,
     if (mode < 1 || mode > 3 || !contentType)
         return kDownloadKindRefused;
     std::string_view type = contentType;
-    bool document = type == "application/x-velmora" || type == "application/octet-stream";
+    bool document = type == platform::kScoreMimeTypeName || type == "application/octet-stream";
     bool text = type == "text/html" || type == "text/plain";
     if (mode == kDownloadModeSignIn)
         return document || text ? kDownloadKindReply : kDownloadKindRefused;

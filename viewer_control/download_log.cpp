@@ -36,11 +36,12 @@ std::optional<std::string> FormatDownloadLogLine(int32_t kind, int64_t unixSecon
     if (path.find_first_of("\r\n\t\"") != std::string_view::npos)
         return std::nullopt;
     std::string line = kDownloadLogKinds[kind];
-    line += '\t';
+    line += kDownloadLogSeparator;
     line += IsoTime::Format(unixSeconds);
-    line += "\t\"";
+    line += kDownloadLogSeparator;
+    line += kDownloadLogPathQuote;
     line += path;
-    line += '"';
+    line += kDownloadLogPathQuote;
     return line;
 }
 

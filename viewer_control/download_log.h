@@ -3,17 +3,14 @@
 // system report. The file name and folder are the program's shared ones.
 #pragma once
 
+#include "common/download_log_format.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace viewer {
-
-// The first line of a new log.
-inline constexpr const char* kDownloadLogHeader = "# Vldown.log Rev 1.0";
-// The kind codes of the log's first column, by document kind 0 to 3.
-inline constexpr const char* kDownloadLogKinds[] = {"Ful", "Smp", "Try", "Fre"};
 
 // "KND<TAB>YYYY-MM-DDTHH:MM:SSZ<TAB>"PATH"", without the line end. Nothing
 // for a kind out of range or a path holding CR, LF, TAB or a double quote,

@@ -6,6 +6,7 @@
 // new start of the program with an argument vector (no shell).
 #pragma once
 
+#include "platform/score_document_type.h"
 #include "viewer_control/viewer_core.h"
 
 #include <cstdint>
@@ -24,8 +25,8 @@ struct PlayerProgram {
     const char* defaultName;    // beside the running program
     const char* service;        // the instance socket's name
 };
-inline constexpr PlayerProgram kScorePlayer{"Music.Transfer.Document\\shell\\open\\command", ".mtd",
-                                            "application/x-velmora", "Brevilon", "Brevilon"};
+inline constexpr PlayerProgram kScorePlayer{platform::kScoreOpenCommandKey.chars, ".mtd", platform::kScoreMimeTypeName,
+                                            "Brevilon", "Brevilon"};
 inline constexpr PlayerProgram kGuitarPlayer{"VelmoraGuitar.File\\shell\\open\\command", ".fsx", nullptr, "VLGuitar",
                                              "vlguitar"};
 

@@ -8,6 +8,7 @@
 #include "common/viewer_identity.h"
 
 #include "platform/com/com.h"
+#include "platform/score_document_type.h"
 
 #include <filesystem>
 #include <functional>
@@ -30,10 +31,10 @@ inline constexpr const char* kDetectIndependentProgId = "Velmora.DetectVL";
 inline constexpr const char* kQuillpadMiscStatus = "131473";
 inline constexpr const char* kQuillpadToolboxBitmap = ", 101";
 inline constexpr const char* kQuillpadTypeLibVersion = "1.0";
-inline constexpr const char* kQuillpadContentType = "application/x-velmora";
+inline constexpr const char* kQuillpadContentType = platform::kScoreMimeTypeName;
 
 inline constexpr const char* kScoreExtensionKey = ".mtd";
-inline constexpr const char* kScoreDocumentType = "Music.Transfer.Document";
+inline constexpr const char* kScoreDocumentType = platform::kScoreDocumentTypeName;
 inline constexpr const char* kScoreDocumentName = "Digital sheet music";
 inline constexpr const char* kGuitarExtensionKey = ".fsx";
 inline constexpr const char* kGuitarDocumentType = "VelmoraGuitar.File";
@@ -41,7 +42,7 @@ inline constexpr const char* kGuitarDocumentName = "Velmora Guitar Fret Sage ses
 
 // The open command of the score type that opened the player's download page:
 // recognised (and removed) by its address.
-inline constexpr const char* kDownloadPageCommandKey = "Music.Transfer.Document\\shell\\open\\command";
+inline constexpr const char* kDownloadPageCommandKey = platform::kScoreOpenCommandKey.chars;
 inline constexpr const char* kDownloadPageOpener = "xdg-open";
 inline constexpr const char* kDownloadPagePath = "/download/player/";
 inline constexpr const char* kDownloadPageVersionQuery = "?vrv=";

@@ -21,7 +21,6 @@ class IStringResourceProvider;
 inline constexpr unsigned kReportVersionMajor = 1;
 inline constexpr unsigned kReportVersionMinor = 20;
 // String ids of the control's table.
-inline constexpr unsigned kStringDefaultDealerHost = 200;
 inline constexpr unsigned kStringDefaultAgent = 201;
 // A dealer name names a settings key: longer names, and names with path
 // or control characters, are refused.

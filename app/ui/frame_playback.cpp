@@ -474,7 +474,6 @@ void FramePlayback::StopViewPlayback()
 
 void FramePlayback::SelectDrive(int drive)
 {
-    // Not through the command: ids above the first drive's are the instruments'.
     Session().Selector().SelectCdTrack(drive, 0);
 }
 
@@ -731,7 +730,6 @@ bool FramePlayback::OnCommand(int id)
         Session().Selector().SelectCdTrack(id - kCmdSelectDriveFirst, 0);
         return true;
     }
-    // The CD and audio-file choices lie inside the play sources' range.
     if (id == kCmdAudioCd) {
         frame_.StopPlayback();
         SearchPieceRecording(false);

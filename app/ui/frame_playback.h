@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/device_menu.h"
+#include "app/frame_ids.h"
 #include "app/help_topics.h"
 #include "app/menu_model.h"
 #include "app/music_manager.h"
@@ -49,8 +50,6 @@ class CPellumDoc;
 class FrameMusicManager;
 class PlaybackSession;
 
-inline constexpr int kCmdSearchOnlineHelp = 32841;
-inline constexpr int kCmdCheckUpdates = 32838;
 
 class FramePlayback : public DeviceWatchHost, public RecordingSourceHost, public playback_ui::SyncSourceOwner {
 public:
@@ -153,7 +152,7 @@ public:
     // Looks for the piece's recording: its linked audio file first when
     // asked, then its CD; the sync-source prompt when neither is found.
     bool SearchPieceRecording(bool linkedFirst);
-    // A Play using id (3096 to 4119, but for the CD and audio-file items).
+    // A Play using id (kCmdPlaySourceFirst to kCmdPlaySourceLast).
     void ChoosePlaySource(int id);
     // Search Online Help's "&cds=": 1 a drive holds the piece's disc, 0 none
     // does, -1 nothing to say.

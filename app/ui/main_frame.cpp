@@ -199,13 +199,13 @@ void CMainFrame::CreateMenus()
     view->Append(ToWindowId(kCmdJumpToMeasure), "&Jump to Measure...");
     view->AppendSeparator();
     // The zoom levels are one choice; the fit commands below are toggles.
-    view->AppendRadioItem(ToWindowId(620), "&1x (Full Size)");
-    view->AppendRadioItem(ToWindowId(621), "&2x");
-    view->AppendRadioItem(ToWindowId(622), "&3x");
-    view->AppendRadioItem(ToWindowId(623), "&4x");
-    view->AppendRadioItem(ToWindowId(624), wxString::FromUTF8("\u00BD  (&Half Size)"));
-    view->AppendRadioItem(ToWindowId(625), "1/3 (Third Size)");
-    view->AppendRadioItem(ToWindowId(626), wxString::FromUTF8("\u00BC (Quarter Size)"));
+    view->AppendRadioItem(ToWindowId(kCmdZoomFirst), "&1x (Full Size)");
+    view->AppendRadioItem(ToWindowId(kCmdZoomFirst + 1), "&2x");
+    view->AppendRadioItem(ToWindowId(kCmdZoomFirst + 2), "&3x");
+    view->AppendRadioItem(ToWindowId(kCmdZoomFirst + 3), "&4x");
+    view->AppendRadioItem(ToWindowId(kCmdZoomFirst + 4), wxString::FromUTF8("\u00BD  (&Half Size)"));
+    view->AppendRadioItem(ToWindowId(kCmdZoomFirst + 5), "1/3 (Third Size)");
+    view->AppendRadioItem(ToWindowId(kCmdZoomFirst + 6), wxString::FromUTF8("\u00BC (Quarter Size)"));
     zoomBetweenLevels_ = AppendHiddenRadioItem(view);
     view->AppendSeparator();
     view->AppendCheckItem(ToWindowId(kCmdFitIntoWindow), "Fit &Into Window");
@@ -431,8 +431,6 @@ void CMainFrame::OnMenu(wxCommandEvent& event)
         StopPlayback();
     if (view_ && view_->OnCommand(id))
         return;
-    // The document's instrument commands come before the frame's own drive
-    // commands, whose ids 1024 to 1030 they share.
     if (id >= kCmdInstrumentFirst && id <= kCmdInstrumentLast) {
         document_.SelectInstrument(id - kCmdInstrumentFirst);
         if (instrumentBox_ && static_cast<unsigned>(id - kCmdInstrumentFirst) < instrumentBox_->GetCount())

@@ -143,7 +143,7 @@ void CPellumView::ResetViewState()
     EndPlayback(true);
     currentPage_ = 0;
     geometry_.Reset();
-    zoomCommand_ = 620;
+    zoomCommand_ = kCmdZoomFirst;
     tracking_ = false;
     boxState_ = BandState::kNone;
     boxFlag_ = BandMark::kNone;
@@ -494,7 +494,7 @@ void CPellumView::ToggleFitMode(int mode)
     }
     if (geometry_.FitMode() == mode) {
         geometry_.SetFitModeField(kFitNone);
-        ZoomLevel(620);
+        ZoomLevel(kCmdZoomFirst);
         options_.lastViewMode = 0;
     } else {
         SetFitMode(mode);
@@ -505,12 +505,12 @@ void CPellumView::ToggleFitMode(int mode)
 void CPellumView::ZoomLevel(int command)
 {
     if (playZoom_.RequestZoomLevel(command)) {
-        if (command == 620)
+        if (command == kCmdZoomFirst)
             options_.lastViewMode = 0;
         return;
     }
     zoomCommand_ = command;
-    if (command == 620)
+    if (command == kCmdZoomFirst)
         options_.lastViewMode = 0;
     const double ratio = ZoomLevelRatio(command);
     if (std::abs(geometry_.Factor() - ratio * kFullSizeFactor) < 1e-9)
@@ -584,7 +584,7 @@ void CPellumView::ClearSelection()
     const ViewZoom user = playZoom_.Active() ? playZoom_.Target(geometry_.Factor())
                                              : ViewZoom{geometry_.Factor(), geometry_.FitMode(), zoomCommand_};
     if (user.fitMode == kFitNone && user.factor < kFullSizeFactor)
-        ZoomLevel(620);
+        ZoomLevel(kCmdZoomFirst);
 }
 
 void CPellumView::BoxToSelection()

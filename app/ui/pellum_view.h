@@ -205,7 +205,7 @@ private:
     ViewGeometry geometry_;
     int currentPage_ = 0;
     bool pageNumbering_ = false;
-    int zoomCommand_ = 620;
+    int zoomCommand_ = kCmdZoomFirst;
     int selectionCommand_ = 0;
     bool tracking_ = false;
     BandState boxState_ = BandState::kNone;

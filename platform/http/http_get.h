@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/http/http_post.h"
+#include "platform/score_document_type.h"
 
 #include <chrono>
 #include <cstddef>
@@ -18,7 +19,7 @@
 namespace platform {
 
 // The content type of a score document read from a "file:" address.
-inline constexpr const char* kScoreContentType = "application/x-velmora";
+inline constexpr const char* kScoreContentType = kScoreMimeTypeName;
 
 struct HttpGetOptions {
     // Bounds the connection, TLS handshake included.

@@ -3,6 +3,7 @@
 #include "common/data_folders.h"
 #include "common/file_names.h"
 #include "common/registry_key.h"
+#include "platform/resources.h"
 #include "support/temp_environment.h"
 #include "viewer_control/dealer_requests.h"
 #include "viewer_control/download_log.h"
@@ -46,7 +47,7 @@ struct DealerFixture : ::testing::Test {
         ResetDealerProcess();
         clock.seconds = kNow;
         view.strings[kStringDefaultAgent] = "VL";
-        view.strings[kStringDefaultDealerHost] = "www.velmora.example";
+        view.strings[platform::kIdsDefaultWebHost] = "www.velmora.example";
         view.strings[kStringFindingDealer] = "Finding Velmora dealer: ";
     }
     ~DealerFixture() override

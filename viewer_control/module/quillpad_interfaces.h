@@ -7,6 +7,7 @@
 
 #include "common/viewer_identity.h"
 #include "platform/com/com.h"
+#include "platform/score_document_type.h"
 
 #include <cstdint>
 #include <string>
@@ -34,7 +35,7 @@ inline constexpr Guid kIidPersistPropertyBag{0x6A1E0B31, 0x3C52, 0x4E9A, {0x9B, 
 inline constexpr Guid kIidControlWindow{0x6A1E0B31, 0x3C52, 0x4E9A, {0x9B, 0x20, 0x51, 0x7D, 0x0E, 0x44, 0x21, 0x03}};
 
 // The document type a `.mtd` link is shown full-page for.
-inline constexpr const char* kContentType = "application/x-velmora";
+inline constexpr const char* kContentType = platform::kScoreMimeTypeName;
 inline constexpr const char* kProgId = "Velmora.Quillpad.1";
 
 class IQuillpad : public IUnknown {

@@ -12,10 +12,10 @@
 // before (no first-run questions).
 #include <benchmark/benchmark.h>
 
-#include "app/app_options.h"
+#include "app/options/app_options.h"
 #include "app/first_paint_report.h"
-#include "app/startup_mode.h"
-#include "app/web_links.h"
+#include "app/desktop/startup_mode.h"
+#include "app/desktop/web_links.h"
 #include "long_score.h"
 #include "support/private_display.h"
 #include "support/temp_environment.h"

@@ -3,7 +3,7 @@
 
 #include "library/download_file_name.h"
 #include "library/score_file_check.h"
-#include "score/mtdfile.h"
+#include "score/document/mtdfile.h"
 
 #include <fcntl.h>
 #include <limits.h>

@@ -6,7 +6,7 @@
 #include "platform/cdaudio/cd_drive.h"
 #include "platform/file_access.h"
 #include "platform/http/curl_library.h"
-#include "score/fonttable.h"
+#include "score/fonts/fonttable.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>

@@ -4,7 +4,7 @@
 #include "common/web_url.h"
 #include "platform/ascii_text.h"
 #include "platform/http/http_get.h"
-#include "score/digitalproduct.h"
+#include "score/file/digitalproduct.h"
 #include "viewer_control/download_service.h"
 
 #ifndef VELMORA_DEALER_DEFAULT_SCHEME

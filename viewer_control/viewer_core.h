@@ -4,7 +4,7 @@
 // and the browser are reached only through IUserView and IBrowServ.
 #pragma once
 
-#include "score/mtdfile.h"
+#include "score/document/mtdfile.h"
 #include "viewer_control/brow_serv.h"
 #include "viewer_control/download_core.h"
 #include "viewer_control/scroll_axis.h"

@@ -1,7 +1,7 @@
 // The Back command's window and rules.
 #include "app/back_window.h"
 
-#include "app/execute_command.h"
+#include "app/desktop/execute_command.h"
 
 namespace app {
 

@@ -8,7 +8,7 @@
 #include "playback/midi_settings.h"
 #include "platform/environment.h"
 #include "platform/resources.h"
-#include "score/fontfiles.h"
+#include "score/fonts/fontfiles.h"
 
 namespace app {
 

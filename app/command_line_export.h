@@ -3,7 +3,7 @@
 // Standard MIDI File, exit code 0 on success and 1 on failure.
 #pragma once
 
-#include "app/command_line.h"
+#include "app/desktop/command_line.h"
 #include "app/pellum_doc.h"
 #include "common/prompt.h"
 

@@ -1,14 +1,14 @@
 // Printing from the command line.
 #include "app/command_line_print.h"
 
-#include "app/app_options.h"
+#include "app/options/app_options.h"
 #include "app/command_line_export.h"
-#include "app/pdf_print_surface.h"
+#include "app/printing/pdf_print_surface.h"
 #include "app/view_print_job.h"
 #include "fonts/program_fonts.h"
 #include "platform/environment.h"
 #include "platform/resources.h"
-#include "score/fontfiles.h"
+#include "score/fonts/fontfiles.h"
 
 #include <sstream>
 

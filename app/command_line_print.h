@@ -5,8 +5,8 @@
 // 0 on success and 1 on failure. Runs before any window exists.
 #pragma once
 
-#include "app/command_line.h"
-#include "app/print_engine.h"
+#include "app/desktop/command_line.h"
+#include "app/printing/print_engine.h"
 
 #include <functional>
 #include <ostream>

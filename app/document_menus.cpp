@@ -5,8 +5,8 @@
 #include "platform/ascii_text.h"
 #include "platform/cp1252.h"
 #include "platform/resources.h"
-#include "score/scoremodel.h"
-#include "score/scoreservices.h"
+#include "score/model/scoremodel.h"
+#include "score/model/scoreservices.h"
 
 #include <cstdio>
 

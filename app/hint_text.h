@@ -1,7 +1,7 @@
 // The status-bar and tooltip text of what lies under the pointer.
 #pragma once
 
-#include "score/scoreservices.h"
+#include "score/model/scoreservices.h"
 
 class CPieceString;
 

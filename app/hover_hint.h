@@ -4,7 +4,7 @@
 // so the rules can be checked without a display.
 #pragma once
 
-#include "score/scoreservices.h"
+#include "score/model/scoreservices.h"
 
 class CPieceString;
 

@@ -5,7 +5,7 @@
 #include "playback/file_exception.h"
 #include "playback/midi_file_writer.h"
 #include "playback/midi_score_walk.h"
-#include "score/scorecontext.h"
+#include "score/model/scorecontext.h"
 
 #include <optional>
 

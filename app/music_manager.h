@@ -4,7 +4,7 @@
 // NoMusicManager, which cannot be created.
 #pragma once
 
-#include "app/app_options.h"
+#include "app/options/app_options.h"
 #include "app/frame_ids.h"
 
 #include <optional>

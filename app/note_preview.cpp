@@ -1,8 +1,8 @@
 // Note previews and the guitar tuner's strings.
 #include "app/note_preview.h"
 
-#include "score/scorecursor.h"
-#include "score/scoreservices.h"
+#include "score/model/scorecursor.h"
+#include "score/model/scoreservices.h"
 
 #include <memory>
 

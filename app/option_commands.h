@@ -4,7 +4,7 @@
 // This Piece.
 #pragma once
 
-#include "app/app_options.h"
+#include "app/options/app_options.h"
 #include "app/frame_ids.h"
 #include "app/menu_model.h"
 

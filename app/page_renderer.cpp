@@ -3,10 +3,10 @@
 
 #include "platform/gfx/dc.h"
 #include "platform/gfx/graphics.h"
-#include "score/drawcode.h"
-#include "score/gdi_drawops.h"
-#include "score/gdiplus_drawops.h"
-#include "score/mtdfile.h"
+#include "score/draw/drawcode.h"
+#include "score/draw/plain_drawops.h"
+#include "score/draw/antialiased_drawops.h"
+#include "score/document/mtdfile.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 // surface and drawing device and only reads the score file.
 #pragma once
 
-#include "app/draw_backend_choice.h"
+#include "app/options/draw_backend_choice.h"
 #include "app/view_geometry.h"
 #include "platform/gfx/surface.h"
 

@@ -10,8 +10,8 @@
 #include "platform/cp1252.h"
 #include "platform/file_access.h"
 #include "platform/resources.h"
-#include "score/scorecursor.h"
-#include "score/scoreservices.h"
+#include "score/model/scorecursor.h"
+#include "score/model/scoreservices.h"
 
 #include <algorithm>
 #include <cerrno>

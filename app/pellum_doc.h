@@ -8,8 +8,8 @@
 #include "common/piece_string.h"
 #include "app/view_geometry.h"
 #include "playback/part_instruments.h"
-#include "score/mtdfile.h"
-#include "score/scorecontext.h"
+#include "score/document/mtdfile.h"
+#include "score/model/scorecontext.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -3,8 +3,8 @@
 
 #include "playback/performance.h"
 #include "playback/performance_view.h"
-#include "score/scorecontext.h"
-#include "score/scorecursor.h"
+#include "score/model/scorecontext.h"
+#include "score/model/scorecursor.h"
 
 #include <algorithm>
 

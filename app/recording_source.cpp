@@ -6,8 +6,8 @@
 #include "platform/cp1252.h"
 #include "platform/resources.h"
 #include "playback/player_selector.h"
-#include "score/scoremodel.h"
-#include "score/scoreservices.h"
+#include "score/model/scoremodel.h"
+#include "score/model/scoreservices.h"
 
 #include <cstdio>
 

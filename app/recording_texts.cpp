@@ -2,8 +2,8 @@
 #include "app/recording_texts.h"
 
 #include "platform/resources.h"
-#include "score/scoremodel.h"
-#include "score/scoreservices.h"
+#include "score/model/scoremodel.h"
+#include "score/model/scoreservices.h"
 
 #include <charconv>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // The selected passage's staves, kept page by page for the page worker.
 #include "app/selection_snapshot.h"
 
-#include "score/scorecontext.h"
-#include "score/scoreservices.h"
+#include "score/model/scorecontext.h"
+#include "score/model/scoreservices.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 // The score view's print job.
 #include "app/view_print_job.h"
 
-#include "app/app_options.h"
-#include "score/mtdfile.h"
-#include "score/digitalproduct.h"
+#include "app/options/app_options.h"
+#include "score/document/mtdfile.h"
+#include "score/file/digitalproduct.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // the "CenterPrintJobs" option asks for.
 #pragma once
 
-#include "app/print_engine.h"
+#include "app/printing/print_engine.h"
 
 class MtdFile;
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "fonts/program_fonts.h"
-#include "score/fontfiles.h"
-#include "score/mtdfile.h"
+#include "score/fonts/fontfiles.h"
+#include "score/document/mtdfile.h"
 #include "support/temp_environment.h"
 #include "tools/writer/demo_page.h"
 

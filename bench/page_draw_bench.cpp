@@ -14,9 +14,9 @@
 #include "bench/demo_score_fixture.h"
 #include "bench/process_timer.h"
 #include "platform/gfx/graphics.h"
-#include "score/drawcode.h"
-#include "score/gdiplus_drawops.h"
-#include "score/mtdfile.h"
+#include "score/draw/drawcode.h"
+#include "score/draw/antialiased_drawops.h"
+#include "score/document/mtdfile.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "app/page_renderer.h"
 #include "bench/demo_score_fixture.h"
-#include "score/mtdfile.h"
+#include "score/document/mtdfile.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "playback/midi_sequence_builder.h"
 #include "playback/midi_settings.h"
 #include "playback/part_instruments.h"
-#include "score/chunkio.h"
-#include "score/scorecontext.h"
-#include "score/scoremodel.h"
+#include "score/file/chunkio.h"
+#include "score/model/scorecontext.h"
+#include "score/model/scoremodel.h"
 #include "support/temp_environment.h"
 #include "tools/scoregen/grid_score.h"
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "score/lzdecoder.h"
-#include "score/mtdfile.h"
+#include "score/file/lzdecoder.h"
+#include "score/document/mtdfile.h"
 #include "tools/writer/container_writer.h"
 #include "tools/writer/lz_compressor.h"
 #include "tools/writer/sample_pages.h"

@@ -2,10 +2,10 @@
 // measures played twice (2,000 measures of music). Loading, rebuilding the
 // event table for a voice-mask change, a whole cursor walk, and a hit test at
 // a random point (the pointer does one per mouse move).
-#include "score/chunkio.h"
-#include "score/scorecontext.h"
-#include "score/scorecursor.h"
-#include "score/scoreservices.h"
+#include "score/file/chunkio.h"
+#include "score/model/scorecontext.h"
+#include "score/model/scorecursor.h"
+#include "score/model/scoreservices.h"
 #include "tools/scoregen/grid_score.h"
 
 #include <benchmark/benchmark.h>

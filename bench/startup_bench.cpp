@@ -21,10 +21,10 @@
 // before (no first-run questions).
 #include <benchmark/benchmark.h>
 
-#include "app/app_options.h"
+#include "app/options/app_options.h"
 #include "app/first_paint_report.h"
-#include "app/startup_mode.h"
-#include "app/web_links.h"
+#include "app/desktop/startup_mode.h"
+#include "app/desktop/web_links.h"
 #include "long_score.h"
 #include "platform/audio/pcm_sink.h"
 #include "platform/midi/midi_output.h"

@@ -3,14 +3,14 @@
 // a page turn and after a zoom change, in a 1280x1024 window.
 #include <benchmark/benchmark.h>
 
-#include "app/app_options.h"
+#include "app/options/app_options.h"
 #include "app/frame_ids.h"
 #include "app/pellum_doc.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/pellum_view.h"
 #include "fonts/program_fonts.h"
 #include "platform/environment.h"
-#include "score/fontfiles.h"
+#include "score/fonts/fontfiles.h"
 #include "support/gui_test.h"
 #include "support/stub_document_host.h"
 #include "support/temp_environment.h"

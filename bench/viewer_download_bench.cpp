@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "platform/http/http_get.h"
-#include "score/mtdfile.h"
+#include "score/document/mtdfile.h"
 #include "support/loopback_http_server.h"
 #include "support/temp_environment.h"
 #include "long_score.h"

@@ -1,12 +1,34 @@
+# Sources below a sub-folder with a CMakeLists.txt of its own belong to that
+# folder's library, not to the one of the folder above it.
+function(_velmora_drop_sub_libraries var)
+  set(kept)
+  foreach(source ${${var}})
+    file(RELATIVE_PATH relative ${CMAKE_CURRENT_SOURCE_DIR} ${source})
+    get_filename_component(folder ${relative} DIRECTORY)
+    set(owned FALSE)
+    while(folder AND NOT owned)
+      if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/CMakeLists.txt)
+        set(owned TRUE)
+      endif()
+      get_filename_component(folder ${folder} DIRECTORY)
+    endwhile()
+    if(NOT owned)
+      list(APPEND kept ${source})
+    endif()
+  endforeach()
+  set(${var} ${kept} PARENT_SCOPE)
+endfunction()
+
 # velmora_library(NAME [EXCLUDE regexes...] [DEPENDS targets...])
 #   A static library of every .cpp below the calling folder, except those in
 #   a ui/ folder (window code lives in its own library, so logic tests run
-#   without a display) and those matching an EXCLUDE pattern. A folder
-#   without sources yet gives an interface library, so dependents still link.
+#   without a display), those of a sub-folder that builds a library of its
+#   own, and those matching an EXCLUDE pattern.
 function(velmora_library name)
   cmake_parse_arguments(ARG "" "" "DEPENDS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER sources EXCLUDE REGEX "/ui/")
+  _velmora_drop_sub_libraries(sources)
   foreach(pattern ${ARG_EXCLUDE})
     list(FILTER sources EXCLUDE REGEX "${pattern}")
   endforeach()
@@ -15,15 +37,17 @@ endfunction()
 
 # velmora_ui_library(NAME [EXCLUDE regexes...] [DEPENDS targets...])
 #   A static library of the .cpp files in the calling folder's ui/ folder,
-#   but those matching an EXCLUDE pattern, linked with wxWidgets.
+#   but those of a sub-folder with a library of its own and those matching
+#   an EXCLUDE pattern, linked with wxWidgets.
 function(velmora_ui_library name)
   cmake_parse_arguments(ARG "" "" "DEPENDS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.cpp)
+  _velmora_drop_sub_libraries(sources)
   foreach(pattern ${ARG_EXCLUDE})
     list(FILTER sources EXCLUDE REGEX "${pattern}")
   endforeach()
   _velmora_add(${name} "${sources}" "${ARG_DEPENDS};velmora_wx")
-  if(sources AND VELMORA_PCH)
+  if(VELMORA_PCH)
     target_precompile_headers(${name} PRIVATE ${VELMORA_WX_PCH})
   endif()
 endfunction()
@@ -34,16 +58,14 @@ endfunction()
 set(VELMORA_TEST_PCH <gtest/gtest.h> <gmock/gmock.h> <filesystem> <functional> <map> <memory> <string> <vector>)
 set(VELMORA_WX_PCH <wx/wx.h>)
 
+# A library without sources is a mistake in the tree, not a layer to come.
 function(_velmora_add name sources depends)
-  if(sources)
-    add_library(${name} STATIC ${sources})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
-    target_link_libraries(${name} PUBLIC ${depends})
-  else()
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
-    target_link_libraries(${name} INTERFACE ${depends})
+  if(NOT sources)
+    message(FATAL_ERROR "${name}: no sources in ${CMAKE_CURRENT_SOURCE_DIR}")
   endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(${name} PUBLIC ${depends})
 endfunction()
 
 # velmora_unoptimised(TARGET)
@@ -65,7 +87,7 @@ function(velmora_test name)
     list(FILTER sources EXCLUDE REGEX "${pattern}")
   endforeach()
   if(NOT sources)
-    return()
+    message(FATAL_ERROR "${name}: no test sources in ${CMAKE_CURRENT_SOURCE_DIR}")
   endif()
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)

@@ -3,7 +3,7 @@
 // every file would only cost time.
 #pragma once
 
-#include "score/fonttable.h"
+#include "score/fonts/fonttable.h"
 
 class AnyFaceUsable : public FontAvailability {
 public:

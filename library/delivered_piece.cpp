@@ -4,7 +4,7 @@
 #include "library/any_face_usable.h"
 #include "library/download_file_name.h"
 #include "library/score_file_check.h"
-#include "score/mtdfile.h"
+#include "score/document/mtdfile.h"
 
 #include <fcntl.h>
 #include <limits.h>

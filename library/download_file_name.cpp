@@ -5,7 +5,7 @@
 
 #include "common/text_routines.h"
 #include "platform/ascii_text.h"
-#include "score/mtdfile.h"
+#include "score/document/mtdfile.h"
 
 #include <cstring>
 #include <optional>

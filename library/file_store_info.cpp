@@ -2,7 +2,7 @@
 #include "library/file_store_info.h"
 
 #include "common/text_routines.h"
-#include "score/mtdfile.h"
+#include "score/document/mtdfile.h"
 
 #include <charconv>
 #include <cstring>

@@ -12,7 +12,7 @@
 #include "platform/app_profile.h"
 #include "platform/environment.h"
 #include "platform/file_access.h"
-#include "score/mtdfile.h"
+#include "score/document/mtdfile.h"
 
 #include <cstdio>
 #include <cstring>

@@ -8,7 +8,7 @@
 #include "library/download_scratch.h"
 #include "library/score_file_check.h"
 #include "library/sync_workflow.h"
-#include "score/mtdfile.h"
+#include "score/document/mtdfile.h"
 
 #include <fcntl.h>
 #include <limits.h>

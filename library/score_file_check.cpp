@@ -2,7 +2,7 @@
 #include "library/score_file_check.h"
 
 #include "platform/file_access.h"
-#include "score/mtdfile.h"
+#include "score/document/mtdfile.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -7,8 +7,8 @@
 #include "playback/playback_strings.h"
 #include "playback/preview_timer.h"
 #include "platform/resources.h"
-#include "score/scorecontext.h"
-#include "score/scoremodel.h"
+#include "score/model/scorecontext.h"
+#include "score/model/scoremodel.h"
 
 #include <algorithm>
 

@@ -9,8 +9,8 @@
 #include "playback/midi_timing.h"
 #include "playback/part_instruments.h"
 #include "playback/script.h"
-#include "score/scorecontext.h"
-#include "score/scorecursor.h"
+#include "score/model/scorecontext.h"
+#include "score/model/scorecursor.h"
 
 #include <algorithm>
 #include <memory>

@@ -3,8 +3,8 @@
 
 #include "playback/performance_view.h"
 #include "platform/gfx/graphics.h"
-#include "score/gdiplus_drawops.h"
-#include "score/mtdfile.h"
+#include "score/draw/antialiased_drawops.h"
+#include "score/document/mtdfile.h"
 
 #include <cmath>
 

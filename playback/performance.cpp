@@ -6,8 +6,8 @@
 #include "playback/performance_player.h"
 #include "playback/performance_view.h"
 #include "playback/performers.h"
-#include "score/scorecontext.h"
-#include "score/scoreservices.h"
+#include "score/model/scorecontext.h"
+#include "score/model/scoreservices.h"
 
 #include <algorithm>
 

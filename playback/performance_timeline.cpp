@@ -2,9 +2,9 @@
 #include "playback/performance_timeline.h"
 
 #include "playback/performers.h"
-#include "score/scorecontext.h"
-#include "score/scorecursor.h"
-#include "score/scorelayout.h"
+#include "score/model/scorecontext.h"
+#include "score/model/scorecursor.h"
+#include "score/model/scorelayout.h"
 
 #include <algorithm>
 #include <climits>

@@ -3,7 +3,7 @@
 
 #include "playback/midi_playback_controller.h"
 #include "playback/midi_stream.h"
-#include "score/scoreservices.h"
+#include "score/model/scoreservices.h"
 
 #include <filesystem>
 

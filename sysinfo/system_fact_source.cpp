@@ -7,7 +7,7 @@
 #include "platform/file_access.h"
 #include "platform/http/curl_library.h"
 #include "platform/print_service.h"
-#include "score/fonttable.h"
+#include "score/fonts/fonttable.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>

@@ -5,7 +5,7 @@
 #include "platform/ascii_text.h"
 #include "platform/http/http_get.h"
 #include "platform/resources.h"
-#include "score/digitalproduct.h"
+#include "score/file/digitalproduct.h"
 #include "viewer_control/download_service.h"
 
 #ifndef VELMORA_DEALER_DEFAULT_SCHEME

@@ -7,7 +7,7 @@
 #include "library/download_file_name.h"
 #include "platform/ascii_text.h"
 #include "platform/score_document_type.h"
-#include "score/lzdecoder.h"
+#include "score/file/lzdecoder.h"
 #include "viewer_control/dealer_requests.h"
 #include "viewer_control/download_log.h"
 #include "viewer_control/embedded_font.h"

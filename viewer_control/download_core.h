@@ -3,7 +3,7 @@
 // and `PostDocumentDone`, which run on the download's worker thread.
 #pragma once
 
-#include "score/chunkio.h"
+#include "score/file/chunkio.h"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 // folder. The name comes from a server, so it is checked before it names a file.
 #pragma once
 
-#include "score/chunkio.h"
+#include "score/file/chunkio.h"
 #include "viewer_control/string_slot.h"
 
 #include <cstdint>

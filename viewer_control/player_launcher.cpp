@@ -1,9 +1,9 @@
 // Finding the desktop program and handing a document to it.
 #include "viewer_control/player_launcher.h"
 
-#include "app/command_line.h"
-#include "app/execute_command.h"
-#include "app/instance_channel.h"
+#include "app/desktop/command_line.h"
+#include "app/desktop/execute_command.h"
+#include "app/desktop/instance_channel.h"
 #include "platform/ascii_text.h"
 #include "platform/environment.h"
 #include "platform/file_access.h"

@@ -2,12 +2,12 @@
 // and data folder.
 #include "viewer_control/quillpad_registration.h"
 
-#include "app/registration.h"
-#include "app/web_links.h"
+#include "app/desktop/registration.h"
+#include "app/desktop/web_links.h"
 #include "platform/com/com_registry.h"
 #include "platform/environment.h"
 #include "platform/registry.h"
-#include "score/fontfiles.h"
+#include "score/fonts/fontfiles.h"
 
 #include <system_error>
 

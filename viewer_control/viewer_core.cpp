@@ -6,8 +6,8 @@
 #include "common/settings.h"
 #include "platform/ascii_text.h"
 #include "platform/gfx/dc_objects.h"
-#include "score/drawcode.h"
-#include "score/drawdevice.h"
+#include "score/draw/drawcode.h"
+#include "score/draw/drawdevice.h"
 #include "viewer_control/dealer_requests.h"
 
 #include <algorithm>

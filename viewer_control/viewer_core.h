@@ -4,7 +4,7 @@
 // and the browser are reached only through IUserView and IBrowServ.
 #pragma once
 
-#include "score/mtdfile.h"
+#include "score/document/mtdfile.h"
 #include "viewer_control/browser_services.h"
 #include "viewer_control/document_save.h"
 #include "viewer_control/download_core.h"

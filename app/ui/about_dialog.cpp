@@ -1,7 +1,7 @@
 // The About box.
 #include "app/ui/about_dialog.h"
 #include "app/help_topics.h"
-#include "app/ui/help_popup.h"
+#include "app/help/ui/help_popup.h"
 
 #include "app/ui/licence_dialog.h"
 #include "app/ui/splash_window.h"

@@ -1,12 +1,12 @@
 // Brevilon: the desktop sheet-music player. The command-line MIDI export and
 // printing to a PDF file run without a display; everything else starts the
 // window program.
-#include "app/command_line.h"
+#include "app/desktop/command_line.h"
 #include "app/command_line_export.h"
 #include "app/command_line_print.h"
 #include "app/first_paint_report.h"
-#include "app/startup_mode.h"
-#include "app/ui/desktop_printing.h"
+#include "app/desktop/startup_mode.h"
+#include "app/printing/ui/desktop_printing.h"
 #include "app/ui/pellum_app.h"
 #include "platform/ui/toolkit_settings.h"
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/help_topics.h"
-#include "app/ui/help_popup.h"
+#include "app/help/ui/help_popup.h"
 #include "app/ui/html_windows.h"
 
 #include <wx/eventfilter.h>

@@ -1,14 +1,14 @@
 // The main frame's Sheet Music Manager.
 #include "app/ui/frame_music_manager.h"
 
-#include "app/app_options.h"
-#include "app/print_engine.h"
+#include "app/options/app_options.h"
+#include "app/printing/print_engine.h"
 #include "app/ui/frame_playback.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/open_music_dialog.h"
 #include "app/ui/pellum_app.h"
-#include "app/ui/print_options_dialog.h"
-#include "app/web_print.h"
+#include "app/printing/ui/print_options_dialog.h"
+#include "app/printing/web_print.h"
 #include "library/account_manager.h"
 #include "common/ui/window_placement_ui.h"
 #include "library/ui/music_manager_window.h"

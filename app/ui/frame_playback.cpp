@@ -3,7 +3,7 @@
 
 #include "app/ui/balloon_tip.h"
 
-#include "app/app_options.h"
+#include "app/options/app_options.h"
 #include "app/frame_ids.h"
 #include "app/instrument_choices.h"
 #include "app/pellum_doc.h"
@@ -20,7 +20,7 @@
 #include "app/ui/pellum_view.h"
 #include "app/ui/tool_bar_combo.h"
 #include "app/ui/window_thread.h"
-#include "app/web_links.h"
+#include "app/desktop/web_links.h"
 #include "common/prompt.h"
 #include "common/ui/window_placement_ui.h"
 #include "platform/cp1252.h"
@@ -35,8 +35,8 @@
 #include "platform/cdaudio/disc_watcher.h"
 #include "playback/ui/tuner_window.h"
 #include "playback/ui/volume_dialog.h"
-#include "score/scorecontext.h"
-#include "score/scoremodel.h"
+#include "score/model/scorecontext.h"
+#include "score/model/scoremodel.h"
 
 #include <wx/colordlg.h>
 #include <wx/menu.h>

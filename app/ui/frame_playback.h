@@ -12,7 +12,7 @@
 #include "app/document_menus.h"
 #include "app/play_controls.h"
 #include "app/recording_source.h"
-#include "app/ui/help_popup.h"
+#include "app/help/ui/help_popup.h"
 #include "app/ui/html_windows.h"
 #include "app/ui/wx_timer_service.h"
 #include "playback/ui/cd_dialogs.h"

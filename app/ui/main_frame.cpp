@@ -2,20 +2,20 @@
 #include "app/ui/main_frame.h"
 
 #include "app/accelerators.h"
-#include "app/command_line.h"
+#include "app/desktop/command_line.h"
 #include "app/context_commands.h"
 #include "app/frame_ids.h"
 #include "app/midi_export.h"
 #include "app/music_command_rules.h"
 #include "app/option_commands.h"
-#include "app/options_model.h"
+#include "app/options/options_model.h"
 #include "app/piece_info_model.h"
 #include "app/status_texts.h"
 #include "app/document_menus.h"
 #include "app/ui/frame_help.h"
 #include "app/ui/frame_music_manager.h"
 #include "app/ui/frame_playback.h"
-#include "app/web_links.h"
+#include "app/desktop/web_links.h"
 #include "app/ui/about_dialog.h"
 #include "app/ui/numeric_edit.h"
 #include "app/ui/page_number_edit.h"
@@ -33,7 +33,7 @@
 #include "playback/recordings.h"
 #include "platform/cp1252.h"
 #include "platform/resources.h"
-#include "score/scorecontext.h"
+#include "score/model/scorecontext.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>

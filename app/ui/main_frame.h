@@ -4,9 +4,9 @@
 // remembers between runs.
 #pragma once
 
-#include "app/app_options.h"
+#include "app/options/app_options.h"
 #include "app/back_window.h"
-#include "app/draw_backend_choice.h"
+#include "app/options/draw_backend_choice.h"
 #include "app/pellum_doc.h"
 #include "app/play_controls.h"
 #include "app/playback_session.h"

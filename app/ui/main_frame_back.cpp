@@ -1,7 +1,7 @@
 // The main frame's way back to the program that started it: the remembered
 // window, the toolbar's Back button, the Back command and the after-install
 // question.
-#include "app/execute_command.h"
+#include "app/desktop/execute_command.h"
 #include "app/frame_ids.h"
 #include "app/ui/licence_dialog.h"
 #include "app/ui/main_frame.h"

@@ -1,11 +1,11 @@
 // The main frame's dialogs: Open sheet music, the options sheet, the piece
 // information sheet and the copyright dialog.
 #include "app/frame_ids.h"
-#include "app/options_model.h"
+#include "app/options/options_model.h"
 #include "app/piece_info_model.h"
 #include "app/help_topics.h"
 #include "app/ui/frame_playback.h"
-#include "app/ui/help_popup.h"
+#include "app/help/ui/help_popup.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/open_music_dialog.h"
 #include "app/ui/options_sheet.h"

@@ -2,7 +2,7 @@
 // without a dialog, Print Preview and Print Setup, all printing the open
 // document through the print engine's printout.
 #include "app/frame_ids.h"
-#include "app/ui/desktop_printing.h"
+#include "app/printing/ui/desktop_printing.h"
 #include "app/ui/main_frame.h"
 #include "app/view_print_job.h"
 #include "common/prompt.h"

@@ -1,7 +1,7 @@
 // The tempo control.
 #include "app/ui/numeric_edit.h"
 
-#include "app/command_line.h"
+#include "app/desktop/command_line.h"
 #include "app/tempo_popup_tracker.h"
 #include "app/ui/spin_arrows.h"
 

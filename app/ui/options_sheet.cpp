@@ -1,7 +1,7 @@
 // The options sheet's pages and controls.
 #include "app/ui/options_sheet.h"
 
-#include "app/registration.h"
+#include "app/desktop/registration.h"
 #include "playback/midi_settings.h"
 #include "platform/environment.h"
 

@@ -3,7 +3,7 @@
 // changed (app/options_model).
 #pragma once
 
-#include "app/options_model.h"
+#include "app/options/options_model.h"
 #include "playback/midi_generation_config.h"
 
 #include <wx/panel.h>

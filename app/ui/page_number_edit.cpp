@@ -1,7 +1,7 @@
 // The page-number box of the toolbar.
 #include "app/ui/page_number_edit.h"
 
-#include "app/command_line.h"
+#include "app/desktop/command_line.h"
 #include "app/frame_ids.h"
 #include "app/ui/digit_box.h"
 #include "app/ui/main_frame.h"

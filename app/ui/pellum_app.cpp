@@ -2,10 +2,10 @@
 #include "app/ui/pellum_app.h"
 
 #include "app/first_paint_report.h"
-#include "app/first_run.h"
+#include "app/desktop/first_run.h"
 #include "app/frame_ids.h"
-#include "app/install_manifest.h"
-#include "app/registration.h"
+#include "app/desktop/install_manifest.h"
+#include "app/desktop/registration.h"
 #include "app/ui/html_windows.h"
 #include "app/ui/licence_dialog.h"
 #include "app/ui/main_frame.h"
@@ -14,8 +14,8 @@
 #include "app/ui/splash_window.h"
 #include "app/ui/uninstall_dialog.h"
 #include "app/ui/welcome_dialog.h"
-#include "app/uninstall.h"
-#include "app/web_links.h"
+#include "app/desktop/uninstall.h"
+#include "app/desktop/web_links.h"
 #include "common/registry_key.h"
 #include "common/settings.h"
 #include "common/ui/message_prompt.h"
@@ -23,7 +23,7 @@
 #include "platform/environment.h"
 #include "platform/resources.h"
 #include "platform/ui/window_capture.h"
-#include "score/fontfiles.h"
+#include "score/fonts/fontfiles.h"
 
 #include <wx/evtloop.h>
 #include <wx/image.h>

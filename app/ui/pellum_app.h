@@ -4,13 +4,13 @@
 // document; or a MIDI export without a window), the main loop and the exit.
 #pragma once
 
-#include "app/app_options.h"
-#include "app/command_line.h"
-#include "app/execute_command.h"
-#include "app/instance_channel.h"
+#include "app/options/app_options.h"
+#include "app/desktop/command_line.h"
+#include "app/desktop/execute_command.h"
+#include "app/desktop/instance_channel.h"
 #include "app/pellum_doc.h"
-#include "app/startup_mode.h"
-#include "app/uninstall.h"
+#include "app/desktop/startup_mode.h"
+#include "app/desktop/uninstall.h"
 
 #include <wx/app.h>
 #include <wx/timer.h>

@@ -3,7 +3,7 @@
 
 #include "app/frame_ids.h"
 #include "app/hint_text.h"
-#include "app/options_model.h"
+#include "app/options/options_model.h"
 #include "app/page_renderer.h"
 #include "app/status_texts.h"
 #include "app/ui/goto_dialogs.h"

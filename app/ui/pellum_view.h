@@ -5,8 +5,8 @@
 // selection tint and the band are composited over them.
 #pragma once
 
-#include "app/app_options.h"
-#include "app/draw_backend_choice.h"
+#include "app/options/app_options.h"
+#include "app/options/draw_backend_choice.h"
 #include "app/hover_hint.h"
 #include "app/pellum_doc.h"
 #include "app/play_zoom.h"
@@ -14,7 +14,7 @@
 #include "app/view_geometry.h"
 #include "playback/performance_view.h"
 #include "platform/gfx/surface.h"
-#include "score/scoreservices.h"
+#include "score/model/scoreservices.h"
 
 #include <wx/scrolwin.h>
 #include <wx/timer.h>

@@ -4,7 +4,7 @@
 #include "app/frame_ids.h"
 #include "app/help_topics.h"
 #include "app/ui/goto_dialogs.h"
-#include "app/ui/help_popup.h"
+#include "app/help/ui/help_popup.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/pellum_view.h"
 

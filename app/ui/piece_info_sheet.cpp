@@ -6,7 +6,7 @@
 #include "common/ui/html_static.h"
 #include "platform/cp1252.h"
 #include "platform/resources.h"
-#include "score/title_block.h"
+#include "score/draw/title_block.h"
 
 #include <wx/artprov.h>
 #include <wx/button.h>

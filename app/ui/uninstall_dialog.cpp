@@ -1,9 +1,9 @@
 // The uninstall confirmation dialog.
 #include "app/ui/uninstall_dialog.h"
 #include "app/help_topics.h"
-#include "app/ui/help_popup.h"
+#include "app/help/ui/help_popup.h"
 
-#include "app/uninstall.h"
+#include "app/desktop/uninstall.h"
 
 #include <wx/app.h>
 #include <wx/button.h>

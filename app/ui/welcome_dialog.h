@@ -3,7 +3,7 @@
 // the viewer control's set-up), preset from the command line.
 #pragma once
 
-#include "app/first_run.h"
+#include "app/desktop/first_run.h"
 
 #include <wx/dialog.h>
 

@@ -1,5 +1,5 @@
 // The options: defaults, loading and the toggles that write at once.
-#include "app/app_options.h"
+#include "app/options/app_options.h"
 
 #include "support/temp_environment.h"
 

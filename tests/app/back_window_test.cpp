@@ -2,7 +2,7 @@
 // window is remembered, when it is forgotten, what Back does with each
 // option, when the command is enabled, and the after-install answer.
 #include "app/back_window.h"
-#include "app/execute_command.h"
+#include "app/desktop/execute_command.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "app/frame_ids.h"
 #include "app/option_commands.h"
 #include "app/play_controls.h"
-#include "score/scoremodel.h"
+#include "score/model/scoremodel.h"
 #include "support/temp_environment.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The command line's words, the saturating number reader, where a
 // command-line MIDI export writes and the file name a later start hands over.
-#include "app/command_line.h"
+#include "app/desktop/command_line.h"
 #include "app/command_line_export.h"
 #include "app/midi_export.h"
 #include "support/temp_environment.h"

@@ -3,7 +3,7 @@
 #include "app/frame_ids.h"
 #include "app/pellum_doc.h"
 #include "app_test_scores.h"
-#include "score/scoremodel.h"
+#include "score/model/scoremodel.h"
 #include "support/temp_environment.h"
 #include "support/stub_document_host.h"
 

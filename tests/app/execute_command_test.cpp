@@ -1,6 +1,6 @@
 // The execute strings between instances: reading them and the one a later
 // start writes.
-#include "app/execute_command.h"
+#include "app/desktop/execute_command.h"
 #include "app/frame_ids.h"
 
 #include <gtest/gtest.h>

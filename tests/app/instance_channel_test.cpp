@@ -1,8 +1,8 @@
 // One instance per user and the socket between instances: the lock, the
 // private folder, a stale socket, acknowledgement, the length limit, the
 // outcome told to the sender, and a client of another user refused.
-#include "app/execute_command.h"
-#include "app/instance_channel.h"
+#include "app/desktop/execute_command.h"
+#include "app/desktop/instance_channel.h"
 #include "support/temp_environment.h"
 #include "support/unprivileged.h"
 

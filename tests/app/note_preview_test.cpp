@@ -5,9 +5,9 @@
 #include "playback/midi_settings.h"
 #include "playback/midi_stream.h"
 #include "playback/player_test_support.h"
-#include "score/scorecursor.h"
-#include "score/scoremodel.h"
-#include "score/scoreservices.h"
+#include "score/model/scorecursor.h"
+#include "score/model/scoremodel.h"
+#include "score/model/scoreservices.h"
 #include "support/temp_environment.h"
 
 #include <gtest/gtest.h>

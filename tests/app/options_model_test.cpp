@@ -1,6 +1,6 @@
 // The options sheet's OK: only changed options are stored, in order, with
 // what each change sets off; the document type's default verb.
-#include "app/options_model.h"
+#include "app/options/options_model.h"
 
 #include "playback/midi_settings.h"
 #include "platform/registry.h"

@@ -3,11 +3,11 @@
 // selections the document makes current.
 #include "app/pellum_doc.h"
 
-#include "app/command_line.h"
+#include "app/desktop/command_line.h"
 #include "app/command_line_export.h"
 #include "app/instrument_choices.h"
 #include "app_test_scores.h"
-#include "score/scoreservices.h"
+#include "score/model/scoreservices.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_environment.h"
 

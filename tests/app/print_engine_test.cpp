@@ -1,16 +1,16 @@
 // The print engine: sheets of a job, placement on the paper, whole jobs
 // printed to PDF and read back, the job's result codes, and printing from
 // the command line.
-#include "app/app_options.h"
-#include "app/command_line.h"
+#include "app/options/app_options.h"
+#include "app/desktop/command_line.h"
 #include "app/command_line_print.h"
-#include "app/pdf_print_surface.h"
-#include "app/print_engine.h"
+#include "app/printing/pdf_print_surface.h"
+#include "app/printing/print_engine.h"
 #include "app/view_print_job.h"
 
 #include "platform/file_access.h"
 #include "platform/resources.h"
-#include "score/mtdfile.h"
+#include "score/document/mtdfile.h"
 #include "support/brevilon_program.h"
 #include "support/pdf_tools.h"
 #include "support/program_fonts_setup.h"

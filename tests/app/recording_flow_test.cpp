@@ -9,7 +9,7 @@
 #include "playback/player_selector.h"
 #include "playback/recordings.h"
 #include "platform/cdaudio/cd_drive.h"
-#include "score/scoremodel.h"
+#include "score/model/scoremodel.h"
 
 #include "playback/player_test_support.h"
 #include "support/cd_image.h"

@@ -1,7 +1,7 @@
 // Following a recording: the CD search, track loading, the audio-file retry
 // loop and disc notices, against a fake player selector.
 #include "app/recording_source.h"
-#include "score/scoremodel.h"
+#include "score/model/scoremodel.h"
 #include "support/scripted_prompt.h"
 
 #include <gtest/gtest.h>

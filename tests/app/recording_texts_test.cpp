@@ -1,6 +1,6 @@
 // The texts that name a piece's recordings, from its piece information.
 #include "app/recording_texts.h"
-#include "score/scoremodel.h"
+#include "score/model/scoremodel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Registration with the desktop in a temporary home, the first-run steps,
 // and the uninstaller removing exactly what was registered.
-#include "app/first_run.h"
-#include "app/install_manifest.h"
-#include "app/options_model.h"
-#include "app/registration.h"
-#include "app/uninstall.h"
+#include "app/desktop/first_run.h"
+#include "app/desktop/install_manifest.h"
+#include "app/options/options_model.h"
+#include "app/desktop/registration.h"
+#include "app/desktop/uninstall.h"
 #include "common/file_names.h"
 #include "common/registry_key.h"
 #include "platform/app_profile.h"

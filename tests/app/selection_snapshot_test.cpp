@@ -6,7 +6,7 @@
 #include "app/pellum_doc.h"
 #include "app/frame_ids.h"
 #include "app_test_scores.h"
-#include "score/scorecontext.h"
+#include "score/model/scorecontext.h"
 #include "support/stub_document_host.h"
 #include "support/temp_environment.h"
 

@@ -1,6 +1,6 @@
 // The start-up mode table, the uninstall words, what each start does, and
 // the exit code.
-#include "app/startup_mode.h"
+#include "app/desktop/startup_mode.h"
 
 #include <gtest/gtest.h>
 

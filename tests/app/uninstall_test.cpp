@@ -1,13 +1,13 @@
 // The uninstaller against a manifest it cannot trust, and mimeapps.list kept
 // as the user arranged it (links, modes, other programs' lines).
-#include "app/first_run.h"
-#include "app/install_manifest.h"
-#include "app/registration.h"
-#include "app/uninstall.h"
+#include "app/desktop/first_run.h"
+#include "app/desktop/install_manifest.h"
+#include "app/desktop/registration.h"
+#include "app/desktop/uninstall.h"
 #include "common/file_names.h"
 #include "common/registry_key.h"
 #include "fonts/program_fonts.h"
-#include "score/fontfiles.h"
+#include "score/fonts/fontfiles.h"
 #include "platform/com/com_registry.h"
 #include "platform/protect.h"
 #include "platform/registry.h"

@@ -1,6 +1,6 @@
 // Dealer-site links: the composer's forms, the query's order and bounds,
 // and pieces whose information tries to steer the link elsewhere.
-#include "app/web_links.h"
+#include "app/desktop/web_links.h"
 #include "common/web_url.h"
 #include "platform/shell.h"
 #include "support/scripted_prompt.h"

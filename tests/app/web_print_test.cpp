@@ -1,6 +1,6 @@
 // The program's own print job: its load checks, the print options' store,
 // placement, and every result code of a job.
-#include "app/web_print.h"
+#include "app/printing/web_print.h"
 
 #include "support/pdf_tools.h"
 #include "support/scripted_prompt.h"

@@ -2,7 +2,7 @@
 // of samples/ or the writer's small example, with purchase information added.
 #pragma once
 
-#include "score/mtdfile.h"
+#include "score/document/mtdfile.h"
 #include "tools/scoregen/score_description.h"
 #include "tools/writer/container_writer.h"
 

@@ -4,9 +4,9 @@
 #include "playback/midi_settings.h"
 #include "playback/midi_stream.h"
 #include "player_test_support.h"
-#include "score/mtdfile.h"
-#include "score/scorecontext.h"
-#include "score/scoremodel.h"
+#include "score/document/mtdfile.h"
+#include "score/model/scorecontext.h"
+#include "score/model/scoremodel.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_environment.h"
 

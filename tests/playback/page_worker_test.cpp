@@ -7,7 +7,7 @@
 #include "playback/page_worker.h"
 #include "playback/prepared_page.h"
 #include "platform/gfx/fontsystem.h"
-#include "score/mtdfile.h"
+#include "score/document/mtdfile.h"
 #include "support/ink.h"
 #include "tools/writer/demo_page.h"
 

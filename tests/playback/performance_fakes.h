@@ -7,9 +7,9 @@
 #include "playback/performance_player.h"
 #include "playback/performance_view.h"
 #include "playback/prepared_page.h"
-#include "score/chunkio.h"
-#include "score/scorecontext.h"
-#include "score/scoremodel.h"
+#include "score/file/chunkio.h"
+#include "score/model/scorecontext.h"
+#include "score/model/scoremodel.h"
 #include "tools/scoregen/grid_score.h"
 #include "tools/writer/scoredata_writer.h"
 

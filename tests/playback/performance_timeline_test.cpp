@@ -8,7 +8,7 @@
 #include "playback/performance_timeline.h"
 #include "playback/performers.h"
 #include "playback/timeline_listing.h"
-#include "score/mtdfile.h"
+#include "score/document/mtdfile.h"
 #include "support/temp_environment.h"
 #include "support/run_mtdtool.h"
 #include "tools/mtdtool/commands.h"

@@ -7,7 +7,7 @@
 #include "playback/player_selector.h"
 #include "playback/selector_performance_player.h"
 #include "player_test_support.h"
-#include "score/scoremodel.h"
+#include "score/model/scoremodel.h"
 #include "support/temp_environment.h"
 
 #include <gtest/gtest.h>

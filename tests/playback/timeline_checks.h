@@ -8,8 +8,8 @@
 
 #include "playback/performers.h"
 #include "playback/timeline_listing.h"
-#include "score/scorecontext.h"
-#include "score/scorecursor.h"
+#include "score/model/scorecontext.h"
+#include "score/model/scorecursor.h"
 
 #include <map>
 #include <ostream>

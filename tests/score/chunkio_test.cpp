@@ -1,5 +1,5 @@
 // Chunk headers, record readers and number readers over byte sources.
-#include "score/chunkio.h"
+#include "score/file/chunkio.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // context behind.
 #pragma once
 
-#include "score/scorecontext.h"
-#include "score/scorecursor.h"
-#include "score/scoreservices.h"
+#include "score/model/scorecontext.h"
+#include "score/model/scorecursor.h"
+#include "score/model/scoreservices.h"
 #include "scoredata_support_test.h"
 #include "tools/scoregen/grid_score.h"
 

@@ -1,5 +1,5 @@
 // Piece information read from "INFO" chunks.
-#include "score/digitalproduct.h"
+#include "score/file/digitalproduct.h"
 
 #include "tools/writer/container_writer.h"
 

@@ -1,9 +1,9 @@
 // Drawing work is bounded on both back ends: dashed strokes with too many
 // dashes come out solid, and pages that ask too much of the interpreter or
 // of the clip end as damaged instead of taking unbounded time or memory.
-#include "score/drawcode.h"
-#include "score/gdi_drawops.h"
-#include "score/gdiplus_drawops.h"
+#include "score/draw/drawcode.h"
+#include "score/draw/plain_drawops.h"
+#include "score/draw/antialiased_drawops.h"
 
 #include "platform/gfx/graphics.h"
 #include "support/ink.h"

@@ -1,12 +1,12 @@
 // Whole pages through the anti-aliased back end: the demo song renders as
 // music at every resolution, damaged code ends a page cleanly, and two
 // threads drawing one page get the same pixels.
-#include "score/drawcode.h"
-#include "score/gdiplus_drawops.h"
+#include "score/draw/drawcode.h"
+#include "score/draw/antialiased_drawops.h"
 
 #include "platform/gfx/fontsystem.h"
 #include "platform/gfx/graphics.h"
-#include "score/mtdfile.h"
+#include "score/document/mtdfile.h"
 #include "support/ink.h"
 #include "support/temp_environment.h"
 #include "tools/writer/demo_page.h"

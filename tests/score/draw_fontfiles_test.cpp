@@ -1,9 +1,9 @@
 // The program fonts: made usable from the data folder, from their resources
 // or through a temporary file, and installed into the user's fonts folder.
-#include "score/fontfiles.h"
+#include "score/fonts/fontfiles.h"
 
 #include "platform/gfx/fontsystem.h"
-#include "score/fonttable.h"
+#include "score/fonts/fonttable.h"
 #include "support/temp_environment.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The page drawing-code interpreter, checked call by call against a
 // recording back end.
-#include "score/drawcode.h"
+#include "score/draw/drawcode.h"
 
 #include "draw_recording.h"
-#include "score/mtdfile.h"
+#include "score/document/mtdfile.h"
 #include "tools/writer/container_writer.h"
 #include "tools/writer/drawing_assembler.h"
 

@@ -2,8 +2,8 @@
 // tests can check the interpreter call by call.
 #pragma once
 
-#include "score/drawdevice.h"
-#include "score/fonttable.h"
+#include "score/draw/drawdevice.h"
+#include "score/fonts/fonttable.h"
 
 #include <algorithm>
 #include <string>

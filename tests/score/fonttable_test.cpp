@@ -1,5 +1,5 @@
 // Font descriptions from font records, missing-font reports, and face lookups.
-#include "score/fonttable.h"
+#include "score/fonts/fonttable.h"
 
 #include "support/temp_environment.h"
 

@@ -1,5 +1,5 @@
 // The decompressor against golden streams and against our compressor.
-#include "score/lzdecoder.h"
+#include "score/file/lzdecoder.h"
 
 #include "tools/writer/lz_compressor.h"
 

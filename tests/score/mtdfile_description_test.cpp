@@ -1,7 +1,7 @@
 // Reading a score's description alone (page table, page size, fonts, piece
 // information), passing over its pages: the same description as the whole
 // read, only a few bytes read, and damage never taken for a sound file.
-#include "score/mtdfile.h"
+#include "score/document/mtdfile.h"
 
 #include "tools/writer/container_writer.h"
 

@@ -1,7 +1,7 @@
 // Reading whole score files made by our writer, sound and damaged.
-#include "score/mtdfile.h"
+#include "score/document/mtdfile.h"
 
-#include "score/lzdecoder.h"
+#include "score/file/lzdecoder.h"
 #include "score/scoredata_support_test.h"
 #include "tools/writer/container_writer.h"
 #include "tools/writer/lz_compressor.h"

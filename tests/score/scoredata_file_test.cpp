@@ -1,6 +1,6 @@
 // Score data inside whole score files: plain and compressed, little- and
 // big-endian containers, damage codes and the chunk accounting around it.
-#include "score/mtdfile.h"
+#include "score/document/mtdfile.h"
 #include "scoredata_support_test.h"
 
 #include <gtest/gtest.h>

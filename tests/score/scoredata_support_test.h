@@ -2,8 +2,8 @@
 // model, and a small complete score description.
 #pragma once
 
-#include "score/chunkio.h"
-#include "score/scoremodel.h"
+#include "score/file/chunkio.h"
+#include "score/model/scoremodel.h"
 #include "tools/writer/sample_scoredata.h"
 #include "tools/writer/scoredata_writer.h"
 

@@ -5,8 +5,8 @@
 
 #include "platform/gfx/fontsystem.h"
 #include "platform/gfx/graphics.h"
-#include "score/gdiplus_drawops.h"
-#include "score/mtdfile.h"
+#include "score/draw/antialiased_drawops.h"
+#include "score/document/mtdfile.h"
 #include "support/temp_environment.h"
 #include "tools/scoregen/score_description.h"
 

@@ -1,12 +1,12 @@
 // The printed title block and page header: name lists, placement, notice,
 // distributor, print scale, and whole pages printed to PDF and read back
 // with pdftotext.
-#include "score/title_block.h"
+#include "score/draw/title_block.h"
 
 #include "fonts/program_fonts.h"
 #include "platform/resources.h"
-#include "score/fontfiles.h"
-#include "score/mtdfile.h"
+#include "score/fonts/fontfiles.h"
+#include "score/document/mtdfile.h"
 #include "support/ink.h"
 #include "support/temp_environment.h"
 #include "tools/writer/demo_page.h"

@@ -4,7 +4,7 @@
 
 #include "fonts/program_fonts.h"
 #include "platform/environment.h"
-#include "score/fontfiles.h"
+#include "score/fonts/fontfiles.h"
 
 namespace testing_support {
 

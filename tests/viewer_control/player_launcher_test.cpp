@@ -4,8 +4,8 @@
 // argument vector.
 #include "viewer_control/player_launcher.h"
 
-#include "app/execute_command.h"
-#include "app/instance_channel.h"
+#include "app/desktop/execute_command.h"
+#include "app/desktop/instance_channel.h"
 #include "platform/registry.h"
 #include "support/temp_environment.h"
 

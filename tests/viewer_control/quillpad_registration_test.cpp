@@ -3,8 +3,8 @@
 // desktop program and the container's desktop entry.
 #include "viewer_control/quillpad_registration.h"
 
-#include "app/install_manifest.h"
-#include "app/registration.h"
+#include "app/desktop/install_manifest.h"
+#include "app/desktop/registration.h"
 #include "platform/com/com_registry.h"
 #include "platform/file_access.h"
 #include "platform/registry.h"

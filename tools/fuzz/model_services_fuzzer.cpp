@@ -13,10 +13,10 @@
 #include "playback/midi_sequence_builder.h"
 #include "playback/midi_settings.h"
 #include "playback/part_instruments.h"
-#include "score/mtdfile.h"
-#include "score/scorecontext.h"
-#include "score/scorecursor.h"
-#include "score/scoreservices.h"
+#include "score/document/mtdfile.h"
+#include "score/model/scorecontext.h"
+#include "score/model/scorecursor.h"
+#include "score/model/scoreservices.h"
 #include "tools/fuzz/fuzz_root.h"
 
 namespace {

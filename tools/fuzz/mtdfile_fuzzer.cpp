@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "score/mtdfile.h"
+#include "score/document/mtdfile.h"
 
 namespace {
 

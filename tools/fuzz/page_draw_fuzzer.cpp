@@ -8,9 +8,9 @@
 #include "tools/fuzz/fuzz_root.h"
 #include "platform/gfx/dc.h"
 #include "platform/gfx/graphics.h"
-#include "score/drawcode.h"
-#include "score/gdi_drawops.h"
-#include "score/gdiplus_drawops.h"
+#include "score/draw/drawcode.h"
+#include "score/draw/plain_drawops.h"
+#include "score/draw/antialiased_drawops.h"
 
 namespace gfx = platform::gfx;
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/file_access.h"
-#include "score/mtdfile.h"
+#include "score/document/mtdfile.h"
 #include "tools/mtdtool/commands.h"
 #include "tools/mtdtool/json.h"
 #include "tools/mtdtool/score_json.h"

@@ -1,9 +1,9 @@
 // mtdtool make: a whole score file from a readable text description.
 #include "tools/mtdtool/commands.h"
 
-#include "score/chunkio.h"
-#include "score/mtdfile.h"
-#include "score/scoremodel.h"
+#include "score/file/chunkio.h"
+#include "score/document/mtdfile.h"
+#include "score/model/scoremodel.h"
 #include "tools/scoregen/score_description.h"
 
 #include <fstream>

@@ -2,7 +2,7 @@
 #include "tools/mtdtool/score_file.h"
 
 #include "platform/file_access.h"
-#include "score/mtdfile.h"
+#include "score/document/mtdfile.h"
 #include "tools/mtdtool/commands.h"
 
 #include <cerrno>

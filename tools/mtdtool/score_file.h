@@ -3,8 +3,8 @@
 // context made current for as long as the command needs it.
 #pragma once
 
-#include "score/scorecontext.h"
-#include "score/scoremodel.h"
+#include "score/model/scorecontext.h"
+#include "score/model/scoremodel.h"
 
 #include <memory>
 #include <ostream>

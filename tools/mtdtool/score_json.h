@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "score/scoremodel.h"
+#include "score/model/scoremodel.h"
 #include "tools/mtdtool/json.h"
 
 namespace mtdtool {

@@ -2,13 +2,13 @@
 // does and prints it with the program's own print job into a PDF file.
 #include "tools/mtdtool/store.h"
 
-#include "app/pdf_print_surface.h"
-#include "app/web_print.h"
+#include "app/printing/pdf_print_surface.h"
+#include "app/printing/web_print.h"
 #include "fonts/program_fonts.h"
 #include "library/account_manager.h"
 #include "library/print_delivery.h"
 #include "platform/environment.h"
-#include "score/fontfiles.h"
+#include "score/fonts/fontfiles.h"
 
 #include <ostream>
 

@@ -12,9 +12,9 @@
 #include "playback/performance_player.h"
 #include "playback/timeline_listing.h"
 #include "platform/file_access.h"
-#include "score/mtdfile.h"
-#include "score/scorecontext.h"
-#include "score/scoremodel.h"
+#include "score/document/mtdfile.h"
+#include "score/model/scorecontext.h"
+#include "score/model/scoremodel.h"
 
 #include <cerrno>
 #include <charconv>

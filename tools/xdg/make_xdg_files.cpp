@@ -1,6 +1,6 @@
 // The desktop's files for an installed program (its entry, icon and score
 // type), the same texts the program registers for its user at start.
-#include "app/registration.h"
+#include "app/desktop/registration.h"
 
 #include <filesystem>
 #include <fstream>

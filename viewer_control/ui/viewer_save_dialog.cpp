@@ -1,7 +1,7 @@
 // The control's save dialog.
 #include "viewer_control/ui/viewer_save_dialog.h"
 
-#include "app/web_links.h"
+#include "app/desktop/web_links.h"
 #include "common/prompt.h"
 #include "viewer_control/viewer_files.h"
 

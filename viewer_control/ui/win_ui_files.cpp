@@ -1,10 +1,10 @@
 // CWinUI's save dialog, files and printing.
 #include "viewer_control/ui/win_ui.h"
 
-#include "app/print_engine.h"
-#include "app/print_settings.h"
-#include "app/ui/print_options_dialog.h"
-#include "app/web_print.h"
+#include "app/printing/print_engine.h"
+#include "app/printing/print_settings.h"
+#include "app/printing/ui/print_options_dialog.h"
+#include "app/printing/web_print.h"
 #include "common/prompt.h"
 #include "common/registry_key.h"
 #include "platform/ascii_text.h"

@@ -1,6 +1,6 @@
 // vlhtmlwin.so: the windows that show HTML, with the toolkit's HTML library,
 // which the program loads only when one of them is first shown.
-#include "app/ui/help_popup.h"
+#include "app/help/ui/help_popup.h"
 #include "app/ui/html_windows.h"
 
 #include <wx/filename.h>

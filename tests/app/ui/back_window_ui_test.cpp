@@ -3,7 +3,7 @@
 // raises that window above the player, a window that closed is forgotten and
 // the command disabled, ending the music goes back when the options say so,
 // and the after-install question plays or ends the program.
-#include "app/execute_command.h"
+#include "app/desktop/execute_command.h"
 #include "app/frame_ids.h"
 #include "app/pellum_doc.h"
 #include "app/ui/licence_dialog.h"

@@ -3,7 +3,7 @@
 // piece information sheet shows a demo score's fields, and the Open dialog
 // starts in a folder of scores and remembers where a file came from.
 #include "app/frame_ids.h"
-#include "app/options_model.h"
+#include "app/options/options_model.h"
 #include "app/pellum_doc.h"
 #include "app/piece_info_model.h"
 #include "app/ui/goto_dialogs.h"

@@ -3,11 +3,11 @@
 // the first and ends with 0, the first shows the file, and closing the first
 // window ends it with 0. Children are killed whatever happens; every wait is
 // bounded.
-#include "app/app_options.h"
-#include "app/instance_channel.h"
+#include "app/options/app_options.h"
+#include "app/desktop/instance_channel.h"
 #include "app/recent_files.h"
-#include "app/startup_mode.h"
-#include "app/web_links.h"
+#include "app/desktop/startup_mode.h"
+#include "app/desktop/web_links.h"
 #include "platform/app_profile.h"
 #include "platform/environment.h"
 #include "../app_test_scores.h"

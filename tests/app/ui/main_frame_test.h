@@ -2,7 +2,7 @@
 // environment, with the program fonts usable and the options loaded.
 #pragma once
 
-#include "app/app_options.h"
+#include "app/options/app_options.h"
 #include "app/pellum_doc.h"
 #include "app/playback_session.h"
 #include "app/ui/main_frame.h"

@@ -9,10 +9,10 @@
 #include "main_frame_test.h"
 
 #include "app/frame_ids.h"
-#include "app/print_engine.h"
+#include "app/printing/print_engine.h"
 #include "app/ui/frame_music_manager.h"
 #include "app/ui/frame_playback.h"
-#include "app/ui/print_options_dialog.h"
+#include "app/printing/ui/print_options_dialog.h"
 #include "app/ui/tool_bar_combo.h"
 #include "library/account_manager.h"
 #include "library/library_scores.h"

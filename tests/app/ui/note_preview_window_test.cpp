@@ -4,9 +4,9 @@
 // strings sound in turn, the sounding notes light in the colours of the
 // options, and the support report tells the graphics mode and the MIDI
 // device in use.
-#include "app/app_options.h"
+#include "app/options/app_options.h"
 #include "app/frame_ids.h"
-#include "app/options_model.h"
+#include "app/options/options_model.h"
 #include "app/playback_session.h"
 #include "app/ui/frame_playback.h"
 #include "app/ui/main_frame.h"
@@ -14,9 +14,9 @@
 #include "main_frame_test.h"
 #include "playback/player_test_support.h"
 #include "playback/ui/tuner_dialog.h"
-#include "score/scorelayout.h"
-#include "score/scoremodel.h"
-#include "score/scoreservices.h"
+#include "score/model/scorelayout.h"
+#include "score/model/scoremodel.h"
+#include "score/model/scoreservices.h"
 #include "support/gui_test.h"
 #include "sysinfo/ui/sysinfo_dialog.h"
 #include "tools/scoregen/score_description.h"

@@ -2,9 +2,9 @@
 // settings and returns the choices, a library piece prints through it to a
 // PDF file, and a print preview of the engine's sheets builds.
 #include "app/frame_ids.h"
-#include "app/ui/desktop_printing.h"
+#include "app/printing/ui/desktop_printing.h"
 #include "app/ui/main_frame.h"
-#include "app/ui/print_options_dialog.h"
+#include "app/printing/ui/print_options_dialog.h"
 
 #include "platform/environment.h"
 #include "support/gui_test.h"

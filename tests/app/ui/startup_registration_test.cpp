@@ -3,11 +3,11 @@
 // a user who has run this version before, and must still have written its
 // desktop entry once its page is shown, or, without a page, soon after
 // start-up. Every wait is bounded; the child is killed whatever happens.
-#include "app/app_options.h"
+#include "app/options/app_options.h"
 #include "app/first_paint_report.h"
-#include "app/registration.h"
-#include "app/startup_mode.h"
-#include "app/web_links.h"
+#include "app/desktop/registration.h"
+#include "app/desktop/startup_mode.h"
+#include "app/desktop/web_links.h"
 #include "common/registry_key.h"
 #include "platform/registry.h"
 #include "../app_test_scores.h"

@@ -2,7 +2,7 @@
 // the dialog with its own answer, Escape and Enter keeping the program, and
 // the warning only for a user with a dealer sign-in.
 #include "app/ui/uninstall_dialog.h"
-#include "app/uninstall.h"
+#include "app/desktop/uninstall.h"
 #include "support/gui_test.h"
 
 #include <wx/button.h>

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/gfx/fontsystem.h"
-#include "score/fonttable.h"
+#include "score/fonts/fonttable.h"
 #include "support/temp_environment.h"
 #include "support/run_mtdtool.h"
 #include "tools/mtdtool/commands.h"

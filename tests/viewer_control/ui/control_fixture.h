@@ -4,9 +4,9 @@
 // PARAMs, shows the control in a frame and waits for what it checks.
 #pragma once
 
-#include "app/pdf_print_surface.h"
-#include "app/print_engine.h"
-#include "app/web_print.h"
+#include "app/printing/pdf_print_surface.h"
+#include "app/printing/print_engine.h"
+#include "app/printing/web_print.h"
 #include "support/gui_test.h"
 #include "support/loopback_http_server.h"
 #include "support/program_fonts_setup.h"

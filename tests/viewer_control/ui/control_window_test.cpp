@@ -6,8 +6,8 @@
 
 #include "platform/ui/window_capture.h"
 #include "support/pdf_tools.h"
-#include "app/print_settings.h"
-#include "app/ui/print_options_dialog.h"
+#include "app/printing/print_settings.h"
+#include "app/printing/ui/print_options_dialog.h"
 #include "common/data_folders.h"
 #include "common/file_names.h"
 #include "common/registry_key.h"

@@ -4,10 +4,10 @@
 // on it is bounded and whatever it left open is closed at the end.
 #include "control_fixture.h"
 
-#include "app/app_options.h"
-#include "app/instance_channel.h"
-#include "app/startup_mode.h"
-#include "app/web_links.h"
+#include "app/options/app_options.h"
+#include "app/desktop/instance_channel.h"
+#include "app/desktop/startup_mode.h"
+#include "app/desktop/web_links.h"
 #include "support/brevilon_program.h"
 #include "support/x_screen.h"
 #include "tools/scoregen/score_description.h"

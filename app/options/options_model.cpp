@@ -1,0 +1,173 @@
+// The options sheet's rules; see options_model.h.
+#include "app/options/options_model.h"
+
+#include "common/html_ascii.h"
+#include "common/settings.h"
+#include "playback/midi_settings.h"
+#include "platform/registry.h"
+
+#include <string>
+#include <string_view>
+
+namespace app {
+
+namespace {
+
+struct StoredOption {
+    std::string_view entry;
+    int OptionPageValues::*page;
+    int AppOptions::*option;
+};
+
+// The order in which OK stores the options.
+constexpr StoredOption kStoreOrder[] = {
+    {common::option_names::kAutoOpenManager, &OptionPageValues::autoOpenManager, &AppOptions::autoOpenManager},
+    {"AutoStartOption", &OptionPageValues::autoStartOption, &AppOptions::autoStartOption},
+    {"StartupViewMode", &OptionPageValues::startupViewMode, &AppOptions::startupViewMode},
+    {common::option_names::kAutoLogin, &OptionPageValues::autoLogin, &AppOptions::autoLogin},
+    {"IncludeClefOption", &OptionPageValues::includeClefOption, &AppOptions::includeClefOption},
+    {"ExpandPlayOption", &OptionPageValues::expandPlayOption, &AppOptions::expandPlayOption},
+    {"AutoStartFull", &OptionPageValues::autoStartFull, &AppOptions::autoStartFull},
+    {"EnhancedMode", &OptionPageValues::enhancedMode, &AppOptions::enhancedMode},
+    {"LiteBackOption", &OptionPageValues::liteBackOption, &AppOptions::liteBackOption},
+    {"PageNoOption", &OptionPageValues::pageNoOption, &AppOptions::pageNoOption},
+    {"CenterPrintJobs", &OptionPageValues::centerPrintJobs, &AppOptions::centerPrintJobs},
+    {"ForeColorOption", &OptionPageValues::foreColorOption, &AppOptions::foreColorOption},
+    {"BackColorOption", &OptionPageValues::backColorOption, &AppOptions::backColorOption},
+    {"AutoStopBack", &OptionPageValues::autoStopBack, &AppOptions::autoStopBack},
+    {"MinimizeOnBack", &OptionPageValues::minimizeOnBack, &AppOptions::minimizeOnBack},
+    {"AutoBackStop", &OptionPageValues::autoBackStop, &AppOptions::autoBackStop},
+    {"PgKeyOption", &OptionPageValues::pgKeyOption, &AppOptions::pgKeyOption},
+};
+
+constexpr const char* kVerbOpen = "open";
+constexpr const char* kVerbPlay = "play";
+// Longest default value the page reads, in bytes.
+constexpr size_t kMaxVerbBytes = 254;
+
+// The per-user Shell key, else the classes one.
+bool OpenShellKey(platform::RegKey& key, bool* perUser)
+{
+    *perUser = platform::RegKey::Open(platform::Hive::CurrentUser, kDocumentShellKey, platform::RegAccess::ReadWrite,
+                                      key) == platform::kRegSuccess;
+    if (*perUser)
+        return true;
+    return platform::RegKey::Open(platform::Hive::ClassesRoot, kDocumentClassShellKey,
+                                  platform::RegAccess::ReadWrite, key) == platform::kRegSuccess;
+}
+
+} // namespace
+
+OptionPageValues ReadOptionPages(const AppOptions& options)
+{
+    OptionPageValues pages;
+    for (const StoredOption& stored : kStoreOrder)
+        pages.*stored.page = options.*stored.option;
+    return pages;
+}
+
+void StoreOptionPages(const OptionPageValues& pages, AppOptions& options, OptionsSheetEffects& effects)
+{
+    for (const StoredOption& stored : kStoreOrder) {
+        const int value = pages.*stored.page;
+        if (value == options.*stored.option)
+            continue;
+        options.*stored.option = value;
+        options.Profile().WriteInt(stored.entry, value);
+        if (stored.option == &AppOptions::startupViewMode && value >= 0 && value <= 2)
+            effects.ApplyViewMode(value);
+        else if (stored.option == &AppOptions::autoLogin && value != 0)
+            effects.PostAutoLogin();
+        else if (stored.option == &AppOptions::enhancedMode)
+            effects.ResetDrawingBackEnd();
+    }
+}
+
+void StoreMidiPage(PropPageMIDI& midi, OptionsSheetEffects& effects)
+{
+    if (!midi.HasChanged())
+        return;
+    midi.Apply(false);
+    effects.MidiSettingsChanged();
+}
+
+void DiscardMidiEdits(PropPageMIDI& midi)
+{
+    const int crescendo = midi.Edited().crescendo;
+    midi.Edited() = midi.Applied();
+    midi.Edited().crescendo = crescendo;
+}
+
+uint32_t InvertColor(uint32_t color)
+{
+    return (255 - (color & 0xFF)) | (255 - (color >> 8 & 0xFF)) << 8 | (255 - (color >> 16 & 0xFF)) << 16;
+}
+
+DefaultVerb OpenDefaultVerb(const std::filesystem::path& program)
+{
+    DefaultVerb verb;
+    platform::RegKey key;
+    bool perUser = false;
+    bool wrote = false;
+    if (OpenShellKey(key, &perUser)) {
+        std::string text;
+        std::string written;
+        if (key.QueryString("", text) == platform::kRegSuccess && text.size() <= kMaxVerbBytes) {
+            if (common::html_ascii::EqualsNoCase(text, kVerbPlay))
+                verb.choice = kDefaultVerbPlay;
+            else if (common::html_ascii::EqualsNoCase(text, kVerbOpen))
+                verb.choice = kDefaultVerbOpen;
+            written = text;
+        }
+        // Writing the value back tells whether the user may change it.
+        wrote = key.SetString("", written) == platform::kRegSuccess;
+        verb.writable = wrote;
+        key.Close();
+    }
+    verb.opening = verb.choice;
+    if (!perUser || !wrote) {
+        const std::string quoted = "\"" + program.string() + "\"";
+        const struct {
+            const char* path;
+            std::string command;
+        } commands[] = {
+            {"\\open\\command", quoted + " \"%1\""},
+            {"\\play\\command", quoted + " /play \"%1\""},
+        };
+        for (const auto& command : commands) {
+            platform::RegKey created;
+            if (platform::RegKey::Create(platform::Hive::CurrentUser, std::string(kDocumentShellKey) + command.path,
+                                         created) == platform::kRegSuccess &&
+                created.SetString("", command.command) == platform::kRegSuccess) {
+                verb.writable = true;
+                verb.opening = kDefaultVerbCreated;
+            }
+        }
+    }
+    return verb;
+}
+
+bool SaveDefaultVerb(const DefaultVerb& verb)
+{
+    if (!verb.writable || verb.choice == verb.opening)
+        return true;
+    platform::RegKey key;
+    if (platform::RegKey::Open(platform::Hive::CurrentUser, kDocumentShellKey, platform::RegAccess::ReadWrite, key) !=
+            platform::kRegSuccess &&
+        platform::RegKey::Open(platform::Hive::ClassesRoot, kDocumentClassShellKey, platform::RegAccess::ReadWrite,
+                               key) != platform::kRegSuccess)
+        return false;
+    return key.SetString("", verb.choice == kDefaultVerbPlay ? kVerbPlay : kVerbOpen) == platform::kRegSuccess;
+}
+
+bool DefaultVerbIsPlay()
+{
+    platform::RegKey key;
+    bool perUser = false;
+    if (!OpenShellKey(key, &perUser))
+        return false;
+    std::string text;
+    return key.QueryString("", text) == platform::kRegSuccess && common::html_ascii::EqualsNoCase(text, kVerbPlay);
+}
+
+} // namespace app

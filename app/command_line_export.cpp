@@ -10,6 +10,8 @@
 #include "platform/resources.h"
 #include "score/fontfiles.h"
 
+using score::FontInstaller;
+
 namespace app {
 
 CommandLineHost::CommandLineHost(bool quiet, std::ostream& errors)

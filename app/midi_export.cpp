@@ -9,6 +9,9 @@
 
 #include <optional>
 
+using score::CurrentScoreContext;
+using score::ScoreContext;
+
 namespace app {
 
 namespace {

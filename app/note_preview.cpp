@@ -6,6 +6,17 @@
 
 #include <memory>
 
+using score::BuildPreviewNotes;
+using score::FreeNoteList;
+using score::GetTuningNotes;
+using score::HitRecord;
+using score::NoteList;
+using score::ScoreModel;
+using score::SoundingNote;
+using score::kActionPlayChord;
+using score::kActionPlayNote;
+using score::kActionShowTuning;
+
 namespace app {
 
 namespace {

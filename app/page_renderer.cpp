@@ -10,6 +10,11 @@
 
 #include <cmath>
 
+using score::DrawPageWithGdi;
+using score::DrawPageWithGdiPlus;
+using score::MtdFile;
+using score::kPageCodeOk;
+
 namespace app {
 
 namespace gfx = platform::gfx;

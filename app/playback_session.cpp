@@ -8,6 +8,11 @@
 
 #include <algorithm>
 
+using score::CurrentMeasureEndTick;
+using score::CurrentMeasureStartTick;
+using score::CurrentScoreContext;
+using score::ScoreContext;
+
 namespace app {
 
 namespace {

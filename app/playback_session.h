@@ -20,7 +20,10 @@
 #include <utility>
 
 class PerformanceView;
+
+namespace score {
 struct ScoreContext;
+} // namespace score
 
 namespace app {
 
@@ -43,7 +46,7 @@ public:
     // Plays `context` (the current one when null) from its start on `view`,
     // whose page area is `pageArea`, fitted as `fit` asks. False when there
     // is nothing to play or the output cannot play.
-    bool Play(PerformanceView* view, const ::PageRect& pageArea, int shownPage, ScoreContext* context = nullptr,
+    bool Play(PerformanceView* view, const ::PageRect& pageArea, int shownPage, score::ScoreContext* context = nullptr,
               const PlayFit& fit = {});
     void Pause();
     void Resume();

@@ -5,6 +5,9 @@
 #include "score/digitalproduct.h"
 #include "score/mtdfile.h"
 
+using score::MtdFile;
+using score::kInfoTitle;
+
 namespace app {
 
 void PrintSettings::Load(const MtdFile& document, const OptionsProfile& profile)

@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <cerrno>
 
+using score::MtdFile;
+using score::kMtdOk;
+
 namespace app {
 
 namespace {

@@ -33,6 +33,20 @@
 #include <string>
 #include <vector>
 
+using score::CurrentScoreContext;
+using score::FontInstaller;
+using score::FreeScoreContext;
+using score::FreeScoreModel;
+using score::MemorySource;
+using score::MtdFile;
+using score::OpenWholeScore;
+using score::ReadFromMemorySource;
+using score::ReadScoreData;
+using score::ScoreContext;
+using score::ScoreModel;
+using score::SetCurrentContext;
+using score::kLittleEndian;
+
 namespace {
 
 // 20 parts by 1,632 steps of the measure table, two to a laid-out measure,

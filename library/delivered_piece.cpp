@@ -15,6 +15,9 @@
 #include <cstdio>
 #include <cstring>
 
+using score::FontAvailability;
+using score::MtdFile;
+
 namespace fs = std::filesystem;
 
 namespace {

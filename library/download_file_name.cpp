@@ -10,6 +10,8 @@
 #include <cstring>
 #include <optional>
 
+using score::MtdFile;
+
 namespace {
 
 // The four-character INFO tag of a text such as "INAM".

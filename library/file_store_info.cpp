@@ -8,6 +8,9 @@
 #include <cstring>
 #include <tuple>
 
+using score::MtdFile;
+using score::PageTableHeader;
+
 namespace {
 
 // The four-character INFO tag of a text such as "INAM".

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <string>
 
+namespace score {
 class MtdFile;
+} // namespace score
 
 // ProductStatus values.
 inline constexpr int32_t kProductStatusNone = 0;
@@ -54,7 +56,7 @@ public:
 
     // Fills every field from the loaded score; false (nothing changed) without
     // a score, and false when the score carries no product number.
-    bool FillFromScore(const MtdFile* score, const std::string& path);
+    bool FillFromScore(const score::MtdFile* score, const std::string& path);
 
     // Copies the texts, Pages, ton, ProductType and ProductStatus (not Default).
     void CopyContents(const tagFileStoreInfo& other);
@@ -70,7 +72,7 @@ bool CompareFileStoreInfo(const tagFileStoreInfo& a, const tagFileStoreInfo& b);
 bool EqualByOrdering(const tagFileStoreInfo& a, const tagFileStoreInfo& b);
 
 // Kind of a loaded score (kDocument*).
-int GetDocumentKind(const MtdFile& score);
+int GetDocumentKind(const score::MtdFile& score);
 
 // The product type for an "Ippt" value (0 when unlisted or missing).
 int32_t ProductTypeFromCode(const char* code);

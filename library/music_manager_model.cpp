@@ -17,6 +17,9 @@
 #include <new>
 #include <unistd.h>
 
+using score::FontAvailability;
+using score::MtdFile;
+
 namespace fs = std::filesystem;
 
 namespace {

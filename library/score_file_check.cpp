@@ -13,6 +13,13 @@
 #include <unistd.h>
 #include <vector>
 
+using score::MemorySource;
+using score::MtdFile;
+using score::ReadFromMemorySource;
+using score::ReadFromSeekableSource;
+using score::SeekableSource;
+using score::kMtdOk;
+
 namespace {
 
 // The reader asks for a few bytes at a time: the stream's buffer saves a

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+using score::ScoreContext;
+
 namespace {
 
 uint8_t ClampNote(int note)

@@ -13,10 +13,13 @@
 #include <memory>
 #include <vector>
 
+namespace score {
+struct ScoreContext;
+} // namespace score
+
 class CMidiStream;
 class PropPageMIDI;
 class TimerService;
-struct ScoreContext;
 
 // Play modes of the MIDI performance ("Play using").
 enum MidiPlayMode : int {
@@ -77,7 +80,7 @@ public:
     void ResetPlayback();
     // True when the stream holds the performance for `mode` and `context`,
     // built now or before.
-    bool PreparePerformance(int mode, ScoreContext* context);
+    bool PreparePerformance(int mode, score::ScoreContext* context);
 
     bool PlayNotes(const PreviewNoteList& list, bool sustain, int mode, int delayMs, bool defaultProgram);
     void EndPreview(bool force);

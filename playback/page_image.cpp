@@ -8,6 +8,9 @@
 
 #include <cmath>
 
+using score::DrawPageWithGdiPlus;
+using score::MtdFile;
+
 std::unique_ptr<platform::gfx::Surface> RenderPageImage(const MtdFile& file, int page, double pixelsPerTwip, int kind)
 {
     namespace gfx = platform::gfx;

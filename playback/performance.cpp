@@ -11,6 +11,11 @@
 
 #include <algorithm>
 
+using score::ComputeExtents;
+using score::CurrentScoreContext;
+using score::Extents;
+using score::ScoreContext;
+
 namespace {
 
 // How much of the view the system-fit zoom must fill before the page

@@ -16,9 +16,12 @@
 #include <memory>
 #include <vector>
 
+namespace score {
+struct ScoreContext;
+} // namespace score
+
 class PerformancePlayer;
 class PerformanceView;
-struct ScoreContext;
 
 // Fit modes of Prepare.
 inline constexpr int32_t kFitChoose = 0; // a system, or the page content when that is nearly as large
@@ -55,7 +58,7 @@ public:
     // Builds both timelines from `context` (the current context when null)
     // and returns the factor by which the view multiplies its zoom; 0 (and
     // nothing to play) for a view without size.
-    double Prepare(PrepareArguments& arguments, ScoreContext* context = nullptr);
+    double Prepare(PrepareArguments& arguments, score::ScoreContext* context = nullptr);
     void SetPageScale(int32_t width, int32_t height, double factor);
     // Starts following the player from `position`. `pageToKeep` is the page
     // whose image the view shows and may keep (-1 none). Returns the

@@ -10,6 +10,30 @@
 #include <climits>
 #include <memory>
 
+using score::AdvanceCursor;
+using score::ChordNotes;
+using score::ElementRecord;
+using score::EventItem;
+using score::Extents;
+using score::FreeScoreCursor;
+using score::NewScoreCursor;
+using score::NoteRecord;
+using score::NoteValue;
+using score::PageRecord;
+using score::PositionMeasureNumber;
+using score::PositionPage;
+using score::PositionSystemIndex;
+using score::ScoreContext;
+using score::ScoreCursor;
+using score::ScoreModel;
+using score::ScorePosition;
+using score::StaffRecord;
+using score::SystemRecord;
+using score::kLevelElement;
+using score::kLevelMeasure;
+using score::kLevelPage;
+using score::kLevelSymbol;
+
 namespace {
 
 struct CursorFree {

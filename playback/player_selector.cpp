@@ -7,6 +7,11 @@
 
 #include <filesystem>
 
+using score::FindSource;
+using score::GetSourceInfo;
+using score::ScoreContext;
+using score::ScoreModel;
+
 PlayerSelector::PlayerSelector(CMidiStream& stream, MidiPlaybackController& controller)
     : stream_(stream), controller_(controller)
 {

@@ -20,6 +20,8 @@
 
 #include <cstdio>
 
+using score::kMaxPageBytes;
+
 namespace quillpad_host {
 
 using namespace platform::com;

@@ -7,6 +7,8 @@
 #include <charconv>
 #include <filesystem>
 
+using score::kMaxPageBytes;
+
 namespace quillpad_host {
 
 namespace {

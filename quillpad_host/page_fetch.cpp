@@ -3,6 +3,8 @@
 
 #include "quillpad_host/object_tag.h"
 
+using score::kMaxPageBytes;
+
 namespace quillpad_host {
 namespace {
 

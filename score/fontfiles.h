@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace score {
+
 struct ProgramFont {
     const char* face;
     const char* fileName;
@@ -72,3 +74,5 @@ bool RemoveInstalledFont(const FontResources& resources, int index);
 // Removes the fonts FontInstaller wrote into the program's data folder (those
 // still holding the resources' bytes), and that folder once empty.
 void RemoveDataFolderFonts(const FontResources& resources);
+
+} // namespace score

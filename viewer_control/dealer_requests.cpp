@@ -7,6 +7,9 @@
 #include "score/digitalproduct.h"
 #include "viewer_control/download_service.h"
 
+using score::CDigitalProduct;
+using score::MakeTag;
+
 #ifndef VELMORA_DEALER_DEFAULT_SCHEME
 #define VELMORA_DEALER_DEFAULT_SCHEME "https"
 #endif

@@ -47,6 +47,11 @@
 
 #include <array>
 
+using score::AddUserRegion;
+using score::CurrentScoreContext;
+using score::GetCurrentSource;
+using score::ScoreModel;
+
 namespace app {
 
 namespace {

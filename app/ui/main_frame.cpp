@@ -47,6 +47,8 @@
 
 #include <dlfcn.h>
 
+using score::CurrentScoreContext;
+
 namespace app {
 
 wxDEFINE_EVENT(kPlayerMessageEvent, wxThreadEvent);

@@ -29,6 +29,26 @@
 #include <cmath>
 #include <utility>
 
+using score::CurrentScoreContext;
+using score::HitCommandId;
+using score::HitRecord;
+using score::HitTestScore;
+using score::MtdFile;
+using score::PositionPage;
+using score::ScoreContext;
+using score::kActionCommand;
+using score::kActionNone;
+using score::kActionOpenSection;
+using score::kActionPieceInformation;
+using score::kActionPlayChord;
+using score::kActionPlayNote;
+using score::kActionSelectElement;
+using score::kActionSelectRange;
+using score::kActionSetPlayer;
+using score::kActionShowTuning;
+using score::kHitClick;
+using score::kHitDoubleClick;
+
 namespace app {
 
 namespace gfx = platform::gfx;

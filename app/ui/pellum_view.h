@@ -150,7 +150,7 @@ private:
     void OnMotion(wxMouseEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     // Sounds what a press hit (pellum_view_preview.cpp); true when it sounds.
-    bool PreviewPress(const HitRecord& hit);
+    bool PreviewPress(const score::HitRecord& hit);
     void EndNotePreview();
 
     void ResetViewState();
@@ -212,7 +212,7 @@ private:
     DevicePoint trackedScroll_;
     PageRect markedBox_;
     PageRect lastSelectedBox_;
-    HitRecord hitRecord_;
+    score::HitRecord hitRecord_;
     HoverHint hover_;
     bool hitTested_ = false;
     bool lyricSheet_ = false;

@@ -14,6 +14,18 @@
 
 #include <vector>
 
+using score::HitRecord;
+using score::NoteList;
+using score::SoundingNote;
+using score::kActionCommand;
+using score::kActionNone;
+using score::kActionOpenSection;
+using score::kActionPlayChord;
+using score::kActionPlayNote;
+using score::kActionSelectRange;
+using score::kActionSetPlayer;
+using score::kActionShowTuning;
+
 namespace {
 
 using namespace app;

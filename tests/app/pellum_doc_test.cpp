@@ -23,6 +23,12 @@
 #include <thread>
 #include <unistd.h>
 
+using score::CurrentScoreContext;
+using score::GetPageHighlight;
+using score::MtdFile;
+using score::Rect16;
+using score::ScoreModel;
+
 namespace {
 
 using namespace app;

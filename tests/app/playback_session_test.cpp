@@ -35,6 +35,15 @@
 #include <functional>
 #include <mutex>
 
+using score::CurrentMeasureStartTick;
+using score::CurrentScoreContext;
+using score::FreeScoreContext;
+using score::MeasureStart;
+using score::OpenSection;
+using score::ScoreContext;
+using score::ScoreModel;
+using score::TimingSource;
+
 namespace {
 
 using namespace app;

@@ -21,6 +21,8 @@
 #include <cstdlib>
 #include <map>
 
+using score::ScoreModel;
+
 namespace fs = std::filesystem;
 using namespace testing_support;
 

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+using score::CurrentScoreContext;
+using score::ScoreContext;
+
 namespace {
 
 using namespace app;

@@ -12,6 +12,11 @@
 #include <fstream>
 #include <stdexcept>
 
+using score::MemorySource;
+using score::MtdFile;
+using score::ReadFromMemorySource;
+using score::kMtdOk;
+
 namespace {
 
 using app::PrintDialogOutcome;

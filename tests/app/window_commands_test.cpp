@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+using score::HitRecord;
+
 namespace {
 
 using namespace app;

@@ -20,6 +20,8 @@
 #include <future>
 #include <thread>
 
+using score::MtdFile;
+
 namespace {
 
 namespace fs = std::filesystem;

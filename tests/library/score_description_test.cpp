@@ -16,6 +16,11 @@
 #include <sstream>
 #include <string>
 
+using score::FontAvailability;
+using score::MakeTag;
+using score::MtdFile;
+using score::kPageTableRefused;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -16,6 +16,15 @@
 #include <filesystem>
 #include <memory>
 
+using score::CurrentScoreContext;
+using score::FreeScoreContext;
+using score::FreeScoreModel;
+using score::MtdFile;
+using score::OpenWholeScore;
+using score::ScoreContext;
+using score::ScoreModel;
+using score::SetCurrentContext;
+
 namespace {
 
 using testing_support::RecordingDevices;

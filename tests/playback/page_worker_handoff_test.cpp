@@ -12,6 +12,8 @@
 #include <atomic>
 #include <chrono>
 
+using score::ScoreContext;
+
 namespace {
 
 using namespace performance_test;

@@ -16,6 +16,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+using score::MemorySource;
+using score::MtdFile;
+using score::ReadFromMemorySource;
+using score::kMtdOk;
+
 namespace {
 
 using namespace performance_test;

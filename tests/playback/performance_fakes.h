@@ -25,15 +25,15 @@
 namespace performance_test {
 
 struct ModelFree {
-    void operator()(ScoreModel* model) const { FreeScoreModel(model); }
+    void operator()(score::ScoreModel* model) const { FreeScoreModel(model); }
 };
-using ModelPtr = std::unique_ptr<ScoreModel, ModelFree>;
+using ModelPtr = std::unique_ptr<score::ScoreModel, ModelFree>;
 
 inline ModelPtr LoadSpec(const mtdwriter::ScoreDataSpec& spec)
 {
     const std::vector<uint8_t> bytes = mtdwriter::WriteScoreData(spec, mtdwriter::ByteOrder::kRiff);
-    MemorySource source{bytes.data(), bytes.size()};
-    ScoreModel* model = nullptr;
+    score::MemorySource source{bytes.data(), bytes.size()};
+    score::ScoreModel* model = nullptr;
     EXPECT_GE(ReadScoreData(static_cast<uint32_t>(bytes.size()), kLittleEndian, ReadFromMemorySource, &source, &model),
               0);
     return ModelPtr(model);
@@ -52,7 +52,7 @@ public:
     ContextGuard(const ContextGuard&) = delete;
     ContextGuard& operator=(const ContextGuard&) = delete;
     static void Drop() { FreeScoreContext(SetCurrentContext(nullptr, 0)); }
-    static ScoreContext* Whole(ScoreModel* model)
+    static score::ScoreContext* Whole(score::ScoreModel* model)
     {
         FreeScoreContext(OpenWholeScore(model));
         return CurrentScoreContext();

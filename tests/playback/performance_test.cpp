@@ -16,6 +16,10 @@
 #include <set>
 #include <vector>
 
+using score::Extents;
+using score::ScoreContext;
+using score::SystemRecord;
+
 namespace {
 
 using namespace performance_test;

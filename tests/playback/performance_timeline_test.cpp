@@ -26,6 +26,16 @@
 #include <string>
 #include <vector>
 
+using score::EventItem;
+using score::Extents;
+using score::MemorySource;
+using score::ModelState;
+using score::MtdFile;
+using score::ReadFromMemorySource;
+using score::Rect16;
+using score::ScoreContext;
+using score::ScoreModel;
+
 using testing_support::MtdtoolOutcome;
 using testing_support::RunMtdtool;
 

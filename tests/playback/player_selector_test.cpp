@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+using score::ScoreModel;
+using score::TimingSource;
+
 namespace {
 
 using testing_support::RecordingDevices;

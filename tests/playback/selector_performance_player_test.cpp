@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+using score::ScoreContext;
+
 namespace {
 
 using namespace performance_test;

@@ -32,10 +32,10 @@ struct WalkStep {
     int measure = 0;
 };
 
-inline std::vector<WalkStep> WalkSteps(const ScoreContext* context, bool midiTiming)
+inline std::vector<WalkStep> WalkSteps(const score::ScoreContext* context, bool midiTiming)
 {
     std::vector<WalkStep> steps;
-    ScoreCursor cursor;
+    score::ScoreCursor cursor;
     ResetScoreCursor(context, &cursor);
     do
         steps.push_back({static_cast<int32_t>(midiTiming ? cursor.tick : cursor.sourceTime),

@@ -32,10 +32,10 @@ inline ModelPtr LoadGrid(const GridScore& grid)
 
 // Centre of the first note of element `e` of measure `m` (in its system) on
 // the staff of `part` in system `s` of a page.
-inline std::pair<int, int> NoteCentre(const ScoreModel& model, int page, int s, int part, int m, int e)
+inline std::pair<int, int> NoteCentre(const score::ScoreModel& model, int page, int s, int part, int m, int e)
 {
-    const SystemRecord& system = model.pages[static_cast<size_t>(page)].systems[s];
-    const NoteRecord& note = system.staves[part].measures[m].elements[e].notes[0];
+    const score::SystemRecord& system = model.pages[static_cast<size_t>(page)].systems[s];
+    const score::NoteRecord& note = system.staves[part].measures[m].elements[e].notes[0];
     return {(note.rect.left + note.rect.right) / 2, (note.rect.top + note.rect.bottom) / 2};
 }
 
@@ -47,12 +47,12 @@ protected:
     static void ClearCurrent() { FreeScoreContext(SetCurrentContext(nullptr, 0)); }
 
     // Makes `context` current with `kind`, freeing the previous one.
-    static void MakeCurrent(ScoreContext* context, int kind) { FreeScoreContext(SetCurrentContext(context, kind)); }
+    static void MakeCurrent(score::ScoreContext* context, int kind) { FreeScoreContext(SetCurrentContext(context, kind)); }
 
-    static std::vector<int> MeasureNumbersOfWalk(const ScoreContext* context, int level = kEveryMeasure)
+    static std::vector<int> MeasureNumbersOfWalk(const score::ScoreContext* context, int level = kEveryMeasure)
     {
         std::vector<int> numbers;
-        ScoreCursor cursor;
+        score::ScoreCursor cursor;
         ResetScoreCursor(context, &cursor);
         do
             numbers.push_back(PositionMeasureNumber(cursor.position));

@@ -15,9 +15,9 @@
 namespace scoredata_test {
 
 struct ModelDeleter {
-    void operator()(ScoreModel* model) const { FreeScoreModel(model); }
+    void operator()(score::ScoreModel* model) const { FreeScoreModel(model); }
 };
-using ModelPtr = std::unique_ptr<ScoreModel, ModelDeleter>;
+using ModelPtr = std::unique_ptr<score::ScoreModel, ModelDeleter>;
 
 struct ReadOutcome {
     int result = 0;
@@ -29,8 +29,8 @@ struct ReadOutcome {
 // followed by `after` bytes that must stay unread.
 inline ReadOutcome ReadBytes(const std::vector<uint8_t>& bytes, int byteOrder = kLittleEndian)
 {
-    MemorySource source{bytes.data(), bytes.size()};
-    ScoreModel* model = nullptr;
+    score::MemorySource source{bytes.data(), bytes.size()};
+    score::ScoreModel* model = nullptr;
     ReadOutcome outcome;
     outcome.result = ReadScoreData(static_cast<uint32_t>(bytes.size()), byteOrder, ReadFromMemorySource, &source,
                                    &model);

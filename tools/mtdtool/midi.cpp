@@ -13,6 +13,9 @@
 #include <ostream>
 #include <string>
 
+using score::CurrentScoreContext;
+using score::ScoreContext;
+
 namespace mtdtool {
 
 namespace {

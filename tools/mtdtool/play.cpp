@@ -24,6 +24,9 @@
 #include <string>
 #include <vector>
 
+using score::CurrentScoreContext;
+using score::ScoreContext;
+
 namespace mtdtool {
 
 namespace {

@@ -12,6 +12,9 @@
 
 #include <ostream>
 
+using score::FontInstaller;
+using score::MtdFile;
+
 namespace fs = std::filesystem;
 
 namespace mtdtool::store {

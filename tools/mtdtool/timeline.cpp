@@ -24,6 +24,14 @@
 #include <ostream>
 #include <string>
 
+using score::CurrentScoreContext;
+using score::FreeScoreModel;
+using score::InvalidateExtents;
+using score::MtdFile;
+using score::MtdReadMessage;
+using score::ScoreContext;
+using score::ScoreModel;
+
 namespace mtdtool {
 
 namespace {

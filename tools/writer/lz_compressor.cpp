@@ -3,6 +3,10 @@
 
 #include <algorithm>
 
+using score::kLzEndCode;
+using score::kLzSymbolCount;
+using score::kLzWindowSize;
+
 namespace mtdwriter {
 
 namespace {

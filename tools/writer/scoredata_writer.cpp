@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+using score::MeasureTable;
+
 namespace mtdwriter {
 
 namespace {

@@ -24,6 +24,9 @@
 #include <algorithm>
 #include <filesystem>
 
+using score::MakeTag;
+using score::MtdFile;
+
 namespace viewer {
 
 namespace fs = std::filesystem;

@@ -27,6 +27,11 @@
 #include <functional>
 #include <limits>
 
+using score::MemorySource;
+using score::MtdFile;
+using score::ReadFromMemorySource;
+using score::kMtdOk;
+
 namespace {
 
 using namespace app;

@@ -10,6 +10,8 @@
 #include "platform/resources.h"
 #include "score/fontfiles.h"
 
+using playback::PropPageMIDI;
+
 using score::FontInstaller;
 
 namespace app {

@@ -6,6 +6,11 @@
 
 #include <memory>
 
+using playback::MidiPlaybackController;
+using playback::PreviewNoteList;
+using playback::kPreviewAtPitch;
+using playback::kPreviewOnce;
+
 using score::BuildPreviewNotes;
 using score::FreeNoteList;
 using score::GetTuningNotes;

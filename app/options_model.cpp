@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+using playback::PropPageMIDI;
+
 namespace app {
 
 namespace {

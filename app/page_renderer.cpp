@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+using score::PageRect;
+
 using score::DrawPageWithGdi;
 using score::DrawPageWithGdiPlus;
 using score::MtdFile;

@@ -17,7 +17,7 @@ namespace app {
 
 struct PageImageRequest {
     int pageIndex = 0;
-    PageRect rect;              // page twips; empty: the whole page area
+    score::PageRect rect;              // page twips; empty: the whole page area
     double pixelsPerTwip = 0;   // the zoom
     bool lineFree = false;      // the overlay image of lit notes: no lines
     DrawBackEnd backEnd = DrawBackEnd::kAntiAliased;
@@ -30,6 +30,6 @@ std::unique_ptr<platform::gfx::Surface> RenderPageImage(const score::MtdFile& fi
                                                         int* drawResult = nullptr);
 
 // The page area of the file as a rectangle.
-PageRect PageAreaOf(const score::MtdFile& file);
+score::PageRect PageAreaOf(const score::MtdFile& file);
 
 } // namespace app

@@ -19,6 +19,8 @@
 #include <memory>
 #include <unistd.h>
 
+using score::PageRect;
+
 using score::ApplyTempoMarks;
 using score::CurrentScoreContext;
 using score::FindMeasureBox;

@@ -124,8 +124,8 @@ public:
     // Half steps of MIDI playback.
     int Transposition() const { return transposition_; }
     void SetTransposition(int halfSteps) { transposition_ = halfSteps; }
-    PartInstrumentTable& Instruments() { return instruments_; }
-    const PartInstrumentTable& Instruments() const { return instruments_; }
+    playback::PartInstrumentTable& Instruments() { return instruments_; }
+    const playback::PartInstrumentTable& Instruments() const { return instruments_; }
 
     // Selections: the current context of the score.
     int CurrentInstrument() const { return currentInstrument_; }
@@ -151,7 +151,7 @@ public:
     // kSelectionMargin above and below): what stays untinted. One 1 x 1
     // rectangle, with `hasRectangles` false, when the passage has none there;
     // nothing when no passage is selected (the whole score, all instruments).
-    std::optional<std::vector<PageRect>> SelectionRectangles(int page, bool* hasRectangles = nullptr) const;
+    std::optional<std::vector<score::PageRect>> SelectionRectangles(int page, bool* hasRectangles = nullptr) const;
     // The same for every page, fixed now: what the page worker tints from.
     SelectionSnapshot SnapshotSelection() const;
 
@@ -181,7 +181,7 @@ private:
     std::filesystem::path path_;
     std::string title_;
     int transposition_ = 0;
-    PartInstrumentTable instruments_;
+    playback::PartInstrumentTable instruments_;
 };
 
 } // namespace app

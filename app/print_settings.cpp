@@ -5,6 +5,8 @@
 #include "score/digitalproduct.h"
 #include "score/mtdfile.h"
 
+using playback::OptionsProfile;
+
 using score::MtdFile;
 using score::kInfoTitle;
 

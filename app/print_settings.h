@@ -51,10 +51,10 @@ struct PrintSettings {
     bool enhancedGraphics = true;
 
     // Fresh settings for `score`, with the stored options.
-    void Load(const score::MtdFile& document, const OptionsProfile& profile);
+    void Load(const score::MtdFile& document, const playback::OptionsProfile& profile);
     // Stores the options when `result` is kPrintDone; the printer names are
     // forgotten in any case.
-    void Save(int result, const OptionsProfile& profile);
+    void Save(int result, const playback::OptionsProfile& profile);
     // Scale and offsets of the score's pages on `sheet`.
     void ComputePlacement(const PaperMetrics& sheet);
     // The window origin of page `pageIndex`: minus where it moves on the paper.

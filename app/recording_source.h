@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+namespace playback {
 class PlayerSelector;
+} // namespace playback
 
 namespace score {
 class ScoreModel;
@@ -63,7 +65,7 @@ public:
 // The program's player selector behind RecordingSelector.
 class PlayerSelectorRecordings : public RecordingSelector {
 public:
-    explicit PlayerSelectorRecordings(PlayerSelector& selector) : selector_(selector) {}
+    explicit PlayerSelectorRecordings(playback::PlayerSelector& selector) : selector_(selector) {}
     int DriveCount() const override;
     int SelectCdTrack(int drive, int track) override;
     uint32_t GetSelectedDiscId() override;
@@ -83,7 +85,7 @@ public:
     void RecheckDrives() override;
 
 private:
-    PlayerSelector& selector_;
+    playback::PlayerSelector& selector_;
 };
 
 // What the decisions do to the windows, the view and the document.

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+using score::PageRect;
+
 using score::GetPageHighlight;
 using score::PositionPage;
 using score::Rect16;

@@ -20,7 +20,7 @@ inline constexpr int kSelectionMargin = 32;
 
 // The passage's staves on page `page` (page twips, widened by
 // kSelectionMargin above and below); empty when it has none there.
-std::vector<PageRect> PassageRectangles(const score::ScoreContext* context, int page);
+std::vector<score::PageRect> PassageRectangles(const score::ScoreContext* context, int page);
 
 class SelectionSnapshot {
 public:
@@ -33,11 +33,11 @@ public:
     // What stays untinted on `page`: one 1 x 1 rectangle, with
     // `hasRectangles` false, when the passage has none there; nothing when
     // nothing is selected.
-    std::optional<std::vector<PageRect>> Rectangles(int page, bool* hasRectangles = nullptr) const;
+    std::optional<std::vector<score::PageRect>> Rectangles(int page, bool* hasRectangles = nullptr) const;
 
 private:
     bool selected_ = false;
-    std::map<int, std::vector<PageRect>> pages_;
+    std::map<int, std::vector<score::PageRect>> pages_;
 };
 
 } // namespace app

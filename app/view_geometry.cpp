@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+using score::PageRect;
+
 namespace app {
 
 namespace {
@@ -23,11 +25,6 @@ int Round(double value)
 }
 
 } // namespace
-
-PageRect PageRect::Normalized() const
-{
-    return {std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
-}
 
 double ZoomLevelRatio(int command)
 {

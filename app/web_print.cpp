@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cerrno>
 
+using playback::OptionsProfile;
+
 using score::MtdFile;
 using score::kMtdOk;
 

@@ -41,7 +41,7 @@ public:
 
 class WebPrint {
 public:
-    explicit WebPrint(WebPrintHost& host, OptionsProfile profile = {});
+    explicit WebPrint(WebPrintHost& host, playback::OptionsProfile profile = {});
     ~WebPrint();
     WebPrint(const WebPrint&) = delete;
     WebPrint& operator=(const WebPrint&) = delete;
@@ -62,7 +62,7 @@ public:
 
 private:
     WebPrintHost& host_;
-    OptionsProfile profile_;
+    playback::OptionsProfile profile_;
     score::MtdFile score_;
     PrintSettings settings_;
     bool loaded_ = false;

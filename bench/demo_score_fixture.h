@@ -24,7 +24,7 @@ struct DemoScore {
         fonts.Install(fonts::ProgramFontResource, environment.Root(), true);
         bytes = mtdwriter::WriteScoreFile(mtdwriter::MakeDemoScore(1, true));
         score::MemorySource source{bytes.data(), bytes.size()};
-        file.Read(ReadFromMemorySource, &source);
+        file.Read(score::ReadFromMemorySource, &source);
     }
 };
 

@@ -33,6 +33,25 @@
 #include <string>
 #include <vector>
 
+using playback::BuildNoteTimeline;
+using playback::BuildPageTimeline;
+using playback::CPerformance;
+using playback::CScore;
+using playback::ComputeStartTempo;
+using playback::ListTimeline;
+using playback::PageTimelineRequest;
+using playback::PageWorker;
+using playback::PerformancePlayer;
+using playback::PerformanceView;
+using playback::PrepareArguments;
+using playback::PreparedPage;
+using playback::RenderPageImage;
+using playback::ScrollPoint;
+using playback::TimelineAction;
+using playback::kOpPageDraw;
+using playback::kOpPageTurn;
+using score::PageRect;
+
 using score::CurrentScoreContext;
 using score::FontInstaller;
 using score::FreeScoreContext;
@@ -176,7 +195,7 @@ public:
     ImageView(const MtdFile& file, double scale) : file_(file), scale_(scale) {}
     bool RenderPageImage(std::unique_ptr<platform::gfx::Surface>* image, int page, const PageRect&, int kind) override
     {
-        *image = ::RenderPageImage(file_, page, scale_, kind);
+        *image = playback::RenderPageImage(file_, page, scale_, kind);
         return *image != nullptr;
     }
     std::unique_ptr<platform::gfx::GdiRegion> GetSelectionRegion(int) override { return nullptr; }

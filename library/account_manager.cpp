@@ -18,6 +18,8 @@
 #include <set>
 #include <thread>
 
+namespace library {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -562,7 +564,7 @@ void AccountManager::OnLoginLogout()
             printEmptyText = kTextNoUnprinted;
         if (flags.signedIn) {
             loginButtonText = kButtonLogout;
-            ::StoreSavedSignIn(user_, CustomerId(), dealer_);
+            library::StoreSavedSignIn(user_, CustomerId(), dealer_);
             const int firstLogin =
                 platform::AppProfile::Current().GetProfileInt(platform::kOptionsProfileSection, kOptionFirstLogin, 0);
             if (flags.connectRequested && (firstLogin == 1 || firstLogin == 2)) {
@@ -722,3 +724,5 @@ void AccountManager::OnNewSongsAvailable(const std::string& text, int seconds)
         return;
     notices_->NewSongsAvailable(text, seconds);
 }
+
+} // namespace library

@@ -16,6 +16,8 @@
 #include <optional>
 #include <string>
 
+namespace library {
+
 // Options of the profile's options section.
 inline constexpr const char* kOptionSyncAll = "SyncAll";
 inline constexpr const char* kOptionCloseOnLoad = "CloseOnLoad";
@@ -225,3 +227,5 @@ private:
     std::filesystem::path saveFolder_;
     std::optional<std::chrono::milliseconds> folderWaitLimit_;
 };
+
+} // namespace library

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <thread>
 
+namespace library {
+
 AdvisoryLock::~AdvisoryLock()
 {
     Release();
@@ -76,3 +78,5 @@ bool AdvisoryLock::WaitFor(const std::function<bool()>& tryOnce, std::chrono::mi
         std::this_thread::sleep_for(kLockRetryInterval);
     }
 }
+
+} // namespace library

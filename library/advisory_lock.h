@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <functional>
 
+namespace library {
+
 class AdvisoryLock {
 public:
     AdvisoryLock() = default;
@@ -36,3 +38,5 @@ private:
 
 // How often a wait for a lock tries again.
 inline constexpr std::chrono::milliseconds kLockRetryInterval{50};
+
+} // namespace library

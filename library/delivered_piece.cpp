@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace library {
+
 using score::FontAvailability;
 using score::MtdFile;
 
@@ -181,3 +183,5 @@ void SetRenameHookForTesting(int (*hook)(const char* from, const char* to, bool 
 {
     g_renameHook = hook;
 }
+
+} // namespace library

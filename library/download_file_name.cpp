@@ -10,6 +10,8 @@
 #include <cstring>
 #include <optional>
 
+namespace library {
+
 using score::MtdFile;
 
 namespace {
@@ -275,3 +277,5 @@ std::filesystem::path MakeDistinctFileName(const std::filesystem::path& path, st
         return {};
     return path.parent_path() / fileName;
 }
+
+} // namespace library

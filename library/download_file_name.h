@@ -12,6 +12,8 @@ namespace score {
 class MtdFile;
 } // namespace score
 
+namespace library {
+
 // Limits of the name's parts, in bytes, each counting the terminator.
 inline constexpr std::size_t kFileNameArtistTitleLimit = 48;
 inline constexpr std::size_t kFileNameInstrumentLimit = 64;
@@ -45,3 +47,5 @@ bool IsSafeProductFileName(std::string_view productNumber);
 // The path with "_" and the product number added to its file name's stem;
 // empty when the product number is not safe or the name would be too long.
 std::filesystem::path MakeDistinctFileName(const std::filesystem::path& path, std::string_view productNumber);
+
+} // namespace library

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <tuple>
 
+namespace library {
+
 using score::MtdFile;
 using score::PageTableHeader;
 
@@ -218,3 +220,5 @@ bool EqualByOrdering(const tagFileStoreInfo& a, const tagFileStoreInfo& b)
 {
     return a.PPN == b.PPN && a.ProductStatus == b.ProductStatus && a.LicenseeID == b.LicenseeID;
 }
+
+} // namespace library

@@ -9,6 +9,8 @@ namespace score {
 class MtdFile;
 } // namespace score
 
+namespace library {
+
 // ProductStatus values.
 inline constexpr int32_t kProductStatusNone = 0;
 inline constexpr int32_t kProductStatusSample = 1;
@@ -83,3 +85,5 @@ int32_t TranspositionFromProductNumber(const std::string& productNumber);
 
 // The "Type" column's text of a ProductStatus.
 const char* ProductStatusText(int32_t status);
+
+} // namespace library

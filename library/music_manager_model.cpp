@@ -17,6 +17,8 @@
 #include <new>
 #include <unistd.h>
 
+namespace library {
+
 using score::FontAvailability;
 using score::MtdFile;
 
@@ -364,3 +366,5 @@ bool MusicManagerModel::SetBusy(bool busy)
     busy_ = busy;
     return !busy_;
 }
+
+} // namespace library

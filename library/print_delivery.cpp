@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace library {
+
 using score::FontAvailability;
 using score::MtdFile;
 
@@ -123,3 +125,5 @@ int OnPrint(AccountManager& manager, int entryIndex, PiecePrinter& printer)
         return kPrintNotDelivered;
     return DeliverAndPrint(manager, PrintFetchItem(*entry), printer);
 }
+
+} // namespace library

@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace library {
+
 using score::MemorySource;
 using score::MtdFile;
 using score::ReadFromMemorySource;
@@ -175,3 +177,5 @@ bool ReadScoreFileDescription(MtdFile& score, const std::filesystem::path& path,
     ::close(file.fd);
     return valid;
 }
+
+} // namespace library

@@ -9,6 +9,8 @@ namespace score {
 class MtdFile;
 } // namespace score
 
+namespace library {
+
 // Files shorter than this are never scores.
 inline constexpr long long kMinScoreFileBytes = 256;
 
@@ -21,3 +23,5 @@ bool ValidateScoreFile(score::MtdFile& score, const std::filesystem::path& path)
 // record is made from. `firstPage` tells whether the pages begin with one;
 // a page that does not unpack is found when the score is opened.
 bool ReadScoreFileDescription(score::MtdFile& score, const std::filesystem::path& path, bool* firstPage);
+
+} // namespace library

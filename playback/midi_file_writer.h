@@ -15,6 +15,8 @@ namespace score {
 struct ScoreContext;
 } // namespace score
 
+namespace playback {
+
 class PartInstrumentTable;
 class PropPageMIDI;
 
@@ -73,3 +75,5 @@ private:
     std::filesystem::path path_;
     platform::ReplacementFile output_; // written beside path_, renamed over it by Finish
 };
+
+} // namespace playback

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+namespace playback {
+
 using score::ScoreContext;
 
 namespace {
@@ -367,3 +369,5 @@ void MidiPlaybackController::StopAll()
     StopPreview();
     CloseTuner();
 }
+
+} // namespace playback

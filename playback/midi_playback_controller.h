@@ -17,6 +17,8 @@ namespace score {
 struct ScoreContext;
 } // namespace score
 
+namespace playback {
+
 class CMidiStream;
 class PropPageMIDI;
 class TimerService;
@@ -170,3 +172,5 @@ private:
     int contextId_ = 0;
     const void* contextModel_ = nullptr;
 };
+
+} // namespace playback

@@ -17,6 +17,8 @@
 #include <new>
 #include <utility>
 
+namespace playback {
+
 using score::AdvanceCursor;
 using score::BuildEventTable;
 using score::CollectChordSymbol;
@@ -297,3 +299,5 @@ int32_t MidiFile::WriteScore(MidiFile& file, ScoreContext* context, uint32_t voi
     MidiSequenceBuilder builder(settings, instruments);
     return builder.Build(file, context, voiceMask, allVoices, otherInstruments);
 }
+
+} // namespace playback

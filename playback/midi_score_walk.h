@@ -13,6 +13,8 @@ struct ScoreContext;
 class ScoreModel;
 } // namespace score
 
+namespace playback {
+
 struct MidiGenerationSettings;
 
 inline constexpr int kDefaultStartTempo = 80;
@@ -56,3 +58,5 @@ bool StaffPairRule(const score::ScoreModel& model, int tabPlayback);
 // tempo is left to the caller. False when no cursor or voice set can be made.
 bool CollectMidiBuildInput(const score::ScoreContext* context, uint32_t voiceMask, bool allVoices, bool otherInstruments,
                            const MidiGenerationSettings& options, MidiBuildInput* input);
+
+} // namespace playback

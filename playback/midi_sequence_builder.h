@@ -16,6 +16,8 @@ namespace score {
 struct ScoreContext;
 } // namespace score
 
+namespace playback {
+
 class PartInstrumentTable;
 class PropPageMIDI;
 
@@ -191,3 +193,5 @@ private:
     MidiDataWriter* writer_ = nullptr;
     int32_t lastWritten_ = 0;
 };
+
+} // namespace playback

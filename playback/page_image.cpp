@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace playback {
+
 using score::DrawPageWithGdiPlus;
 using score::MtdFile;
 
@@ -32,3 +34,5 @@ std::unique_ptr<platform::gfx::Surface> RenderPageImage(const MtdFile& file, int
     }
     return image;
 }
+
+} // namespace playback

@@ -11,6 +11,10 @@
 
 #include <algorithm>
 
+using score::PageRect;
+
+namespace playback {
+
 using score::ComputeExtents;
 using score::CurrentScoreContext;
 using score::Extents;
@@ -322,3 +326,5 @@ CPerformance& ThePerformance()
     static CPerformance performance;
     return performance;
 }
+
+} // namespace playback

@@ -10,6 +10,10 @@
 #include <climits>
 #include <memory>
 
+using score::PageRect;
+
+namespace playback {
+
 using score::AdvanceCursor;
 using score::ChordNotes;
 using score::ElementRecord;
@@ -496,3 +500,5 @@ int32_t ContextPlayingEnd(const ScoreContext* context, bool midiTiming)
     }
     return TimelineTime(StepTime(*cursor, midiTiming));
 }
+
+} // namespace playback

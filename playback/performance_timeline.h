@@ -17,6 +17,8 @@ struct Extents;
 struct ScoreContext;
 } // namespace score
 
+namespace playback {
+
 struct ScrollPoint {
     int32_t x = 0;
     int32_t y = 0;
@@ -48,7 +50,7 @@ struct PageTimelineRequest {
     bool midiTiming = true;
     int32_t visibleWidth = 0; // score units
     int32_t visibleHeight = 0;
-    PageRect viewRect;        // its left and top start every page rectangle
+    score::PageRect viewRect;        // its left and top start every page rectangle
     int32_t partKey = 0;      // 1-based part the view follows through tall systems; 0 all
 };
 
@@ -57,7 +59,7 @@ struct PageTimelineRequest {
 // `firstScroll` gets the first system's top-left corner, `firstPageRect`
 // the rectangle of the first page.
 int32_t BuildPageTimeline(const score::ScoreContext* context, const PageTimelineRequest& request, CScore& events,
-                          CScore& pageStates, ScrollPoint* firstScroll, PageRect* firstPageRect);
+                          CScore& pageStates, ScrollPoint* firstScroll, score::PageRect* firstPageRect);
 
 // Writes the measure, highlight, slice and tempo scripts to the event
 // timeline and fills `slots` with the highlight slots (all free afterwards).
@@ -65,10 +67,12 @@ int32_t BuildPageTimeline(const score::ScoreContext* context, const PageTimeline
 // (the performance's end; none when negative) goes dark there. Returns the
 // slot count.
 int32_t BuildNoteTimeline(const score::ScoreContext* context, bool midiTiming, int32_t minimumHighlight, CScore& events,
-                          std::vector<PageRect>& slots, int32_t endTime = -1);
+                          std::vector<score::PageRect>& slots, int32_t endTime = -1);
 
 // The time a whole context ends (after its last step) in the chosen unit.
 int32_t ContextPlayingEnd(const score::ScoreContext* context, bool midiTiming);
 
 // A cursor time as a timeline time: below the closing sentinels, never negative.
 int32_t TimelineTime(int64_t time);
+
+} // namespace playback

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 
+namespace playback {
+
 using score::FindSource;
 using score::GetSourceInfo;
 using score::ScoreContext;
@@ -348,3 +350,5 @@ int PlayerSelector::OpenAudioFile(int mode, const std::string* path)
     }
     return result == 1 ? -1 : 0;
 }
+
+} // namespace playback

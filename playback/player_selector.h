@@ -16,6 +16,8 @@ struct ScoreContext;
 class ScoreModel;
 } // namespace score
 
+namespace playback {
+
 class CMidiStream;
 class MidiPlaybackController;
 class PlayerEventSink;
@@ -93,3 +95,5 @@ private:
     std::unique_ptr<AudioFilePlayer> audioFile_;
     bool watchCds_ = false;
 };
+
+} // namespace playback

@@ -20,8 +20,6 @@
 
 #include <cstdio>
 
-using score::kMaxPageBytes;
-
 namespace quillpad_host {
 
 using namespace platform::com;

@@ -7,8 +7,6 @@
 #include <charconv>
 #include <filesystem>
 
-using score::kMaxPageBytes;
-
 namespace quillpad_host {
 
 namespace {

@@ -3,8 +3,6 @@
 
 #include "quillpad_host/object_tag.h"
 
-using score::kMaxPageBytes;
-
 namespace quillpad_host {
 namespace {
 

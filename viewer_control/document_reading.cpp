@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <cstring>
 
+using library::AppendFileNameSeparator;
+using library::AppendFileNameWord;
+
 using score::BoundedSource;
 using score::CLzDecoder;
 using score::CheckRiffHeader;

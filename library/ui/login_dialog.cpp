@@ -16,6 +16,8 @@
 
 #include <iterator>
 
+namespace library {
+
 namespace {
 
 constexpr const char* kOptionFirstLogin = "FirstLogin";
@@ -177,3 +179,5 @@ void CLoginDialog::ShowFieldBalloon(int field)
     tip.SetTimeout(0);
     tip.ShowFor(target);
 }
+
+} // namespace library

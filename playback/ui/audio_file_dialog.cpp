@@ -11,6 +11,12 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+using playback::AudioFileRequest;
+using playback::ChooserWildcard;
+using playback::kChooserOwnButton;
+using playback::kChooserProgramButton;
+using playback::kChooserSampleButton;
+
 namespace playback_ui {
 
 AudioFileDialog::AudioFileDialog(wxWindow* owner, AudioFileRequest request)

@@ -14,6 +14,13 @@
 
 #include <vector>
 
+using playback::CMidiStream;
+using playback::MidiPlaybackController;
+using playback::PreviewNote;
+using playback::PreviewNoteList;
+using playback::PropPageMIDI;
+using playback::kPreviewAtPitch;
+
 using score::HitRecord;
 using score::NoteList;
 using score::SoundingNote;

@@ -23,6 +23,9 @@
 #include <thread>
 #include <unistd.h>
 
+using playback::InstrumentListModel;
+using score::PageRect;
+
 using score::CurrentScoreContext;
 using score::GetPageHighlight;
 using score::MtdFile;

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+using score::PageRect;
+
 using score::CurrentScoreContext;
 using score::ScoreContext;
 

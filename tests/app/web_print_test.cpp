@@ -12,6 +12,8 @@
 #include <fstream>
 #include <stdexcept>
 
+using playback::OptionsProfile;
+
 using score::MemorySource;
 using score::MtdFile;
 using score::ReadFromMemorySource;

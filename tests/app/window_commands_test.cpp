@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+using playback::OptionsProfile;
+
 using score::HitRecord;
 
 namespace {

@@ -82,7 +82,7 @@ inline std::unique_ptr<LoadedScore> Load(const mtdwriter::ScoreSpec& spec)
     auto loaded = std::make_unique<LoadedScore>();
     loaded->bytes = mtdwriter::WriteScoreFile(spec);
     score::MemorySource source{loaded->bytes.data(), loaded->bytes.size()};
-    loaded->result = loaded->file.Read(ReadFromMemorySource, &source);
+    loaded->result = loaded->file.Read(score::ReadFromMemorySource, &source);
     return loaded;
 }
 

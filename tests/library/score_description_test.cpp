@@ -16,6 +16,13 @@
 #include <sstream>
 #include <string>
 
+using library::CFileStoreInfo;
+using library::MusicManagerModel;
+using library::ReadScoreFileDescription;
+using library::ValidateScoreFile;
+using library::kPageTableTrialFlag;
+using library::kRecordNotAScore;
+
 using score::FontAvailability;
 using score::MakeTag;
 using score::MtdFile;

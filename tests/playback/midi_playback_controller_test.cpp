@@ -16,6 +16,24 @@
 #include <filesystem>
 #include <memory>
 
+using playback::CMidiStream;
+using playback::InstrumentDataFor;
+using playback::MidiPlaybackController;
+using playback::PreviewNoteList;
+using playback::PropPageMIDI;
+using playback::TunerWindow;
+using playback::kCdWakeTimerId;
+using playback::kDefaultPreviewVelocity;
+using playback::kDrumKitProgram;
+using playback::kPlayAllInstruments;
+using playback::kPlayChosenInstrument;
+using playback::kPlayNoMidi;
+using playback::kPreviewAtPitch;
+using playback::kPreviewClosingMs;
+using playback::kPreviewHold;
+using playback::kPreviewOnce;
+using playback::kPreviewTimerId;
+
 using score::CurrentScoreContext;
 using score::FreeScoreContext;
 using score::FreeScoreModel;

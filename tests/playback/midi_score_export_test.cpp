@@ -37,6 +37,18 @@
 #include <tuple>
 #include <vector>
 
+using playback::ComputeStartTempo;
+using playback::FileException;
+using playback::MidiFile;
+using playback::MidiSequenceBuilder;
+using playback::OptionsProfile;
+using playback::PartInstrumentTable;
+using playback::PropPageMIDI;
+using playback::SetTempoDisplayHandler;
+using playback::kGuitarChordsAlways;
+using playback::kGuitarChordsNever;
+using playback::kNylonGuitarProgram;
+
 using score::CurrentScoreContext;
 using score::EventTable;
 using score::FreeScoreContext;

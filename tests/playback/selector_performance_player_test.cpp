@@ -12,6 +12,14 @@
 
 #include <gtest/gtest.h>
 
+using playback::CMidiStream;
+using playback::CPerformance;
+using playback::MidiPlaybackController;
+using playback::PlayerSelector;
+using playback::PrepareArguments;
+using playback::PropPageMIDI;
+using playback::SelectorPerformancePlayer;
+
 using score::ScoreContext;
 
 namespace {

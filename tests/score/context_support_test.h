@@ -44,19 +44,19 @@ class ContextTest : public ::testing::Test {
 protected:
     void SetUp() override { ClearCurrent(); }
     void TearDown() override { ClearCurrent(); }
-    static void ClearCurrent() { FreeScoreContext(SetCurrentContext(nullptr, 0)); }
+    static void ClearCurrent() { score::FreeScoreContext(score::SetCurrentContext(nullptr, 0)); }
 
     // Makes `context` current with `kind`, freeing the previous one.
-    static void MakeCurrent(score::ScoreContext* context, int kind) { FreeScoreContext(SetCurrentContext(context, kind)); }
+    static void MakeCurrent(score::ScoreContext* context, int kind) { score::FreeScoreContext(score::SetCurrentContext(context, kind)); }
 
-    static std::vector<int> MeasureNumbersOfWalk(const score::ScoreContext* context, int level = kEveryMeasure)
+    static std::vector<int> MeasureNumbersOfWalk(const score::ScoreContext* context, int level = score::kEveryMeasure)
     {
         std::vector<int> numbers;
         score::ScoreCursor cursor;
-        ResetScoreCursor(context, &cursor);
+        score::ResetScoreCursor(context, &cursor);
         do
-            numbers.push_back(PositionMeasureNumber(cursor.position));
-        while (AdvanceCursor(context, level, &cursor, &cursor, 0) == 1);
+            numbers.push_back(score::PositionMeasureNumber(cursor.position));
+        while (score::AdvanceCursor(context, level, &cursor, &cursor, 0) == 1);
         return numbers;
     }
 };

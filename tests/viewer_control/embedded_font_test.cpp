@@ -16,8 +16,6 @@
 #include <fstream>
 #include <iterator>
 
-using score::ProgramFont;
-
 using namespace viewer;
 using namespace viewer_test;
 namespace fs = std::filesystem;

@@ -19,6 +19,11 @@
 #include "score/scoreservices.h"
 #include "tools/fuzz/fuzz_root.h"
 
+using playback::MidiDataWriter;
+using playback::MidiSequenceBuilder;
+using playback::PartInstrumentTable;
+using playback::PropPageMIDI;
+
 using score::AdvanceCursor;
 using score::BuildPreviewNotes;
 using score::CollectChordSymbol;

@@ -17,7 +17,7 @@ using ScoreModelPointer = std::unique_ptr<score::ScoreModel, void (*)(score::Sco
 
 struct LoadedScore {
   int result = 0;  // the reader's result: 0, damage (positive) or failure (negative)
-  ScoreModelPointer model{nullptr, FreeScoreModel};
+  ScoreModelPointer model{nullptr, score::FreeScoreModel};
 };
 
 // Reads `input`; on failure prints "mtdtool COMMAND: ..." and returns false
@@ -31,11 +31,11 @@ void ReportDamage(std::string_view command, const std::string& input, int result
 // Leaves no current context behind over a model that is about to go.
 class WholeScore {
  public:
-  explicit WholeScore(score::ScoreModel* model) { previous_ = OpenWholeScore(model); }
+  explicit WholeScore(score::ScoreModel* model) { previous_ = score::OpenWholeScore(model); }
   ~WholeScore() {
-    score::ScoreContext* ours = SetCurrentContext(nullptr, 0);
+    score::ScoreContext* ours = score::SetCurrentContext(nullptr, 0);
     if (ours != previous_) FreeScoreContext(ours);
-    FreeScoreContext(previous_);
+    score::FreeScoreContext(previous_);
   }
   WholeScore(const WholeScore&) = delete;
   WholeScore& operator=(const WholeScore&) = delete;

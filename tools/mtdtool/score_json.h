@@ -63,7 +63,7 @@ void WriteScoreValue(JsonWriter& json, const score::ScoreModel* model, ToUtf8 to
     json.Field("bass", chord.bass);
     json.Field("bass_kind", chord.bassKind);
     json.Key("strings").BeginArray();
-    for (int s = 0; s < chord.stringCount && s < kMaxStrings; ++s) {
+    for (int s = 0; s < chord.stringCount && s < score::kMaxStrings; ++s) {
       const score::ChordString& string = chord.strings[s];
       json.BeginArray().UInt(string.string).UInt(string.muted).UInt(string.fret).UInt(string.finger);
       json.UInt(string.pitch).EndArray();
@@ -103,7 +103,7 @@ void WriteScoreValue(JsonWriter& json, const score::ScoreModel* model, ToUtf8 to
     json.BeginObject();
     json.Field("key", tuning.key);
     json.Key("pitches").BeginArray();
-    for (int s = 0; s < tuning.stringCount && s < kMaxStrings; ++s) json.UInt(tuning.pitches[s]);
+    for (int s = 0; s < tuning.stringCount && s < score::kMaxStrings; ++s) json.UInt(tuning.pitches[s]);
     json.EndArray();
     json.EndObject();
   }

@@ -3,10 +3,6 @@
 
 #include <algorithm>
 
-using score::kLzEndCode;
-using score::kLzSymbolCount;
-using score::kLzWindowSize;
-
 namespace mtdwriter {
 
 namespace {

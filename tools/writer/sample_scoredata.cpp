@@ -1,8 +1,5 @@
 #include "tools/writer/sample_scoredata.h"
 
-using score::DynamicsList;
-using score::RampList;
-
 namespace mtdwriter {
 
 MeasureSpec Measure(uint32_t length, uint32_t flags, bool empty)

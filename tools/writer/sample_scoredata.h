@@ -13,8 +13,8 @@ namespace mtdwriter {
 
 MeasureSpec Measure(uint32_t length, uint32_t flags, bool empty = false);
 PartSpec Part(std::string name, std::optional<uint8_t> program = 0, std::vector<RunSpec> runs = {});
-DynamicsListSpec score::DynamicsList(uint16_t mask, std::vector<DynamicsItemSpec> items);
-RampListSpec score::RampList(uint16_t mask, std::vector<RampItemSpec> items);
+DynamicsListSpec DynamicsList(uint16_t mask, std::vector<DynamicsItemSpec> items);
+RampListSpec RampList(uint16_t mask, std::vector<RampItemSpec> items);
 
 // One page, one system of two staves (parts 1 and 2), two measures per staff
 // with one quarter note each, two note values, a chord box and a hot spot.

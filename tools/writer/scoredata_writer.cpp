@@ -3,8 +3,6 @@
 
 #include <algorithm>
 
-using score::MeasureTable;
-
 namespace mtdwriter {
 
 namespace {

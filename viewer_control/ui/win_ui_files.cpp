@@ -24,6 +24,8 @@
 #include <algorithm>
 #include <filesystem>
 
+using playback::OptionsProfile;
+
 using score::MakeTag;
 using score::MtdFile;
 

@@ -27,6 +27,8 @@
 #include <functional>
 #include <limits>
 
+using playback::OptionsProfile;
+
 using score::MemorySource;
 using score::MtdFile;
 using score::ReadFromMemorySource;

@@ -10,6 +10,10 @@
 #include "platform/resources.h"
 #include "score/fonts/fontfiles.h"
 
+using playback::PropPageMIDI;
+
+using score::FontInstaller;
+
 namespace app {
 
 CommandLineHost::CommandLineHost(bool quiet, std::ostream& errors)

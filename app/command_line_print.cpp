@@ -12,6 +12,8 @@
 
 #include <sstream>
 
+using score::FontInstaller;
+
 namespace app {
 
 bool PrintsToPdfFile(const CommandLinePrintRequest& request)

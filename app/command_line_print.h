@@ -21,7 +21,7 @@ bool PrintsToPdfFile(const CommandLinePrintRequest& request);
 // returns the job's result code (kPrintDone on success); messages for the
 // user go to the stream.
 using DesktopPrinterJob =
-    std::function<int(const MtdFile& document, const PrintJob& job, const std::string& printer, std::ostream& errors)>;
+    std::function<int(const score::MtdFile& document, const PrintJob& job, const std::string& printer, std::ostream& errors)>;
 
 // Prints the request's pages; a printer that is not a PDF file goes to
 // `desktopPrinter` (none: such a printer cannot be used). Messages go to

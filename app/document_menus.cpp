@@ -10,6 +10,10 @@
 
 #include <cstdio>
 
+using score::NextSectionName;
+using score::ScoreModel;
+using score::TimingSource;
+
 namespace app {
 
 namespace {

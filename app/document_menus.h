@@ -11,7 +11,9 @@
 #include <string_view>
 #include <vector>
 
+namespace score {
 class ScoreModel;
+} // namespace score
 
 namespace app {
 
@@ -21,9 +23,9 @@ inline constexpr unsigned kIdTrackEntry = 1406;
 
 // One item per part-menu entry (id 1024 + i); greyed without entries, when
 // the frame keeps the old items.
-MenuModel BuildInstrumentMenu(const ScoreModel* model);
+MenuModel BuildInstrumentMenu(const score::ScoreModel* model);
 // The instrument box's texts: the entries' names, else "No playable data in this file.".
-std::vector<std::string> InstrumentBoxTexts(const ScoreModel* model);
+std::vector<std::string> InstrumentBoxTexts(const score::ScoreModel* model);
 // The instrument box's item whose text begins with `text` (letter case
 // aside), searched from the second item to the last and then the first, as
 // the box's own search does; -1 when none does.
@@ -35,10 +37,10 @@ int NarrowedInstrument(int64_t previousMask, int64_t currentMask);
 
 // One item per section (id 2048 + index) with separators where the kind
 // changes; the greyed placeholder without sections.
-MenuModel BuildPresetMenu(const ScoreModel* model);
+MenuModel BuildPresetMenu(const score::ScoreModel* model);
 // The seven fixed items (the three MIDI choices, the CD and audio-file
 // choices), then one item per timing source when there are several.
-MenuModel BuildPlayUsingMenu(const ScoreModel* model);
+MenuModel BuildPlayUsingMenu(const score::ScoreModel* model);
 // "    %s (Track %d)" for the source's first text and its track.
 std::string TrackEntryText(const std::string& firstText, int track);
 

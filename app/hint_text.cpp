@@ -4,6 +4,10 @@
 #include "common/piece_string.h"
 #include "platform/cp1252.h"
 
+using score::HitRecord;
+using score::kHintTextArgument;
+using score::kMaxHintIds;
+
 namespace app {
 
 std::string BuildHintText(const HitRecord& hit, CPieceString& strings)

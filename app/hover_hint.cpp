@@ -3,6 +3,8 @@
 
 #include "app/hint_text.h"
 
+using score::HitRecord;
+
 namespace app {
 
 namespace {

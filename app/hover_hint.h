@@ -17,7 +17,7 @@ namespace app {
 inline constexpr int kAppCursorCount = 4;
 int AppCursorResource(int index);
 // The cursor index of a hit (its kind); 0, the arrow, for none.
-int CursorIndexForHit(const HitRecord* hit);
+int CursorIndexForHit(const score::HitRecord* hit);
 
 // The tooltip's text buffer held 79 characters: longer hints are cut there
 // (at a whole UTF-8 character).
@@ -42,7 +42,7 @@ public:
 
     // The pointer moved; `hit` is the hit test for the pointer's shape, none
     // when nothing lies there. `idleText` is the status line's idle text.
-    HoverChange Update(const HitRecord* hit, const std::string& idleText = std::string());
+    HoverChange Update(const score::HitRecord* hit, const std::string& idleText = std::string());
     // The first string id of the hint shown; 0 none, -1 a hint without ids.
     int LastHintId() const { return lastHintId_; }
 

@@ -3,6 +3,8 @@
 
 #include "app/pellum_doc.h"
 
+using playback::InstrumentListModel;
+
 namespace app {
 
 namespace {

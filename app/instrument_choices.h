@@ -30,12 +30,12 @@ struct SingingRange {
 SingingRange SingingRangeOf(std::string_view instrumentRanges);
 
 // The dialog's fields for the document as it is, at `transposition`.
-InstrumentListModel::Settings InstrumentDialogSettings(const CPellumDoc& document, int transposition);
+playback::InstrumentListModel::Settings InstrumentDialogSettings(const CPellumDoc& document, int transposition);
 
 // After OK with changes: the document keeps the transposition and, when the
 // box is ticked and the file may be written, the choices go into the file
 // (or its record goes when nothing differs from the score's own). False when
 // saving was asked and failed.
-bool KeepInstrumentChoices(CPellumDoc& document, const InstrumentListModel::Settings& chosen);
+bool KeepInstrumentChoices(CPellumDoc& document, const playback::InstrumentListModel::Settings& chosen);
 
 } // namespace app

@@ -9,6 +9,14 @@
 
 #include <optional>
 
+using playback::FileException;
+using playback::MidiFile;
+using playback::PropPageMIDI;
+using playback::QuietTempoDisplay;
+
+using score::CurrentScoreContext;
+using score::ScoreContext;
+
 namespace app {
 
 namespace {

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <string>
 
+namespace playback {
 class PropPageMIDI;
+} // namespace playback
 
 namespace app {
 
@@ -26,6 +28,6 @@ enum class MidiExportResult {
 // Writes the document's current context to `output`. `message` receives the
 // text to show for a failure.
 MidiExportResult ExportMidi(const CPellumDoc& document, const std::filesystem::path& output,
-                            const PropPageMIDI& settings, std::string* message);
+                            const playback::PropPageMIDI& settings, std::string* message);
 
 } // namespace app

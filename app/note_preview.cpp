@@ -6,6 +6,22 @@
 
 #include <memory>
 
+using playback::MidiPlaybackController;
+using playback::PreviewNoteList;
+using playback::kPreviewAtPitch;
+using playback::kPreviewOnce;
+
+using score::BuildPreviewNotes;
+using score::FreeNoteList;
+using score::GetTuningNotes;
+using score::HitRecord;
+using score::NoteList;
+using score::ScoreModel;
+using score::SoundingNote;
+using score::kActionPlayChord;
+using score::kActionPlayNote;
+using score::kActionShowTuning;
+
 namespace app {
 
 namespace {

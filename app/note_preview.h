@@ -5,9 +5,11 @@
 
 #include "playback/midi_playback_controller.h"
 
+namespace score {
 struct HitRecord;
 struct NoteList;
 class ScoreModel;
+} // namespace score
 
 namespace app {
 
@@ -16,16 +18,16 @@ bool IsPreviewAction(int clickAction);
 
 // The controller's list for a score note list. Entries without a pitch to
 // play (a tie's silent note, an unpitched or rhythm-slash note) are left out.
-PreviewNoteList ToPreviewNotes(const NoteList& notes);
+playback::PreviewNoteList ToPreviewNotes(const score::NoteList& notes);
 
 // The preview of a press on `hit`: a note or a chord sounds until
 // `EndPreview`, a tablature clef starts the tuner with its strings. True when
 // something sounded.
-bool PreviewHit(MidiPlaybackController& controller, const HitRecord& hit);
+bool PreviewHit(playback::MidiPlaybackController& controller, const score::HitRecord& hit);
 
 // The open strings of part `guitarPart` of the piece (-1: none, the
 // standard guitar tuning), lowered by `transposition` half steps because the
 // MIDI output raises every note by it.
-PreviewNoteList GuitarTuningNotes(const ScoreModel* model, int guitarPart, int transposition);
+playback::PreviewNoteList GuitarTuningNotes(const score::ScoreModel* model, int guitarPart, int transposition);
 
 } // namespace app

@@ -8,6 +8,8 @@
 
 #include <system_error>
 
+using playback::OptionsProfile;
+
 namespace app {
 
 namespace fs = std::filesystem;

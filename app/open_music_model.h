@@ -46,7 +46,7 @@ public:
     // Reads "Faves" and "Samps"; defaults below the documents folder when
     // they hold score files.
     OpenMusicModel(std::filesystem::path programFolder, std::filesystem::path desktopFolder,
-                   OptionsProfile profile = OptionsProfile());
+                   playback::OptionsProfile profile = playback::OptionsProfile());
     // Saves the folders the user made default.
     ~OpenMusicModel();
     OpenMusicModel(const OpenMusicModel&) = delete;
@@ -80,7 +80,7 @@ public:
 private:
     std::filesystem::path programFolder_;
     std::filesystem::path desktopFolder_;
-    OptionsProfile profile_;
+    playback::OptionsProfile profile_;
     std::optional<std::filesystem::path> own_;
     std::optional<std::filesystem::path> sample_;
     bool ownChanged_ = false;

@@ -10,6 +10,13 @@
 
 #include <cmath>
 
+using score::PageRect;
+
+using score::DrawPageWithGdi;
+using score::DrawPageWithGdiPlus;
+using score::MtdFile;
+using score::kPageCodeOk;
+
 namespace app {
 
 namespace gfx = platform::gfx;

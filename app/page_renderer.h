@@ -9,13 +9,15 @@
 
 #include <memory>
 
+namespace score {
 class MtdFile;
+} // namespace score
 
 namespace app {
 
 struct PageImageRequest {
     int pageIndex = 0;
-    PageRect rect;              // page twips; empty: the whole page area
+    score::PageRect rect;              // page twips; empty: the whole page area
     double pixelsPerTwip = 0;   // the zoom
     bool lineFree = false;      // the overlay image of lit notes: no lines
     DrawBackEnd backEnd = DrawBackEnd::kAntiAliased;
@@ -24,10 +26,10 @@ struct PageImageRequest {
 // The image of `request`, white where the page draws nothing; null when its
 // size is below one pixel or too large. `drawResult`, when given, receives
 // the drawing code's result.
-std::unique_ptr<platform::gfx::Surface> RenderPageImage(const MtdFile& file, const PageImageRequest& request,
+std::unique_ptr<platform::gfx::Surface> RenderPageImage(const score::MtdFile& file, const PageImageRequest& request,
                                                         int* drawResult = nullptr);
 
 // The page area of the file as a rectangle.
-PageRect PageAreaOf(const MtdFile& file);
+score::PageRect PageAreaOf(const score::MtdFile& file);
 
 } // namespace app

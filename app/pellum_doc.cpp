@@ -19,6 +19,29 @@
 #include <memory>
 #include <unistd.h>
 
+using score::PageRect;
+
+using score::ApplyTempoMarks;
+using score::CurrentScoreContext;
+using score::FindMeasureBox;
+using score::FreeScoreContext;
+using score::FreeScoreModel;
+using score::HitRecord;
+using score::MakeTag;
+using score::MtdReadMessage;
+using score::OpenHitRange;
+using score::OpenScoreContextAt;
+using score::OpenSection;
+using score::OpenWholeScore;
+using score::Rect16;
+using score::ScoreContext;
+using score::SelectPartVoices;
+using score::SetCurrentContext;
+using score::kContextArea;
+using score::kContextHitRange;
+using score::kFullScoreLabelId;
+using score::kMtdOk;
+
 namespace app {
 
 namespace {
@@ -408,17 +431,17 @@ int CPellumDoc::FindMeasure(int measure, int* left, int* top, int* right, int* b
 
 int CPellumDoc::FirstMeasureOnPage(int page, int* x, int* y) const
 {
-    return model_ ? ::FirstMeasureOnPage(model_, page, x, y) : -1;
+    return model_ ? score::FirstMeasureOnPage(model_, page, x, y) : -1;
 }
 
 int CPellumDoc::LastMeasureOnPage(int page, int* x, int* y) const
 {
-    return model_ ? ::LastMeasureOnPage(model_, page, x, y) : -1;
+    return model_ ? score::LastMeasureOnPage(model_, page, x, y) : -1;
 }
 
 int CPellumDoc::MeasureAtPoint(int page, int x, int y) const
 {
-    return model_ ? ::MeasureAtPoint(model_, page, x, y) : -1;
+    return model_ ? score::MeasureAtPoint(model_, page, x, y) : -1;
 }
 
 } // namespace app

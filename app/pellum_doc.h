@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
+namespace score {
 struct HitRecord;
+} // namespace score
 
 namespace app {
 
@@ -82,9 +84,9 @@ public:
     void DeleteContents() { ResetScore(); }
 
     DocumentHost& Host() const { return host_; }
-    const MtdFile& File() const { return file_; }
-    MtdFile& File() { return file_; }
-    ScoreModel* Model() const { return model_; }
+    const score::MtdFile& File() const { return file_; }
+    score::MtdFile& File() { return file_; }
+    score::ScoreModel* Model() const { return model_; }
     int PageCount() const { return file_.PageCount(); }
     bool HasPages() const { return file_.PageCount() > 0; }
 
@@ -122,8 +124,8 @@ public:
     // Half steps of MIDI playback.
     int Transposition() const { return transposition_; }
     void SetTransposition(int halfSteps) { transposition_ = halfSteps; }
-    PartInstrumentTable& Instruments() { return instruments_; }
-    const PartInstrumentTable& Instruments() const { return instruments_; }
+    playback::PartInstrumentTable& Instruments() { return instruments_; }
+    const playback::PartInstrumentTable& Instruments() const { return instruments_; }
 
     // Selections: the current context of the score.
     int CurrentInstrument() const { return currentInstrument_; }
@@ -133,9 +135,9 @@ public:
     void SetCurrentInstrument(int entry);
     // After a selection replaced `previous` (freed here): a selection of one
     // part makes that part the current instrument. 0 without `previous`.
-    int AfterContextChange(ScoreContext* previous);
+    int AfterContextChange(score::ScoreContext* previous);
     // The passage of a Shift- or Ctrl-clicked object.
-    bool SelectHitRange(const HitRecord* hit);
+    bool SelectHitRange(const score::HitRecord* hit);
     bool IsFullScoreSelected() const;
     // Makes the whole score current; false without a model or when it already is.
     bool SelectWholeScore();
@@ -149,7 +151,7 @@ public:
     // kSelectionMargin above and below): what stays untinted. One 1 x 1
     // rectangle, with `hasRectangles` false, when the passage has none there;
     // nothing when no passage is selected (the whole score, all instruments).
-    std::optional<std::vector<PageRect>> SelectionRectangles(int page, bool* hasRectangles = nullptr) const;
+    std::optional<std::vector<score::PageRect>> SelectionRectangles(int page, bool* hasRectangles = nullptr) const;
     // The same for every page, fixed now: what the page worker tints from.
     SelectionSnapshot SnapshotSelection() const;
 
@@ -160,15 +162,15 @@ public:
     int MeasureAtPoint(int page, int x, int y) const;
 
 private:
-    void MakeCurrent(ScoreContext* context, int kind);
+    void MakeCurrent(score::ScoreContext* context, int kind);
     // The layout-2 record of the current settings, its link relative to `path`.
     UserSettingsRecord Record(const std::filesystem::path& path) const;
     // `message` says which file and why.
     void ReportOpenFailure(const std::string& message);
 
     DocumentHost& host_;
-    MtdFile file_;
-    ScoreModel* model_ = nullptr;
+    score::MtdFile file_;
+    score::ScoreModel* model_ = nullptr;
     int currentInstrument_ = 0;
     int transient_ = kDocumentOrdinary;
     bool writeable_ = false;
@@ -179,7 +181,7 @@ private:
     std::filesystem::path path_;
     std::string title_;
     int transposition_ = 0;
-    PartInstrumentTable instruments_;
+    playback::PartInstrumentTable instruments_;
 };
 
 } // namespace app

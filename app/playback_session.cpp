@@ -8,6 +8,30 @@
 
 #include <algorithm>
 
+using playback::CPerformance;
+using playback::MusicPlayer;
+using playback::PerformanceView;
+using playback::PlayerEventSink;
+using playback::PrepareArguments;
+using playback::PropPageMIDI;
+using playback::RecordingPlayers;
+using playback::ScrollPoint;
+using playback::SoftwareGains;
+using playback::ThePerformance;
+using playback::TimerService;
+using playback::VolumeLine;
+using playback::kFitSystem;
+using playback::kMciNotifyMessage;
+using playback::kPlayChosenInstrument;
+using playback::kPlayNoMidi;
+using playback::kPlayPositionMessage;
+using score::PageRect;
+
+using score::CurrentMeasureEndTick;
+using score::CurrentMeasureStartTick;
+using score::CurrentScoreContext;
+using score::ScoreContext;
+
 namespace app {
 
 namespace {
@@ -37,7 +61,7 @@ PlaybackSession::~PlaybackSession()
     MusicPlayer::ClearOwnerWindow();
 }
 
-bool PlaybackSession::Play(PerformanceView* view, const ::PageRect& pageArea, int shownPage, ScoreContext* context,
+bool PlaybackSession::Play(PerformanceView* view, const PageRect& pageArea, int shownPage, ScoreContext* context,
                            const PlayFit& fit)
 {
     Stop();
@@ -108,7 +132,7 @@ bool PlaybackSession::Play(PerformanceView* view, const ::PageRect& pageArea, in
     // The start's first jump is not shown while it runs: the view moves to it now.
     if (performance.IsPlaying()) {
         const ScrollPoint origin = performance.GetScrollPosition();
-        const ::PageRect area = performance.ViewRect();
+        const PageRect area = performance.ViewRect();
         view->RestoreFromPageImage(origin.x, origin.y, area.right - origin.x, area.bottom - origin.y);
     }
     // A script may end the performance at once.

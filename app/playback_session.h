@@ -19,8 +19,13 @@
 #include <memory>
 #include <utility>
 
+namespace playback {
 class PerformanceView;
+} // namespace playback
+
+namespace score {
 struct ScoreContext;
+} // namespace score
 
 namespace app {
 
@@ -33,8 +38,8 @@ class PlaybackSession {
 public:
     // `owner` receives every player message, from the engine's thread;
     // `recordings` (may be null) gives the CD and audio-file players.
-    explicit PlaybackSession(PlayerEventSink* owner, platform::BuiltinSynthOptions options = {},
-                             RecordingPlayers* recordings = nullptr, TimerService* timers = nullptr);
+    explicit PlaybackSession(playback::PlayerEventSink* owner, platform::BuiltinSynthOptions options = {},
+                             playback::RecordingPlayers* recordings = nullptr, playback::TimerService* timers = nullptr);
     // Stops the player and lets the engine drain its sink.
     ~PlaybackSession();
     PlaybackSession(const PlaybackSession&) = delete;
@@ -43,7 +48,7 @@ public:
     // Plays `context` (the current one when null) from its start on `view`,
     // whose page area is `pageArea`, fitted as `fit` asks. False when there
     // is nothing to play or the output cannot play.
-    bool Play(PerformanceView* view, const ::PageRect& pageArea, int shownPage, ScoreContext* context = nullptr,
+    bool Play(playback::PerformanceView* view, const score::PageRect& pageArea, int shownPage, score::ScoreContext* context = nullptr,
               const PlayFit& fit = {});
     void Pause();
     void Resume();
@@ -65,13 +70,13 @@ public:
 
     int State() const { return state_; }
     // The program's own volume lines, which the volume window sets.
-    SoftwareGains& Gains() { return gains_; }
+    playback::SoftwareGains& Gains() { return gains_; }
 
     // The MIDI generation settings changed: the next play builds with them.
-    void OnMidiSettingsChanged(const PropPageMIDI& settings);
+    void OnMidiSettingsChanged(const playback::PropPageMIDI& settings);
     // The players take the parts' programs from `table` (the document's; null
     // gives them their own back).
-    void UseInstruments(PartInstrumentTable* table) { controller_.UseInstruments(table); }
+    void UseInstruments(playback::PartInstrumentTable* table) { controller_.UseInstruments(table); }
     // Instruments or transposition changed: playback stops and the held
     // sequence goes, so that the next Play is built with them.
     void RebuildPerformance();
@@ -85,33 +90,33 @@ public:
     void SetPlaySource(int choice) { playSource_ = choice; }
     int PlaySource() const { return playSource_; }
 
-    PlayerSelector& Selector() { return selector_; }
-    CMidiStream& Stream() { return stream_; }
-    MidiPlaybackController& Controller() { return controller_; }
+    playback::PlayerSelector& Selector() { return selector_; }
+    playback::CMidiStream& Stream() { return stream_; }
+    playback::MidiPlaybackController& Controller() { return controller_; }
     platform::SystemMidiOutDevices& Devices() { return devices_; }
 
 private:
-    class NoTimers : public TimerService {
+    class NoTimers : public playback::TimerService {
     public:
         bool SetTimer(int, uint32_t, std::function<void()>) override { return false; }
         void KillTimer(int) override {}
         uint32_t NowMilliseconds() override { return 0; }
     };
 
-    SoftwareGains gains_;   // before the synthesizer, which reads it
+    playback::SoftwareGains gains_;   // before the synthesizer, which reads it
     platform::SystemMidiOutDevices devices_;
-    PropPageMIDI settings_;
+    playback::PropPageMIDI settings_;
     NoTimers noTimers_;
-    TimerService& timers_;
-    CMidiStream stream_;
-    MidiPlaybackController controller_;
-    PlayerSelector selector_;
-    SelectorPerformancePlayer player_;
+    playback::TimerService& timers_;
+    playback::CMidiStream stream_;
+    playback::MidiPlaybackController controller_;
+    playback::PlayerSelector selector_;
+    playback::SelectorPerformancePlayer player_;
     int state_ = kShowStopped;
     uint32_t tempoNumerator_ = 1;
     uint32_t tempoDenominator_ = 1;
     int transposition_ = 0;
-    int playSource_ = kPlayChosenInstrument;
+    int playSource_ = playback::kPlayChosenInstrument;
 };
 
 } // namespace app

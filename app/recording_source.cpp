@@ -11,6 +11,10 @@
 
 #include <cstdio>
 
+using score::GetSourceInfo;
+using score::ScoreModel;
+using score::TimingSource;
+
 namespace app {
 
 namespace {

@@ -11,8 +11,13 @@
 #include <string>
 #include <vector>
 
+namespace playback {
 class PlayerSelector;
+} // namespace playback
+
+namespace score {
 class ScoreModel;
+} // namespace score
 
 namespace app {
 
@@ -38,9 +43,9 @@ public:
     virtual int DriveCount() const = 0;
     virtual int SelectCdTrack(int drive, int track) = 0;
     virtual uint32_t GetSelectedDiscId() = 0;
-    virtual int FindPieceDisc(const ScoreModel* model, uint32_t* discId, int* sourceIndex, int* sourceValue,
+    virtual int FindPieceDisc(const score::ScoreModel* model, uint32_t* discId, int* sourceIndex, int* sourceValue,
                               bool reportErrors) = 0;
-    virtual int FindPieceDiscOrLast(const ScoreModel* model, uint32_t* rememberedId, int* sourceIndex,
+    virtual int FindPieceDiscOrLast(const score::ScoreModel* model, uint32_t* rememberedId, int* sourceIndex,
                                     int* sourceValue, const std::string& identityFile, const bool* ignoreDiscId) = 0;
     virtual int FindDriveByDiscId(uint32_t discId) = 0;
     // 1 open, -1 cancelled, 0 failed.
@@ -59,13 +64,13 @@ public:
 // The program's player selector behind RecordingSelector.
 class PlayerSelectorRecordings : public RecordingSelector {
 public:
-    explicit PlayerSelectorRecordings(PlayerSelector& selector) : selector_(selector) {}
+    explicit PlayerSelectorRecordings(playback::PlayerSelector& selector) : selector_(selector) {}
     int DriveCount() const override;
     int SelectCdTrack(int drive, int track) override;
     uint32_t GetSelectedDiscId() override;
-    int FindPieceDisc(const ScoreModel* model, uint32_t* discId, int* sourceIndex, int* sourceValue,
+    int FindPieceDisc(const score::ScoreModel* model, uint32_t* discId, int* sourceIndex, int* sourceValue,
                       bool reportErrors) override;
-    int FindPieceDiscOrLast(const ScoreModel* model, uint32_t* rememberedId, int* sourceIndex, int* sourceValue,
+    int FindPieceDiscOrLast(const score::ScoreModel* model, uint32_t* rememberedId, int* sourceIndex, int* sourceValue,
                             const std::string& identityFile, const bool* ignoreDiscId) override;
     int FindDriveByDiscId(uint32_t discId) override;
     int OpenAudioFile(int mode, const std::string* path) override;
@@ -79,7 +84,7 @@ public:
     void RecheckDrives() override;
 
 private:
-    PlayerSelector& selector_;
+    playback::PlayerSelector& selector_;
 };
 
 // What the decisions do to the windows, the view and the document.
@@ -113,9 +118,9 @@ public:
     // A newly opened score: forgets the earlier search.
     void ResetSourceSearch();
     bool LoadCdTrack(int drive, int track, int sourceIndex);
-    bool FindPieceCd(const ScoreModel* model, uint32_t* rememberedId, const std::string& discTitle,
+    bool FindPieceCd(const score::ScoreModel* model, uint32_t* rememberedId, const std::string& discTitle,
                      const std::string& identityFile, bool* ignoreDiscId);
-    bool LoadLinkedRecording(const ScoreModel* model, uint32_t* rememberedId, const std::string& discTitle,
+    bool LoadLinkedRecording(const score::ScoreModel* model, uint32_t* rememberedId, const std::string& discTitle,
                              const std::string& identityFile, bool* ignoreDiscId);
     void OpenSeekCdDialog(const std::string& discTitle, unsigned promptId, int sourceIndex);
     void WatchForCd();
@@ -144,14 +149,14 @@ public:
     // 4 + i timing source i. True when it can start: MIDI always, a
     // recording when its disc is in a drive (its track is loaded). A disc in
     // no drive is asked for through the sync-source prompt.
-    bool PlayRecordingSource(int choice, const ScoreModel* model, int currentSource, const PieceInfoLookup& info);
+    bool PlayRecordingSource(int choice, const score::ScoreModel* model, int currentSource, const PieceInfoLookup& info);
     // 1 when a drive holds one of the piece's discs, 0 when none does, -1
     // without a model or when the piece names no recording.
-    int FindRecordingDisc(const ScoreModel* model, uint32_t rememberedId, const std::string& identityFile);
+    int FindRecordingDisc(const score::ScoreModel* model, uint32_t rememberedId, const std::string& identityFile);
 
     int WatchMode() const { return watchMode_; }
     int SourceIndex() const { return sourceIndex_; }
-    const ScoreModel* SearchModel() const { return searchModel_; }
+    const score::ScoreModel* SearchModel() const { return searchModel_; }
     bool SyncSourceDialogUp() const { return syncSourceDialogUp_; }
     void SetSyncSourceDialogUp(bool up) { syncSourceDialogUp_ = up; }
 
@@ -160,7 +165,7 @@ private:
 
     RecordingSelector& selector_;
     RecordingSourceHost& host_;
-    const ScoreModel* searchModel_ = nullptr;
+    const score::ScoreModel* searchModel_ = nullptr;
     int sourceIndex_ = -1;
     int watchMode_ = kWatchOn;
     bool syncSourceDialogUp_ = false;

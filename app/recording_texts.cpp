@@ -8,6 +8,9 @@
 #include <charconv>
 #include <cstdio>
 
+using score::FindSource;
+using score::ScoreModel;
+
 namespace app {
 
 namespace {

@@ -6,6 +6,13 @@
 
 #include <algorithm>
 
+using score::PageRect;
+
+using score::GetPageHighlight;
+using score::PositionPage;
+using score::Rect16;
+using score::ScoreContext;
+
 namespace app {
 
 std::vector<PageRect> PassageRectangles(const ScoreContext* context, int page)

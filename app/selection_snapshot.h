@@ -9,7 +9,9 @@
 #include <optional>
 #include <vector>
 
+namespace score {
 struct ScoreContext;
+} // namespace score
 
 namespace app {
 
@@ -18,24 +20,24 @@ inline constexpr int kSelectionMargin = 32;
 
 // The passage's staves on page `page` (page twips, widened by
 // kSelectionMargin above and below); empty when it has none there.
-std::vector<PageRect> PassageRectangles(const ScoreContext* context, int page);
+std::vector<score::PageRect> PassageRectangles(const score::ScoreContext* context, int page);
 
 class SelectionSnapshot {
 public:
     // Nothing selected: every page plays untinted.
     SelectionSnapshot() = default;
     // The passage of `context` on each of the document's `pageCount` pages it covers.
-    SelectionSnapshot(const ScoreContext* context, int pageCount);
+    SelectionSnapshot(const score::ScoreContext* context, int pageCount);
 
     bool Selected() const { return selected_; }
     // What stays untinted on `page`: one 1 x 1 rectangle, with
     // `hasRectangles` false, when the passage has none there; nothing when
     // nothing is selected.
-    std::optional<std::vector<PageRect>> Rectangles(int page, bool* hasRectangles = nullptr) const;
+    std::optional<std::vector<score::PageRect>> Rectangles(int page, bool* hasRectangles = nullptr) const;
 
 private:
     bool selected_ = false;
-    std::map<int, std::vector<PageRect>> pages_;
+    std::map<int, std::vector<score::PageRect>> pages_;
 };
 
 } // namespace app

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+using score::PageRect;
+
 namespace app {
 
 namespace {
@@ -26,11 +28,6 @@ int Round(double value)
 }
 
 } // namespace
-
-PageRect PageRect::Normalized() const
-{
-    return {std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
-}
 
 double ZoomLevelRatio(int command)
 {

@@ -4,6 +4,8 @@
 // zoom to a rectangle and turn the page keys into scrolls and page changes.
 #pragma once
 
+#include "score/page_rect.h"
+
 #include <cstdint>
 
 namespace app {
@@ -23,18 +25,6 @@ struct PagePoint {
     int x = 0;
     int y = 0;
     bool operator==(const PagePoint&) const = default;
-};
-
-struct PageRect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    int Width() const { return right - left; }
-    int Height() const { return bottom - top; }
-    bool IsEmpty() const { return right <= left || bottom <= top; }
-    PageRect Normalized() const;
-    bool operator==(const PageRect&) const = default;
 };
 
 struct DevicePoint {
@@ -65,7 +55,7 @@ public:
     double Factor() const { return factor_; }
     void SetFactor(double factor) { factor_ = factor; }
     int Dpi() const { return dpi_; }
-    const PageRect& PageArea() const { return area_; }
+    const score::PageRect& PageArea() const { return area_; }
     int ClientWidth() const { return clientWidth_; }
     int ClientHeight() const { return clientHeight_; }
 
@@ -93,7 +83,7 @@ public:
     // Coordinates.
     PagePoint DeviceToPage(DevicePoint point) const;
     DevicePoint PageToDevice(PagePoint point) const;
-    PageRect DeviceRectToPage(int left, int top, int right, int bottom) const;
+    score::PageRect DeviceRectToPage(int left, int top, int right, int bottom) const;
     // The page point at the top-left corner of the client area.
     PagePoint GetPagePointOfScroll() const;
     // The client area's size in page twips at the current zoom.
@@ -105,7 +95,7 @@ public:
     // keeps the factor. Returns whether the factor changed.
     bool SetZoom(PagePoint point, double ratio);
     // The zoom that shows `rect` (page twips) whole, centred and inside the page area.
-    bool ZoomToRect(PageRect rect);
+    bool ZoomToRect(score::PageRect rect);
     // Fits the page into the window (1) or its width (2).
     bool SetFitMode(int mode);
     int FitMode() const { return fitMode_; }
@@ -114,7 +104,7 @@ public:
 private:
     void UpdateScrollSizes();
 
-    PageRect area_;
+    score::PageRect area_;
     int pageWidth_ = 0;
     int pageHeight_ = 0;
     int dpi_ = kDefaultScreenDpi;

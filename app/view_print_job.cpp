@@ -7,6 +7,9 @@
 
 #include <algorithm>
 
+using score::MtdFile;
+using score::kInfoTitle;
+
 namespace app {
 
 bool ViewPrintRange(int firstPage, int lastPage, int pageCount, int* first, int* last)

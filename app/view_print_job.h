@@ -6,7 +6,9 @@
 
 #include "app/printing/print_engine.h"
 
+namespace score {
 class MtdFile;
+} // namespace score
 
 namespace app {
 
@@ -18,7 +20,7 @@ class AppOptions;
 bool ViewPrintRange(int firstPage, int lastPage, int pageCount, int* first, int* last);
 
 // The job for pages `first` to `last`; `antiAliased` is the frame's back end.
-PrintJob MakeViewPrintJob(const MtdFile& document, const std::string& title, int first, int last,
+PrintJob MakeViewPrintJob(const score::MtdFile& document, const std::string& title, int first, int last,
                           const AppOptions& options, bool antiAliased);
 
 } // namespace app

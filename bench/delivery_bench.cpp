@@ -14,6 +14,8 @@
 #include "library/delivery_response_parser.h"
 #include "bench/delivery_replies.h"
 
+using library::DeliveryResponseParser;
+
 // ---------------------------------------------------------------------------
 // Heap accounting at the C library's level, so expat's own allocations count
 // as well as ours: every malloc family call of the process goes through here.

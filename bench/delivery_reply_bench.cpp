@@ -16,6 +16,12 @@
 #include <cstdint>
 #include <string>
 
+using library::DeliveryResponseParser;
+using library::SongEntry;
+using library::SongEntryList;
+using library::TranspositionEntry;
+using library::TranspositionSetList;
+
 namespace {
 
 using bench_replies::Head;

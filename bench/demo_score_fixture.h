@@ -15,16 +15,16 @@ namespace bench_support {
 
 struct DemoScore {
     testing_support::TempEnvironment environment;
-    FontInstaller fonts;
+    score::FontInstaller fonts;
     std::vector<uint8_t> bytes;
-    MtdFile file;
+    score::MtdFile file;
 
     DemoScore()
     {
         fonts.Install(fonts::ProgramFontResource, environment.Root(), true);
         bytes = mtdwriter::WriteScoreFile(mtdwriter::MakeDemoScore(1, true));
-        MemorySource source{bytes.data(), bytes.size()};
-        file.Read(ReadFromMemorySource, &source);
+        score::MemorySource source{bytes.data(), bytes.size()};
+        file.Read(score::ReadFromMemorySource, &source);
     }
 };
 

@@ -16,6 +16,11 @@
 #include <filesystem>
 #include <unistd.h>
 
+using library::CFileInfoList;
+using library::CFileStoreInfo;
+using library::MusicManagerModel;
+using library::kProductStatusFull;
+
 namespace {
 
 namespace fs = std::filesystem;

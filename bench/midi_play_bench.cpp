@@ -24,6 +24,17 @@
 #include <string>
 #include <vector>
 
+using playback::CMidiStream;
+using playback::MidiDataWriter;
+using playback::MidiFile;
+using playback::MusicPlayer;
+using playback::PlayerEventSink;
+using playback::kMciNotifyMessage;
+using playback::kMidiControlChange;
+using playback::kMidiNoteOn;
+using playback::kMidiProgramChange;
+using playback::kPlayPositionMessage;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -18,6 +18,15 @@
 #include "score/draw/antialiased_drawops.h"
 #include "score/document/mtdfile.h"
 
+using score::DrawDevice;
+using score::DrawOps;
+using score::DrawPageWithGdiPlus;
+using score::DrawPoint;
+using score::FontDescription;
+using score::MtdFile;
+using score::NewDrawDevice;
+using score::RunPageCode;
+
 namespace {
 
 namespace gfx = platform::gfx;

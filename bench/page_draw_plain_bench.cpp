@@ -13,6 +13,11 @@
 #include "score/document/mtdfile.h"
 #include "score/draw/title_block.h"
 
+using score::DrawPageWithGdi;
+using score::MapTwipsToDevice;
+using score::PageHeaderInfo;
+using score::PrintPageHeader;
+
 namespace {
 
 namespace gfx = platform::gfx;

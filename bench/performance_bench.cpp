@@ -33,6 +33,39 @@
 #include <string>
 #include <vector>
 
+using playback::BuildNoteTimeline;
+using playback::BuildPageTimeline;
+using playback::CPerformance;
+using playback::CScore;
+using playback::ComputeStartTempo;
+using playback::ListTimeline;
+using playback::PageTimelineRequest;
+using playback::PageWorker;
+using playback::PerformancePlayer;
+using playback::PerformanceView;
+using playback::PrepareArguments;
+using playback::PreparedPage;
+using playback::RenderPageImage;
+using playback::ScrollPoint;
+using playback::TimelineAction;
+using playback::kOpPageDraw;
+using playback::kOpPageTurn;
+using score::PageRect;
+
+using score::CurrentScoreContext;
+using score::FontInstaller;
+using score::FreeScoreContext;
+using score::FreeScoreModel;
+using score::MemorySource;
+using score::MtdFile;
+using score::OpenWholeScore;
+using score::ReadFromMemorySource;
+using score::ReadScoreData;
+using score::ScoreContext;
+using score::ScoreModel;
+using score::SetCurrentContext;
+using score::kLittleEndian;
+
 namespace {
 
 // 20 parts by 1,632 steps of the measure table, two to a laid-out measure,
@@ -162,7 +195,7 @@ public:
     ImageView(const MtdFile& file, double scale) : file_(file), scale_(scale) {}
     bool RenderPageImage(std::unique_ptr<platform::gfx::Surface>* image, int page, const PageRect&, int kind) override
     {
-        *image = ::RenderPageImage(file_, page, scale_, kind);
+        *image = playback::RenderPageImage(file_, page, scale_, kind);
         return *image != nullptr;
     }
     std::unique_ptr<platform::gfx::GdiRegion> GetSelectionRegion(int) override { return nullptr; }

@@ -21,6 +21,26 @@
 #include "support/temp_environment.h"
 #include "tools/scoregen/grid_score.h"
 
+using playback::MidiBuildInput;
+using playback::MidiBuildStep;
+using playback::MidiDataWriter;
+using playback::MidiFile;
+using playback::MidiSequenceBuilder;
+using playback::OptionsProfile;
+using playback::PartInstrumentTable;
+using playback::PropPageMIDI;
+
+using score::CurrentScoreContext;
+using score::FreeScoreContext;
+using score::FreeScoreModel;
+using score::MemorySource;
+using score::OpenWholeScore;
+using score::ReadFromMemorySource;
+using score::ReadScoreData;
+using score::ScoreContext;
+using score::ScoreModel;
+using score::kLittleEndian;
+
 namespace {
 
 std::atomic<int64_t> heapInUse{0};

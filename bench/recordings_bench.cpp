@@ -14,6 +14,8 @@
 #include "support/cd_image.h"
 #include "support/temp_environment.h"
 
+using playback::CDAFPlayer;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -21,6 +21,13 @@
 #include "tools/writer/lz_compressor.h"
 #include "tools/writer/sample_pages.h"
 
+using score::CLzDecoder;
+using score::FontAvailability;
+using score::FreeLzDecoder;
+using score::MemorySource;
+using score::MtdFile;
+using score::ReadFromMemorySource;
+
 // ---------------------------------------------------------------------------
 // Heap accounting: every plain operator new of this program is counted, so a
 // benchmark can report the peak number of bytes held while it ran.

@@ -12,6 +12,33 @@
 
 #include <random>
 
+using score::AdvanceCursor;
+using score::BuildEventTable;
+using score::CollectChordSymbol;
+using score::CollectSoundingNotes;
+using score::CreateVoiceSet;
+using score::CurrentScoreContext;
+using score::EventTable;
+using score::FreeScoreContext;
+using score::FreeScoreModel;
+using score::FreeVoiceSet;
+using score::HitRecord;
+using score::HitTestScore;
+using score::InitVoiceSet;
+using score::MemorySource;
+using score::OpenWholeScore;
+using score::ReadFromMemorySource;
+using score::ReadScoreData;
+using score::ResetScoreCursor;
+using score::ScoreContext;
+using score::ScoreCursor;
+using score::ScoreModel;
+using score::VoiceEntry;
+using score::VoiceSet;
+using score::kHitTooltip;
+using score::kLevelNote;
+using score::kLittleEndian;
+
 namespace {
 
 scoregen::GridScore LargeGrid()

@@ -23,6 +23,8 @@
 #include <cstdio>
 #include <memory>
 
+using score::FontInstaller;
+
 namespace {
 
 using namespace app;

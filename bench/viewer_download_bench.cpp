@@ -34,6 +34,9 @@
 #include "tools/writer/container_writer.h"
 #include "viewer_control/download_fakes.h"
 
+using score::MtdFile;
+using score::ReadCallback;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

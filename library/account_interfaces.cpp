@@ -9,6 +9,8 @@
 #include <deque>
 #include <mutex>
 
+namespace library {
+
 bool IsOpenableReplyLink(std::string_view address)
 {
     constexpr std::string_view kScheme = "https://";
@@ -109,3 +111,5 @@ AccountNotices* MainWindowAccountNotices()
 {
     return mainWindowNotices;
 }
+
+} // namespace library

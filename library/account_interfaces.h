@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+namespace library {
+
 // The sign-in dialog's fields, filled by the caller and read back after OK.
 struct SignInValues {
     std::string user;      // the e-mail address
@@ -102,3 +104,5 @@ int RunPostedAccountTasks();
 // the main window's notices (null: nowhere). User-interface thread only.
 void SetMainWindowAccountNotices(AccountNotices* notices);
 AccountNotices* MainWindowAccountNotices();
+
+} // namespace library

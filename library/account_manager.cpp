@@ -17,6 +17,8 @@
 #include <set>
 #include <thread>
 
+namespace library {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -557,7 +559,7 @@ void AccountManager::OnLoginLogout()
             printEmptyText = kTextNoUnprinted;
         if (flags.signedIn) {
             loginButtonText = kButtonLogout;
-            ::StoreSavedSignIn(user_, CustomerId(), dealer_);
+            library::StoreSavedSignIn(user_, CustomerId(), dealer_);
             const int firstLogin = common::OptionSettings().FirstLogin(0);
             if (flags.connectRequested && (firstLogin == 1 || firstLogin == 2)) {
                 notices_->ShowSignInBalloon(kBalloonTitle,
@@ -716,3 +718,5 @@ void AccountManager::OnNewSongsAvailable(const std::string& text, int seconds)
         return;
     notices_->NewSongsAvailable(text, seconds);
 }
+
+} // namespace library

@@ -17,6 +17,8 @@
 #include <optional>
 #include <string>
 
+namespace library {
+
 // Options of the profile's options section.
 inline constexpr const char* kOptionSyncAll = common::option_names::kSyncAll;
 inline constexpr const char* kOptionCloseOnLoad = common::option_names::kCloseOnLoad;
@@ -226,3 +228,5 @@ private:
     std::filesystem::path saveFolder_;
     std::optional<std::chrono::milliseconds> folderWaitLimit_;
 };
+
+} // namespace library

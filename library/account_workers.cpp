@@ -6,6 +6,8 @@
 
 #include <system_error>
 
+namespace library {
+
 SyncWorkerRequest::~SyncWorkerRequest()
 {
     WipeSecret(password);
@@ -240,3 +242,5 @@ std::int32_t AvailabilityCheckThread(SyncWorkerRequest& request)
     });
     return 1;
 }
+
+} // namespace library

@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+namespace library {
+
 // The text of the new-music news.
 inline constexpr const char* kNewSongsText = "New songs available for syncing";
 
@@ -86,3 +88,5 @@ private:
 std::int32_t LoginThread(SyncWorkerRequest& request);
 // The new-music worker: reqAvailable with the customer id and `tsf`.
 std::int32_t AvailabilityCheckThread(SyncWorkerRequest& request);
+
+} // namespace library

@@ -16,6 +16,11 @@
 #include <cstdio>
 #include <cstring>
 
+namespace library {
+
+using score::FontAvailability;
+using score::MtdFile;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -171,3 +176,5 @@ void SetRenameHookForTesting(int (*hook)(const char* from, const char* to, bool 
 {
     g_renameHook = hook;
 }
+
+} // namespace library

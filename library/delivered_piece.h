@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+namespace library {
+
 // The prefix of a piece's temporary name in the save folder.
 inline constexpr const char* kDownloadPrefix = "~";
 inline constexpr const char* kScoreExtension = ".mtd";
@@ -65,3 +67,5 @@ StoredPiece StoreDownloadedFile(const std::filesystem::path& downloaded, std::st
 
 // Tests: stands in for rename(2) of a new or a replacing file.
 void SetRenameHookForTesting(int (*hook)(const char* from, const char* to, bool replace));
+
+} // namespace library

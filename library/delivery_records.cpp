@@ -15,6 +15,8 @@
 #include <limits>
 #include <utility>
 
+namespace library {
+
 namespace {
 
 struct ElementName {
@@ -431,3 +433,5 @@ TranspositionEntries TransactionResult::TakeTranspositions()
 {
     return std::exchange(transpositions_, {});
 }
+
+} // namespace library

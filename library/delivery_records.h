@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+namespace library {
+
 // Element ids of the reply documents (names are case-sensitive).
 enum DeliveryElement : int {
     kElementNone = 0,
@@ -272,3 +274,5 @@ private:
     SongEntries songs_;
     TranspositionEntries transpositions_;
 };
+
+} // namespace library

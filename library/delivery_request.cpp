@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace library {
+
 namespace {
 
 const char* ResultKindText(int kind)
@@ -207,3 +209,5 @@ bool DeliverySession::reqConfirm(std::string_view customerId, const std::string*
     }
     return FinishRequest();
 }
+
+} // namespace library

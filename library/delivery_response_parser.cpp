@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 
+namespace library {
+
 namespace {
 
 bool IsBlank(char c)
@@ -225,7 +227,6 @@ void DeliveryResponseParser::OnCharacterData(const char* text, int length)
     text_.append(text, static_cast<std::size_t>(length));
 }
 
-
 void DeliveryResponseParser::OnEndElement(const char* name)
 {
     if (IsStopped())
@@ -289,3 +290,5 @@ void DeliveryResponseParser::OnEndElement(const char* name)
     text_.clear();
     openElement_ = kElementNone;
 }
+
+} // namespace library

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace library {
+
 class DeliveryResponseParser : public ExpatReader {
 public:
     // Limits against a hostile service, far above any real reply: one reply's
@@ -65,3 +67,5 @@ private:
     // the innermost, so its name need not be looked up again.
     std::vector<DeliveryElement> openIds_;
 };
+
+} // namespace library

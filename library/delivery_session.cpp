@@ -13,6 +13,8 @@
 #include <cstring>
 #include <unistd.h>
 
+namespace library {
+
 const char* const kProductionServiceHost = VELMORA_DELIVERY_HOST;
 const char* const kDevelopmentServiceHost = VELMORA_DELIVERY_TEST_HOST;
 const char* const kProgramVersionText = VELMORA_VERSION_TEXT;
@@ -461,3 +463,5 @@ std::int32_t DeliverySession::SendRequest(std::string_view url, std::string* rep
     connectedHost_.clear();
     return result;
 }
+
+} // namespace library

@@ -14,6 +14,8 @@
 
 class SyncEvent;
 
+namespace library {
+
 // Results of SendRequest besides HTTP statuses (400 and above), internet
 // client codes (12000 to 12175) and the offset curl and system codes below.
 inline constexpr std::int32_t kDeliveryXmlReply = -6;
@@ -128,3 +130,5 @@ private:
     std::string rev_;
     std::unique_ptr<DeliveryResponseParser> parser_;
 };
+
+} // namespace library

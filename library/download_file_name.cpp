@@ -10,6 +10,10 @@
 #include <cstring>
 #include <optional>
 
+namespace library {
+
+using score::MtdFile;
+
 namespace {
 
 // The four-character INFO tag of a text such as "INAM".
@@ -273,3 +277,5 @@ std::filesystem::path MakeDistinctFileName(const std::filesystem::path& path, st
         return {};
     return path.parent_path() / fileName;
 }
+
+} // namespace library

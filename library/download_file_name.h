@@ -8,7 +8,11 @@
 #include <string>
 #include <string_view>
 
+namespace score {
 class MtdFile;
+} // namespace score
+
+namespace library {
 
 // Limits of the name's parts, in bytes, each counting the terminator.
 inline constexpr std::size_t kFileNameArtistTitleLimit = 48;
@@ -34,7 +38,7 @@ void AppendFileNameSeparator(std::string& name, std::size_t limit);
 // "Artist-TitleWords-Instrument-Key.mtd" from the score's piece information
 // (no folder); the product number when no word could be taken; empty without
 // a score or a usable name.
-std::string MakeDownloadFileName(const MtdFile* score);
+std::string MakeDownloadFileName(const score::MtdFile* score);
 
 // A product number that may stand in a file name: 1 to 64 letters, digits,
 // "_" or "-" (ASCII).
@@ -43,3 +47,5 @@ bool IsSafeProductFileName(std::string_view productNumber);
 // The path with "_" and the product number added to its file name's stem;
 // empty when the product number is not safe or the name would be too long.
 std::filesystem::path MakeDistinctFileName(const std::filesystem::path& path, std::string_view productNumber);
+
+} // namespace library

@@ -16,6 +16,8 @@
 #include <random>
 #include <string>
 
+namespace library {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -200,3 +202,5 @@ int RemoveStaleScratchFiles(const fs::path& folder)
     ::closedir(entries);
     return removed;
 }
+
+} // namespace library

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <sys/types.h>
 
+namespace library {
+
 // What separates a product number from the random part of a further name.
 inline constexpr char kScratchVariantMark = '~';
 // How many further names are tried when the first is taken.
@@ -53,3 +55,5 @@ bool IsDownloadScratchName(std::string_view name);
 // ("~teXXXXXX"). Only a regular file of this user with no other link counts
 // as ours. Runs under the folder's sync lock; the number of files removed.
 int RemoveStaleScratchFiles(const std::filesystem::path& folder);
+
+} // namespace library

@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+namespace library {
+
 ExpatReader::~ExpatReader()
 {
     Destroy();
@@ -168,3 +170,5 @@ void ExpatReader::DoctypeThunk(void* user, const XML_Char*, const XML_Char*, con
 {
     static_cast<ExpatReader*>(user)->StopParsing("document type declarations are not accepted");
 }
+
+} // namespace library

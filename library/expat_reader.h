@@ -8,6 +8,8 @@
 
 #include <expat.h>
 
+namespace library {
+
 class ExpatReader {
 public:
     // Bytes the input buffer offers to one read.
@@ -79,3 +81,5 @@ private:
     unsigned long long inputLimit_ = 0;
     unsigned long long inputSeen_ = 0;
 };
+
+} // namespace library

@@ -3,6 +3,8 @@
 
 #include <tuple>
 
+namespace library {
+
 namespace {
 
 // Room counted for each piece beside its own size.
@@ -65,3 +67,5 @@ int BuildFetchSet(const SongEntryList& songs, CFetchSet& set, std::uint64_t* tot
     }
     return static_cast<int>(set.size());
 }
+
+} // namespace library

@@ -8,6 +8,8 @@
 #include <set>
 #include <string>
 
+namespace library {
+
 // FetchItem status: the outcome of its delivery.
 inline constexpr std::int32_t kFetchNotYet = 0;
 inline constexpr std::int32_t kFetchTargetNotCreated = 1;
@@ -53,3 +55,5 @@ public:
 // order (a song without transpositions by its own mark). `total` (when
 // given) grows by each one's size plus 1024 bytes. The number of items.
 int BuildFetchSet(const SongEntryList& songs, CFetchSet& set, std::uint64_t* total);
+
+} // namespace library

@@ -4,6 +4,8 @@
 #include "common/text_routines.h"
 #include "library/file_info_group_list.h"
 
+namespace library {
+
 CFileInfoGroup::CFileInfoGroup(std::string key) : key_(std::move(key))
 {
     records_.SetView(true);
@@ -158,3 +160,5 @@ std::string CFileInfoGroupList::GetCellText(int row, int column) const
     default: return {};
     }
 }
+
+} // namespace library

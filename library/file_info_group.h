@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace library {
+
 class CFileInfoGroup {
 public:
     explicit CFileInfoGroup(std::string key);
@@ -56,3 +58,5 @@ private:
     std::vector<std::string> products_; // NormalizeProductId of each record
     int selected_ = 0;
 };
+
+} // namespace library

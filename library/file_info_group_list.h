@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace library {
+
 // Results of CFileInfoGroupList::AddRecord.
 inline constexpr int kGroupJoined = 1;
 inline constexpr int kGroupHadProduct = 0;
@@ -35,3 +37,5 @@ private:
     // ("NUMBER\0LICENSEEID"), so that filing a record does not visit every group.
     std::unordered_map<std::string, std::vector<std::size_t>> byProduct_;
 };
+
+} // namespace library

@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace library {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -809,3 +811,5 @@ int CFileInfoList::Load(const fs::path& path, const Pump& pump)
         return kListWrongVersion;
     return 0;
 }
+
+} // namespace library

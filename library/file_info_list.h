@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+namespace library {
+
 // Results of Load and Save besides 0 and the system's error numbers.
 inline constexpr int kListNoParser = -1;
 inline constexpr int kListNoPath = 2;
@@ -177,3 +179,5 @@ private:
 // The steps of a save at which a test may stop the process.
 enum class ListSaveStep { kTemporaryWritten, kBackupRotated, kReplaced };
 void SetListSaveHookForTesting(std::function<void(ListSaveStep)> hook);
+
+} // namespace library

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+namespace library {
+
 namespace {
 
 enum Element {
@@ -160,3 +162,5 @@ void CFileInfoReader::OnEndElement(const char* name)
     }
     text_.clear();
 }
+
+} // namespace library

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+namespace library {
+
 class CFileInfoList;
 
 class CFileInfoReader : public ExpatReader {
@@ -34,3 +36,5 @@ private:
     std::string text_;
     std::string firstAttribute_;
 };
+
+} // namespace library

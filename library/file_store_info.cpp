@@ -8,6 +8,11 @@
 #include <cstring>
 #include <tuple>
 
+namespace library {
+
+using score::MtdFile;
+using score::PageTableHeader;
+
 namespace {
 
 // The four-character INFO tag of a text such as "INAM".
@@ -215,3 +220,5 @@ bool EqualByOrdering(const tagFileStoreInfo& a, const tagFileStoreInfo& b)
 {
     return a.PPN == b.PPN && a.ProductStatus == b.ProductStatus && a.LicenseeID == b.LicenseeID;
 }
+
+} // namespace library

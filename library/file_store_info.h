@@ -5,7 +5,11 @@
 #include <cstdint>
 #include <string>
 
+namespace score {
 class MtdFile;
+} // namespace score
+
+namespace library {
 
 // ProductStatus values.
 inline constexpr int32_t kProductStatusNone = 0;
@@ -54,7 +58,7 @@ public:
 
     // Fills every field from the loaded score; false (nothing changed) without
     // a score, and false when the score carries no product number.
-    bool FillFromScore(const MtdFile* score, const std::string& path);
+    bool FillFromScore(const score::MtdFile* score, const std::string& path);
 
     // Copies the texts, Pages, ton, ProductType and ProductStatus (not Default).
     void CopyContents(const tagFileStoreInfo& other);
@@ -70,7 +74,7 @@ bool CompareFileStoreInfo(const tagFileStoreInfo& a, const tagFileStoreInfo& b);
 bool EqualByOrdering(const tagFileStoreInfo& a, const tagFileStoreInfo& b);
 
 // Kind of a loaded score (kDocument*).
-int GetDocumentKind(const MtdFile& score);
+int GetDocumentKind(const score::MtdFile& score);
 
 // The product type for an "Ippt" value (0 when unlisted or missing).
 int32_t ProductTypeFromCode(const char* code);
@@ -81,3 +85,5 @@ int32_t TranspositionFromProductNumber(const std::string& productNumber);
 
 // The "Type" column's text of a ProductStatus.
 const char* ProductStatusText(int32_t status);
+
+} // namespace library

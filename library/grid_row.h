@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace library {
+
 inline constexpr int kNoImage = -1;
 
 struct GridRow {
@@ -37,3 +39,5 @@ inline constexpr int kImageUpdate = 9;      // blue down arrow
 inline constexpr int kImageNotSynced = 10;  // grey tick
 inline constexpr int kImageUnchecked = 11;  // the clear check box; the ticked one follows
 inline constexpr int kImageChecked = kImageUnchecked + 1;
+
+} // namespace library

@@ -7,6 +7,8 @@
 
 #include <iterator>
 
+namespace library {
+
 namespace {
 
 constexpr int kDealerCount = static_cast<int>(std::size(kLoginDealers));
@@ -86,3 +88,5 @@ LoginDialogModel::OkOutcome LoginDialogModel::Ok(std::string_view typedEmail, st
     outcome.autoLogin = checked;
     return outcome;
 }
+
+} // namespace library

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace library {
+
 // Controls of the dialog (template 2200).
 inline constexpr int kLoginEmailField = 2201;
 inline constexpr int kLoginPasswordField = 2202;
@@ -70,3 +72,5 @@ public:
     // or the list was not shown.
     OkOutcome Ok(std::string_view typedEmail, std::string_view typedPassword, int dealerSelection, bool checked);
 };
+
+} // namespace library

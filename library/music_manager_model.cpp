@@ -19,6 +19,11 @@
 #include <new>
 #include <unistd.h>
 
+namespace library {
+
+using score::FontAvailability;
+using score::MtdFile;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -353,3 +358,5 @@ bool MusicManagerModel::SetBusy(bool busy)
     busy_ = busy;
     return !busy_;
 }
+
+} // namespace library

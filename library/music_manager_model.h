@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace library {
+
 // Results of MakeLibraryRecord besides 0.
 inline constexpr int kRecordNotAScore = 13;
 inline constexpr int kRecordReadFailed = 5;
@@ -190,3 +192,5 @@ private:
 // The list file in the program's per-user data folder (created when missing);
 // false when no folder can be had.
 bool GetLibraryListPath(std::filesystem::path& path);
+
+} // namespace library

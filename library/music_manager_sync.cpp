@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace library {
+
 namespace {
 
 int SyncStateImage(int32_t state)
@@ -254,3 +256,5 @@ void MusicManagerModel::RefreshSyncStates()
         *mark = *mark && before;
     RefreshSyncGrid();
 }
+
+} // namespace library

@@ -19,6 +19,11 @@
 #include <cstdio>
 #include <cstring>
 
+namespace library {
+
+using score::FontAvailability;
+using score::MtdFile;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -115,3 +120,5 @@ int OnPrint(AccountManager& manager, int entryIndex, PiecePrinter& printer)
         return kPrintNotDelivered;
     return DeliverAndPrint(manager, PrintFetchItem(*entry), printer);
 }
+
+} // namespace library

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 
+namespace library {
+
 class AccountManager;
 class SongEntry;
 
@@ -35,3 +37,5 @@ int DeliverAndPrint(AccountManager& manager, const FetchItem& item, PiecePrinter
 // The Print command for the print entry `entryIndex`: nothing for a
 // negative or missing entry.
 int OnPrint(AccountManager& manager, int entryIndex, PiecePrinter& printer);
+
+} // namespace library

@@ -13,6 +13,7 @@
 #include "platform/protect.h"
 #include "platform/registry.h"
 
+namespace library {
 
 namespace {
 
@@ -141,3 +142,5 @@ bool WriteDealerTsf(std::string_view customerId, std::string_view dealer, std::s
         return false;
     return key.SetString(kLastCheckTimeValue, std::string(time).c_str());
 }
+
+} // namespace library

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace library {
+
 // Entries of the options profile section.
 inline constexpr const char* kSavedUserEntry = "UNE";
 inline constexpr const char* kSavedCustomerIdEntry = "CIE";
@@ -54,3 +56,5 @@ std::string AccountKeyName(std::string_view text);
 std::optional<std::string> ReadDealerTsf(std::string_view customerId, std::string_view dealer);
 // Stores it (the key is made when missing); false when that fails.
 bool WriteDealerTsf(std::string_view customerId, std::string_view dealer, std::string_view time);
+
+} // namespace library

@@ -13,6 +13,15 @@
 #include <unistd.h>
 #include <vector>
 
+namespace library {
+
+using score::MemorySource;
+using score::MtdFile;
+using score::ReadFromMemorySource;
+using score::ReadFromSeekableSource;
+using score::SeekableSource;
+using score::kMtdOk;
+
 namespace {
 
 // The reader asks for a few bytes at a time: the stream's buffer saves a
@@ -168,3 +177,5 @@ bool ReadScoreFileDescription(MtdFile& score, const std::filesystem::path& path,
     ::close(file.fd);
     return valid;
 }
+
+} // namespace library

@@ -5,6 +5,8 @@
 #include <string>
 #include <string.h>
 
+namespace library {
+
 inline void WipeSecret(std::string& text)
 {
     // The whole capacity: a string that shrank still holds its old bytes.
@@ -12,3 +14,5 @@ inline void WipeSecret(std::string& text)
     explicit_bzero(text.data(), text.size());
     text.clear();
 }
+
+} // namespace library

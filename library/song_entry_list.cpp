@@ -10,6 +10,8 @@
 #include <locale>
 #include <sstream>
 
+namespace library {
+
 namespace {
 
 enum class Column { kTitle, kBy, kScoring, kKey, kType, kProductNumber, kPurchased, kSyncStatus };
@@ -81,7 +83,6 @@ std::string KeyText(const SongEntry& song)
 {
     return song.transpositions ? song_entry::GetKey(song) : std::string("...");
 }
-
 
 std::string CellText(const SongEntry& song, Column column)
 {
@@ -369,3 +370,5 @@ std::string PrintEntryList::GetCellText(int row, int column) const
         return {};
     return column >= 0 && column < GetColumnCount() ? CellText(*song, kPrintColumns[column].kind) : std::string();
 }
+
+} // namespace library

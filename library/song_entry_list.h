@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace library {
+
 // Sync states of songs and transpositions.
 inline constexpr int32_t kSyncStateSynced = 1;
 inline constexpr int32_t kSyncStateNotSynced = 2;
@@ -116,3 +118,5 @@ private:
     // Base product id to its songs' indices, in list order.
     std::map<std::string, std::vector<std::size_t>, std::less<>> songsByBase_;
 };
+
+} // namespace library

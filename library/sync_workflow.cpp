@@ -20,6 +20,8 @@
 #include <cstring>
 #include <map>
 
+namespace library {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -493,3 +495,5 @@ void RestoreDefaultSyncSelections(AccountManager& manager)
     manager.Model().UpdateSyncStates(manager.SyncAll());
     ShowAllSyncRows(manager);
 }
+
+} // namespace library

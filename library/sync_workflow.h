@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace library {
+
 class AccountManager;
 
 // Texts of the run.
@@ -73,3 +75,5 @@ void RestoreDefaultSyncSelections(AccountManager& manager);
 
 // The text of a `fail` record: its code and reason.
 std::string ServerErrorText(std::int32_t code, const std::string& reason);
+
+} // namespace library

@@ -4,6 +4,8 @@
 
 #include "common/text_routines.h"
 
+namespace library {
+
 namespace {
 
 struct KeyName {
@@ -250,3 +252,5 @@ void TranspositionSetList::Clear()
     sets_.clear();
     byBase_.clear();
 }
+
+} // namespace library

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace library {
+
 class TranspositionSet {
 public:
     explicit TranspositionSet(std::string baseProductId);
@@ -103,3 +105,5 @@ private:
 // The key a transposition `offset` semitones up from `key` was transposed
 // from: "D Major" with 2 gives "C Major".
 std::string KeyBeforeTransposition(const std::string& key, int offset);
+
+} // namespace library

@@ -4,6 +4,8 @@
 #include "platform/audio/master_volume.h"
 #include "playback/volume_model.h"
 
+namespace playback {
+
 class AlsaSystemVolume : public SystemVolume {
 public:
     explicit AlsaSystemVolume(platform::MasterVolume& master) : master_(master) {}
@@ -16,3 +18,5 @@ public:
 private:
     platform::MasterVolume& master_;
 };
+
+} // namespace playback

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <limits>
 
+namespace playback {
+
 namespace fs = std::filesystem;
 using platform::cdaudio::Msf;
 using platform::cdaudio::TrackPosition;
@@ -358,3 +360,5 @@ uint32_t AudioCD::GetLength()
         return 0;
     return uint32_t(tracks_[std::size_t(currentTrack_ - 1)].length);
 }
+
+} // namespace playback

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace playback {
+
 struct CDTrack {
     std::string title;    // from "cdplayer.ini"; empty when there is none
     std::string second;   // emptied whenever the list is read
@@ -78,3 +80,5 @@ private:
     OneShotTimer timer_;
     bool deviceOpen_ = false;
 };
+
+} // namespace playback

@@ -3,6 +3,8 @@
 #include "platform/audio/pcm_sink.h"
 #include "playback/preview_timer.h"
 
+namespace playback {
+
 namespace {
 
 constexpr uint32_t kPastEnd = 2147483647;
@@ -131,3 +133,5 @@ CodecSinkPort::CodecSinkPort(platform::PcmSink* sink) : sink_(sink)
     port_.delay = [](void* context) -> int64_t { return static_cast<platform::PcmSink*>(context)->Delay(); };
     port_.drop = [](void* context) { static_cast<platform::PcmSink*>(context)->Drop(); };
 }
+
+} // namespace playback

@@ -11,6 +11,8 @@ namespace platform {
 class PcmSink;
 }
 
+namespace playback {
+
 class AudioFile : public AudioFilePlayer {
 public:
     AudioFile();
@@ -59,3 +61,5 @@ private:
     platform::PcmSink* sink_;
     CodecPcmSink port_{};
 };
+
+} // namespace playback

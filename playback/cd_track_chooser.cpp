@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace playback {
+
 namespace {
 
 constexpr int kUnitsPerMinute = 1500;
@@ -226,3 +228,5 @@ std::string CdTrackChooser::ResultDrive() const
     return resultDrive_ >= 0 && resultDrive_ < static_cast<int>(drives_.size()) ? drives_[resultDrive_].drive
                                                                                  : std::string();
 }
+
+} // namespace playback

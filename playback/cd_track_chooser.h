@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace playback {
+
 struct CdTrackLength {
     int minutes = 0;
     int seconds = 0;
@@ -130,3 +132,5 @@ private:
     int resultTrack_ = -1;
     int resultPerformance_ = -1;
 };
+
+} // namespace playback

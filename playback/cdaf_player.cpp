@@ -11,6 +11,8 @@
 #include <system_error>
 #include <vector>
 
+namespace playback {
+
 namespace fs = std::filesystem;
 using platform::BindSymbol;
 
@@ -408,3 +410,5 @@ std::string CDAFPlayer::BuildFilter()
         return {};
     return "All Supported Types (" + patterns + ")|" + patterns + "|" + descriptions + "||";
 }
+
+} // namespace playback

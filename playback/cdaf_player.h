@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <string>
 
+namespace playback {
+
 // What the audio-file chooser is asked with.
 struct AudioFileRequest {
     std::string title;
@@ -141,3 +143,5 @@ private:
     ChooserFolders folders_;
     const CodecPcmSink* sink_ = nullptr;
 };
+
+} // namespace playback

@@ -9,6 +9,8 @@
 
 #include <cstdio>
 
+namespace playback {
+
 namespace cd = platform::cdaudio;
 
 std::filesystem::path CdTitleFile()
@@ -81,3 +83,5 @@ std::vector<std::string> CdAudioDriveSource::TrackTitles(uint32_t identity, int 
         titles.push_back(platform::ReadProfileEntry(titleFile_, section, std::to_string(track - 1)).value_or(""));
     return titles;
 }
+
+} // namespace playback

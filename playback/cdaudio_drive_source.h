@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace playback {
+
 // The CD player's title file ("cdplayer.ini") in the program's data folder;
 // empty when there is no data folder.
 std::filesystem::path CdTitleFile();
@@ -31,3 +33,5 @@ public:
 private:
     std::filesystem::path titleFile_;
 };
+
+} // namespace playback

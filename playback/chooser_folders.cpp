@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace playback {
+
 namespace fs = std::filesystem;
 
 fs::path ChooserFolders::ButtonTarget(int button) const
@@ -90,3 +92,5 @@ std::string ChooserWildcard(const std::string& filter)
     }
     return wildcard;
 }
+
+} // namespace playback

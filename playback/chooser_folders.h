@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+namespace playback {
+
 // Control ids of the dialog's own controls.
 inline constexpr int kChooserProgramButton = 1013;
 inline constexpr int kChooserDesktopButton = 1044;
@@ -36,3 +38,5 @@ void InitChooserFolders(ChooserFolders& folders);
 // upper case, since the desktop's file dialog matches case-sensitively.
 // Without types: every file.
 std::string ChooserWildcard(const std::string& filter);
+
+} // namespace playback

@@ -44,6 +44,8 @@ typedef void (*CodecSetSinkFunction)(const CodecPcmSink* sink);   // null: no si
 
 } // extern "C"
 
+namespace playback {
+
 static_assert(sizeof(CodecEntry) == 2604);
 static_assert(offsetof(CodecEntry, path) == 0);
 static_assert(offsetof(CodecEntry, usable) == 260);
@@ -90,3 +92,5 @@ inline constexpr CodecFileType kCodecFileTypes[] = {
 // Plug-in libraries: "vlcmp_*.so" in the program folder.
 inline constexpr const char* kCodecFilePrefix = "vlcmp_";
 inline constexpr const char* kCodecFileSuffix = ".so";
+
+} // namespace playback

@@ -9,6 +9,8 @@
 #include "playback/midi_playback_controller.h"
 #include "playback/tuner_control.h"
 
+namespace playback {
+
 class ControllerInstruments : public InstrumentController {
 public:
     explicit ControllerInstruments(MidiPlaybackController& controller) : controller_(controller) {}
@@ -40,3 +42,5 @@ public:
 private:
     MidiPlaybackController& controller_;
 };
+
+} // namespace playback

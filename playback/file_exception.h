@@ -9,6 +9,8 @@
 #include <string>
 #include <system_error>
 
+namespace playback {
+
 class FileException : public std::runtime_error {
 public:
     enum Cause {
@@ -35,3 +37,5 @@ private:
     int osError_;
     std::filesystem::path path_;
 };
+
+} // namespace playback

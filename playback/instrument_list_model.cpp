@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace playback {
+
 namespace {
 
 constexpr const char* kFamilyNames[kInstrumentFamilies] = {
@@ -168,3 +170,5 @@ void InstrumentListModel::Accept()
         changed_ = true;
     }
 }
+
+} // namespace playback

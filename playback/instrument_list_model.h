@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace playback {
+
 // What the dialog needs of the MIDI playback controller.
 class InstrumentController {
 public:
@@ -111,3 +113,5 @@ private:
     bool testPending_ = false;
     bool changed_ = false;
 };
+
+} // namespace playback

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace playback {
+
 // A sounding note as the voice set collects it. Pitch 0 is a rhythm slash,
 // 254 an unpitched note, 255 a silent (tied) note.
 struct MidiStepNote {
@@ -42,3 +44,5 @@ struct MidiBuildInput {
     uint32_t voiceMask = 0;
     bool allVoices = false;
 };
+
+} // namespace playback

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace playback {
+
 // Times are MIDI ticks counted from the start of the performance.
 inline constexpr int32_t kMidiTicksPerQuarter = 48;
 
@@ -53,3 +55,5 @@ inline bool IsValidChannelEvent(int status, int channel, int data1, int data2)
         && data1 >= 0 && data1 <= 127
         && (oneDataByte || (data2 >= 0 && data2 <= 127));
 }
+
+} // namespace playback

@@ -8,6 +8,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace playback {
+
 namespace {
 
 constexpr uint8_t kMetaEvent = 0xFF;
@@ -189,3 +191,5 @@ bool MidiFile::Discard()
     path_.clear();
     return true;
 }
+
+} // namespace playback

@@ -11,9 +11,14 @@
 #include <filesystem>
 #include <optional>
 
+namespace score {
+struct ScoreContext;
+} // namespace score
+
+namespace playback {
+
 class PartInstrumentTable;
 class PropPageMIDI;
-struct ScoreContext;
 
 // Byte layout of the file's start: header chunk, then the track chunk header
 // whose length End fills in.
@@ -49,7 +54,7 @@ public:
     // arguments as MidiSequenceBuilder::Build takes them). Returns the build's
     // result: the last time written, 0 when the build failed and the target
     // was left as it was.
-    static int32_t WriteScore(MidiFile& file, ScoreContext* context, uint32_t voiceMask, bool allVoices,
+    static int32_t WriteScore(MidiFile& file, score::ScoreContext* context, uint32_t voiceMask, bool allVoices,
                               bool otherInstruments, const PropPageMIDI& settings,
                               const PartInstrumentTable& instruments);
 
@@ -70,3 +75,5 @@ private:
     std::filesystem::path path_;
     platform::ReplacementFile output_; // written beside path_, renamed over it by Finish
 };
+
+} // namespace playback

@@ -3,6 +3,8 @@
 
 #include "playback/midi_settings.h"
 
+namespace playback {
+
 bool ConfigureMidiGeneration(PropPageMIDI& settings, MidiGenerationDialog& dialog,
                              const std::function<void()>& dropMidiData)
 {
@@ -13,3 +15,5 @@ bool ConfigureMidiGeneration(PropPageMIDI& settings, MidiGenerationDialog& dialo
         dropMidiData();
     return true;
 }
+
+} // namespace playback

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+namespace playback {
+
 class PropPageMIDI;
 
 // The modal page; the window code supplies it.
@@ -20,3 +22,5 @@ public:
 // they changed) and `dropMidiData` runs.
 bool ConfigureMidiGeneration(PropPageMIDI& settings, MidiGenerationDialog& dialog,
                              const std::function<void()>& dropMidiData);
+
+} // namespace playback

@@ -12,6 +12,10 @@
 
 #include <algorithm>
 
+namespace playback {
+
+using score::ScoreContext;
+
 namespace {
 
 uint8_t ClampNote(int note)
@@ -365,3 +369,5 @@ void MidiPlaybackController::StopAll()
     StopPreview();
     CloseTuner();
 }
+
+} // namespace playback

@@ -13,10 +13,15 @@
 #include <memory>
 #include <vector>
 
+namespace score {
+struct ScoreContext;
+} // namespace score
+
+namespace playback {
+
 class CMidiStream;
 class PropPageMIDI;
 class TimerService;
-struct ScoreContext;
 
 // Play modes of the MIDI performance ("Play using").
 enum MidiPlayMode : int {
@@ -77,7 +82,7 @@ public:
     void ResetPlayback();
     // True when the stream holds the performance for `mode` and `context`,
     // built now or before.
-    bool PreparePerformance(int mode, ScoreContext* context);
+    bool PreparePerformance(int mode, score::ScoreContext* context);
 
     bool PlayNotes(const PreviewNoteList& list, bool sustain, int mode, int delayMs, bool defaultProgram);
     void EndPreview(bool force);
@@ -167,3 +172,5 @@ private:
     int contextId_ = 0;
     const void* contextModel_ = nullptr;
 };
+
+} // namespace playback

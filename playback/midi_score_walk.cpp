@@ -17,6 +17,37 @@
 #include <new>
 #include <utility>
 
+namespace playback {
+
+using score::AdvanceCursor;
+using score::BuildEventTable;
+using score::CollectChordSymbol;
+using score::CollectSoundingNotes;
+using score::CreateVoiceSet;
+using score::EventTable;
+using score::FreeScoreCursor;
+using score::FreeVoiceSet;
+using score::InitVoiceSet;
+using score::MeasureRecord;
+using score::MeasureStart;
+using score::ModelState;
+using score::NewScoreCursor;
+using score::PositionMeasureNumber;
+using score::RampItem;
+using score::RampList;
+using score::ResetScoreCursor;
+using score::ScoreContext;
+using score::ScoreCursor;
+using score::ScoreModel;
+using score::SetVoiceMask;
+using score::SoundingNote;
+using score::TimingSource;
+using score::VoiceEntry;
+using score::VoiceSet;
+using score::kLevelElement;
+using score::kLevelMeasure;
+using score::kLevelNote;
+
 namespace {
 
 TempoDisplayHandler& TempoDisplay()
@@ -268,3 +299,5 @@ int32_t MidiFile::WriteScore(MidiFile& file, ScoreContext* context, uint32_t voi
     MidiSequenceBuilder builder(settings, instruments);
     return builder.Build(file, context, voiceMask, allVoices, otherInstruments);
 }
+
+} // namespace playback

@@ -8,9 +8,14 @@
 #include <cstdint>
 #include <functional>
 
-struct MidiGenerationSettings;
+namespace score {
 struct ScoreContext;
 class ScoreModel;
+} // namespace score
+
+namespace playback {
+
+struct MidiGenerationSettings;
 
 inline constexpr int kDefaultStartTempo = 80;
 inline constexpr int kDefaultStartBeat = 48;
@@ -40,16 +45,18 @@ private:
 // of `context`: its tempo list's mark, else the tempo its timing implies,
 // else 80 at a quarter-note beat. Tells the tempo display. Either output may
 // be null.
-void ComputeStartTempo(const ScoreContext* context, int* tempo, int* beat);
+void ComputeStartTempo(const score::ScoreContext* context, int* tempo, int* beat);
 
 // Whether the voice set keeps the first voice of a staff pair (notation)
 // rather than the second (tablature), for a "For TAB, Play" choice.
-bool StaffPairRule(const ScoreModel& model, int tabPlayback);
+bool StaffPairRule(const score::ScoreModel& model, int tabPlayback);
 
 // Walks `context` as the builder's passes do (level-4 steps, following chord
 // changes inside measures unless chords are never played) and fills `input`
 // with the voices of the voice set for `voiceMask` (all others when
 // `otherInstruments`) and every step's notes, tempo mark and chord. The start
 // tempo is left to the caller. False when no cursor or voice set can be made.
-bool CollectMidiBuildInput(const ScoreContext* context, uint32_t voiceMask, bool allVoices, bool otherInstruments,
+bool CollectMidiBuildInput(const score::ScoreContext* context, uint32_t voiceMask, bool allVoices, bool otherInstruments,
                            const MidiGenerationSettings& options, MidiBuildInput* input);
+
+} // namespace playback

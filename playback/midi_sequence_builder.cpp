@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace playback {
+
 namespace {
 
 // Melodic channels: 0-8, then 10-15; the percussion channel is never given out.
@@ -432,3 +434,5 @@ void MidiSequenceBuilder::Fail()
         writer_->Discard();
     writer_ = nullptr;
 }
+
+} // namespace playback

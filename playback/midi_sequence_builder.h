@@ -12,9 +12,14 @@
 #include <span>
 #include <vector>
 
+namespace score {
+struct ScoreContext;
+} // namespace score
+
+namespace playback {
+
 class PartInstrumentTable;
 class PropPageMIDI;
-struct ScoreContext;
 
 // MidiPart flags.
 enum MidiPartFlag : uint32_t {
@@ -82,7 +87,7 @@ public:
     // the time of the build and lets chord strums start at every step. Sets
     // the context's chord-point flag. Returns the last time written, 0 on
     // failure (the writer's output is then discarded).
-    int32_t Build(MidiDataWriter& writer, ScoreContext* context, uint32_t voiceMask, bool allVoices,
+    int32_t Build(MidiDataWriter& writer, score::ScoreContext* context, uint32_t voiceMask, bool allVoices,
                   bool otherInstruments);
 
     // Begins a build into `writer`; `voices` parts are made.
@@ -188,3 +193,5 @@ private:
     MidiDataWriter* writer_ = nullptr;
     int32_t lastWritten_ = 0;
 };
+
+} // namespace playback

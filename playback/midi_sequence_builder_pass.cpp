@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+namespace playback {
+
 namespace {
 
 bool IsSpecialPitch(int pitch)
@@ -283,3 +285,5 @@ int32_t MidiSequenceBuilder::Build(MidiDataWriter& writer, const MidiBuildInput&
     }
     return Close(endTime);
 }
+
+} // namespace playback

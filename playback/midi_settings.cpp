@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace playback {
+
 PropPageMIDI::PropPageMIDI(OptionsProfile profile) : profile_(std::move(profile))
 {
     Load();
@@ -65,3 +67,5 @@ void PropPageMIDI::RestoreDefaults()
 {
     edited_ = MidiGenerationSettings();
 }
+
+} // namespace playback

@@ -8,6 +8,8 @@
 
 #include <array>
 
+namespace playback {
+
 // "Guitar &Chords:" choices.
 enum GuitarChordsMode {
     kGuitarChordsNever = 0,
@@ -113,3 +115,5 @@ private:
     MidiGenerationSettings edited_;
     MidiGenerationSettings applied_;   // its crescendo is not used
 };
+
+} // namespace playback

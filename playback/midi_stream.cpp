@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <new>
 
+namespace playback {
+
 using platform::MidiStreamBuffer;
 using platform::MidiStreamEvent;
 
@@ -537,3 +539,5 @@ size_t CMidiStream::BlockCount() const
         ++count;
     return count;
 }
+
+} // namespace playback

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace playback {
+
 inline constexpr uint32_t kDefaultMidiTempo = 750000;   // microseconds per quarter note without a tempo event
 inline constexpr size_t kMidiBlockBytes = 16384;
 inline constexpr size_t kMidiBlockHeaderBytes = 64;
@@ -133,3 +135,5 @@ private:
     int transposition_ = 0;
     std::atomic<intptr_t> generation_{0};
 };
+
+} // namespace playback

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace playback {
+
 namespace {
 constexpr int64_t kMicrosecondsPerMinute = 60000000;
 constexpr int kDefaultTempo = 80;
@@ -76,3 +78,5 @@ int TransposedNote(int channel, int note, int transposition)
         return std::clamp(note, 0, 127);
     return FoldNoteIntoMidiRange(int64_t{note} + transposition);
 }
+
+} // namespace playback

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace playback {
+
 // Quarter notes per minute, to the nearest, of a tempo given as
 // beats per minute x beat length in ticks.
 int64_t QuarterNotesPerMinute(int64_t tempoTimesBeat);
@@ -43,3 +45,5 @@ int ClampVelocity(int velocity);
 // never does, and the result stays in 0-127 (moved by octaves). Note-ons that
 // end notes go through the same function, so each note ends where it sounds.
 int TransposedNote(int channel, int note, int transposition);
+
+} // namespace playback

@@ -5,6 +5,8 @@
 #include "playback/playback_strings.h"
 #include "platform/resources.h"
 
+namespace playback {
+
 namespace {
 
 std::atomic<PlayerEventSink*> g_owner{nullptr};
@@ -64,3 +66,5 @@ std::string MciErrorText(int error)
         return text;
     return "The device reported an unknown error (" + std::to_string(error) + ").";
 }
+
+} // namespace playback

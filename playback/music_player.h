@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace playback {
+
 // Play states.
 enum PlayState : int {
     kPlayUnavailable = 0,   // nothing to play
@@ -83,3 +85,5 @@ private:
 
 // The text of an MCI error number.
 std::string MciErrorText(int error);
+
+} // namespace playback

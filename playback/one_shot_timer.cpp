@@ -5,6 +5,8 @@
 #include "playback/playback_strings.h"
 #include "playback/preview_timer.h"
 
+namespace playback {
+
 void OneShotTimer::SetServices(TimerService* timers, std::function<void()> tick)
 {
     Cancel();
@@ -36,3 +38,5 @@ void OneShotTimer::Cancel()
         timers_->KillTimer(timerId_);
     pending_ = false;
 }
+
+} // namespace playback

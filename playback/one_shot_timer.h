@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace playback {
+
 class TimerService;
 
 class OneShotTimer {
@@ -29,3 +31,5 @@ private:
     std::function<void()> tick_;
     bool pending_ = false;
 };
+
+} // namespace playback

@@ -1,6 +1,8 @@
 // Options profile: the application's registry profile, one fixed section.
 #include "playback/options_profile.h"
 
+namespace playback {
+
 const platform::AppProfile& OptionsProfile::Profile() const
 {
     return own_ ? *own_ : platform::AppProfile::Current();
@@ -30,3 +32,5 @@ bool OptionsProfile::DeleteEntry(std::string_view entry) const
 {
     return Profile().DeleteProfileEntry(section_, entry);
 }
+
+} // namespace playback

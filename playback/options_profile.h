@@ -12,6 +12,8 @@
 
 using platform::kOptionsProfileSection;
 
+namespace playback {
+
 class OptionsProfile {
 public:
     // Follows the process's profile (AppProfile::Current), whatever registry
@@ -39,3 +41,5 @@ private:
     std::optional<platform::AppProfile> own_;
     std::string section_ = kOptionsProfileSection;
 };
+
+} // namespace playback

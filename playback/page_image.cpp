@@ -8,6 +8,11 @@
 
 #include <cmath>
 
+namespace playback {
+
+using score::DrawPageWithGdiPlus;
+using score::MtdFile;
+
 std::unique_ptr<platform::gfx::Surface> RenderPageImage(const MtdFile& file, int page, double pixelsPerTwip, int kind)
 {
     namespace gfx = platform::gfx;
@@ -29,3 +34,5 @@ std::unique_ptr<platform::gfx::Surface> RenderPageImage(const MtdFile& file, int
     }
     return image;
 }
+
+} // namespace playback

@@ -7,10 +7,16 @@
 
 #include <memory>
 
+namespace score {
 class MtdFile;
+} // namespace score
+
+namespace playback {
 
 // Page `page` of `file` at `pixelsPerTwip`, white paper: the page as the
 // view shows it (kPageImageKind), or without lines, the mask that lit notes
 // are drawn through (kPageMaskKind). Null when the page does not exist or
 // the image cannot be made.
-std::unique_ptr<platform::gfx::Surface> RenderPageImage(const MtdFile& file, int page, double pixelsPerTwip, int kind);
+std::unique_ptr<platform::gfx::Surface> RenderPageImage(const score::MtdFile& file, int page, double pixelsPerTwip, int kind);
+
+} // namespace playback

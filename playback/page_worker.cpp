@@ -6,6 +6,10 @@
 
 #include <utility>
 
+using score::PageRect;
+
+namespace playback {
+
 PageWorker::PageWorker(PerformanceView& view, std::function<std::unique_ptr<platform::gfx::GdiRegion>(int)> regions)
     : view_(view), regions_(std::move(regions))
 {
@@ -109,3 +113,5 @@ void PageWorker::Run()
         }
     }
 }
+
+} // namespace playback

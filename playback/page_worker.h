@@ -14,6 +14,9 @@
 namespace platform::gfx {
 class GdiRegion;
 }
+
+namespace playback {
+
 class PerformanceView;
 class PreparedPage;
 
@@ -64,3 +67,5 @@ private:
     bool stop_ = false;
     std::thread thread_;
 };
+
+} // namespace playback

@@ -5,6 +5,8 @@
 
 #include <array>
 
+namespace playback {
+
 namespace {
 
 constexpr InstrumentData Row(int8_t transposition, uint16_t minimumMs, uint16_t decayMs)
@@ -193,3 +195,5 @@ bool PartInstrumentTable::IsVocalsDownAnOctave() const
 {
     return settings_ && settings_->IsVocalsDownAnOctave();
 }
+
+} // namespace playback

@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+namespace playback {
+
 class PropPageMIDI;
 
 // One row of the instrument data table.
@@ -82,3 +84,5 @@ private:
     std::vector<Entry> entries_;
     const PropPageMIDI* settings_ = nullptr;
 };
+
+} // namespace playback

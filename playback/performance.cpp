@@ -11,6 +11,15 @@
 
 #include <algorithm>
 
+using score::PageRect;
+
+namespace playback {
+
+using score::ComputeExtents;
+using score::CurrentScoreContext;
+using score::Extents;
+using score::ScoreContext;
+
 namespace {
 
 // How much of the view the system-fit zoom must fill before the page
@@ -317,3 +326,5 @@ CPerformance& ThePerformance()
     static CPerformance performance;
     return performance;
 }
+
+} // namespace playback

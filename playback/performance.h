@@ -16,9 +16,14 @@
 #include <memory>
 #include <vector>
 
+namespace score {
+struct ScoreContext;
+} // namespace score
+
+namespace playback {
+
 class PerformancePlayer;
 class PerformanceView;
-struct ScoreContext;
 
 // Fit modes of Prepare.
 inline constexpr int32_t kFitChoose = 0; // a system, or the page content when that is nearly as large
@@ -29,13 +34,13 @@ struct PrepareArguments {
     bool midiTiming = true;   // times are MIDI ticks, else the recording's 40 ms units
     int32_t viewWidth = 0;    // the view's client size in score units at its zoom
     int32_t viewHeight = 0;
-    PageRect viewRect;        // the page area the view may scroll over
+    score::PageRect viewRect;        // the page area the view may scroll over
     int32_t partKey = 0;      // 1-based part followed through tall systems; 0 all
     bool partLayout = false;  // fit the height of one part's measures
     bool wideLayout = false;  // fit the width from the system's left (clefs included)
     int32_t fitMode = kFitSystem; // read and written
     ScrollPoint firstScroll;  // written
-    PageRect firstPageRect;   // written
+    score::PageRect firstPageRect;   // written
     int32_t margin = 0;       // added on both sides of the fitted width
     double minimumZoom = 0;   // 0 none
     uint32_t endTime = 0;     // the player's length; raised to the last event
@@ -55,7 +60,7 @@ public:
     // Builds both timelines from `context` (the current context when null)
     // and returns the factor by which the view multiplies its zoom; 0 (and
     // nothing to play) for a view without size.
-    double Prepare(PrepareArguments& arguments, ScoreContext* context = nullptr);
+    double Prepare(PrepareArguments& arguments, score::ScoreContext* context = nullptr);
     void SetPageScale(int32_t width, int32_t height, double factor);
     // Starts following the player from `position`. `pageToKeep` is the page
     // whose image the view shows and may keep (-1 none). Returns the
@@ -66,16 +71,16 @@ public:
     // player's timer id for the next event, 0 when none is needed.
     uint32_t OnPlayerTick();
 
-    const std::vector<PageRect>& GetHighlights() const { return slots_; }
+    const std::vector<score::PageRect>& GetHighlights() const { return slots_; }
     ScrollPoint GetScrollPosition() const { return scroll_; }
     bool IsPlaying() const { return playing_; }
 
     // The actions the scripts perform.
     void EndPerformance() override;
-    void TurnPage(const PageRect& viewRect) override;
+    void TurnPage(const score::PageRect& viewRect) override;
     void PrefetchPage(int page) override;
     void JumpTo(int x1, int y1, int x2, int y2) override;
-    void LightNote(const PageRect& rect, int slot) override;
+    void LightNote(const score::PageRect& rect, int slot) override;
     void UnlightNote(int slot) override;
     void ShowSlices() override;
     void SetMeasure(int measure) override;
@@ -89,7 +94,7 @@ public:
     int32_t LastEventTime() const { return lastEventTime_; }
     int32_t FitMode() const { return fitMode_; }
     double Zoom() const { return zoom_; }
-    PageRect ViewRect() const { return viewRect_; }
+    score::PageRect ViewRect() const { return viewRect_; }
     ExtentSize VisibleSize() const { return visible_; }
     ExtentSize FittedExtent() const { return fitted_; }
     const PageWorker* Worker() const { return worker_.get(); }
@@ -112,9 +117,9 @@ private:
     ExtentSize visible_;
     ExtentSize fitted_;
     ScrollPoint scroll_;
-    PageRect viewRect_;
-    std::vector<PageRect> slots_;
-    std::vector<PageRect> redraw_;
+    score::PageRect viewRect_;
+    std::vector<score::PageRect> slots_;
+    std::vector<score::PageRect> redraw_;
     std::unique_ptr<PageWorker> worker_;
     double zoom_ = 1.0;
     std::chrono::milliseconds turnWait_ = PageWorker::kTurnWait;
@@ -125,3 +130,5 @@ private:
 
 // The program's one performance.
 CPerformance& ThePerformance();
+
+} // namespace playback

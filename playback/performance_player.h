@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace playback {
+
 class PerformancePlayer {
 public:
     virtual ~PerformancePlayer() = default;
@@ -17,3 +19,5 @@ public:
     // A span of milliseconds in the player's unit.
     virtual int32_t MsToTicks(int32_t milliseconds) = 0;
 };
+
+} // namespace playback

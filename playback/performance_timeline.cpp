@@ -10,6 +10,34 @@
 #include <climits>
 #include <memory>
 
+using score::PageRect;
+
+namespace playback {
+
+using score::AdvanceCursor;
+using score::ChordNotes;
+using score::ElementRecord;
+using score::EventItem;
+using score::Extents;
+using score::FreeScoreCursor;
+using score::NewScoreCursor;
+using score::NoteRecord;
+using score::NoteValue;
+using score::PageRecord;
+using score::PositionMeasureNumber;
+using score::PositionPage;
+using score::PositionSystemIndex;
+using score::ScoreContext;
+using score::ScoreCursor;
+using score::ScoreModel;
+using score::ScorePosition;
+using score::StaffRecord;
+using score::SystemRecord;
+using score::kLevelElement;
+using score::kLevelMeasure;
+using score::kLevelPage;
+using score::kLevelSymbol;
+
 namespace {
 
 struct CursorFree {
@@ -472,3 +500,5 @@ int32_t ContextPlayingEnd(const ScoreContext* context, bool midiTiming)
     }
     return TimelineTime(StepTime(*cursor, midiTiming));
 }
+
+} // namespace playback

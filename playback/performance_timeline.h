@@ -12,8 +12,12 @@
 #include <cstdint>
 #include <vector>
 
+namespace score {
 struct Extents;
 struct ScoreContext;
+} // namespace score
+
+namespace playback {
 
 struct ScrollPoint {
     int32_t x = 0;
@@ -30,7 +34,7 @@ struct ExtentSize {
 // system's left with `wideLayout`, else from its first measure's left) and
 // the tallest system without its trims (the tallest measure without the
 // staff's trims with `partLayout`).
-ExtentSize PageExtent(const Extents& extents, bool partLayout, bool wideLayout);
+ExtentSize PageExtent(const score::Extents& extents, bool partLayout, bool wideLayout);
 
 // Building blocks of the page timeline, times compared unsigned as players
 // count. The next page is prefetched 25 units into the page before it (at
@@ -46,7 +50,7 @@ struct PageTimelineRequest {
     bool midiTiming = true;
     int32_t visibleWidth = 0; // score units
     int32_t visibleHeight = 0;
-    PageRect viewRect;        // its left and top start every page rectangle
+    score::PageRect viewRect;        // its left and top start every page rectangle
     int32_t partKey = 0;      // 1-based part the view follows through tall systems; 0 all
 };
 
@@ -54,19 +58,21 @@ struct PageTimelineRequest {
 // the last cursor step, 0 (and writes nothing) when no cursor can be made.
 // `firstScroll` gets the first system's top-left corner, `firstPageRect`
 // the rectangle of the first page.
-int32_t BuildPageTimeline(const ScoreContext* context, const PageTimelineRequest& request, CScore& events,
-                          CScore& pageStates, ScrollPoint* firstScroll, PageRect* firstPageRect);
+int32_t BuildPageTimeline(const score::ScoreContext* context, const PageTimelineRequest& request, CScore& events,
+                          CScore& pageStates, ScrollPoint* firstScroll, score::PageRect* firstPageRect);
 
 // Writes the measure, highlight, slice and tempo scripts to the event
 // timeline and fills `slots` with the highlight slots (all free afterwards).
 // A note stays lit at least `minimumHighlight`; one still lit at `endTime`
 // (the performance's end; none when negative) goes dark there. Returns the
 // slot count.
-int32_t BuildNoteTimeline(const ScoreContext* context, bool midiTiming, int32_t minimumHighlight, CScore& events,
-                          std::vector<PageRect>& slots, int32_t endTime = -1);
+int32_t BuildNoteTimeline(const score::ScoreContext* context, bool midiTiming, int32_t minimumHighlight, CScore& events,
+                          std::vector<score::PageRect>& slots, int32_t endTime = -1);
 
 // The time a whole context ends (after its last step) in the chosen unit.
-int32_t ContextPlayingEnd(const ScoreContext* context, bool midiTiming);
+int32_t ContextPlayingEnd(const score::ScoreContext* context, bool midiTiming);
 
 // A cursor time as a timeline time: below the closing sentinels, never negative.
 int32_t TimelineTime(int64_t time);
+
+} // namespace playback

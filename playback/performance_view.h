@@ -14,6 +14,8 @@ class GdiRegion;
 class Surface;
 } // namespace platform::gfx
 
+namespace playback {
+
 class PreparedPage;
 
 // Kinds of page image the worker asks for.
@@ -30,7 +32,7 @@ public:
     // into a new image made for it; false when the image cannot be made.
     // Called while the window thread keeps playing, so it may touch only the
     // score engine's drawing code, never a window or the current context.
-    virtual bool RenderPageImage(std::unique_ptr<platform::gfx::Surface>* image, int page, const PageRect& part,
+    virtual bool RenderPageImage(std::unique_ptr<platform::gfx::Surface>* image, int page, const score::PageRect& part,
                                  int kind) = 0;
     // The selected passage's staff area on the page (a 1 x 1 region when
     // nothing is selected there); null when there is no score.
@@ -50,7 +52,7 @@ public:
     virtual void ShowPreparedPage(PreparedPage& page) = 0;
     // Draws every rectangle whose left is not negative lit, or unlit (the
     // clean page image).
-    virtual void DrawPlayingNotes(const std::vector<PageRect>& rectangles, bool lit) = 0;
+    virtual void DrawPlayingNotes(const std::vector<score::PageRect>& rectangles, bool lit) = 0;
     // Paints the window from the page image as seen from score point (x, y).
     virtual void RestoreFromPageImage(int x, int y, int width, int height) = 0;
     // The window's client size converted to score units at the current zoom.
@@ -61,3 +63,5 @@ public:
     // The measure number the status bar shows while playing.
     virtual void SetPlayingMeasure(int measure) = 0;
 };
+
+} // namespace playback

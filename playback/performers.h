@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace playback {
+
 enum PerformerOpcode : uint16_t {
     kOpStop = 0,
     kOpPageTurn = 1,
@@ -73,14 +75,14 @@ public:
 class CPageTurn : public PerformerWithOperands<kOpPageTurn, 4> {
 public:
     CPageTurn() = default;
-    explicit CPageTurn(const PageRect& rect)
+    explicit CPageTurn(const score::PageRect& rect)
     {
         operands_[0] = LowWord(rect.left);
         operands_[1] = LowWord(rect.top);
         operands_[2] = LowWord(rect.right);
         operands_[3] = LowWord(rect.bottom);
     }
-    PageRect Rect() const { return {operands_[0], operands_[1], operands_[2], operands_[3]}; }
+    score::PageRect Rect() const { return {operands_[0], operands_[1], operands_[2], operands_[3]}; }
     void Perform(PerformanceActions& performance) const override { performance.TurnPage(Rect()); }
 };
 
@@ -111,7 +113,7 @@ public:
 class CNoteLite : public PerformerWithOperands<kOpNoteLite, 5> {
 public:
     CNoteLite() = default;
-    CNoteLite(const PageRect& rect, int slot)
+    CNoteLite(const score::PageRect& rect, int slot)
     {
         operands_[0] = LowWord(rect.left);
         operands_[1] = LowWord(rect.top);
@@ -119,7 +121,7 @@ public:
         operands_[3] = LowWord(rect.bottom);
         operands_[4] = LowWord(slot);
     }
-    PageRect Rect() const { return {operands_[0], operands_[1], operands_[2], operands_[3]}; }
+    score::PageRect Rect() const { return {operands_[0], operands_[1], operands_[2], operands_[3]}; }
     int Slot() const { return operands_[4]; }
     void Perform(PerformanceActions& performance) const override { performance.LightNote(Rect(), Slot()); }
 };
@@ -183,3 +185,5 @@ CPerformer* PerformerPrototype(uint16_t opcode);
 // Reads one action from the script. An opcode this system never writes gives
 // null and leaves the rest of the script unread.
 CPerformer* ReadPerformer(CScript& script);
+
+} // namespace playback

@@ -1,6 +1,8 @@
 // String resources and message numbers of the playback dialogs.
 #pragma once
 
+namespace playback {
+
 inline constexpr unsigned kIdsResetInstrumentsQuestion = 1013;
 inline constexpr unsigned kIdsSelectCdTrack = 1026;
 inline constexpr unsigned kIdsPartColumn = 1402;
@@ -18,3 +20,5 @@ inline constexpr int kMsgPlayWithMidi = 8007;
 inline constexpr int kMsgChooseCdTrack = 8008;
 inline constexpr int kMsgDiscInserted = 8009;
 inline constexpr int kMsgPlayAudioFile = 8012;
+
+} // namespace playback

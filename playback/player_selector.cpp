@@ -7,6 +7,13 @@
 
 #include <filesystem>
 
+namespace playback {
+
+using score::FindSource;
+using score::GetSourceInfo;
+using score::ScoreContext;
+using score::ScoreModel;
+
 PlayerSelector::PlayerSelector(CMidiStream& stream, MidiPlaybackController& controller)
     : stream_(stream), controller_(controller)
 {
@@ -343,3 +350,5 @@ int PlayerSelector::OpenAudioFile(int mode, const std::string* path)
     }
     return result == 1 ? -1 : 0;
 }
+
+} // namespace playback

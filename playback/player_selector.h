@@ -11,11 +11,16 @@
 #include <string>
 #include <vector>
 
+namespace score {
+struct ScoreContext;
+class ScoreModel;
+} // namespace score
+
+namespace playback {
+
 class CMidiStream;
 class MidiPlaybackController;
 class PlayerEventSink;
-struct ScoreContext;
-class ScoreModel;
 
 class PlayerSelector {
 public:
@@ -53,7 +58,7 @@ public:
     void StopCurrent();
     void UseMidi();
     bool UseSelectedCd();
-    bool PrepareMidi(int mode, ScoreContext* context);
+    bool PrepareMidi(int mode, score::ScoreContext* context);
     void ResetPlayback();
     bool SetTempoRatio(uint32_t numerator, uint32_t denominator);
     int GetTransposition() const;
@@ -69,8 +74,8 @@ public:
 
     int SelectCdTrack(int drive, int track);
     bool SelectDrive(AudioCdPlayer* drive, int track);
-    int FindPieceDisc(const ScoreModel* model, uint32_t* discId, int* sourceIndex, int* sourceValue, bool reportErrors);
-    int FindPieceDiscOrLast(const ScoreModel* model, uint32_t* rememberedId, int* sourceIndex, int* sourceValue,
+    int FindPieceDisc(const score::ScoreModel* model, uint32_t* discId, int* sourceIndex, int* sourceValue, bool reportErrors);
+    int FindPieceDiscOrLast(const score::ScoreModel* model, uint32_t* rememberedId, int* sourceIndex, int* sourceValue,
                             const std::string& identityFile, const bool* ignoreDiscId);
     int FindDriveByDiscId(uint32_t discId);
     // 1 an audio file is current, -1 cancelled, 0 failed or no player.
@@ -90,3 +95,5 @@ private:
     std::unique_ptr<AudioFilePlayer> audioFile_;
     bool watchCds_ = false;
 };
+
+} // namespace playback

@@ -3,6 +3,8 @@
 
 #include <utility>
 
+namespace playback {
+
 void PreparedPage::Set(int page, Image image, Region region, Image overlay)
 {
     Image oldImage;
@@ -42,3 +44,5 @@ int PreparedPage::Page() const
     std::lock_guard lock(mutex_);
     return page_;
 }
+
+} // namespace playback

@@ -10,6 +10,8 @@
 #include <memory>
 #include <mutex>
 
+namespace playback {
+
 inline constexpr int kNoPreparedPage = -1;
 // The requested page is already on screen: nothing to show at the turn.
 inline constexpr int kPreparedPageShown = -2;
@@ -46,3 +48,5 @@ private:
     Region region_;
     Image overlay_;
 };
+
+} // namespace playback

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace playback {
+
 // Each user has an id of its own, so one never replaces another's timer.
 inline constexpr int kPreviewTimerId = 1;
 inline constexpr int kCdWakeTimerId = 2;
@@ -21,3 +23,5 @@ public:
     // Milliseconds of a monotonic clock.
     virtual uint32_t NowMilliseconds() = 0;
 };
+
+} // namespace playback

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace playback {
+
 class AudioCdPlayer : public MusicPlayer {
 public:
     // Looks at the disc; the resulting state (0 when there is none).
@@ -44,3 +46,5 @@ public:
     // The audio-file player with its codecs looked for; none when there is no such player.
     virtual std::unique_ptr<AudioFilePlayer> CreateAudioFilePlayer() = 0;
 };
+
+} // namespace playback

@@ -6,6 +6,8 @@
 #include "playback/audio_cd.h"
 #include "playback/software_gains.h"
 
+namespace playback {
+
 namespace {
 
 // One sink for the CD and audio-file players' threads: a write, a delay
@@ -95,3 +97,5 @@ std::unique_ptr<AudioFilePlayer> Recordings::CreateAudioFilePlayer()
     player->Host().Init(options_.ownerWindow, options_.codecFolder);
     return player;
 }
+
+} // namespace playback

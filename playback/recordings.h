@@ -16,13 +16,19 @@
 #include <memory>
 #include <mutex>
 
+namespace playback {
+
 class AudioFileChooser;
 class SoftwareGains;
 class TimerService;
 
+} // namespace playback
+
 namespace platform {
 class PcmSink;
 }
+
+namespace playback {
 
 class Recordings : public RecordingPlayers {
 public:
@@ -56,3 +62,5 @@ private:
     std::vector<std::unique_ptr<platform::PcmSink>> lineSinks_;
     std::unique_ptr<CodecSinkPort> port_;
 };
+
+} // namespace playback

@@ -3,6 +3,8 @@
 
 #include "playback/performers.h"
 
+namespace playback {
+
 void CScript::WriteWord(uint16_t word)
 {
     if (!words_)
@@ -75,3 +77,5 @@ CPerformer* ReadPerformer(CScript& script)
     performer->ReadOperands(script);
     return performer;
 }
+
+} // namespace playback

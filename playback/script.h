@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+namespace playback {
+
 class CPerformer;
 class PerformanceActions;
 
@@ -43,3 +45,5 @@ private:
     int32_t cursor_ = 0;
     int32_t time_ = 0;
 };
+
+} // namespace playback

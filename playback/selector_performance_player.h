@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdint>
 
+namespace playback {
+
 class SelectorPerformancePlayer : public PerformancePlayer {
 public:
     explicit SelectorPerformancePlayer(PlayerSelector& selector) : selector_(selector) {}
@@ -27,3 +29,5 @@ private:
 
     PlayerSelector& selector_;
 };
+
+} // namespace playback

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace playback {
+
 namespace {
 
 size_t Index(VolumeLine line)
@@ -57,3 +59,5 @@ void SoftwareGains::SetMute(VolumeLine line, bool muted)
 {
     muted_[Index(line)] = muted;
 }
+
+} // namespace playback

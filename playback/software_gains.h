@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace playback {
+
 class SoftwareGains : public VolumeMixer {
 public:
     static constexpr uint32_t kMaximum = 65535;
@@ -37,3 +39,5 @@ private:
     std::array<std::atomic<uint32_t>, kVolumeLines> values_;
     std::array<std::atomic<bool>, kVolumeLines> muted_;
 };
+
+} // namespace playback

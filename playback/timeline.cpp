@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace playback {
+
 int32_t CScore::Find(int32_t time, int32_t* foundTime)
 {
     int32_t hi = Count();
@@ -100,3 +102,5 @@ void CScore::Compact()
     cursor_ = std::max(cursor_ - lowerBound_, -1);
     lowerBound_ = 0;
 }
+
+} // namespace playback

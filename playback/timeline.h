@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace playback {
+
 class CScore {
 public:
     // The script due at `time`, inserted empty when there is none; the
@@ -43,3 +45,5 @@ private:
     int32_t lowerBound_ = 0;
     std::vector<CScript> scripts_;
 };
+
+} // namespace playback

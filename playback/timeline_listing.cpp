@@ -5,6 +5,8 @@
 
 #include <memory>
 
+namespace playback {
+
 namespace {
 
 // Fresh performers, so that a listing never disturbs the shared prototypes.
@@ -70,3 +72,5 @@ void PrintTimeline(const std::vector<TimelineAction>& actions, std::ostream& out
         out << '\n';
     }
 }
+
+} // namespace playback

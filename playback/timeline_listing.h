@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace playback {
+
 struct TimelineAction {
     int32_t time = 0;
     uint16_t opcode = 0;
@@ -25,3 +27,5 @@ std::string_view PerformerClassName(uint16_t opcode);
 
 // "<time>\t<class>\t<operand>..." per action, one a line.
 void PrintTimeline(const std::vector<TimelineAction>& actions, std::ostream& out);
+
+} // namespace playback

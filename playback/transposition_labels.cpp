@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdio>
 
+namespace playback {
+
 namespace {
 
 constexpr std::array<const char*, 12> kSharpOrFlatNames = {"C", "C#", "D", "Eb", "E", "F", "F#", "G", "Ab", "A", "Bb", "B"};
@@ -90,3 +92,5 @@ std::optional<std::string> TransposedKey(std::string_view keyText, int halfSteps
                                                                       : kSharpOrFlatNames;
     return std::string(names[pitch]) + std::string(rest);
 }
+
+} // namespace playback

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace playback {
+
 inline constexpr int kMinTransposition = -12;
 inline constexpr int kMaxTransposition = 12;
 
@@ -38,3 +40,5 @@ inline uint32_t DoorbellHeldTime(uint32_t pressTime, uint32_t now)
 {
     return pressTime != 0 && pressTime < now ? now - pressTime : kDefaultHeldMs;
 }
+
+} // namespace playback

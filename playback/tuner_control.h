@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace playback {
+
 class TunerControl {
 public:
     virtual ~TunerControl() = default;
@@ -23,3 +25,5 @@ inline int TunerSliderPosition(int velocity)
 {
     return std::clamp(velocity, kMinTunerVelocity, kMaxTunerVelocity);
 }
+
+} // namespace playback

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+namespace playback {
+
 namespace {
 
 constexpr uint32_t kSystemMaximum = 100;
@@ -248,3 +250,5 @@ void VolumeModel::MixerChanged()
         ReadLine(slider);
     UpdateMuteCheck();
 }
+
+} // namespace playback

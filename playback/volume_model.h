@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+namespace playback {
+
 enum class VolumeLine { Master = 0, Synthesizer = 1, CompactDisc = 2, Wave = 3 };
 inline constexpr int kVolumeLines = 4;
 
@@ -125,3 +127,5 @@ private:
     std::optional<int> lastSetPercent_;
     SliderState sliders_[kSliders];
 };
+
+} // namespace playback

@@ -318,7 +318,7 @@ std::optional<std::pair<int, int>> SystemFactSource::HttpLibraryVersion() const
 
 bool SystemFactSource::IsFontUsable(const std::string& face) const
 {
-    return ::IsFontUsable(face.c_str());
+    return score::IsFontUsable(face.c_str());
 }
 
 fs::path SystemFactSource::ApplicationPath() const

@@ -8,6 +8,9 @@
 #include "score/file/digitalproduct.h"
 #include "viewer_control/download_service.h"
 
+using score::CDigitalProduct;
+using score::MakeTag;
+
 #ifndef VELMORA_DEALER_DEFAULT_SCHEME
 #define VELMORA_DEALER_DEFAULT_SCHEME "https"
 #endif

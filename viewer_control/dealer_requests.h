@@ -72,7 +72,7 @@ public:
     void AttachCore(CViewerCore* core) { core_ = core; }
 
     void TakeParams(const ViewerParams& params, uint32_t flags) override;
-    void TakeInfo(const CDigitalProduct& info) override;
+    void TakeInfo(const score::CDigitalProduct& info) override;
     bool CanTrade() override { return values_.CanTrade(); }
     bool NeedsSignIn() override { return values_.NeedsSignIn(); }
     uint32_t TimeSeed() override { return values_.TimeSeed(); }

@@ -15,6 +15,30 @@
 #include <algorithm>
 #include <cstring>
 
+using library::AppendFileNameSeparator;
+using library::AppendFileNameWord;
+
+using score::BoundedSource;
+using score::CLzDecoder;
+using score::CheckRiffHeader;
+using score::FreeLzDecoder;
+using score::LzDecoderRead;
+using score::MakeTag;
+using score::MtdReadHooks;
+using score::PageTableHeader;
+using score::ReadCallback;
+using score::ReadChunkHeader;
+using score::ReadFromBoundedSource;
+using score::SkipBytes;
+using score::kBigEndian;
+using score::kChunkEnd;
+using score::kMtdNotScoreFile;
+using score::kMtdShortRead;
+using score::kTagEmbeddedFont;
+using score::kTagMtdf;
+using score::kTagScoreData;
+using score::kTagScoreDataCompressed;
+
 namespace viewer {
 
 namespace {

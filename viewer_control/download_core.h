@@ -22,7 +22,7 @@ public:
     // The worker's body: reads the document through `read(buffer, count,
     // context)` (see CDownBack::ReadFromDownload), which blocks until bytes
     // arrive and answers 0 at the end. Returns the reader's result code.
-    virtual int32_t ReadDownload(ReadCallback read, void* context) = 0;
+    virtual int32_t ReadDownload(score::ReadCallback read, void* context) = 0;
     // A text reply under 60,000 bytes (null when larger or unreadable).
     // True when a key was recognised; otherwise the reply is shown as a page.
     virtual bool ParseReply(const char* text) = 0;

@@ -14,6 +14,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+using score::ReadCallback;
+using score::SkipBytes;
+
 namespace viewer {
 
 bool ReadEmbeddedFontHeader(uint32_t chunkSize, ReadCallback read, void* context, EmbeddedFontHeader& header)

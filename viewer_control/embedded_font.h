@@ -20,7 +20,7 @@ struct EmbeddedFontHeader {
 
 // Reads the header length, the header (missing bytes 0, extra bytes skipped),
 // the file name and the face name. False on a short read.
-bool ReadEmbeddedFontHeader(uint32_t chunkSize, ReadCallback read, void* context, EmbeddedFontHeader& header);
+bool ReadEmbeddedFontHeader(uint32_t chunkSize, score::ReadCallback read, void* context, EmbeddedFontHeader& header);
 
 // A plain base name ending in ".ttf" or ".otf" (without case): no "/" or
 // "\\", no "..", no control bytes, not hidden, at most 255 bytes.

@@ -11,6 +11,9 @@
 
 #include <system_error>
 
+using score::InstallFontToWindows;
+using score::RemoveInstalledFont;
+
 namespace viewer {
 
 namespace fs = std::filesystem;

@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <string>
 
+namespace score {
 class DrawBackEndState;
 struct DrawDevice;
 struct DrawOps;
+} // namespace score
 
 namespace platform::gfx {
 class DeviceContext;
@@ -93,9 +95,9 @@ public:
                                    const platform::gfx::Rect& bounds) = 0;
     // The operations and back-end state for drawing a page on `dc`; null
     // operations when nothing can be drawn.
-    virtual const DrawOps* BeginRender(DeviceContext* dc, DrawingMode mode, DrawBackEndState** state) = 0;
-    virtual void PrepareDevice(DrawDevice* device, uintptr_t* token, uint32_t background) = 0;
-    virtual void EndRender(DrawDevice* device, DrawBackEndState* state, uintptr_t token) = 0;
+    virtual const score::DrawOps* BeginRender(DeviceContext* dc, DrawingMode mode, score::DrawBackEndState** state) = 0;
+    virtual void PrepareDevice(score::DrawDevice* device, uintptr_t* token, uint32_t background) = 0;
+    virtual void EndRender(score::DrawDevice* device, score::DrawBackEndState* state, uintptr_t token) = 0;
     // Scale of `dc`, or of the view's own device context when null.
     virtual void GetScaling(DeviceContext* dc, ScalePair& scale) = 0;
 

@@ -15,6 +15,16 @@
 #include <cstdio>
 #include <cstring>
 
+using score::DrawBackEndState;
+using score::DrawDevice;
+using score::DrawOps;
+using score::MakeTag;
+using score::NewDrawDevice;
+using score::PageInfo;
+using score::RunPageCode;
+using score::kMtdNoMemory;
+using score::kMtdOk;
+
 namespace viewer {
 
 namespace {

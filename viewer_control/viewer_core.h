@@ -76,7 +76,7 @@ public:
     virtual ~IDealerRequests() = default;
     virtual void TakeParams(const ViewerParams& params, uint32_t flags) = 0;
     // The document's INFO values; values the page or a reply set stay.
-    virtual void TakeInfo(const CDigitalProduct& info) = 0;
+    virtual void TakeInfo(const score::CDigitalProduct& info) = 0;
     virtual bool CanTrade() = 0;
     virtual bool NeedsSignIn() = 0;
     virtual uint32_t TimeSeed() = 0;
@@ -176,7 +176,7 @@ public:
 
     // ---- Downloads ----
     int32_t DecideContent(const char* contentType, const char* address, int32_t mode) override;
-    int32_t ReadDownload(ReadCallback read, void* context) override;
+    int32_t ReadDownload(score::ReadCallback read, void* context) override;
     bool ParseReply(const char* text) override;
     void OnDownloadFailed(const char* address) override;
     void PostDocumentDone(bool cutOff, int32_t result) override;
@@ -197,7 +197,7 @@ public:
     int32_t Page() const { return page_; }
     int32_t ZoomMode() const { return zoom_; }
     int32_t PagesReceived() const { return reader_.PageCount(); }
-    MtdFile& Reader() { return reader_; }
+    score::MtdFile& Reader() { return reader_; }
     const ViewerParams& Params() const { return params_; }
     const char* StatusText() const { return statusText_.c_str(); }
     SaveProgress SaveState() const { return save_.State(); }
@@ -241,8 +241,8 @@ private:
     static int32_t ReadAndSaveCallback(void* buffer, int32_t count, void* context);
     static int32_t ReadRemembered(void* buffer, int32_t count, void* context);
     int OnPageTableHeader(uint16_t flags, uint32_t containerSize);
-    int NotePlayableData(uint32_t size, ReadCallback read, void* context);
-    int ReadEmbeddedFont(uint32_t size, ReadCallback read, void* context);
+    int NotePlayableData(uint32_t size, score::ReadCallback read, void* context);
+    int ReadEmbeddedFont(uint32_t size, score::ReadCallback read, void* context);
     int StartSavingDownload(uint32_t containerSize);
     int WriteContainerHeader(uint32_t containerSize);
     int WriteSave(const void* data, size_t count);
@@ -275,7 +275,7 @@ private:
 
     // Written by the reader's decompressor on the worker thread only.
     uint8_t* decodedPosition_ = nullptr;
-    MtdFile reader_;
+    score::MtdFile reader_;
     std::string statusText_;
     StringSlot documentAddress_, fileName_, messageText_, requestAddress_, pendingAddress_;
     DownloadProgress download_;

@@ -22,6 +22,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using score::ProgramFont;
+using score::RemoveDataFolderFonts;
+using score::kProgramFonts;
+
 namespace app {
 
 namespace fs = std::filesystem;

@@ -24,7 +24,7 @@ inline constexpr uint32_t MakeColorRef(int red, int green, int blue)
 class AppOptions {
 public:
     AppOptions() = default;
-    explicit AppOptions(OptionsProfile profile) : profile_(std::move(profile)) {}
+    explicit AppOptions(playback::OptionsProfile profile) : profile_(std::move(profile)) {}
 
     // Reads every option, each with its current value as the default.
     void Load();
@@ -72,12 +72,12 @@ public:
 
     bool IsEnhancedMode() const { return enhancedMode == 1; }
 
-    const OptionsProfile& Profile() const { return profile_; }
+    const playback::OptionsProfile& Profile() const { return profile_; }
 
 private:
     int* ToggleMember(int command, std::string_view* entry);
 
-    OptionsProfile profile_;
+    playback::OptionsProfile profile_;
 };
 
 // Parses "%d,%d" into `point`: a coordinate that does not parse keeps its value.

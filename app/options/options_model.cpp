@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+using playback::PropPageMIDI;
+
 namespace app {
 
 namespace {

@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <filesystem>
 
+namespace playback {
 class PropPageMIDI;
+} // namespace playback
 
 namespace app {
 
@@ -74,11 +76,11 @@ public:
 // stored and written, in the sheet's fixed order.
 void StoreOptionPages(const OptionPageValues& pages, AppOptions& options, OptionsSheetEffects& effects);
 // OK, for the MIDI generation page: applied (and saved) when it changed.
-void StoreMidiPage(PropPageMIDI& midi, OptionsSheetEffects& effects);
+void StoreMidiPage(playback::PropPageMIDI& midi, OptionsSheetEffects& effects);
 
 // Cancel: the MIDI page's edited values return to the applied ones
 // ("Crescendo", never edited, stays).
-void DiscardMidiEdits(PropPageMIDI& midi);
+void DiscardMidiEdits(playback::PropPageMIDI& midi);
 
 // The colour buttons edit the note colour as its inverse.
 uint32_t InvertColor(uint32_t color);

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+using score::MtdFile;
+
 namespace app {
 
 namespace gfx = platform::gfx;

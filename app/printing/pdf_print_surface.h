@@ -39,7 +39,7 @@ private:
 
 // Prints `job` to the PDF file `file`: kPrintDone or the failing step's
 // code, with the reason in `error` (when given) on failure.
-int PrintJobToPdfFile(const MtdFile& document, const PrintJob& job, const std::filesystem::path& file,
+int PrintJobToPdfFile(const score::MtdFile& document, const PrintJob& job, const std::filesystem::path& file,
                       std::string* error = nullptr);
 
 // A printer name that names a PDF file: a path ending in ".pdf" (any case).

@@ -12,6 +12,19 @@
 #include <exception>
 #include <memory>
 
+using score::DrawPageHeader;
+using score::DrawPageWithGdi;
+using score::DrawPageWithGdiPlus;
+using score::DrawTitleBlock;
+using score::GetPrintScale;
+using score::IsPageRotated;
+using score::MtdFile;
+using score::PageHeaderInfo;
+using score::PrintScale;
+using score::StringResources;
+using score::kPageCodeDamaged;
+using score::kPageCodeOk;
+
 namespace app {
 
 namespace gfx = platform::gfx;

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+namespace score {
 class MtdFile;
+} // namespace score
 
 namespace app {
 
@@ -67,7 +69,7 @@ std::vector<PrintedSheet> PlanSheets(const PrintJob& job);
 
 // The page turned: it does not fit the paper unturned and the paper lies
 // the other way than the page.
-bool JobTurnsPaper(const MtdFile& document, const PaperMetrics& paper);
+bool JobTurnsPaper(const score::MtdFile& document, const PaperMetrics& paper);
 
 // Scale and position of a score page on the sheet: a page twip (x, y)
 // lands at (shiftX + x * numerator / denominator, ...) twips from the
@@ -76,22 +78,22 @@ struct PagePlacement {
     int32_t numerator = 1, denominator = 1;
     int32_t shiftX = 0, shiftY = 0;
 };
-PagePlacement PlacePage(const MtdFile& document, const PaperMetrics& sheet, const PrintJob& job, bool turned,
+PagePlacement PlacePage(const score::MtdFile& document, const PaperMetrics& sheet, const PrintJob& job, bool turned,
                         int pageIndex);
 // Its two halves: the print scale and slack of the page on the sheet
 // (`mode` 0 normal, 1 turned, 2 ignoring borders), and where the slack
 // puts page `pageIndex` for the placement choices.
-PrintScale ScaleOnSheet(const MtdFile& document, const PaperMetrics& sheet, int mode, bool expand);
-PagePlacement PlaceOnSheet(const PrintScale& scale, int horizontal, int vertical, int pageIndex);
+score::PrintScale ScaleOnSheet(const score::MtdFile& document, const PaperMetrics& sheet, int mode, bool expand);
+PagePlacement PlaceOnSheet(const score::PrintScale& scale, int horizontal, int vertical, int pageIndex);
 
 // Draws one sheet onto `page`, a target in points from the corner of
 // `sheet` (already turned when the job turns the paper). Returns the page
 // drawing code's result (kPageCodeOk, 0, on success).
-int DrawSheet(const MtdFile& document, platform::gfx::Surface& page, const PaperMetrics& sheet, const PrintJob& job,
-              bool turned, const PrintedSheet& sheetToPrint, StringResources resources);
+int DrawSheet(const score::MtdFile& document, platform::gfx::Surface& page, const PaperMetrics& sheet, const PrintJob& job,
+              bool turned, const PrintedSheet& sheetToPrint, score::StringResources resources);
 
 // Runs the whole job: kPrintDone, or the code of the step that failed (the
 // document is then aborted).
-int RunPrintJob(const MtdFile& document, PrintSurface& printer, const PrintJob& job, StringResources resources);
+int RunPrintJob(const score::MtdFile& document, PrintSurface& printer, const PrintJob& job, score::StringResources resources);
 
 } // namespace app

@@ -5,6 +5,11 @@
 #include "score/file/digitalproduct.h"
 #include "score/document/mtdfile.h"
 
+using playback::OptionsProfile;
+
+using score::MtdFile;
+using score::kInfoTitle;
+
 namespace app {
 
 void PrintSettings::Load(const MtdFile& document, const OptionsProfile& profile)

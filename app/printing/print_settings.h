@@ -11,7 +11,9 @@
 #include <string>
 #include <utility>
 
+namespace score {
 class MtdFile;
+} // namespace score
 
 namespace app {
 
@@ -30,14 +32,14 @@ struct PrintSettings {
     std::string title; // the piece's "INAM" bytes
     int horizontal = kPlaceCentre;
     int vertical = kPlaceMiddle;
-    PrintScale scale;  // from the last ComputePlacement
+    score::PrintScale scale;  // from the last ComputePlacement
     int32_t offsetX = 0, offsetY = 0;
     int parity = -1;
     bool hasPreferredPrinter = false;
     std::string preferredPrinter;
     bool hasChosenPrinter = false;
     std::string chosenPrinter;
-    const MtdFile* score = nullptr;
+    const score::MtdFile* score = nullptr;
     int pageCount = 0;
     platform::gfx::ColorRef ink = 0;
     bool rotated = false;
@@ -49,10 +51,10 @@ struct PrintSettings {
     bool enhancedGraphics = true;
 
     // Fresh settings for `score`, with the stored options.
-    void Load(const MtdFile& document, const OptionsProfile& profile);
+    void Load(const score::MtdFile& document, const playback::OptionsProfile& profile);
     // Stores the options when `result` is kPrintDone; the printer names are
     // forgotten in any case.
-    void Save(int result, const OptionsProfile& profile);
+    void Save(int result, const playback::OptionsProfile& profile);
     // Scale and offsets of the score's pages on `sheet`.
     void ComputePlacement(const PaperMetrics& sheet);
     // The window origin of page `pageIndex`: minus where it moves on the paper.

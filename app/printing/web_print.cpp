@@ -13,6 +13,11 @@
 #include <algorithm>
 #include <cerrno>
 
+using playback::OptionsProfile;
+
+using score::MtdFile;
+using score::kMtdOk;
+
 namespace app {
 
 namespace {

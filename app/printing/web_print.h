@@ -36,12 +36,12 @@ public:
     // options, placements and printer chosen.
     virtual PrintDialogOutcome RunPrintDialog(PrintSettings& settings) = 0;
     // Prints `job` on the printer the dialog chose; the job's result code.
-    virtual int PrintOnPrinter(const MtdFile& document, const PrintJob& job, const PrintSettings& settings) = 0;
+    virtual int PrintOnPrinter(const score::MtdFile& document, const PrintJob& job, const PrintSettings& settings) = 0;
 };
 
 class WebPrint {
 public:
-    explicit WebPrint(WebPrintHost& host, OptionsProfile profile = {});
+    explicit WebPrint(WebPrintHost& host, playback::OptionsProfile profile = {});
     ~WebPrint();
     WebPrint(const WebPrint&) = delete;
     WebPrint& operator=(const WebPrint&) = delete;
@@ -54,16 +54,16 @@ public:
 
     bool IsLoaded() const { return loaded_; }
     PrintSettings& Settings() { return settings_; }
-    const MtdFile& Score() const { return score_; }
+    const score::MtdFile& Score() const { return score_; }
 
     // The load checks: at least 256 bytes, a RIFF or RIFX container whose
     // size fits the file, and a score that reads without a fault.
-    static bool LoadScoreFile(MtdFile& score, const std::filesystem::path& path);
+    static bool LoadScoreFile(score::MtdFile& score, const std::filesystem::path& path);
 
 private:
     WebPrintHost& host_;
-    OptionsProfile profile_;
-    MtdFile score_;
+    playback::OptionsProfile profile_;
+    score::MtdFile score_;
     PrintSettings settings_;
     bool loaded_ = false;
 };

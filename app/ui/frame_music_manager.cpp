@@ -14,6 +14,13 @@
 #include "library/ui/music_manager_window.h"
 #include "platform/environment.h"
 
+using library::CMusicFileDlg;
+using library::InstallDesktopFolderChooser;
+using library::MainWindowAccountNotices;
+using library::MusicManagerLinks;
+using library::SetMainWindowAccountNotices;
+using library::SignInOptionLinks;
+
 namespace app {
 
 int FramePiecePrinter::Print(const std::filesystem::path& file)

@@ -15,7 +15,9 @@
 #include <functional>
 #include <memory>
 
+namespace library {
 class CMusicFileDlg;
+} // namespace library
 
 namespace app {
 
@@ -23,7 +25,7 @@ class AppOptions;
 class CMainFrame;
 
 // Prints a delivered piece with the program's print dialog and options.
-class FramePiecePrinter : public PiecePrinter {
+class FramePiecePrinter : public library::PiecePrinter {
 public:
     explicit FramePiecePrinter(std::function<wxWindow*()> owner) : owner_(std::move(owner)) {}
     // A kPrint result code; kPrintNoScore for a file that does not load.
@@ -64,18 +66,18 @@ public:
     // asking that work to stop; the main window then stays.
     bool StopWorkBeforeClose();
 
-    CMusicFileDlg* Window() const;
+    library::CMusicFileDlg* Window() const;
     bool FirstInstance() const { return firstInstance_; }
     void SetFirstInstance(bool firstInstance) { firstInstance_ = firstInstance; }
     // Runs on each manager window just made, before it signs in or fills
     // (tests point it at their delivery service).
-    void SetCreatedHandler(std::function<void(CMusicFileDlg&)> handler) { created_ = std::move(handler); }
-    WindowAccountPrompts& Prompts() { return prompts_; }
+    void SetCreatedHandler(std::function<void(library::CMusicFileDlg&)> handler) { created_ = std::move(handler); }
+    library::WindowAccountPrompts& Prompts() { return prompts_; }
     FramePiecePrinter& Printer() { return printer_; }
 
 private:
     // News for the account while no manager window takes it: the balloon.
-    class FrameNotices : public AccountNotices {
+    class FrameNotices : public library::AccountNotices {
     public:
         explicit FrameNotices(FrameMusicManager& owner) : owner_(owner) {}
         void NewSongsAvailable(const std::string& text, int seconds) override;
@@ -89,12 +91,12 @@ private:
     CMainFrame& frame_;
     AppOptions& options_;
     bool firstInstance_;
-    WindowAccountPrompts prompts_;
+    library::WindowAccountPrompts prompts_;
     FramePiecePrinter printer_;
     FrameNotices notices_{*this};
-    MainLoopAccountPoster poster_;
+    library::MainLoopAccountPoster poster_;
     wxWeakRef<wxWindow> window_;
-    std::function<void(CMusicFileDlg&)> created_;
+    std::function<void(library::CMusicFileDlg&)> created_;
     bool shutDown_ = false;
 };
 

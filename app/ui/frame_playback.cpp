@@ -45,6 +45,23 @@
 
 #include <array>
 
+using playback::CMidiStream;
+using playback::ConfigureMidiGeneration;
+using playback::ControllerInstruments;
+using playback::ControllerTuner;
+using playback::PlayerSelector;
+using playback::PropPageMIDI;
+using playback::TunerWindow;
+using playback::kGuitarChordsAlways;
+using playback::kGuitarChordsIfGuitarOrLeadsheet;
+using playback::kPlayPositionMessage;
+using playback::kPlayStopped;
+
+using score::AddUserRegion;
+using score::CurrentScoreContext;
+using score::GetCurrentSource;
+using score::ScoreModel;
+
 namespace app {
 
 namespace {
@@ -119,7 +136,7 @@ FramePlayback::FramePlayback(CMainFrame& frame, AppOptions& options, CPellumDoc&
     : frame_(frame), options_(options), document_(document)
 {
     chooser_ = playback_ui::MakeAudioFileChooser(&frame_);
-    ::Recordings::Options recordingOptions;
+    playback::Recordings::Options recordingOptions;
     recordingOptions.timers = &timers_;
     recordingOptions.playerTick = [this] {
         // The recording's clock drives the performance as MIDI positions do.
@@ -129,7 +146,7 @@ FramePlayback::FramePlayback(CMainFrame& frame, AppOptions& options, CPellumDoc&
     };
     recordingOptions.ownerWindow = &frame_;
     recordingOptions.chooser = chooser_.get();
-    players_ = std::make_unique<::Recordings>(std::move(recordingOptions));
+    players_ = std::make_unique<playback::Recordings>(std::move(recordingOptions));
     manager_ = std::make_unique<FrameMusicManager>(frame_, options_);
     startTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { frame_.StartPlayback(); });
     deviceTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {

@@ -25,10 +25,15 @@
 #include <memory>
 #include <optional>
 
-class Recordings;
 class wxHtmlHelpController;
 class wxMenu;
 class wxToolBar;
+namespace playback {
+class Recordings;
+class AudioFileChooser;
+class ControllerTuner;
+} // namespace playback
+
 namespace platform {
 class MidiDeviceWatcher;
 namespace cdaudio {
@@ -39,8 +44,6 @@ namespace playback_ui {
 class CAdjAudioDlg;
 class VolumeWindow;
 }
-class AudioFileChooser;
-class ControllerTuner;
 
 namespace app {
 
@@ -119,8 +122,8 @@ public:
     wxMenu* SavedMenu() const { return savedMenu_; }
     wxMenu* PlayUsingMenu() const { return playUsingMenu_; }
     RecordingSource& Recordings() { return *recordings_; }
-    ::Recordings* RecordingPlayers() { return players_.get(); }
-    TimerService* Timers() { return &timers_; }
+    playback::Recordings* RecordingPlayers() { return players_.get(); }
+    playback::TimerService* Timers() { return &timers_; }
     int MidiOutCount() const;
 
     // DeviceWatchHost
@@ -170,9 +173,9 @@ private:
     AppOptions& options_;
     CPellumDoc& document_;
     WxTimerService timers_;
-    std::unique_ptr<AudioFileChooser> chooser_;
-    std::unique_ptr<ControllerTuner> tuner_;
-    std::unique_ptr<::Recordings> players_;
+    std::unique_ptr<playback::AudioFileChooser> chooser_;
+    std::unique_ptr<playback::ControllerTuner> tuner_;
+    std::unique_ptr<playback::Recordings> players_;
     std::unique_ptr<RecordingSelector> selector_;
     std::unique_ptr<RecordingSource> recordings_;
     std::unique_ptr<MidiDeviceCountWatch> deviceWatch_;

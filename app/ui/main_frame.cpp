@@ -48,6 +48,13 @@
 
 #include <dlfcn.h>
 
+using score::PageRect;
+
+using playback::ComputeStartTempo;
+using playback::SetTempoDisplayHandler;
+
+using score::CurrentScoreContext;
+
 namespace app {
 
 wxDEFINE_EVENT(kPlayerMessageEvent, wxThreadEvent);
@@ -789,7 +796,7 @@ bool CMainFrame::StartPlayback()
     view_->BeginPlayback();
     const ViewGeometry& geometry = view_->Geometry();
     const PageRect& area = geometry.PageArea();
-    if (!session_->Play(view_, ::PageRect{area.left, area.top, area.right, area.bottom}, view_->CurrentPage(),
+    if (!session_->Play(view_, area, view_->CurrentPage(),
                         nullptr, view_->PlayFitRequest())) {
         // Nothing started: the zoom goes back and Back is not run.
         view_->CancelPlayback();

@@ -94,7 +94,7 @@ public:
     // "About &Copyright...": the piece's usage notice.
     void ShowAboutCopyright();
     // The one set of MIDI generation settings of the program.
-    PropPageMIDI& MidiSettings() { return midiSettings_; }
+    playback::PropPageMIDI& MidiSettings() { return midiSettings_; }
 
     // Play, Pause (again resumes) and Stop; the end of the music stops too.
     bool StartPlayback();
@@ -207,7 +207,7 @@ private:
     };
 
     // Posts player messages from the engine's thread to the window thread.
-    class PlayerMessages : public PlayerEventSink {
+    class PlayerMessages : public playback::PlayerEventSink {
     public:
         explicit PlayerMessages(wxEvtHandler* target) : target_(target) {}
         void PostPlayerMessage(unsigned message, uintptr_t status, intptr_t value) override;
@@ -230,7 +230,7 @@ private:
     PlayerMessages playerMessages_{this};
     std::unique_ptr<PlaybackSession> session_;
     std::optional<std::pair<uint32_t, uint32_t>> waitingTempo_;
-    PropPageMIDI midiSettings_;
+    playback::PropPageMIDI midiSettings_;
     CAboutPieceDialog* pieceInfo_ = nullptr;
     SessionTempo sessionTempo_{*this};
     RecentFiles recent_;

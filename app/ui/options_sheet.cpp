@@ -23,6 +23,21 @@
 
 #include <array>
 
+using playback::MidiGenerationSettings;
+using playback::PropPageMIDI;
+using playback::kMidiBalanceSlider;
+using playback::kMidiBalanceVelocityCheck;
+using playback::kMidiGraceSlider;
+using playback::kMidiGuitarChordsList;
+using playback::kMidiGuitarStrumSlider;
+using playback::kMidiMonoLegatoCheck;
+using playback::kMidiOverlapLegatoCheck;
+using playback::kMidiPageTemplate;
+using playback::kMidiRestoreDefaultsButton;
+using playback::kMidiStrumLoudnessEdit;
+using playback::kMidiTabPlaybackList;
+using playback::kMidiVocalsDownCheck;
+
 namespace app {
 
 namespace {

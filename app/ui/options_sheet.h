@@ -11,19 +11,22 @@
 
 #include <filesystem>
 
-class PropPageMIDI;
 class wxCheckBox;
 class wxChoice;
 class wxRadioButton;
 class wxSlider;
 class wxSpinCtrl;
 
+namespace playback {
+class PropPageMIDI;
+} // namespace playback
+
 namespace app {
 
 // The MIDI generation settings page; it edits the settings' edited values.
 class MidiGenerationPage : public wxPanel {
 public:
-    MidiGenerationPage(wxWindow* parent, PropPageMIDI& settings);
+    MidiGenerationPage(wxWindow* parent, playback::PropPageMIDI& settings);
 
     // Controls from the edited values, and back.
     void LoadControls();
@@ -35,15 +38,15 @@ public:
     wxSpinCtrl* Loudness() const { return loudness_; }
 
 private:
-    PropPageMIDI& settings_;
+    playback::PropPageMIDI& settings_;
     wxSpinCtrl* loudness_ = nullptr;
 };
 
 // "Configure MIDI generation strategies": the MIDI page on its own, modal.
-class MidiGenerationPageDialog : public MidiGenerationDialog {
+class MidiGenerationPageDialog : public playback::MidiGenerationDialog {
 public:
     explicit MidiGenerationPageDialog(wxWindow* parent) : parent_(parent) {}
-    bool RunModal(PropPageMIDI& settings) override;
+    bool RunModal(playback::PropPageMIDI& settings) override;
 
 private:
     wxWindow* parent_;
@@ -51,7 +54,7 @@ private:
 
 class OptionsSheet : public wxPropertySheetDialog {
 public:
-    OptionsSheet(wxWindow* parent, const AppOptions& options, PropPageMIDI& midi,
+    OptionsSheet(wxWindow* parent, const AppOptions& options, playback::PropPageMIDI& midi,
                  const std::filesystem::path& program, bool antiAliasedUsable);
 
     // OK: what the pages edited, stored where it belongs.
@@ -77,7 +80,7 @@ private:
     OptionPageValues values_;
     DefaultVerb verb_;
     std::filesystem::path program_;
-    PropPageMIDI& midi_;
+    playback::PropPageMIDI& midi_;
     MidiGenerationPage* midiPage_ = nullptr;
 };
 

@@ -36,6 +36,10 @@
 #include <vector>
 #include <iostream>
 
+using score::FontInstaller;
+using score::InstallFontToWindows;
+using score::kProgramFonts;
+
 namespace app {
 
 namespace {

@@ -29,6 +29,31 @@
 #include <cmath>
 #include <utility>
 
+using playback::PerformanceView;
+using playback::PreparedPage;
+using playback::kPageMaskKind;
+using score::PageRect;
+
+using score::CurrentScoreContext;
+using score::HitCommandId;
+using score::HitRecord;
+using score::HitTestScore;
+using score::MtdFile;
+using score::PositionPage;
+using score::ScoreContext;
+using score::kActionCommand;
+using score::kActionNone;
+using score::kActionOpenSection;
+using score::kActionPieceInformation;
+using score::kActionPlayChord;
+using score::kActionPlayNote;
+using score::kActionSelectElement;
+using score::kActionSelectRange;
+using score::kActionSetPlayer;
+using score::kActionShowTuning;
+using score::kHitClick;
+using score::kHitDoubleClick;
+
 namespace app {
 
 namespace gfx = platform::gfx;
@@ -1153,10 +1178,10 @@ void CPellumView::CancelPlayback()
     Refresh(false);
 }
 
-bool CPellumView::RenderPageImage(std::unique_ptr<gfx::Surface>* image, int page, const ::PageRect& part, int kind)
+bool CPellumView::RenderPageImage(std::unique_ptr<gfx::Surface>* image, int page, const PageRect& part, int kind)
 {
     // The geometry and the document do not change while playback runs.
-    *image = RenderPageImage(page, PageRect{part.left, part.top, part.right, part.bottom}, kind == kPageMaskKind);
+    *image = RenderPageImage(page, part, kind == kPageMaskKind);
     return *image != nullptr;
 }
 
@@ -1216,16 +1241,16 @@ void CPellumView::ShowPreparedPage(PreparedPage& page)
     Refresh(false);
 }
 
-void CPellumView::RefreshPageRect(const ::PageRect& rect)
+void CPellumView::RefreshPageRect(const PageRect& rect)
 {
     const DevicePoint a = geometry_.PageToDevice({rect.left, rect.top});
     const DevicePoint b = geometry_.PageToDevice({rect.right, rect.bottom});
     RefreshRect(wxRect(wxPoint(a.x - 1, a.y - 1), wxPoint(b.x + 1, b.y + 1)), false);
 }
 
-void CPellumView::DrawPlayingNotes(const std::vector<::PageRect>& rectangles, bool lit)
+void CPellumView::DrawPlayingNotes(const std::vector<PageRect>& rectangles, bool lit)
 {
-    for (const ::PageRect& rect : rectangles) {
+    for (const PageRect& rect : rectangles) {
         if (rect.left < 0)
             continue;
         auto at = std::find(litNotes_.begin(), litNotes_.end(), rect);
@@ -1242,7 +1267,7 @@ void CPellumView::DrawLitNotes(cairo_t* cr)
     if (litNotes_.empty())
         return;
     cairo_save(cr);
-    for (const ::PageRect& rect : litNotes_) {
+    for (const PageRect& rect : litNotes_) {
         const DevicePoint a = geometry_.PageToDevice({rect.left, rect.top});
         const DevicePoint b = geometry_.PageToDevice({rect.right, rect.bottom});
         cairo_rectangle(cr, a.x, a.y, b.x - a.x, b.y - a.y);

@@ -47,7 +47,7 @@ enum class BandState { kNone, kPressed, kDragging, kDrawn, kMarked };
 // when it selected nothing.
 enum class BandMark { kNone, kSelection, kMarker };
 
-class CPellumView : public wxScrolledCanvas, public PerformanceView {
+class CPellumView : public wxScrolledCanvas, public playback::PerformanceView {
 public:
     CPellumView(wxWindow* parent, CMainFrame& frame, CPellumDoc& document, AppOptions& options,
                 DrawBackEndChoice& backEnds);
@@ -84,7 +84,7 @@ public:
 
     BandState BoxState() const { return boxState_; }
     BandMark BoxFlag() const { return boxFlag_; }
-    const PageRect& MarkedBox() const { return markedBox_; }
+    const score::PageRect& MarkedBox() const { return markedBox_; }
     bool HasSelectionRegion() const { return hasSelectionRects_; }
 
     // The pointer rests at a page point: its shape, the status-line hint and
@@ -112,7 +112,7 @@ public:
 
     // The page image of the current page, rendered for `rect` (empty: the
     // whole page area) at the current zoom.
-    std::unique_ptr<platform::gfx::Surface> RenderPageImage(int pageIndex, PageRect rect, bool lineFree) const;
+    std::unique_ptr<platform::gfx::Surface> RenderPageImage(int pageIndex, score::PageRect rect, bool lineFree) const;
 
     // Playback: the frame starts and ends it; the performance drives the rest.
     void BeginPlayback();
@@ -130,16 +130,16 @@ public:
     bool Playing() const { return playing_; }
     // The playing zoom and what playback ends at.
     const PlayZoom& PlayingZoom() const { return playZoom_; }
-    const std::vector<::PageRect>& LitNotes() const { return litNotes_; }
+    const std::vector<score::PageRect>& LitNotes() const { return litNotes_; }
     int PlayingMeasure() const { return playingMeasure_; }
 
     // PerformanceView
-    bool RenderPageImage(std::unique_ptr<platform::gfx::Surface>* image, int page, const ::PageRect& part,
+    bool RenderPageImage(std::unique_ptr<platform::gfx::Surface>* image, int page, const score::PageRect& part,
                          int kind) override;
     std::unique_ptr<platform::gfx::GdiRegion> GetSelectionRegion(int page) override;
     SelectionRegions HandSelectionRegions() override;
-    void ShowPreparedPage(PreparedPage& page) override;
-    void DrawPlayingNotes(const std::vector<::PageRect>& rectangles, bool lit) override;
+    void ShowPreparedPage(playback::PreparedPage& page) override;
+    void DrawPlayingNotes(const std::vector<score::PageRect>& rectangles, bool lit) override;
     void RestoreFromPageImage(int x, int y, int width, int height) override;
     void ClientSizeInScoreUnits(int* width, int* height) override;
     void StopPlayback() override;
@@ -156,7 +156,7 @@ private:
     void OnMotion(wxMouseEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     // Sounds what a press hit (pellum_view_preview.cpp); true when it sounds.
-    bool PreviewPress(const HitRecord& hit);
+    bool PreviewPress(const score::HitRecord& hit);
     void EndNotePreview();
 
     void ResetViewState();
@@ -167,7 +167,7 @@ private:
     void MeasureClientArea();
     void ScrollView(int dx, int dy);
     void SetZoom(PagePoint point, double ratio);
-    void ZoomToRect(PageRect rect);
+    void ZoomToRect(score::PageRect rect);
     void SetFitMode(int mode);
     void ToggleFitMode(int mode);
     void ZoomLevel(int command);
@@ -191,7 +191,7 @@ private:
     bool PerformanceActive() const { return playing_; }
     bool IsPlaying() const { return playing_; }
     void DrawLitNotes(struct _cairo* cr);
-    void RefreshPageRect(const ::PageRect& rect);
+    void RefreshPageRect(const score::PageRect& rect);
 
     void DrawPage(struct _cairo* cr, const wxRect& clip);
     void CloseGoToDialogs();
@@ -216,9 +216,9 @@ private:
     PagePoint lastPagePoint_;
     wxRect trackedRect_;      // the band in client pixels at the scroll position it was drawn
     DevicePoint trackedScroll_;
-    PageRect markedBox_;
-    PageRect lastSelectedBox_;
-    HitRecord hitRecord_;
+    score::PageRect markedBox_;
+    score::PageRect lastSelectedBox_;
+    score::HitRecord hitRecord_;
     HoverHint hover_;
     bool hitTested_ = false;
     bool lyricSheet_ = false;
@@ -226,7 +226,7 @@ private:
     ScreenPage shownPage_; // pageImage_ moved to the display server (then let go)
     wxTimer spareMemoryTimer_;
     std::chrono::steady_clock::time_point lastPageKept_; // a page kept soon after is a quick turn
-    std::vector<PageRect> selectionRects_;
+    std::vector<score::PageRect> selectionRects_;
     bool hasSelectionRegion_ = false;
     bool hasSelectionRects_ = false;
     bool inSizeHandler_ = false;
@@ -242,7 +242,7 @@ private:
         PagePoint corner;
     } beforePlay_;
     int playingMeasure_ = 0;
-    std::vector<::PageRect> litNotes_;
+    std::vector<score::PageRect> litNotes_;
     std::unique_ptr<platform::gfx::Surface> overlay_; // the line-free page the lit notes are drawn from
     std::unique_ptr<platform::gfx::GdiRegion> playRegion_;
     GoToDialogBase* measureDialog_ = nullptr;

@@ -8,6 +8,11 @@
 #include <wx/statusbr.h>
 #include <wx/tooltip.h>
 
+using score::HitRecord;
+using score::HitTestScore;
+using score::kHitTooltip;
+using score::kHitTooltipNoHint;
+
 namespace app {
 
 void CPellumView::UpdateHover(PagePoint at)

@@ -7,6 +7,10 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/pellum_view.h"
 
+using playback::MidiPlaybackController;
+
+using score::HitRecord;
+
 namespace app {
 
 bool CPellumView::PreviewPress(const HitRecord& hit)

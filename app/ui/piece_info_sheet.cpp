@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <vector>
 
+using score::BuildCopyrightNotice;
+
 namespace app {
 
 namespace {

@@ -12,7 +12,7 @@
 
 namespace app {
 
-class WxTimerService : public TimerService {
+class WxTimerService : public playback::TimerService {
 public:
     WxTimerService() = default;
     ~WxTimerService() override;

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+using playback::kCodecSinkRate;
+
 namespace sndfile_codec {
 
 namespace {

@@ -14,6 +14,8 @@
 #include <wx/evtloop.h>
 #include <wx/utils.h>
 
+namespace library {
+
 namespace {
 
 // What an inert link answers: handled, as far as the text control goes.
@@ -210,3 +212,5 @@ void InstallDesktopFolderChooser()
         return true;
     });
 }
+
+} // namespace library

@@ -11,7 +11,12 @@
 
 #include <memory>
 
+namespace library {
+
 class CWaitDlg;
+
+} // namespace library
+
 class wxDialog;
 class wxWindow;
 namespace common {
@@ -20,6 +25,8 @@ class CHtmlDlg;
 namespace platform {
 class UrlOpener;
 }
+
+namespace library {
 
 class WindowAccountPrompts : public AccountPrompts {
 public:
@@ -90,3 +97,5 @@ private:
 
 // Installs the desktop's folder dialog as the program's folder chooser.
 void InstallDesktopFolderChooser();
+
+} // namespace library

@@ -3,6 +3,8 @@
 
 #include <wx/event.h>
 
+namespace library {
+
 BusyOverlay::BusyOverlay(wxWindow* parent, std::function<void()> onEscape)
     : parent_(parent), onEscape_(std::move(onEscape))
 {
@@ -40,3 +42,5 @@ void BusyOverlay::OnParentSize(wxSizeEvent& event)
     if (parent_)
         SetSize(parent_->GetClientSize());
 }
+
+} // namespace library

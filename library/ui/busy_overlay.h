@@ -11,6 +11,8 @@
 class wxSizeEvent;
 class wxKeyEvent;
 
+namespace library {
+
 class BusyOverlay : public common::CInvisoWnd {
 public:
     // Covers `parent`'s client area at once; `onEscape` (may be empty) runs
@@ -28,3 +30,5 @@ private:
     wxWindow* parent_;
     std::function<void()> onEscape_;
 };
+
+} // namespace library

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace library {
+
 namespace {
 
 wxString ToWx(const std::string& text)
@@ -337,3 +339,5 @@ CGridColumnTrait* MakeColumnTrait(GridColumnKind kind)
         return new CGridColumnTrait(kind);
     }
 }
+
+} // namespace library

@@ -12,6 +12,8 @@
 
 #include <vector>
 
+namespace library {
+
 // The most items a Key editor's open list shows and its widest width.
 inline constexpr int kEditorVisibleItems = 12;
 inline constexpr int kEditorMaxDropWidth = 200;
@@ -114,3 +116,5 @@ public:
 
 // The trait of a column kind (a new object; the caller owns one reference).
 CGridColumnTrait* MakeColumnTrait(GridColumnKind kind);
+
+} // namespace library

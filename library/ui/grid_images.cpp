@@ -3,6 +3,8 @@
 
 #include <wx/dcmemory.h>
 
+namespace library {
+
 namespace {
 
 constexpr int kW = kGridImageWidth;
@@ -145,3 +147,5 @@ std::shared_ptr<wxImageList> MakeGridImageList()
         images->Add(MakeGridImage(index));
     return images;
 }
+
+} // namespace library

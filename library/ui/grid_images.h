@@ -10,6 +10,8 @@
 
 #include <memory>
 
+namespace library {
+
 inline constexpr int kGridImageWidth = 22;
 inline constexpr int kGridImageHeight = 23;
 // Product-type pictures 0 to 6, sync pictures 7 to 10, the check boxes
@@ -21,3 +23,5 @@ inline constexpr int kGridImageCount = kImageChecked + 3;
 std::shared_ptr<wxImageList> MakeGridImageList();
 // One picture of the list by its index (a blank one outside the list).
 wxBitmap MakeGridImage(int index);
+
+} // namespace library

@@ -13,6 +13,8 @@
 #include <charconv>
 #include <numeric>
 
+namespace library {
+
 namespace {
 
 // Library texts are UTF-8; anything else is shown byte for byte.
@@ -918,3 +920,5 @@ void CGridListCtrlEx::OnColumnSized(wxGridSizeEvent& event)
         shownWidths_[static_cast<std::size_t>(column)] = width;
     SaveLayout();
 }
+
+} // namespace library

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace library {
+
 // How a column draws and edits.
 enum class GridColumnKind {
     kText,        // plain text, read-only
@@ -93,7 +95,12 @@ inline constexpr const char* kLayoutSectionPrefix = "Grid Layout ";
 class CGridListTable;
 class CGridEditorComboBox;
 class CGridListCtrlEx;
+
+} // namespace library
+
 class wxOwnerDrawnComboBox;
+
+namespace library {
 
 // A column's trait: how its cells draw (the cell's image in front of its
 // text, and for combo kinds the drop-down arrow at the right edge only when
@@ -284,3 +291,5 @@ private:
 
     friend class CGridListTable;
 };
+
+} // namespace library

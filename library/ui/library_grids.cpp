@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace library {
+
 namespace {
 
 struct ColumnSpec {
@@ -355,3 +357,5 @@ int CPrintGridCtrl::CompareRows(int rowA, int rowB, int column) const
     }
     return CGridListCtrlEx::CompareRows(rowA, rowB, column);
 }
+
+} // namespace library

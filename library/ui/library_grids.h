@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace library {
+
 class CFileInfoGroupList;
 class CFileInfoList;
 class SongEntryList;
@@ -138,3 +140,5 @@ int ProductTypeTextImage(const std::string& productType);
 // Makes the shared image list and gives it to every grid, with the check
 // images of check-combo columns; the list lives as long as any grid holds it.
 void SetupGridImages(const std::vector<CGridListCtrlEx*>& grids);
+
+} // namespace library

@@ -16,6 +16,8 @@
 
 #include <iterator>
 
+namespace library {
+
 namespace {
 
 wxString FromBytes(const std::string& text)
@@ -174,3 +176,5 @@ void CLoginDialog::ShowFieldBalloon(int field)
     tip.SetTimeout(0);
     tip.ShowFor(target);
 }
+
+} // namespace library

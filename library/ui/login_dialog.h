@@ -13,6 +13,8 @@ class wxCheckBox;
 class wxChoice;
 class wxTextCtrl;
 
+namespace library {
+
 // The two options the dialog reads and the one it writes. Empty functions
 // read and write the options profile directly; the main window passes its
 // own options so that its copy stays in step.
@@ -64,3 +66,5 @@ private:
     int lastBalloonField_ = 0;
     bool initialised_ = false;
 };
+
+} // namespace library

@@ -34,6 +34,8 @@
 #include <cerrno>
 #include <cstdio>
 
+namespace library {
+
 namespace fs = std::filesystem;
 namespace ids = music_manager_ids;
 
@@ -1014,7 +1016,7 @@ void CMusicFileDlg::OnSync()
 {
     if (IsBusy())
         return;
-    const SyncSummary summary = ::OnSync(*account_);
+    const SyncSummary summary = library::OnSync(*account_);
     // The run saved the list as it ended; a failure is told here, and the
     // list stays marked for the save on close.
     if (summary.listSaveResult != 0)
@@ -1037,7 +1039,7 @@ void CMusicFileDlg::OnPrint()
         return;
     // The delivery keeps the window alive; the overlay keeps it still meanwhile.
     SetBusy(true);
-    ::OnPrint(*account_, rows[static_cast<std::size_t>(selected.front())].itemData, *links_.printer);
+    library::OnPrint(*account_, rows[static_cast<std::size_t>(selected.front())].itemData, *links_.printer);
     SetBusy(false);
     ShowIdleStatus();
 }
@@ -1109,3 +1111,5 @@ void CMusicFileDlg::SaveOnClose()
     account_->WriteOptions();
     SaveLibraryList(true);
 }
+
+} // namespace library

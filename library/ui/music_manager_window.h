@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+namespace library {
+
 class AccountManager;
 class AccountPrompts;
 class PiecePrinter;
@@ -23,6 +25,9 @@ class CSyncGridCtrl;
 class CPrintGridCtrl;
 class CGridListCtrlEx;
 class CWaitDlg;
+
+} // namespace library
+
 class wxButton;
 class wxImageList;
 class wxNotebook;
@@ -30,6 +35,8 @@ class wxPanel;
 namespace common {
 class CDlgStatusBar;
 }
+
+namespace library {
 
 // What the main window lends the manager.
 struct MusicManagerLinks {
@@ -242,3 +249,5 @@ private:
     bool saved_ = false;
     bool changingTabs_ = false;
 };
+
+} // namespace library

@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+namespace library {
+
 namespace {
 
 constexpr int kWaitFrames = 8;
@@ -122,3 +124,5 @@ void CWaitDlg::OnTimer(wxTimerEvent&) {
     frame_ = (frame_ + 1) % kWaitFrames;
     picture_->Refresh(false);
 }
+
+} // namespace library

@@ -12,6 +12,8 @@
 class wxButton;
 class wxStaticText;
 
+namespace library {
+
 // Template 2600's controls.
 inline constexpr int kWaitPicture = 2601;
 inline constexpr int kWaitText = 2602;
@@ -51,3 +53,5 @@ private:
     int frame_ = 0;
     bool cancelled_ = false;
 };
+
+} // namespace library

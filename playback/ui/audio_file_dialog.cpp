@@ -13,6 +13,12 @@
 
 #include <filesystem>
 
+using playback::AudioFileRequest;
+using playback::ChooserWildcard;
+using playback::kChooserOwnButton;
+using playback::kChooserProgramButton;
+using playback::kChooserSampleButton;
+
 namespace playback_ui {
 
 AudioFileDialog::AudioFileDialog(wxWindow* owner, AudioFileRequest request)

@@ -16,7 +16,7 @@ namespace playback_ui {
 
 class AudioFileDialog {
 public:
-    AudioFileDialog(wxWindow* owner, AudioFileRequest request);
+    AudioFileDialog(wxWindow* owner, playback::AudioFileRequest request);
 
     // True with the chosen file's full path in `path`.
     bool DoModal(std::string& path);
@@ -35,14 +35,14 @@ public:
     // The button as the user would press it: the dialog moves to its folder
     // and keeps the file name typed so far.
     void PressButton(int id);
-    const AudioFileRequest& Request() const { return request_; }
+    const playback::AudioFileRequest& Request() const { return request_; }
 
 private:
     // One row of shortcut buttons: choosing an audio file sets no default folder.
     wxWindow* BuildPanel(wxWindow* parent);
 
     wxWindow* owner_;
-    AudioFileRequest request_;
+    playback::AudioFileRequest request_;
     wxFileDialog* dialog_ = nullptr;
     wxWindow* panel_ = nullptr;
     wxButton* programButton_ = nullptr;
@@ -53,10 +53,10 @@ private:
 
 // The codec host's chooser on a display: the dialog above over `owner`
 // (the application's top window when null).
-class WxAudioFileChooser : public AudioFileChooser {
+class WxAudioFileChooser : public playback::AudioFileChooser {
 public:
     explicit WxAudioFileChooser(wxWindow* owner) : owner_(owner) {}
-    bool Choose(const AudioFileRequest& request, std::string& path) override;
+    bool Choose(const playback::AudioFileRequest& request, std::string& path) override;
 
 private:
     wxWindow* owner_;

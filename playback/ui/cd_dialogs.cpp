@@ -13,6 +13,13 @@
 #include <wx/textctrl.h>
 #include <wx/wupdlock.h>
 
+using playback::CdDriveSource;
+using playback::CdTrackChooser;
+using playback::kMsgChooseCdTrack;
+using playback::kMsgDiscInserted;
+using playback::kMsgPlayAudioFile;
+using playback::kMsgPlayWithMidi;
+
 namespace playback_ui {
 
 namespace {

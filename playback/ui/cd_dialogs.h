@@ -63,7 +63,7 @@ private:
 
 class CInsertCDDlg : public wxDialog {
 public:
-    CInsertCDDlg(wxWindow* parent, CdDriveSource& drives, uint32_t wantedLength, std::vector<std::string> performances);
+    CInsertCDDlg(wxWindow* parent, playback::CdDriveSource& drives, uint32_t wantedLength, std::vector<std::string> performances);
     ~CInsertCDDlg() override;
 
     // Disc notices for a drive by its name; other names are ignored.
@@ -74,7 +74,7 @@ public:
     // Watches the listed drives for discs coming and going while the dialog lives.
     void WatchDiscs(std::chrono::milliseconds interval = platform::cdaudio::kDiscPollInterval);
 
-    const CdTrackChooser& Chooser() const { return chooser_; }
+    const playback::CdTrackChooser& Chooser() const { return chooser_; }
     int DriveEntry() const { return chooser_.ResultDriveEntry(); }
     int Track() const { return chooser_.ResultTrack(); }
     int Performance() const { return chooser_.ResultPerformance(); }
@@ -89,7 +89,7 @@ private:
     void OnDrive(wxCommandEvent& event);
     void OnOk(wxCommandEvent& event);
 
-    CdTrackChooser chooser_;
+    playback::CdTrackChooser chooser_;
     wxChoice* driveBox_ = nullptr;
     wxListCtrl* tracks_ = nullptr;
     wxChoice* performanceBox_ = nullptr;

@@ -23,6 +23,20 @@
 #include <chrono>
 #include <memory>
 
+using playback::DoorbellHeldTime;
+using playback::InstrumentCommandId;
+using playback::InstrumentController;
+using playback::InstrumentFamilyName;
+using playback::InstrumentName;
+using playback::ProgramOfCommand;
+using playback::kIdsCurrentInstrumentColumn;
+using playback::kIdsOriginalInstrumentColumn;
+using playback::kIdsPartColumn;
+using playback::kInstrumentFamilies;
+using playback::kMaxTransposition;
+using playback::kMinTransposition;
+using playback::kProgramsPerFamily;
+
 namespace playback_ui {
 
 namespace {

@@ -68,11 +68,11 @@ wxMenu* MakeInstrumentMenu();
 
 class CInstrListDlg : public wxDialog {
 public:
-    CInstrListDlg(wxWindow* parent, InstrumentController& controller, std::vector<std::string> partNames);
+    CInstrListDlg(wxWindow* parent, playback::InstrumentController& controller, std::vector<std::string> partNames);
     ~CInstrListDlg() override;
 
     // The document's fields: set before ShowModal, read after OK.
-    InstrumentListModel::Settings& Document() { return model_.Document(); }
+    playback::InstrumentListModel::Settings& Document() { return model_.Document(); }
     bool Changed() const { return model_.Changed(); }
 
     // Called by the document after setting its fields (ShowModal does it too).
@@ -87,7 +87,7 @@ public:
     // The OK button's work; false keeps the dialog open.
     bool Accept();
 
-    const InstrumentListModel& Model() const { return model_; }
+    const playback::InstrumentListModel& Model() const { return model_; }
     wxListCtrl* PartList() const { return list_; }
     CDoorbellButton* TestButton() const { return test_; }
     wxTimer& TestTimer() { return testTimer_; }
@@ -103,7 +103,7 @@ private:
     void OnTestTimer(wxTimerEvent& event);
     void OnRowMenu(wxListEvent& event);
 
-    InstrumentListModel model_;
+    playback::InstrumentListModel model_;
     bool prepared_ = false;
     wxListCtrl* list_ = nullptr;
     int instrumentWidth_ = 0;   // the longest instrument name's column

@@ -14,6 +14,12 @@
 
 #include <cstdlib>
 
+using playback::AlsaSystemVolume;
+using playback::AudioFileChooser;
+using playback::CdAudioDriveSource;
+using playback::CdTitleFile;
+using playback::SoftwareGains;
+
 namespace playback_ui {
 
 bool ChooseCdTrack(wxWindow* parent, uint32_t wantedLength, std::vector<std::string> performances,

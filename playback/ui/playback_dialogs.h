@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
+class wxMoveEvent;
+class wxWindow;
+namespace playback {
 class AlsaSystemVolume;
 class AudioFileChooser;
 class SoftwareGains;
-class wxMoveEvent;
-class wxWindow;
+} // namespace playback
+
 namespace platform {
 class MasterVolume;
 }
@@ -44,7 +47,7 @@ bool ChooseCdTrack(wxWindow* parent, uint32_t wantedLength, std::vector<std::str
 // that the frame keeps it (the options' "VolumePosition") and saves it at exit.
 class VolumeWindow {
 public:
-    VolumeWindow(wxWindow* frame, SoftwareGains& gains, common::Point offset,
+    VolumeWindow(wxWindow* frame, playback::SoftwareGains& gains, common::Point offset,
                  std::function<void(common::Point)> offsetChanged);
     // Closes an open dialog, reporting where it stood.
     ~VolumeWindow();
@@ -65,17 +68,17 @@ private:
     void OffsetMoved(common::Point offset);
 
     wxWindow* frame_;
-    SoftwareGains& gains_;
+    playback::SoftwareGains& gains_;
     common::Point offset_;
     std::function<void(common::Point)> offsetChanged_;
     std::unique_ptr<platform::MasterVolume> master_;
-    std::unique_ptr<AlsaSystemVolume> system_;
+    std::unique_ptr<playback::AlsaSystemVolume> system_;
     CAdjAudioDlg* dialog_ = nullptr;
 };
 
 // The codec host's audio-file chooser for the player selector's recordings
 // (Recordings::Options::chooser): the audio-file Open dialog over `owner`,
 // the application's top window when null.
-std::unique_ptr<AudioFileChooser> MakeAudioFileChooser(wxWindow* owner);
+std::unique_ptr<playback::AudioFileChooser> MakeAudioFileChooser(wxWindow* owner);
 
 } // namespace playback_ui

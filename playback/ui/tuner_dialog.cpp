@@ -10,6 +10,12 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+using playback::TunerControl;
+using playback::TunerSliderPosition;
+using playback::kMaxTunerVelocity;
+using playback::kMinTunerVelocity;
+using playback::kTunerVelocityTicks;
+
 namespace playback_ui {
 
 CRepNoteDlg::CRepNoteDlg(TunerControl& control, wxWindow* owner)

@@ -5,9 +5,12 @@
 
 #include <wx/dialog.h>
 
-class TunerControl;
 class wxSlider;
 class wxStaticText;
+
+namespace playback {
+class TunerControl;
+} // namespace playback
 
 namespace playback_ui {
 
@@ -18,7 +21,7 @@ inline constexpr int kIdStringNumber = 1016;
 class CRepNoteDlg : public wxDialog {
 public:
     // Modeless, without a parent unless one is given for placement.
-    explicit CRepNoteDlg(TunerControl& control, wxWindow* owner = nullptr);
+    explicit CRepNoteDlg(playback::TunerControl& control, wxWindow* owner = nullptr);
     ~CRepNoteDlg() override;
 
     void SetStringNumber(int number);
@@ -34,7 +37,7 @@ private:
     void OnCloseButton(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
 
-    TunerControl& control_;
+    playback::TunerControl& control_;
     wxSlider* volume_ = nullptr;
     wxStaticText* number_ = nullptr;
     bool tellController_ = true;

@@ -5,21 +5,24 @@
 #include "playback/midi_playback_controller.h"
 
 class wxWindow;
+
+namespace playback {
 class TunerControl;
+} // namespace playback
 
 namespace playback_ui {
 
 class CRepNoteDlg;
 
-class WxTunerWindow : public TunerWindow {
+class WxTunerWindow : public playback::TunerWindow {
 public:
-    WxTunerWindow(TunerControl& control, wxWindow* owner) : control_(control), owner_(owner) {}
+    WxTunerWindow(playback::TunerControl& control, wxWindow* owner) : control_(control), owner_(owner) {}
     void ShowStrings(int strings) override;
     void Destroy() override;
     CRepNoteDlg* Dialog() const { return dialog_; }
 
 private:
-    TunerControl& control_;
+    playback::TunerControl& control_;
     wxWindow* owner_;
     CRepNoteDlg* dialog_ = nullptr;
 };

@@ -16,6 +16,10 @@
 #include <sstream>
 #include <unistd.h>
 
+using playback::SystemVolume;
+using playback::VolumeMixer;
+using playback::VolumeModel;
+
 namespace playback_ui {
 
 namespace {

@@ -53,7 +53,7 @@ public:
     // `moved` receives the dialog's top-left corner minus the main window's
     // after each move; `backReference` is cleared when the dialog is gone.
     // Changes of `watched` made elsewhere reach the dialog while it lives.
-    CAdjAudioDlg(wxWindow* mainFrame, VolumeMixer& mixer, SystemVolume& system,
+    CAdjAudioDlg(wxWindow* mainFrame, playback::VolumeMixer& mixer, playback::SystemVolume& system,
                  std::function<void(wxPoint)> moved, CAdjAudioDlg** backReference,
                  std::vector<std::string> mixerProgram, platform::MasterVolume* watched = nullptr);
     ~CAdjAudioDlg() override;
@@ -63,7 +63,7 @@ public:
     // The program's own mixer changed a line.
     void MixerChanged();
 
-    const VolumeModel& Model() const { return model_; }
+    const playback::VolumeModel& Model() const { return model_; }
     void Toggle();
     void StartMixerProgram();
 
@@ -77,7 +77,7 @@ private:
     void OnMove(wxMoveEvent& event);
     void OnContextMenu(wxContextMenuEvent& event);
 
-    VolumeModel model_;
+    playback::VolumeModel model_;
     std::function<void(wxPoint)> moved_;
     CAdjAudioDlg** backReference_;
     std::vector<std::string> mixerProgram_;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <new>
 
+namespace score {
+
 static_assert(sizeof(PageTableHeader) == 8, "the page table header is read as its 8 file bytes");
 static_assert(sizeof(PageInfo) == 24, "the page information is read as its 24 file bytes");
 static_assert(sizeof(FontRecord) == kFontRecordSize, "a font record is read as its 6 file bytes");
@@ -104,7 +106,7 @@ int MtdFile::NextMissingFont(std::string* face, int after)
 {
     if (!haveFontTable_)
         return -1;
-    return ::NextMissingFont(fonts_, descriptions_, face, after,
+    return score::NextMissingFont(fonts_, descriptions_, face, after,
                              fontAvailability_ ? *fontAvailability_ : SystemFontAvailability());
 }
 
@@ -434,3 +436,5 @@ int MtdFile::ReadCompressedScoreData(uint32_t size, ReadCallback read, void* con
         result = kMtdDecompression;
     return result;
 }
+
+} // namespace score

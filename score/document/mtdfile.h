@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace score {
+
 // Result codes of MtdFile::Read. Negative codes are hard failures; positive
 // ones mean damaged content after which the user may go on.
 inline constexpr int kMtdOk = 0;
@@ -190,3 +192,5 @@ private:
     std::vector<FontDescription> descriptions_;
     FontAvailability* fontAvailability_ = nullptr;
 };
+
+} // namespace score

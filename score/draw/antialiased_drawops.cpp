@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace score {
+
 namespace gfx = platform::gfx;
 using gfx::Argb;
 using gfx::Matrix;
@@ -724,3 +726,5 @@ int DrawPageWithGdiPlus(const MtdFile& file, int index, gfx::Graphics& graphics,
     graphics.ResetClip();
     return result;
 }
+
+} // namespace score

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace score {
+
 // Style bits that a face name's suffix selects.
 inline constexpr int kStyleRegular = 0;
 inline constexpr int kStyleBold = 1;
@@ -86,3 +88,5 @@ int SplitFaceStyle(const std::string& face, std::string* family);
 // that the pattern begins with a dash and ends with one (`endWithDash`) or
 // with a gap. False when the values allow no pattern.
 bool FitDashes(double length, double dash, double gap, bool endWithDash, double* fittedDash, double* fittedGap);
+
+} // namespace score

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace score {
+
 namespace {
 
 // Numbers each operation reads per repetition (text operations read a
@@ -253,3 +255,5 @@ int RunPageCode(DrawDevice* device, const MtdFile* file, const uint8_t* code, in
     MemorySource source{code, code ? static_cast<size_t>(byteCount > 0 ? byteCount : 0) : 0};
     return RunPageCode(device, file, byteCount, ReadFromMemorySource, &source);
 }
+
+} // namespace score

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace score {
+
 class MtdFile;
 
 // Results of RunPageCode.
@@ -38,3 +40,5 @@ int RunPageCode(DrawDevice* device, const MtdFile* file, int32_t byteCount, Read
 
 // Convenience for a page held in memory.
 int RunPageCode(DrawDevice* device, const MtdFile* file, const uint8_t* code, int32_t byteCount);
+
+} // namespace score

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace score {
+
 void DrawBackEndState::ReleaseSelections(DrawDevice&) {}
 
 int32_t DrawBackEndState::ThickLineThreshold() const { return -1; }
@@ -70,3 +72,5 @@ void DrawElevenPointShape(DrawDevice* device, const int32_t* values, int32_t fla
         points[k] = {WrapAdd(values[0], values[2 * k]), WrapAdd(values[1], values[2 * k + 1])};
     device->ops->FillCurvedShape(device, points, flag, dash, gap, startPercent, endPercent);
 }
+
+} // namespace score

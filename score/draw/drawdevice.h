@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace score {
+
 struct DrawDevice;
 struct FontDescription;
 
@@ -152,3 +154,5 @@ inline int32_t WrapAdd(int32_t a, int32_t b)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
+
+} // namespace score

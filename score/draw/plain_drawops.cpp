@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace score {
+
 namespace gfx = platform::gfx;
 using gfx::ColorRef;
 using gfx::Point;
@@ -603,3 +605,5 @@ int DrawPageWithGdi(const MtdFile& file, int index, gfx::DeviceContext& dc, Colo
     dc.RestoreDC(saved);
     return result;
 }
+
+} // namespace score

@@ -8,6 +8,8 @@
 #include "platform/gfx/dc.h"
 #include "score/draw/drawdevice.h"
 
+namespace score {
+
 class MtdFile;
 
 // Copies of one character that slot 25 draws at most (damaged counts).
@@ -51,3 +53,5 @@ int DrawPageWithGdi(const MtdFile& file, int index, platform::gfx::DeviceContext
 
 // The colour of CMYK percentages, shared by both back ends' conversion.
 platform::gfx::ColorRef CmykToColorRef(uint8_t cyan, uint8_t magenta, uint8_t yellow, uint8_t black);
+
+} // namespace score

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+namespace score {
+
 namespace gfx = platform::gfx;
 
 namespace {
@@ -729,3 +731,5 @@ bool IsPageRotated(const MtdFile& document, const gfx::DeviceContext& printer)
     bool paperLandscape = printableH < printableW;
     return pageLandscape != paperLandscape;
 }
+
+} // namespace score

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+namespace score {
+
 class MtdFile;
 
 // What the print path tells the header of one page.
@@ -141,3 +143,5 @@ int32_t PixelsToTwips(int32_t pixels, int32_t dpi);
 platform::gfx::Size PhysicalPageExtent(const platform::gfx::DeviceContext& dc);
 // PHYSICALOFFSETX in twips, at least 360.
 int32_t LeftPrintMargin(const platform::gfx::DeviceContext& dc);
+
+} // namespace score

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+namespace score {
+
 // Field values are stored little-endian in memory and a "RIFX" file's fields
 // are swapped on reading; that only holds on a little-endian host.
 static_assert(std::endian::native == std::endian::little, "the score reader assumes a little-endian host");
@@ -408,3 +410,5 @@ char* ReadCountedString(int32_t* budget, ReadCallback read, void* context)
     *budget -= got;
     return text;
 }
+
+} // namespace score

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace score {
+
 // (buffer, count, context) -> bytes delivered; fewer than asked when the source ends.
 using ReadCallback = int32_t (*)(void* buffer, int32_t count, void* context);
 
@@ -141,3 +143,5 @@ int32_t ReadZigZag(int32_t* budget, ReadCallback read, void* context, bool* more
 // A length byte and that many bytes (cut to the budget). Returns a new
 // NUL-terminated text that the caller frees with delete[], or nullptr.
 char* ReadCountedString(int32_t* budget, ReadCallback read, void* context);
+
+} // namespace score

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+namespace score {
+
 namespace {
 
 // For these tags the file's first value is the one that counts.
@@ -128,3 +130,5 @@ size_t MultiByteLength(const char* text)
     // File texts are Windows-1252, a single-byte code page.
     return text ? std::strlen(text) : 0;
 }
+
+} // namespace score

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace score {
+
 inline constexpr uint32_t kInfoTitle = MakeTag("INAM");
 inline constexpr uint32_t kInfoArtist = MakeTag("IART");
 inline constexpr uint32_t kInfoDistributor = MakeTag("Ipop");
@@ -55,3 +57,5 @@ private:
 
 // Number of characters of a Windows-1252 text (single-byte: one per byte).
 size_t MultiByteLength(const char* text);
+
+} // namespace score

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <new>
 
+namespace score {
+
 namespace {
 
 constexpr int kRoot = 1;
@@ -556,3 +558,5 @@ bool FreeLzDecoder(std::unique_ptr<CLzDecoder>* decoder)
     decoder->reset();
     return sawEnd;
 }
+
+} // namespace score

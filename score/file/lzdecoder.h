@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace score {
+
 // Size of the ring window and the largest copy distance.
 inline constexpr int32_t kLzWindowSize = 21903;
 inline constexpr int kLzSymbolCount = 629;
@@ -101,3 +103,5 @@ int32_t LzDecoderRead(void* buffer, int32_t count, void* context);
 // Finishes and frees the decoder and clears the pointer. True when there was
 // no decoder or its end code was seen.
 bool FreeLzDecoder(std::unique_ptr<CLzDecoder>* decoder);
+
+} // namespace score

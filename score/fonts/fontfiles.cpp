@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace score {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -216,3 +218,5 @@ void RemoveDataFolderFonts(const FontResources& resources)
     if (fs::remove(folder, error))
         fs::remove(folder.parent_path(), error);
 }
+
+} // namespace score

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+namespace score {
+
 inline constexpr size_t kMaxFontsFolderPath = 248;
 inline constexpr const char* kTemporaryFontPrefix = "~te";
 
@@ -59,3 +61,5 @@ bool RemoveInstalledFont(const FontResources& resources, int index);
 // Removes the fonts FontInstaller wrote into the program's data folder (those
 // still holding the resources' bytes), and that folder once empty.
 void RemoveDataFolderFonts(const FontResources& resources);
+
+} // namespace score

@@ -16,6 +16,8 @@
 #include <new>
 #include <system_error>
 
+namespace score {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -331,3 +333,5 @@ std::string ReadTrueTypeFamilyName(const fs::path& path)
     }
     return {};
 }
+
+} // namespace score

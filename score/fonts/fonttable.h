@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace score {
+
 // Charsets of a font description (the Windows values the file's codes map to).
 inline constexpr uint8_t kAnsiCharset = 0;
 inline constexpr uint8_t kDefaultCharset = 1;
@@ -115,3 +117,5 @@ bool FindFontFile(const std::filesystem::path& folder, const char* face, std::fi
 
 // The family name (name ID 1) of a TrueType file as Windows-1252 text, or "" when it has none.
 std::string ReadTrueTypeFamilyName(const std::filesystem::path& path);
+
+} // namespace score

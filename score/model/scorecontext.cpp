@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <new>
 
+namespace score {
+
 namespace {
 
 // Changed only by the user-interface thread; the page worker only reads it.
@@ -897,3 +899,5 @@ void BuildLyricText(int mode, int64_t lineMask, ScoreModel& model)
         flush(2);
     }
 }
+
+} // namespace score

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace score {
+
 // Layout level of a chord-symbol or lyric item of the event table.
 inline constexpr int kLevelSymbol = 98;
 // Most user regions a model keeps.
@@ -180,3 +182,5 @@ ScoreModel* GetCurrentSource(int* sourceIndex);
 
 // Marks the cached extents of `context` as not computed.
 void InvalidateExtents(ScoreContext* context);
+
+} // namespace score

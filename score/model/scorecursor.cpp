@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <new>
 
+namespace score {
+
 namespace {
 
 int MeasureCount(const ScoreModel& model)
@@ -662,3 +664,5 @@ int64_t CurrentMeasureEndTick()
         return model.measureTable.endTime;
     return SourceOffset(context) + MeasureStart(model, SourceColumn(context), context->startMeasure + 1);
 }
+
+} // namespace score

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace score {
+
 // Every non-empty measure is a step.
 inline constexpr int kEveryMeasure = 99;
 inline constexpr int32_t kFirstTick = 12;
@@ -104,3 +106,5 @@ int64_t CurrentMeasureEndTick();
 
 // The first note of an event item's chord and the note count.
 const NoteRecord* ChordNotes(const EventItem& item, int* count);
+
+} // namespace score

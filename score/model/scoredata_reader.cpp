@@ -7,6 +7,8 @@
 #include <new>
 #include <vector>
 
+namespace score {
+
 namespace {
 
 std::atomic<ScoreModelReleaseHook> releaseHook{nullptr};
@@ -118,3 +120,5 @@ void SetScoreModelReleaseHook(ScoreModelReleaseHook hook)
 {
     releaseHook.store(hook);
 }
+
+} // namespace score

@@ -6,7 +6,7 @@
 #include <limits>
 #include <optional>
 
-namespace scoredata {
+namespace score::scoredata {
 
 namespace {
 
@@ -629,4 +629,4 @@ int ReadLayout(ByteCursor& in, ScoreModel& model)
     return result < 0 ? result : outcome.Result();
 }
 
-} // namespace scoredata
+} // namespace score::scoredata

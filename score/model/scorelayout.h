@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace score {
+
 class ScoreModel;
 struct SystemRecord;
 struct StaffRecord;
@@ -131,3 +133,5 @@ struct PageRecord {
     uint16_t signCount = 0;
     StaffSign* firstSign = nullptr;
 };
+
+} // namespace score

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace score {
+
 // Results of ReadScoreData (the score file reader's codes).
 inline constexpr int kScoreDataOk = 0;
 inline constexpr int kScoreDataShortRead = -2;   // a sub-chunk or record shorter than it declares
@@ -274,3 +276,5 @@ void FreeScoreModel(ScoreModel* model);
 // current context over it can drop that context.
 using ScoreModelReleaseHook = void (*)(ScoreModel* model);
 void SetScoreModelReleaseHook(ScoreModelReleaseHook hook);
+
+} // namespace score

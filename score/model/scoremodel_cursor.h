@@ -8,7 +8,7 @@
 #include <limits>
 #include <string_view>
 
-namespace scoredata {
+namespace score::scoredata {
 
 // A block of bytes read field by field. Reading past the end marks the
 // cursor failed (sticky) and yields 0, so a parser checks Ok() once per record.
@@ -204,4 +204,4 @@ private:
     int result_ = 0;
 };
 
-} // namespace scoredata
+} // namespace score::scoredata

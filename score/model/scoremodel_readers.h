@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace scoredata {
+namespace score::scoredata {
 
 int ReadVersion(ByteCursor& in, ScoreModel& model);         // "mmpv"
 int ReadSections(ByteCursor& in, ScoreModel& model);        // "mmpd"
@@ -53,4 +53,4 @@ private:
 // Every name of a names block (an unterminated tail counts as one).
 std::vector<std::string> SplitNames(std::string_view block);
 
-} // namespace scoredata
+} // namespace score::scoredata

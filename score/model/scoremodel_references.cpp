@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-namespace scoredata {
+namespace score::scoredata {
 
 namespace {
 
@@ -125,4 +125,4 @@ int CheckReferences(ScoreModel& model)
     return outcome.Result();
 }
 
-} // namespace scoredata
+} // namespace score::scoredata

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace scoredata {
+namespace score::scoredata {
 
 namespace {
 
@@ -547,4 +547,4 @@ int ReadTimingSources(ByteCursor& in, ScoreModel& model)
     return kScoreDataOk;
 }
 
-} // namespace scoredata
+} // namespace score::scoredata

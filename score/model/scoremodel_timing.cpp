@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace scoredata {
+namespace score::scoredata {
 
 namespace {
 
@@ -244,4 +244,4 @@ int ReadMeasureTable(ByteCursor& in, ScoreModel& model)
     return outcome.Result();
 }
 
-} // namespace scoredata
+} // namespace score::scoredata

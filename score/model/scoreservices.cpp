@@ -6,6 +6,8 @@
 #include <climits>
 #include <new>
 
+namespace score {
+
 namespace {
 
 bool Holds(const Rect16& rect, int x, int y)
@@ -946,3 +948,5 @@ uint32_t GetSourceInfo(int index, const ScoreModel* model, int* sourceValue, int
         *kind = source.kind;
     return source.recordingIdentity;
 }
+
+} // namespace score

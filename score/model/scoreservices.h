@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace score {
+
 // Hit-test purposes.
 inline constexpr int kHitTooltip = 1;
 inline constexpr int kHitClick = 2;
@@ -94,3 +96,5 @@ int SelectPartVoices(int menuRow, int entry);
 
 int FindSource(uint32_t recordingIdentity, const ScoreModel* model, int* sourceValue);
 uint32_t GetSourceInfo(int index, const ScoreModel* model, int* sourceValue, int* kind, int* zero);
+
+} // namespace score

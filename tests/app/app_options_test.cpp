@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using playback::OptionsProfile;
+
 namespace {
 
 using namespace app;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using library::MusicManagerModel;
+
 namespace {
 
 using namespace app;

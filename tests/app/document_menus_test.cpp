@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using score::ScoreModel;
+
 namespace {
 
 std::vector<int> Ids(const app::MenuModel& menu)

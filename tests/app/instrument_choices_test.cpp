@@ -13,6 +13,8 @@
 
 #include <string>
 
+using playback::InstrumentListModel;
+
 namespace {
 
 using namespace app;

@@ -14,6 +14,25 @@
 
 #include <vector>
 
+using playback::CMidiStream;
+using playback::MidiPlaybackController;
+using playback::PreviewNote;
+using playback::PreviewNoteList;
+using playback::PropPageMIDI;
+using playback::kPreviewAtPitch;
+
+using score::HitRecord;
+using score::NoteList;
+using score::SoundingNote;
+using score::kActionCommand;
+using score::kActionNone;
+using score::kActionOpenSection;
+using score::kActionPlayChord;
+using score::kActionPlayNote;
+using score::kActionSelectRange;
+using score::kActionSetPlayer;
+using score::kActionShowTuning;
+
 namespace {
 
 using namespace app;

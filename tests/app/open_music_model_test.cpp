@@ -9,6 +9,8 @@
 
 #include <fstream>
 
+using playback::OptionsProfile;
+
 namespace {
 
 using namespace app;

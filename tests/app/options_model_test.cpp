@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+using playback::OptionsProfile;
+using playback::PropPageMIDI;
+using playback::kGuitarChordsNever;
+
 namespace {
 
 using namespace app;

@@ -20,6 +20,20 @@
 #include <algorithm>
 #include <string>
 
+using score::HitRecord;
+using score::HitTestScore;
+using score::Hotspot;
+using score::HotspotDef;
+using score::MtdFile;
+using score::PageRecord;
+using score::Rect16;
+using score::kActionCommand;
+using score::kActionOpenSection;
+using score::kActionPlayNote;
+using score::kActionSetPlayer;
+using score::kHitClick;
+using score::kPageCodeOk;
+
 namespace {
 
 using namespace app;

@@ -23,6 +23,15 @@
 #include <thread>
 #include <unistd.h>
 
+using playback::InstrumentListModel;
+using score::PageRect;
+
+using score::CurrentScoreContext;
+using score::GetPageHighlight;
+using score::MtdFile;
+using score::Rect16;
+using score::ScoreModel;
+
 namespace {
 
 using namespace app;

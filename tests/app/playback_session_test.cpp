@@ -35,6 +35,28 @@
 #include <functional>
 #include <mutex>
 
+using playback::PerformanceView;
+using playback::PlayerEventSink;
+using playback::PlayerSelector;
+using playback::PreparedPage;
+using playback::Recordings;
+using playback::ScrollPoint;
+using playback::ThePerformance;
+using playback::VolumeLine;
+using playback::kMciNotifyMessage;
+using playback::kPlayNoMidi;
+using playback::kPlayPositionMessage;
+using score::PageRect;
+
+using score::CurrentMeasureStartTick;
+using score::CurrentScoreContext;
+using score::FreeScoreContext;
+using score::MeasureStart;
+using score::OpenSection;
+using score::ScoreContext;
+using score::ScoreModel;
+using score::TimingSource;
+
 namespace {
 
 using namespace app;
@@ -85,12 +107,12 @@ private:
 
 class RecordingView : public PerformanceView {
 public:
-    bool RenderPageImage(std::unique_ptr<platform::gfx::Surface>*, int, const ::PageRect&, int) override { return false; }
+    bool RenderPageImage(std::unique_ptr<platform::gfx::Surface>*, int, const PageRect&, int) override { return false; }
     std::unique_ptr<platform::gfx::GdiRegion> GetSelectionRegion(int) override { return nullptr; }
     void ShowPreparedPage(PreparedPage&) override { ++pagesShown; }
-    void DrawPlayingNotes(const std::vector<::PageRect>& rectangles, bool lit) override
+    void DrawPlayingNotes(const std::vector<PageRect>& rectangles, bool lit) override
     {
-        for (const ::PageRect& rect : rectangles)
+        for (const PageRect& rect : rectangles)
             if (rect.left >= 0)
                 (lit ? lit_ : unlit) += 1;
     }
@@ -138,7 +160,7 @@ TEST_F(PlaybackSessionTest, PlayLightsEveryNoteSetsTheMeasuresAndEnds)
     RecordingView view;
     {
         PlaybackSession session(&queue_, options_);
-        ASSERT_TRUE(session.Play(&view, ::PageRect{0, 0, 12240, 15840}, 0));
+        ASSERT_TRUE(session.Play(&view, PageRect{0, 0, 12240, 15840}, 0));
         EXPECT_EQ(session.State(), kShowPlaying);
         EXPECT_TRUE(ThePerformance().IsPlaying());
 
@@ -169,7 +191,7 @@ TEST_F(PlaybackSessionTest, PlayTakesTheTempoRatioAndTheTransposition)
     queue_.clock = [this] { return now_.load(); };
     // From the first position report to the end notice, on the sink's clock.
     const auto playToTheEnd = [&] {
-        EXPECT_TRUE(session.Play(&view, ::PageRect{0, 0, 12240, 15840}, 0));
+        EXPECT_TRUE(session.Play(&view, PageRect{0, 0, 12240, 15840}, 0));
         int64_t first = -1, end = -1;
         // A late notice of the last play is stale: the session waits on.
         while (session.State() != kShowStopped)
@@ -201,12 +223,12 @@ TEST_F(PlaybackSessionTest, StopAndPauseWhilePlayingAndNothingToPlay)
     {
         // No document: no score context, nothing plays.
         CPellumDoc empty(host_);
-        EXPECT_FALSE(session.Play(&view, ::PageRect{0, 0, 12240, 15840}, 0));
+        EXPECT_FALSE(session.Play(&view, PageRect{0, 0, 12240, 15840}, 0));
         EXPECT_EQ(session.State(), kShowStopped);
     }
     CPellumDoc document(host_);
     ASSERT_TRUE(document.OnOpenDocument(app_test::WriteScore(env_.Root() / "long.mtd", 40)));
-    ASSERT_TRUE(session.Play(&view, ::PageRect{0, 0, 12240, 15840}, 0));
+    ASSERT_TRUE(session.Play(&view, PageRect{0, 0, 12240, 15840}, 0));
     session.Pause();
     EXPECT_EQ(session.State(), kShowPaused);
     session.Resume();
@@ -235,7 +257,7 @@ TEST_F(PlaybackSessionTest, PlayHandsTheFittedZoomToTheViewAndScalesToItsAnswer)
             asked = ratio;
             return answer;
         };
-        EXPECT_TRUE(session.Play(&view, ::PageRect{0, 0, 12240, 15840}, 0, nullptr, fit));
+        EXPECT_TRUE(session.Play(&view, PageRect{0, 0, 12240, 15840}, 0, nullptr, fit));
         session.Stop();
         return asked;
     };
@@ -299,7 +321,7 @@ TEST_F(PlaybackSessionTest, TheSynthesizerFollowsTheSessionsVolumeLine)
         {
             PlaybackSession session(&queue, options);
             session.Gains().SetMute(VolumeLine::Synthesizer, muted);
-            ASSERT_TRUE(session.Play(&view, ::PageRect{0, 0, 12240, 15840}, 0));
+            ASSERT_TRUE(session.Play(&view, PageRect{0, 0, 12240, 15840}, 0));
             for (const MessageQueue::Message& m : queue.WaitForEnd())
                 session.OnPlayerMessage(m.message, m.value);
         }
@@ -363,7 +385,7 @@ TEST_F(PlaybackSessionTest, ARecordingStartsAtTheMeasuresTimeAndStopGoesBackTher
         EXPECT_EQ(start, 4u + 25u);
         EXPECT_EQ(CurrentMeasureStartTick(), start);
 
-        ASSERT_TRUE(session.Play(&view, ::PageRect{0, 0, 12240, 15840}, 0));
+        ASSERT_TRUE(session.Play(&view, PageRect{0, 0, 12240, 15840}, 0));
         EXPECT_TRUE(selector.IsCdCurrent());
         const uint32_t playing = selector.GetPosition();
         EXPECT_GE(playing, start) << "the track starts at the measure, not at 0";

@@ -30,6 +30,11 @@
 #include <sstream>
 #include <stdexcept>
 
+using score::MemorySource;
+using score::MtdFile;
+using score::ReadFromMemorySource;
+using score::kMtdOk;
+
 namespace {
 
 using app::PaperMetrics;

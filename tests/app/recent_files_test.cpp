@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using playback::OptionsProfile;
+
 namespace {
 
 using app::RecentFiles;

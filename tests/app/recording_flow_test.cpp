@@ -21,6 +21,14 @@
 #include <cstdlib>
 #include <map>
 
+using playback::CMidiStream;
+using playback::MidiPlaybackController;
+using playback::PlayerSelector;
+using playback::PropPageMIDI;
+using playback::Recordings;
+
+using score::ScoreModel;
+
 namespace fs = std::filesystem;
 using namespace testing_support;
 

@@ -8,6 +8,8 @@
 
 #include <deque>
 
+using score::ScoreModel;
+
 namespace {
 
 using testing_support::ScriptedPrompt;

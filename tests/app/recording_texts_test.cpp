@@ -6,6 +6,8 @@
 
 #include <map>
 
+using score::ScoreModel;
+
 namespace {
 
 using namespace app;

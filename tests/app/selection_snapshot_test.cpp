@@ -12,6 +12,11 @@
 
 #include <gtest/gtest.h>
 
+using score::PageRect;
+
+using score::CurrentScoreContext;
+using score::ScoreContext;
+
 namespace {
 
 using namespace app;

@@ -23,6 +23,9 @@
 #include <sstream>
 #include <sys/stat.h>
 
+using score::ProgramFont;
+using score::kProgramFonts;
+
 namespace {
 
 using testing_support::ReadFileText;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using score::PageRect;
+
 namespace {
 
 using namespace app;

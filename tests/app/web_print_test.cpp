@@ -12,6 +12,13 @@
 #include <fstream>
 #include <stdexcept>
 
+using playback::OptionsProfile;
+
+using score::MemorySource;
+using score::MtdFile;
+using score::ReadFromMemorySource;
+using score::kMtdOk;
+
 namespace {
 
 using app::PrintDialogOutcome;

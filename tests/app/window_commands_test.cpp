@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+using playback::OptionsProfile;
+
+using score::HitRecord;
+
 namespace {
 
 using namespace app;

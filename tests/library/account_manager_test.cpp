@@ -24,6 +24,33 @@
 #include <thread>
 #include <vector>
 
+using library::AccountManager;
+using library::AccountNotices;
+using library::AccountPump;
+using library::AccountTransport;
+using library::IsOpenableReplyLink;
+using library::ReadSavedSignIn;
+using library::RunPostedAccountTasks;
+using library::SavedSignIn;
+using library::SetMainWindowAccountNotices;
+using library::SetStatusText;
+using library::SongEntry;
+using library::WorkerThreadTable;
+using library::WriteDealerTsf;
+using library::kButtonLogin;
+using library::kButtonLogout;
+using library::kDeliveryCancelled;
+using library::kDeliveryCannotConnect;
+using library::kDeliveryHtmlReply;
+using library::kDeliveryParseFailed;
+using library::kDeliveryTimedOut;
+using library::kDeliveryUnrecognised;
+using library::kDeliveryXmlReply;
+using library::kLoginNotStarted;
+using library::kLoginOk;
+using library::kTextClickLogin;
+using library::kWorkerStopWait;
+
 using testing_support::FakeHttpsServer;
 using testing_support::FakeReply;
 using testing_support::ScriptedAccountPrompts;
@@ -443,7 +470,7 @@ TEST_F(AccountManagerTest, ListsOf120SongsAreAskedInBatchesOf50)
     EXPECT_EQ(manager->Model().SyncRows().size(), 120u);
     EXPECT_EQ(manager->Model().TranspositionSets().Count(), 120);
     const SongEntry& first = *manager->Model().Songs().Chain(0);
-    EXPECT_EQ(song_entry::GetTranspositionCount(first), 2);
+    EXPECT_EQ(library::song_entry::GetTranspositionCount(first), 2);
     EXPECT_FALSE(manager->Model().IsBusy());
 
     auto requests = server_->Requests();

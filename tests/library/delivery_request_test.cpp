@@ -6,6 +6,13 @@
 #include <string>
 #include <vector>
 
+using library::ClassifyReply;
+using library::DeliverySession;
+using library::kDeliveryNoDealer;
+using library::kDeliveryNoRequest;
+using library::kDevelopmentServiceHost;
+using library::kProductionServiceHost;
+
 namespace {
 
 const std::string kHeadStart =

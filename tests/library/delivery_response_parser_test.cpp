@@ -10,6 +10,29 @@
 #include <sstream>
 #include <string>
 
+using library::DeliveryResponseParser;
+using library::DeliveryServerCodeText;
+using library::ExpatReader;
+using library::FindDeliveryElement;
+using library::ParseIntText;
+using library::ParseShortText;
+using library::ProductEntry;
+using library::ProductEntryList;
+using library::SongEntries;
+using library::SongEntry;
+using library::TransactionResult;
+using library::kElementART;
+using library::kElementDeliveryAPI;
+using library::kElementNone;
+using library::kElementTSN;
+using library::kElementVer;
+using library::kMessageAvailable;
+using library::kMessageConfirm;
+using library::kMessageFail;
+using library::kMessageId;
+using library::kMessageSongData;
+using library::kMessageTrans;
+
 namespace {
 
 const char kSongDataReply[] =

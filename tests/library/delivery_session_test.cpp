@@ -21,6 +21,26 @@
 #include <string>
 #include <vector>
 
+using library::DeliveryServerCodeText;
+using library::DeliverySession;
+using library::TransactionResult;
+using library::kDeliveryCancelled;
+using library::kDeliveryCannotConnect;
+using library::kDeliveryFileReply;
+using library::kDeliveryHtmlReply;
+using library::kDeliveryParseFailed;
+using library::kDeliveryTimedOut;
+using library::kDeliveryUnrecognised;
+using library::kDeliveryXmlReply;
+using library::kMaxEchoBytes;
+using library::kMessageAvailable;
+using library::kMessageConfirm;
+using library::kMessageFail;
+using library::kMessageId;
+using library::kMessageSongData;
+using library::kMessageTrans;
+using library::kSystemErrorBase;
+
 using testing_support::FakeHttpsServer;
 using testing_support::FakeReply;
 using testing_support::TestCertificateAuthority;

@@ -6,6 +6,14 @@
 
 #include <gtest/gtest.h>
 
+using library::AppendFileNameSeparator;
+using library::AppendFileNameWord;
+using library::IsSafeProductFileName;
+using library::MakeDistinctFileName;
+using library::MakeDownloadFileName;
+using library::kFileNameKeyLimit;
+using library::kNoWord;
+
 namespace {
 
 using namespace library_test;

@@ -15,6 +15,10 @@
 #include <set>
 #include <string>
 
+using library::DownloadScratch;
+using library::IsDownloadScratchName;
+using library::RemoveStaleScratchFiles;
+
 namespace {
 
 namespace fs = std::filesystem;

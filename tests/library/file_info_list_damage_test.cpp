@@ -12,6 +12,13 @@
 #include <fstream>
 #include <sstream>
 
+using library::CFileInfoList;
+using library::CFileStoreInfo;
+using library::kListDamaged;
+using library::kListDamagedCopies;
+using library::kListDamagedSuffix;
+using library::kListValueLimit;
+
 namespace {
 
 using testing_support::ReadFileText;

@@ -13,6 +13,15 @@
 #include <string>
 #include <vector>
 
+using library::CFileInfoGroupList;
+using library::CFileInfoList;
+using library::CFileStoreInfo;
+using library::kGroupJoined;
+using library::kGroupMade;
+using library::kProductStatusFree;
+using library::kProductStatusFull;
+using library::kProductStatusRemoved;
+
 namespace {
 
 namespace fs = std::filesystem;

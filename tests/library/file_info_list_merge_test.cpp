@@ -16,6 +16,12 @@
 #include <string>
 #include <thread>
 
+using library::AdvisoryLock;
+using library::CFileInfoList;
+using library::CFileStoreInfo;
+using library::kListLockSuffix;
+using library::kProductStatusRemoved;
+
 namespace {
 
 namespace fs = std::filesystem;

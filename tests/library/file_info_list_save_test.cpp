@@ -17,6 +17,11 @@
 #include <string>
 #include <vector>
 
+using library::CFileInfoList;
+using library::CFileStoreInfo;
+using library::ListSaveStep;
+using library::SetListSaveHookForTesting;
+
 namespace {
 
 using testing_support::ReadFileText;

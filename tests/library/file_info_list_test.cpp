@@ -13,6 +13,19 @@
 #include <fstream>
 #include <sstream>
 
+using library::CFileInfoList;
+using library::CFileStoreInfo;
+using library::SongEntry;
+using library::kListDamaged;
+using library::kListLockSuffix;
+using library::kListNoPath;
+using library::kListReadPiece;
+using library::kListTemporarySuffix;
+using library::kListWrongVersion;
+using library::kProductStatusRemoved;
+using library::kProductStatusSample;
+using library::tagFileStoreInfo;
+
 namespace {
 
 using testing_support::ReadFileText;

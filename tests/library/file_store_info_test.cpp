@@ -8,6 +8,23 @@
 
 #include <gtest/gtest.h>
 
+using library::CFileInfoGroup;
+using library::CFileInfoGroupList;
+using library::CFileInfoList;
+using library::CFileStoreInfo;
+using library::CompareFileStoreInfo;
+using library::EqualByOrdering;
+using library::ProductStatusText;
+using library::TranspositionFromProductNumber;
+using library::kGroupHadProduct;
+using library::kGroupJoined;
+using library::kGroupMade;
+using library::kPageTableTrialFlag;
+using library::kProductStatusFree;
+using library::kProductStatusFull;
+using library::kProductStatusRemoved;
+using library::tagFileStoreInfo;
+
 namespace {
 
 using namespace library_test;

@@ -73,7 +73,7 @@ inline void WriteScore(const std::filesystem::path& path, const mtdwriter::Score
 // A score read back from the writer's bytes.
 struct LoadedScore {
     std::vector<uint8_t> bytes;
-    MtdFile file;
+    score::MtdFile file;
     int result = -99;
 };
 
@@ -81,8 +81,8 @@ inline std::unique_ptr<LoadedScore> Load(const mtdwriter::ScoreSpec& spec)
 {
     auto loaded = std::make_unique<LoadedScore>();
     loaded->bytes = mtdwriter::WriteScoreFile(spec);
-    MemorySource source{loaded->bytes.data(), loaded->bytes.size()};
-    loaded->result = loaded->file.Read(ReadFromMemorySource, &source);
+    score::MemorySource source{loaded->bytes.data(), loaded->bytes.size()};
+    loaded->result = loaded->file.Read(score::ReadFromMemorySource, &source);
     return loaded;
 }
 

@@ -20,6 +20,22 @@
 #include <future>
 #include <thread>
 
+using library::CFileInfoList;
+using library::CFileStoreInfo;
+using library::GetLibraryListPath;
+using library::GridRow;
+using library::MusicManagerHost;
+using library::MusicManagerModel;
+using library::SetStatusText;
+using library::ValidateScoreFile;
+using library::kListWrongVersion;
+using library::kProductStatusSample;
+using library::kRecentFileSection;
+using library::kRecordNotAScore;
+using library::kStatusLocating;
+
+using score::MtdFile;
+
 namespace {
 
 namespace fs = std::filesystem;

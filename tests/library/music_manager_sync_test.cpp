@@ -6,6 +6,24 @@
 
 #include <gtest/gtest.h>
 
+using library::CFileStoreInfo;
+using library::GridRow;
+using library::MusicManagerModel;
+using library::SetPurchaseDateFormatter;
+using library::SongEntry;
+using library::TranspositionEntry;
+using library::TranspositionSet;
+using library::kImageChecked;
+using library::kImageNotSynced;
+using library::kImageSynced;
+using library::kImageUnchecked;
+using library::kProductStatusFull;
+using library::kProductStatusRemoved;
+using library::kProductStatusSample;
+using library::kSyncStateNotSynced;
+using library::kSyncStateSynced;
+using library::kSyncStateUpdate;
+
 namespace {
 
 class SyncStatesTest : public ::testing::Test {
@@ -91,8 +109,8 @@ TEST_F(SyncStatesTest, SongStatesByLibraryRevision)
         EXPECT_EQ(s->mark, c.marked) << c.name;
         // The song's own version is its current transposition, with the same state.
         ASSERT_NE(s->transpositions, nullptr) << c.name;
-        EXPECT_EQ(song_entry::GetSyncState(*s), c.state) << c.name;
-        EXPECT_EQ(song_entry::IsMarked(*s), c.marked) << c.name;
+        EXPECT_EQ(library::song_entry::GetSyncState(*s), c.state) << c.name;
+        EXPECT_EQ(library::song_entry::IsMarked(*s), c.marked) << c.name;
     }
 }
 

@@ -13,6 +13,27 @@
 #include <filesystem>
 #include <string>
 
+using library::AccountKeyName;
+using library::CleanLoginEmail;
+using library::LoginDialogModel;
+using library::ProtectSavedValue;
+using library::ReadDealerTsf;
+using library::ReadSavedSignIn;
+using library::RevealSavedValue;
+using library::SavedSignIn;
+using library::StoreSavedSignIn;
+using library::WriteDealerTsf;
+using library::kLoginCaption;
+using library::kLoginCaptionFirstTime;
+using library::kLoginEmailField;
+using library::kLoginFieldLimit;
+using library::kLoginPasswordField;
+using library::kProbeDealerKey;
+using library::kProtectedValueMark;
+using library::kSavedCustomerIdEntry;
+using library::kSavedDealerEntry;
+using library::kSavedUserEntry;
+
 namespace {
 
 class SavedSignInTest : public ::testing::Test {

@@ -16,6 +16,18 @@
 #include <sstream>
 #include <string>
 
+using library::CFileStoreInfo;
+using library::MusicManagerModel;
+using library::ReadScoreFileDescription;
+using library::ValidateScoreFile;
+using library::kPageTableTrialFlag;
+using library::kRecordNotAScore;
+
+using score::FontAvailability;
+using score::MakeTag;
+using score::MtdFile;
+using score::kPageTableRefused;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -12,6 +12,18 @@
 #include <utility>
 #include <vector>
 
+using library::KeyBeforeTransposition;
+using library::PrintEntryList;
+using library::SetPurchaseDateFormatter;
+using library::SongEntry;
+using library::SongEntryList;
+using library::TranspositionEntry;
+using library::TranspositionSet;
+using library::TranspositionSetList;
+using library::kSyncStateFailed;
+using library::kSyncStateNotSynced;
+using library::kSyncStateUpdate;
+
 namespace {
 
 std::unique_ptr<SongEntry> Song(const std::string& productNumber, const std::string& title = "")
@@ -367,34 +379,34 @@ TEST_F(SongListsTest, SongsAnswerForTheirChosenTransposition)
     auto song = Song("AB1234567");
     song->reason = "own reason";
     song->syncState = kSyncStateFailed;
-    EXPECT_EQ(song_entry::GetKey(*song), "");
-    EXPECT_EQ(song_entry::GetStatusText(*song), "own reason");
-    song_entry::SetMarked(*song, true);
+    EXPECT_EQ(library::song_entry::GetKey(*song), "");
+    EXPECT_EQ(library::song_entry::GetStatusText(*song), "own reason");
+    library::song_entry::SetMarked(*song, true);
     EXPECT_TRUE(song->mark);
-    EXPECT_TRUE(song_entry::AnyMarked(*song));
-    EXPECT_FALSE(song_entry::SetTranspositionIndex(*song, 0));
-    EXPECT_EQ(song_entry::GetTransposition(*song, 0), nullptr);
+    EXPECT_TRUE(library::song_entry::AnyMarked(*song));
+    EXPECT_FALSE(library::song_entry::SetTranspositionIndex(*song, 0));
+    EXPECT_EQ(library::song_entry::GetTransposition(*song, 0), nullptr);
 
     auto set = std::make_shared<TranspositionSet>("AB1234567");
     set->Append(Transposition("AB1234567", "C Major"));
     set->Append(Transposition("AB1234567A", "D Major", 2));
     song->transpositions = set;
-    EXPECT_TRUE(song_entry::SetTranspositionIndex(*song, 1));
-    EXPECT_EQ(song_entry::GetKey(*song), "D Major");
-    EXPECT_FALSE(song_entry::IsMarked(*song));
-    EXPECT_FALSE(song_entry::AnyMarked(*song));
-    song_entry::SetMarked(*song, true);
-    song_entry::SetSyncState(*song, kSyncStateUpdate);
-    song_entry::SetStatusText(*song, "later");
+    EXPECT_TRUE(library::song_entry::SetTranspositionIndex(*song, 1));
+    EXPECT_EQ(library::song_entry::GetKey(*song), "D Major");
+    EXPECT_FALSE(library::song_entry::IsMarked(*song));
+    EXPECT_FALSE(library::song_entry::AnyMarked(*song));
+    library::song_entry::SetMarked(*song, true);
+    library::song_entry::SetSyncState(*song, kSyncStateUpdate);
+    library::song_entry::SetStatusText(*song, "later");
     EXPECT_TRUE(set->At(1)->mark);
     EXPECT_EQ(set->At(1)->syncState, kSyncStateUpdate);
     EXPECT_EQ(set->At(1)->reason, "later");
     EXPECT_EQ(song->syncState, kSyncStateFailed) << "the song's own state is its own";
-    song_entry::SetTranspositionIndex(*song, 0);
-    EXPECT_TRUE(song_entry::AnyMarked(*song));
-    EXPECT_EQ(song_entry::GetTranspositionCount(*song), 2);
+    library::song_entry::SetTranspositionIndex(*song, 0);
+    EXPECT_TRUE(library::song_entry::AnyMarked(*song));
+    EXPECT_EQ(library::song_entry::GetTranspositionCount(*song), 2);
 
-    auto copy = song_entry::CopyFrom(*song);
+    auto copy = library::song_entry::CopyFrom(*song);
     EXPECT_EQ(copy->transpositions, set) << "the copy shares the set";
     EXPECT_EQ(copy->next, nullptr);
 }

@@ -10,10 +10,10 @@
 
 namespace library_test {
 
-inline std::unique_ptr<CFileStoreInfo> Record(const std::string& path, const std::string& ppn,
-                                              int32_t status = kProductStatusFull, const std::string& licenseeId = "")
+inline std::unique_ptr<library::CFileStoreInfo> Record(const std::string& path, const std::string& ppn,
+                                              int32_t status = library::kProductStatusFull, const std::string& licenseeId = "")
 {
-    auto r = std::make_unique<CFileStoreInfo>();
+    auto r = std::make_unique<library::CFileStoreInfo>();
     r->Path = path;
     r->PPN = ppn;
     r->ProductStatus = status;

@@ -32,6 +32,46 @@
 #include <string>
 #include <vector>
 
+using library::AccountManager;
+using library::AccountNotices;
+using library::AccountPrompts;
+using library::AccountPump;
+using library::AdvisoryLock;
+using library::BuildFetchSet;
+using library::CFetchSet;
+using library::CFileInfoList;
+using library::ClearAllSyncSelections;
+using library::GetDownloadTargetPath;
+using library::MusicManagerModel;
+using library::OnSync;
+using library::ReadDealerTsf;
+using library::RestoreDefaultSyncSelections;
+using library::SetRenameHookForTesting;
+using library::SetStatusText;
+using library::SongEntry;
+using library::SongEntryList;
+using library::StoreDownloadedFile;
+using library::StoredPiece;
+using library::SyncSummary;
+using library::ToggleIncludeAllTranspositions;
+using library::TranspositionEntry;
+using library::TranspositionSet;
+using library::kFetchCannotReplace;
+using library::kFetchInvalidData;
+using library::kFetchNotYet;
+using library::kFetchStored;
+using library::kImageChecked;
+using library::kImageFailed;
+using library::kImageSynced;
+using library::kImageUnchecked;
+using library::kStatusSyncAborted;
+using library::kStatusSyncDone;
+using library::kStatusSyncFailed;
+using library::kSyncStateFailed;
+using library::kSyncStateSynced;
+using library::kTextBadProductNumber;
+using library::kTextWaitingForFolder;
+
 using testing_support::FakeHttpsServer;
 using testing_support::FakeReply;
 using testing_support::ScriptedPrompt;
@@ -241,9 +281,9 @@ TEST_F(SyncWorkflowTest, AWholeSyncStoresNamesRecordsAndConfirmsEveryPiece)
     EXPECT_EQ(library.At(record)->Path, (folder_ / "FirstSong.mtd").string());
 
     const SongEntry& song = Song("AB0000001");
-    EXPECT_EQ(song_entry::GetSyncState(song), kSyncStateSynced);
-    EXPECT_EQ(song_entry::GetStatusText(song), "Synced");
-    EXPECT_FALSE(song_entry::AnyMarked(song));
+    EXPECT_EQ(library::song_entry::GetSyncState(song), kSyncStateSynced);
+    EXPECT_EQ(library::song_entry::GetStatusText(song), "Synced");
+    EXPECT_FALSE(library::song_entry::AnyMarked(song));
     EXPECT_EQ(song.transpositions->LibraryPath(0), (folder_ / "FirstSong.mtd").string());
     EXPECT_EQ(manager_->Model().SyncRowLibraryPath(manager_->Model().FindSyncRow(2)),
               (folder_ / "FirstSong.mtd").string());
@@ -316,8 +356,8 @@ TEST_F(SyncWorkflowTest, InvalidDeliveriesAreDeletedAndReported)
     EXPECT_TRUE(summary.transportFailed);
     ASSERT_EQ(summary.items.size(), 2u);
     EXPECT_EQ(summary.items[0].status, kFetchInvalidData);
-    EXPECT_EQ(song_entry::GetSyncState(Song("AB0000001")), kSyncStateFailed);
-    EXPECT_EQ(song_entry::GetStatusText(Song("AB0000001")), "File data invalid");
+    EXPECT_EQ(library::song_entry::GetSyncState(Song("AB0000001")), kSyncStateFailed);
+    EXPECT_EQ(library::song_entry::GetStatusText(Song("AB0000001")), "File data invalid");
     EXPECT_TRUE(Files().empty());
     const auto confirms = Requests("reqConfirm");
     ASSERT_EQ(confirms.size(), 1u);
@@ -414,7 +454,7 @@ TEST_F(SyncWorkflowTest, TargetsThatExist)
         } else {
             EXPECT_TRUE(Has(confirms[0].body, "<reason>Target Exists</reason>"));
             EXPECT_TRUE(Has(confirms[0].body, "<code>11</code>"));
-            EXPECT_EQ(song_entry::GetStatusText(Song("AB0000001")),
+            EXPECT_EQ(library::song_entry::GetStatusText(Song("AB0000001")),
                       "Target file can't be overwritten: " + (folder_ / distinct).string());
             EXPECT_EQ(manager_->Model().Library().Count(), 0);
         }
@@ -437,9 +477,9 @@ TEST_F(SyncWorkflowTest, APieceThatCannotBeMovedStaysAndIsReportedAsAFailure)
     EXPECT_NE(summary.items[0].status, kFetchStored);
     EXPECT_EQ(Files(), std::set<std::string>{"~AB0000001.mtd"});
     const SongEntry& song = Song("AB0000001");
-    EXPECT_EQ(song_entry::GetSyncState(song), kSyncStateFailed);
-    EXPECT_EQ(song_entry::GetStatusText(song), "Couldn't rename target file as " + (folder_ / "FirstSong.mtd").string());
-    EXPECT_TRUE(song_entry::AnyMarked(song));
+    EXPECT_EQ(library::song_entry::GetSyncState(song), kSyncStateFailed);
+    EXPECT_EQ(library::song_entry::GetStatusText(song), "Couldn't rename target file as " + (folder_ / "FirstSong.mtd").string());
+    EXPECT_TRUE(library::song_entry::AnyMarked(song));
     const auto confirms = Requests("reqConfirm");
     ASSERT_EQ(confirms.size(), 1u);
     EXPECT_TRUE(Has(confirms[0].body, "<result>fail</result>"));
@@ -475,8 +515,8 @@ TEST_F(SyncWorkflowTest, ServerRefusalsAskAbortRetryIgnore)
         prompt.Expect("There were 4 more errors", common::kIdOk);
         const SyncSummary summary = OnSync(*manager_);
         EXPECT_EQ(summary.serverErrors, 5);
-        EXPECT_EQ(song_entry::GetStatusText(Song("AB0000003")), "unavailable 2");
-        EXPECT_EQ(song_entry::GetSyncState(Song("AB0000003")), kSyncStateFailed);
+        EXPECT_EQ(library::song_entry::GetStatusText(Song("AB0000003")), "unavailable 2");
+        EXPECT_EQ(library::song_entry::GetSyncState(Song("AB0000003")), kSyncStateFailed);
         EXPECT_TRUE(Requests("reqConfirm").empty());
         EXPECT_EQ(notices_.statusTexts.back(), kStatusSyncDone);
     }
@@ -512,7 +552,7 @@ TEST_F(SyncWorkflowTest, ATransportFailureOnTheThirdPieceStopsTheRun)
     EXPECT_EQ(Files(), (std::set<std::string>{"One.mtd", "Two.mtd"}));
     EXPECT_EQ(manager_->Model().Library().Count(), 2);
     EXPECT_EQ(notices_.statusTexts.back(), kStatusSyncFailed);
-    EXPECT_TRUE(song_entry::AnyMarked(Song("AB0000004")));
+    EXPECT_TRUE(library::song_entry::AnyMarked(Song("AB0000004")));
 }
 
 TEST_F(SyncWorkflowTest, HostileProductNumbersNeverBecomePaths)
@@ -533,7 +573,7 @@ TEST_F(SyncWorkflowTest, HostileProductNumbersNeverBecomePaths)
     ASSERT_EQ(delivers.size(), 1u);
     EXPECT_TRUE(Has(delivers[0].body, "<ppn>AB0000001</ppn>"));
     EXPECT_EQ(Files(), std::set<std::string>{"AB0000001.mtd"});
-    EXPECT_EQ(song_entry::GetStatusText(Song("../../escape")), kTextBadProductNumber);
+    EXPECT_EQ(library::song_entry::GetStatusText(Song("../../escape")), kTextBadProductNumber);
     for (const auto& entry : fs::recursive_directory_iterator(environment_.Root()))
         EXPECT_EQ(entry.path().filename().string().find("escape"), std::string::npos) << entry.path();
 }
@@ -677,8 +717,8 @@ TEST_F(SyncWorkflowTest, WhatAnotherSyncStoredMeanwhileIsNotFetchedAgain)
     const auto delivers = Requests("reqDeliver");
     ASSERT_EQ(delivers.size(), 1u);
     EXPECT_TRUE(Has(delivers[0].body, "<ppn>AB0000002</ppn>"));
-    EXPECT_EQ(song_entry::GetSyncState(Song("AB0000001")), kSyncStateSynced);
-    EXPECT_FALSE(song_entry::AnyMarked(Song("AB0000001")));
+    EXPECT_EQ(library::song_entry::GetSyncState(Song("AB0000001")), kSyncStateSynced);
+    EXPECT_FALSE(library::song_entry::AnyMarked(Song("AB0000001")));
 
     CFileInfoList saved;
     ASSERT_EQ(saved.Load(list), 0);
@@ -706,8 +746,8 @@ TEST_F(SyncWorkflowTest, ASongWithATranspositionNotStoredDoesNotReadSynced)
     EXPECT_FALSE(summary.AllStored());
     const SongEntry& shown = Song("AB0000001");
     EXPECT_EQ(set.CurrentIndex(), 0);
-    EXPECT_EQ(song_entry::ShownSyncState(shown), kSyncStateFailed);
-    EXPECT_EQ(song_entry::ShownStatusText(shown), "not this key");
+    EXPECT_EQ(library::song_entry::ShownSyncState(shown), kSyncStateFailed);
+    EXPECT_EQ(library::song_entry::ShownStatusText(shown), "not this key");
     EXPECT_EQ(manager_->Model().SyncRows()[0].Text(8), "not this key");
     EXPECT_EQ(manager_->Model().SyncRows()[0].Image(8), kImageFailed);
     EXPECT_EQ(set.At(1)->syncState, kSyncStateSynced);

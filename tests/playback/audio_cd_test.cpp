@@ -18,6 +18,17 @@
 
 #include <fstream>
 
+using playback::AudioCD;
+using playback::kCdWakeTimerId;
+using playback::kMciNotifyMessage;
+using playback::kMciNotifySuccessful;
+using playback::kPlayPaused;
+using playback::kPlayPlaying;
+using playback::kPlayReady;
+using playback::kPlayStopped;
+using playback::kPlayUnavailable;
+using playback::kPreviewTimerId;
+
 namespace fs = std::filesystem;
 using testing_support::ImageTrack;
 

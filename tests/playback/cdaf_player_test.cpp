@@ -12,6 +12,16 @@
 #include <fstream>
 #include <sstream>
 
+using playback::AudioFileChooser;
+using playback::AudioFileRequest;
+using playback::CDAFPlayer;
+using playback::ChooserFolders;
+using playback::ChooserWildcard;
+using playback::InitChooserFolders;
+using playback::kChooserOwnButton;
+using playback::kChooserProgramButton;
+using playback::kChooserSampleButton;
+
 namespace fs = std::filesystem;
 
 namespace {

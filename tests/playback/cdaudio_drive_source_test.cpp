@@ -12,6 +12,10 @@
 #include <cstdio>
 #include <fstream>
 
+using playback::CdAudioDriveSource;
+using playback::CdTrackChooser;
+using playback::kUntitledDiscLabel;
+
 namespace {
 
 class CdAudioDriveSourceTest : public ::testing::Test {

@@ -10,6 +10,15 @@
 
 #include <algorithm>
 
+using playback::CMidiStream;
+using playback::ControllerInstruments;
+using playback::ControllerTuner;
+using playback::InstrumentListModel;
+using playback::MidiPlaybackController;
+using playback::PreviewNoteList;
+using playback::PropPageMIDI;
+using playback::kPreviewAtPitch;
+
 namespace {
 
 uint32_t NoteOn(int channel, int note, int velocity)

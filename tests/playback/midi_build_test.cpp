@@ -13,6 +13,16 @@
 
 #include <random>
 
+using playback::MidiBuildInput;
+using playback::MidiBuildStep;
+using playback::MidiSequenceBuilder;
+using playback::OptionsProfile;
+using playback::PartInstrumentTable;
+using playback::PropPageMIDI;
+using playback::kGuitarChordsNever;
+using playback::kMidiNoteOn;
+using playback::kTimelineLastTime;
+
 namespace {
 
 using ::testing::ElementsAre;

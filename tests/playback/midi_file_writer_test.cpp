@@ -23,6 +23,10 @@
 #include <sstream>
 #include <vector>
 
+using playback::FileException;
+using playback::MidiFile;
+using playback::kMidiMaxDelta;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+using playback::ConfigureMidiGeneration;
+using playback::MidiGenerationDialog;
+using playback::OptionsProfile;
+using playback::PropPageMIDI;
+
 namespace {
 
 class ScriptedDialog : public MidiGenerationDialog {

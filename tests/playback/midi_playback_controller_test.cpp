@@ -16,6 +16,33 @@
 #include <filesystem>
 #include <memory>
 
+using playback::CMidiStream;
+using playback::InstrumentDataFor;
+using playback::MidiPlaybackController;
+using playback::PreviewNoteList;
+using playback::PropPageMIDI;
+using playback::TunerWindow;
+using playback::kCdWakeTimerId;
+using playback::kDefaultPreviewVelocity;
+using playback::kDrumKitProgram;
+using playback::kPlayAllInstruments;
+using playback::kPlayChosenInstrument;
+using playback::kPlayNoMidi;
+using playback::kPreviewAtPitch;
+using playback::kPreviewClosingMs;
+using playback::kPreviewHold;
+using playback::kPreviewOnce;
+using playback::kPreviewTimerId;
+
+using score::CurrentScoreContext;
+using score::FreeScoreContext;
+using score::FreeScoreModel;
+using score::MtdFile;
+using score::OpenWholeScore;
+using score::ScoreContext;
+using score::ScoreModel;
+using score::SetCurrentContext;
+
 namespace {
 
 using testing_support::RecordingDevices;

@@ -13,6 +13,13 @@
 #include <fstream>
 #include <iterator>
 
+using playback::MidiFile;
+using playback::MidiSequenceBuilder;
+using playback::OptionsProfile;
+using playback::PartInstrumentTable;
+using playback::PropPageMIDI;
+using playback::VoiceInstrument;
+
 namespace {
 
 constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";

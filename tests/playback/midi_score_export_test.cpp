@@ -37,6 +37,35 @@
 #include <tuple>
 #include <vector>
 
+using playback::ComputeStartTempo;
+using playback::FileException;
+using playback::MidiFile;
+using playback::MidiSequenceBuilder;
+using playback::OptionsProfile;
+using playback::PartInstrumentTable;
+using playback::PropPageMIDI;
+using playback::SetTempoDisplayHandler;
+using playback::kGuitarChordsAlways;
+using playback::kGuitarChordsNever;
+using playback::kNylonGuitarProgram;
+
+using score::CurrentScoreContext;
+using score::EventTable;
+using score::FreeScoreContext;
+using score::FreeScoreModel;
+using score::MeasureRecord;
+using score::MemorySource;
+using score::ModelState;
+using score::MtdFile;
+using score::OpenWholeScore;
+using score::ReadFromMemorySource;
+using score::ReadScoreData;
+using score::ScoreContext;
+using score::ScoreModel;
+using score::SetCurrentContext;
+using score::SetVoiceMask;
+using score::kLittleEndian;
+
 using testing_support::MtdtoolOutcome;
 using testing_support::RunMtdtool;
 

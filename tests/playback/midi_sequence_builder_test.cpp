@@ -15,6 +15,26 @@
 #include <fstream>
 #include <sstream>
 
+using playback::MidiFile;
+using playback::MidiPart;
+using playback::MidiSequenceBuilder;
+using playback::OptionsProfile;
+using playback::PartInstrumentTable;
+using playback::PropPageMIDI;
+using playback::ShortNoteTicks;
+using playback::VoiceInstrument;
+using playback::kGuitarChordsAlways;
+using playback::kGuitarChordsIfGuitar;
+using playback::kGuitarChordsIfGuitarOrLeadsheet;
+using playback::kMidiProgramChange;
+using playback::kPartBorrowsChannel;
+using playback::kPartGuitar;
+using playback::kPartLendsChannel;
+using playback::kPartMono;
+using playback::kPartSharingMask;
+using playback::kPartShortenTouching;
+using playback::kPartStrummedChords;
+
 namespace {
 
 using ::testing::ElementsAre;

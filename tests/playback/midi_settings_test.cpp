@@ -8,6 +8,16 @@
 
 #include <gtest/gtest.h>
 
+using playback::MidiGenerationSettings;
+using playback::OptionsProfile;
+using playback::PropPageMIDI;
+using playback::kGuitarChordsAlways;
+using playback::kGuitarChordsIfGuitarOrLeadsheet;
+using playback::kGuitarChordsNever;
+using playback::kMidiSettingEntries;
+using playback::kTabPlaybackAutomatic;
+using playback::kTabPlaybackFromNotation;
+
 namespace {
 
 class MidiSettingsTest : public ::testing::Test {

@@ -13,6 +13,20 @@
 #include <map>
 #include <set>
 
+using playback::CMidiStream;
+using playback::kDefaultMidiTempo;
+using playback::kMciNotifyMessage;
+using playback::kMciNotifySuccessful;
+using playback::kMidiControlChange;
+using playback::kMidiNoteOff;
+using playback::kMidiNoteOn;
+using playback::kMidiProgramChange;
+using playback::kPlayPaused;
+using playback::kPlayPlaying;
+using playback::kPlayReady;
+using playback::kPlayStopped;
+using playback::kPlayUnavailable;
+
 namespace {
 
 using testing_support::GatedSynthDevices;

@@ -5,6 +5,16 @@
 
 #include <climits>
 
+using playback::ClampVelocity;
+using playback::EstimatedTempo;
+using playback::FoldNoteIntoMidiRange;
+using playback::GraceLeadTicks;
+using playback::MicrosecondsPerQuarter;
+using playback::MillisecondsToTicks;
+using playback::QuarterNotesPerMinute;
+using playback::ShortNoteTicks;
+using playback::TransposedNote;
+
 namespace {
 
 TEST(MidiTimingTest, TempoOfBeatsAndBeatLengths)

@@ -12,6 +12,13 @@
 #include <atomic>
 #include <chrono>
 
+using playback::CPerformance;
+using playback::PageWorker;
+using playback::PrepareArguments;
+using playback::PreparedPage;
+
+using score::ScoreContext;
+
 namespace {
 
 using namespace performance_test;

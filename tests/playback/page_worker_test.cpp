@@ -17,6 +17,18 @@
 #include <cstdlib>
 #include <filesystem>
 
+using playback::PageWorker;
+using playback::PreparedPage;
+using playback::RenderPageImage;
+using playback::kNoPreparedPage;
+using playback::kPageImageKind;
+using score::PageRect;
+
+using score::MemorySource;
+using score::MtdFile;
+using score::ReadFromMemorySource;
+using score::kMtdOk;
+
 namespace {
 
 using namespace performance_test;
@@ -130,7 +142,7 @@ public:
     explicit DemoPageView(const MtdFile& file) : file_(file) {}
     bool RenderPageImage(std::unique_ptr<platform::gfx::Surface>* image, int page, const PageRect&, int kind) override
     {
-        *image = ::RenderPageImage(file_, page, kScale, kind);
+        *image = playback::RenderPageImage(file_, page, kScale, kind);
         return *image != nullptr;
     }
     static constexpr double kScale = 100.0 / 1440;

@@ -6,6 +6,18 @@
 
 #include <gtest/gtest.h>
 
+using playback::ClassOfProgram;
+using playback::InstrumentClass;
+using playback::InstrumentDataFor;
+using playback::OptionsProfile;
+using playback::PartInstrumentTable;
+using playback::PropPageMIDI;
+using playback::kInstrumentDrums;
+using playback::kInstrumentGuitar;
+using playback::kInstrumentOther;
+using playback::kInstrumentPiano;
+using playback::kInstrumentVoice;
+
 namespace {
 
 // Programs as the score keeps them: one every second byte.

@@ -25,16 +25,16 @@
 namespace performance_test {
 
 struct ModelFree {
-    void operator()(ScoreModel* model) const { FreeScoreModel(model); }
+    void operator()(score::ScoreModel* model) const { score::FreeScoreModel(model); }
 };
-using ModelPtr = std::unique_ptr<ScoreModel, ModelFree>;
+using ModelPtr = std::unique_ptr<score::ScoreModel, ModelFree>;
 
 inline ModelPtr LoadSpec(const mtdwriter::ScoreDataSpec& spec)
 {
     const std::vector<uint8_t> bytes = mtdwriter::WriteScoreData(spec, mtdwriter::ByteOrder::kRiff);
-    MemorySource source{bytes.data(), bytes.size()};
-    ScoreModel* model = nullptr;
-    EXPECT_GE(ReadScoreData(static_cast<uint32_t>(bytes.size()), kLittleEndian, ReadFromMemorySource, &source, &model),
+    score::MemorySource source{bytes.data(), bytes.size()};
+    score::ScoreModel* model = nullptr;
+    EXPECT_GE(score::ReadScoreData(static_cast<uint32_t>(bytes.size()), score::kLittleEndian, score::ReadFromMemorySource, &source, &model),
               0);
     return ModelPtr(model);
 }
@@ -51,16 +51,16 @@ public:
     ~ContextGuard() { Drop(); }
     ContextGuard(const ContextGuard&) = delete;
     ContextGuard& operator=(const ContextGuard&) = delete;
-    static void Drop() { FreeScoreContext(SetCurrentContext(nullptr, 0)); }
-    static ScoreContext* Whole(ScoreModel* model)
+    static void Drop() { score::FreeScoreContext(score::SetCurrentContext(nullptr, 0)); }
+    static score::ScoreContext* Whole(score::ScoreModel* model)
     {
-        FreeScoreContext(OpenWholeScore(model));
-        return CurrentScoreContext();
+        score::FreeScoreContext(score::OpenWholeScore(model));
+        return score::CurrentScoreContext();
     }
 };
 
 // The player's position moves only when the test says so.
-class FakePlayer : public PerformancePlayer {
+class FakePlayer : public playback::PerformancePlayer {
 public:
     int32_t GetPosition() override { return position; }
     uint32_t StartTimer(int32_t from, int32_t to) override
@@ -77,20 +77,20 @@ public:
 
 // Stands in for the score view. Rendering may be made to fail per page, or
 // held at a gate until the test opens it.
-class FakeView : public PerformanceView {
+class FakeView : public playback::PerformanceView {
 public:
-    explicit FakeView(CPerformance* performance = nullptr) : performance_(performance) {}
+    explicit FakeView(playback::CPerformance* performance = nullptr) : performance_(performance) {}
 
-    bool RenderPageImage(std::unique_ptr<platform::gfx::Surface>* image, int page, const PageRect&, int kind) override
+    bool RenderPageImage(std::unique_ptr<platform::gfx::Surface>* image, int page, const score::PageRect&, int kind) override
     {
         {
             std::unique_lock lock(mutex_);
             ++rendersStarted_;
             changed_.notify_all();
             changed_.wait(lock, [this] { return gateOpen_; });
-            if (kind == kPageImageKind)
+            if (kind == playback::kPageImageKind)
                 rendered_.push_back(page);
-            if ((kind == kPageImageKind ? failPages_ : failMaskPages_).count(page))
+            if ((kind == playback::kPageImageKind ? failPages_ : failMaskPages_).count(page))
                 return false;
         }
         *image = platform::gfx::Surface::CreateImage(4 + page, 4);
@@ -100,16 +100,16 @@ public:
     {
         return std::make_unique<platform::gfx::GdiRegion>(platform::gfx::Rect{0, 0, 1, 1});
     }
-    void ShowPreparedPage(PreparedPage& page) override
+    void ShowPreparedPage(playback::PreparedPage& page) override
     {
         page.Exchange(&shownPage, &image, &region, &overlay);
         shown.push_back(shownPage);
         shownWithImage.push_back(image != nullptr);
     }
-    void DrawPlayingNotes(const std::vector<PageRect>& rectangles, bool lit) override
+    void DrawPlayingNotes(const std::vector<score::PageRect>& rectangles, bool lit) override
     {
-        std::vector<PageRect> drawn;
-        for (const PageRect& rect : rectangles)
+        std::vector<score::PageRect> drawn;
+        for (const score::PageRect& rect : rectangles)
             if (rect.left >= 0)
                 drawn.push_back(rect);
         (lit ? litDraws : unlitDraws).push_back(drawn);
@@ -179,16 +179,16 @@ public:
     std::unique_ptr<platform::gfx::Surface> overlay;
     std::vector<int> shown;
     std::vector<bool> shownWithImage;
-    std::vector<std::vector<PageRect>> litDraws;
-    std::vector<std::vector<PageRect>> unlitDraws;
-    std::vector<PageRect> restores; // x, y, width, height
+    std::vector<std::vector<score::PageRect>> litDraws;
+    std::vector<std::vector<score::PageRect>> unlitDraws;
+    std::vector<score::PageRect> restores; // x, y, width, height
     std::vector<int> measures;
     int clientWidth = 0;
     int clientHeight = 0;
     int stops = 0;
 
 private:
-    CPerformance* performance_;
+    playback::CPerformance* performance_;
     std::mutex mutex_;
     std::condition_variable changed_;
     bool gateOpen_ = true;

@@ -16,6 +16,26 @@
 #include <set>
 #include <vector>
 
+using playback::CPerformance;
+using playback::CScore;
+using playback::ListTimeline;
+using playback::PageWorker;
+using playback::PrepareArguments;
+using playback::ScrollPoint;
+using playback::SetTempoDisplayHandler;
+using playback::TimelineAction;
+using playback::kFitChoose;
+using playback::kFitPageContent;
+using playback::kFitSystem;
+using playback::kOpStop;
+using playback::kPreparedPageShown;
+using playback::kTimelineLastTime;
+using score::PageRect;
+
+using score::Extents;
+using score::ScoreContext;
+using score::SystemRecord;
+
 namespace {
 
 using namespace performance_test;

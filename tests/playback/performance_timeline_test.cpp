@@ -26,6 +26,47 @@
 #include <string>
 #include <vector>
 
+using playback::BuildNoteTimeline;
+using playback::BuildPageTimeline;
+using playback::CNewMeas;
+using playback::CScore;
+using playback::CScript;
+using playback::CShowSlices;
+using playback::CStop;
+using playback::ContextPlayingEnd;
+using playback::ListTimeline;
+using playback::PageExtent;
+using playback::PageTimelineRequest;
+using playback::PageTurnTime;
+using playback::PerformerClassName;
+using playback::PrefetchTime;
+using playback::PrintTimeline;
+using playback::ScrollPoint;
+using playback::SystemJumpTime;
+using playback::TimelineAction;
+using playback::kOpCount;
+using playback::kOpJumpToXY;
+using playback::kOpNewMeas;
+using playback::kOpNoteLite;
+using playback::kOpNoteUnLite;
+using playback::kOpPageDraw;
+using playback::kOpPageTurn;
+using playback::kOpShowSlices;
+using playback::kOpStop;
+using playback::kOpTempoChange;
+using playback::kTimelineLastTime;
+using score::PageRect;
+
+using score::EventItem;
+using score::Extents;
+using score::MemorySource;
+using score::ModelState;
+using score::MtdFile;
+using score::ReadFromMemorySource;
+using score::Rect16;
+using score::ScoreContext;
+using score::ScoreModel;
+
 using testing_support::MtdtoolOutcome;
 using testing_support::RunMtdtool;
 

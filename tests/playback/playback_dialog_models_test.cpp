@@ -12,6 +12,32 @@
 
 #include <gtest/gtest.h>
 
+using playback::CdTrackChooser;
+using playback::CdTrackLength;
+using playback::DoorbellHeldTime;
+using playback::FindNearestTrack;
+using playback::HalfStepAdjustText;
+using playback::InstrumentCommandId;
+using playback::InstrumentFamilyName;
+using playback::InstrumentListModel;
+using playback::InstrumentName;
+using playback::MuteCheckState;
+using playback::NearestTrack;
+using playback::ProgramOfCommand;
+using playback::SetupSlider;
+using playback::SliderPosition;
+using playback::SliderSetup;
+using playback::SliderValue;
+using playback::SoftwareGains;
+using playback::SongPlayTimeText;
+using playback::TrackUnits;
+using playback::TransposedKey;
+using playback::TransposedRange;
+using playback::TranspositionTooltip;
+using playback::TunerSliderPosition;
+using playback::VolumeLine;
+using playback::VolumeModel;
+
 using testing_support::FakeCdDrives;
 using testing_support::FakeMixer;
 using testing_support::FakeSystemVolume;

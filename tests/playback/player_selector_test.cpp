@@ -12,6 +12,26 @@
 
 #include <gtest/gtest.h>
 
+using playback::AudioCdPlayer;
+using playback::AudioFilePlayer;
+using playback::CMidiStream;
+using playback::MidiPlaybackController;
+using playback::MusicPlayer;
+using playback::PlayerSelector;
+using playback::PropPageMIDI;
+using playback::RecordingPlayers;
+using playback::SelectorPerformancePlayer;
+using playback::kCdWakeTimerId;
+using playback::kPlayChosenInstrument;
+using playback::kPlayNoMidi;
+using playback::kPlayPaused;
+using playback::kPlayPlaying;
+using playback::kPlayReady;
+using playback::kPlayStopped;
+
+using score::ScoreModel;
+using score::TimingSource;
+
 namespace {
 
 using testing_support::RecordingDevices;

@@ -30,10 +30,10 @@ struct PostedMessage {
 };
 
 // The players' owner for the test's lifetime.
-class RecordingOwner : public PlayerEventSink {
+class RecordingOwner : public playback::PlayerEventSink {
 public:
-    explicit RecordingOwner(const CMidiStream* stream = nullptr) : stream_(stream) { MusicPlayer::SetOwnerWindow(this); }
-    ~RecordingOwner() override { MusicPlayer::ClearOwnerWindow(); }
+    explicit RecordingOwner(const playback::CMidiStream* stream = nullptr) : stream_(stream) { playback::MusicPlayer::SetOwnerWindow(this); }
+    ~RecordingOwner() override { playback::MusicPlayer::ClearOwnerWindow(); }
 
     void PostPlayerMessage(unsigned message, uintptr_t status, intptr_t value) override
     {
@@ -51,7 +51,7 @@ public:
     {
         std::vector<PostedMessage> positions;
         for (const PostedMessage& posted : Messages())
-            if (posted.message == kPlayPositionMessage)
+            if (posted.message == playback::kPlayPositionMessage)
                 positions.push_back(posted);
         return positions;
     }
@@ -77,11 +77,11 @@ private:
     {
         size_t ends = 0;
         for (const PostedMessage& posted : messages_)
-            ends += posted.message == kMciNotifyMessage;
+            ends += posted.message == playback::kMciNotifyMessage;
         return ends;
     }
 
-    const CMidiStream* stream_;
+    const playback::CMidiStream* stream_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<PostedMessage> messages_;
@@ -275,7 +275,7 @@ public:
 namespace testing_support {
 
 // Window timers on a virtual clock that the test advances.
-class VirtualTimers : public TimerService {
+class VirtualTimers : public playback::TimerService {
 public:
     bool SetTimer(int id, uint32_t milliseconds, std::function<void()> callback) override
     {

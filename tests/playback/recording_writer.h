@@ -31,13 +31,13 @@ inline RecordedCall NoteOn(int32_t time, int channel, int note, int velocity)
     return {"event", time, 0x90, channel, note, velocity};
 }
 
-class RecordingWriter : public MidiDataWriter {
+class RecordingWriter : public playback::MidiDataWriter {
 public:
     bool ChannelEvent(int32_t time, int status, int channel, int data1, int data2) override
     {
-        if (!IsValidChannelEvent(status, channel, data1, data2))
+        if (!playback::IsValidChannelEvent(status, channel, data1, data2))
             malformed = true;
-        bool oneByte = status == kMidiProgramChange || status == kMidiChannelPressure;
+        bool oneByte = status == playback::kMidiProgramChange || status == playback::kMidiChannelPressure;
         return Record({"event", time, status, channel, data1, oneByte ? 0 : data2}, true);
     }
     bool Tempo(uint32_t microseconds, int32_t time) override

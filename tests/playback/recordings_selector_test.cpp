@@ -22,6 +22,15 @@
 #include <iterator>
 #include <thread>
 
+using playback::CMidiStream;
+using playback::MidiPlaybackController;
+using playback::PlayerSelector;
+using playback::PropPageMIDI;
+using playback::Recordings;
+using playback::SoftwareGains;
+using playback::VolumeLine;
+using playback::kAudioFileWakeTimerId;
+
 namespace fs = std::filesystem;
 using namespace testing_support;
 

@@ -12,6 +12,16 @@
 
 #include <gtest/gtest.h>
 
+using playback::CMidiStream;
+using playback::CPerformance;
+using playback::MidiPlaybackController;
+using playback::PlayerSelector;
+using playback::PrepareArguments;
+using playback::PropPageMIDI;
+using playback::SelectorPerformancePlayer;
+
+using score::ScoreContext;
+
 namespace {
 
 using namespace performance_test;

@@ -15,6 +15,8 @@
 #include <mutex>
 #include <thread>
 
+using playback::CDAFPlayer;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -11,6 +11,9 @@
 #include <cmath>
 #include <cstdlib>
 
+using playback::SoftwareGains;
+using playback::VolumeLine;
+
 using testing_support::SinkGate;
 
 namespace {

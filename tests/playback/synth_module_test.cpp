@@ -15,6 +15,8 @@
 #include <sstream>
 #include <unistd.h>
 
+using playback::CMidiStream;
+
 namespace fs = std::filesystem;
 
 namespace {

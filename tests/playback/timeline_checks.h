@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-inline void PrintTo(const TimelineAction& action, std::ostream* out)
+inline void PrintTo(const playback::TimelineAction& action, std::ostream* out)
 {
-    *out << action.time << ' ' << PerformerClassName(action.opcode);
+    *out << action.time << ' ' << playback::PerformerClassName(action.opcode);
     for (uint16_t word : action.operands)
         *out << ' ' << word;
 }
@@ -32,15 +32,15 @@ struct WalkStep {
     int measure = 0;
 };
 
-inline std::vector<WalkStep> WalkSteps(const ScoreContext* context, bool midiTiming)
+inline std::vector<WalkStep> WalkSteps(const score::ScoreContext* context, bool midiTiming)
 {
     std::vector<WalkStep> steps;
-    ScoreCursor cursor;
-    ResetScoreCursor(context, &cursor);
+    score::ScoreCursor cursor;
+    score::ResetScoreCursor(context, &cursor);
     do
         steps.push_back({static_cast<int32_t>(midiTiming ? cursor.tick : cursor.sourceTime),
-                         PositionPage(cursor.position), PositionMeasureNumber(cursor.position)});
-    while (AdvanceCursor(context, kLevelElement, &cursor, &cursor, 0) == 1);
+                         score::PositionPage(cursor.position), score::PositionMeasureNumber(cursor.position)});
+    while (score::AdvanceCursor(context, score::kLevelElement, &cursor, &cursor, 0) == 1);
     return steps;
 }
 
@@ -55,8 +55,8 @@ inline const WalkStep* StepAt(const std::vector<WalkStep>& steps, int32_t time)
 }
 
 // Every broken property, one line each; empty when all hold.
-inline std::vector<std::string> TimelineProblems(const std::vector<TimelineAction>& events,
-                                                 const std::vector<TimelineAction>& pages,
+inline std::vector<std::string> TimelineProblems(const std::vector<playback::TimelineAction>& events,
+                                                 const std::vector<playback::TimelineAction>& pages,
                                                  const std::vector<WalkStep>& steps, int32_t minimumHighlight)
 {
     std::vector<std::string> problems;
@@ -74,8 +74,8 @@ inline std::vector<std::string> TimelineProblems(const std::vector<TimelineActio
 
     std::map<int, int32_t> lit; // slot -> time lit
     int32_t stopTime = -1;
-    for (const TimelineAction& action : events)
-        if (action.opcode == kOpStop && stopTime < 0)
+    for (const playback::TimelineAction& action : events)
+        if (action.opcode == playback::kOpStop && stopTime < 0)
             stopTime = action.time;
     int shown = steps.front().page;
     int prefetched = -1;
@@ -85,11 +85,11 @@ inline std::vector<std::string> TimelineProblems(const std::vector<TimelineActio
     for (const WalkStep& step : steps)
         if (expectedMeasures.empty() || expectedMeasures.back() != step.measure)
             expectedMeasures.push_back(step.measure);
-    for (const TimelineAction& action : events) {
+    for (const playback::TimelineAction& action : events) {
         if (stopped)
             break;
         switch (action.opcode) {
-        case kOpNoteLite: {
+        case playback::kOpNoteLite: {
             const int slot = action.operands[4];
             if (lit.count(slot))
                 problem(action.time, "slot " + std::to_string(slot) + " lit again while lit");
@@ -100,7 +100,7 @@ inline std::vector<std::string> TimelineProblems(const std::vector<TimelineActio
                                          std::to_string(shown) + " shows");
             break;
         }
-        case kOpNoteUnLite: {
+        case playback::kOpNoteUnLite: {
             const int slot = action.operands[0];
             auto found = lit.find(slot);
             if (found == lit.end()) {
@@ -114,10 +114,10 @@ inline std::vector<std::string> TimelineProblems(const std::vector<TimelineActio
             lit.erase(found);
             break;
         }
-        case kOpPageDraw:
+        case playback::kOpPageDraw:
             prefetched = action.operands[0];
             break;
-        case kOpPageTurn:
+        case playback::kOpPageTurn:
             if (prefetched < 0)
                 problem(action.time, "a page turn without a prefetch");
             else
@@ -125,7 +125,7 @@ inline std::vector<std::string> TimelineProblems(const std::vector<TimelineActio
             prefetched = -1;
             lit.clear(); // the turn frees every lit note
             break;
-        case kOpNewMeas:
+        case playback::kOpNewMeas:
             measures.push_back(action.operands[0]);
             if (action.time != 0) {
                 const WalkStep* step = StepAt(steps, action.time);
@@ -133,7 +133,7 @@ inline std::vector<std::string> TimelineProblems(const std::vector<TimelineActio
                     problem(action.time, "measure " + std::to_string(action.operands[0]) + " is not the step's");
             }
             break;
-        case kOpStop:
+        case playback::kOpStop:
             if (!lit.empty())
                 problem(action.time, std::to_string(lit.size()) + " notes still lit at the stop");
             stopped = true;
@@ -148,14 +148,14 @@ inline std::vector<std::string> TimelineProblems(const std::vector<TimelineActio
         problem(0, "the measure numbers are not the score's");
 
     // Page states: each names the page of its time and scrolls there.
-    std::map<int32_t, std::vector<const TimelineAction*>> states;
-    for (const TimelineAction& action : pages)
+    std::map<int32_t, std::vector<const playback::TimelineAction*>> states;
+    for (const playback::TimelineAction& action : pages)
         states[action.time].push_back(&action);
     for (const auto& [time, actions] : states) {
-        if (actions.front()->opcode == kOpStop)
+        if (actions.front()->opcode == playback::kOpStop)
             continue;
-        if (actions.size() < 3 || actions[0]->opcode != kOpPageDraw || actions[1]->opcode != kOpPageTurn ||
-            actions[2]->opcode != kOpJumpToXY) {
+        if (actions.size() < 3 || actions[0]->opcode != playback::kOpPageDraw || actions[1]->opcode != playback::kOpPageTurn ||
+            actions[2]->opcode != playback::kOpJumpToXY) {
             problem(time, "a page state is not prefetch, turn and jump");
             continue;
         }

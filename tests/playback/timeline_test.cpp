@@ -6,6 +6,27 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+using playback::CJumpToXY;
+using playback::CNewMeas;
+using playback::CNoteLite;
+using playback::CNoteOff;
+using playback::CNoteUnLite;
+using playback::CPageDraw;
+using playback::CPageTurn;
+using playback::CScore;
+using playback::CScript;
+using playback::CShowSlices;
+using playback::CStop;
+using playback::CTempoChange;
+using playback::PerformanceActions;
+using playback::PerformerPrototype;
+using playback::ReadPerformer;
+using playback::kOpCount;
+using playback::kOpPageTurn;
+using playback::kTimelineLastTime;
+using playback::kTimelineNever;
+using score::PageRect;
+
 namespace {
 
 using ::testing::ElementsAre;

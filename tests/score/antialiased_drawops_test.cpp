@@ -15,6 +15,24 @@
 #include <cstdlib>
 #include <cstring>
 
+using score::DrawDevice;
+using score::DrawElevenPointShape;
+using score::DrawOps;
+using score::DrawPoint;
+using score::FontDescription;
+using score::GdiPlusDrawOps;
+using score::GdiState;
+using score::NewDrawDevice;
+using score::SplitFaceStyle;
+using score::kDeviceSymbolFont;
+using score::kMaxFaceLength;
+using score::kPenEndCapFlat;
+using score::kPenJoinMiter;
+using score::kStyleBold;
+using score::kStyleBoldItalic;
+using score::kStyleItalic;
+using score::kStyleRegular;
+
 namespace {
 
 namespace gfx = platform::gfx;

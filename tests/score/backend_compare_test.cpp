@@ -15,6 +15,15 @@
 #include <set>
 #include <vector>
 
+using score::DrawPageWithGdi;
+using score::DrawPageWithGdiPlus;
+using score::MapTwipsToDevice;
+using score::MemorySource;
+using score::MtdFile;
+using score::ReadFromMemorySource;
+using score::kMtdOk;
+using score::kPageCodeOk;
+
 namespace {
 
 namespace gfx = platform::gfx;

@@ -8,6 +8,32 @@
 #include <string>
 #include <vector>
 
+using score::BoundedSource;
+using score::CheckRiffHeader;
+using score::FindChunk;
+using score::FixedField;
+using score::MakeTag;
+using score::MemorySource;
+using score::ReadChunkHeader;
+using score::ReadCountedString;
+using score::ReadFixedRecord;
+using score::ReadFromBoundedSource;
+using score::ReadFromMemory;
+using score::ReadFromMemorySource;
+using score::ReadRecord;
+using score::ReadVarint;
+using score::ReadZigZag;
+using score::RecordField;
+using score::SkipBytes;
+using score::SwapLongs;
+using score::SwapShorts;
+using score::SwapUint16;
+using score::SwapUint32;
+using score::kBigEndian;
+using score::kChunkEnd;
+using score::kChunkShortRead;
+using score::kLittleEndian;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

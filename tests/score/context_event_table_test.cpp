@@ -2,6 +2,17 @@
 // and a level, their durations, and the chord and lyric items.
 #include "context_support_test.h"
 
+using score::BuildEventTable;
+using score::EventItem;
+using score::EventTable;
+using score::NoteRecord;
+using score::ScoreModel;
+using score::kLevelElement;
+using score::kLevelMeasure;
+using score::kLevelNote;
+using score::kLevelSymbol;
+using score::kLevelSystem;
+
 namespace {
 
 using namespace context_test;

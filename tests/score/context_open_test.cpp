@@ -4,6 +4,30 @@
 
 #include <memory>
 
+using score::AddUserRegion;
+using score::ComputeExtents;
+using score::ContextStartTime;
+using score::CurrentScoreContext;
+using score::FreeScoreContext;
+using score::GetCurrentSource;
+using score::MergeContext;
+using score::ModelState;
+using score::NextSectionName;
+using score::OpenContext;
+using score::OpenScoreContextAt;
+using score::OpenSection;
+using score::OpenWholeScore;
+using score::Rect16;
+using score::ScoreContext;
+using score::ScoreModel;
+using score::SelectPartVoices;
+using score::SetVoiceMask;
+using score::kContextArea;
+using score::kContextHitRange;
+using score::kContextWholeScore;
+using score::kLevelMeasure;
+using score::kMaxUserRegions;
+
 namespace {
 
 using namespace context_test;

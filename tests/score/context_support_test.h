@@ -32,10 +32,10 @@ inline ModelPtr LoadGrid(const GridScore& grid)
 
 // Centre of the first note of element `e` of measure `m` (in its system) on
 // the staff of `part` in system `s` of a page.
-inline std::pair<int, int> NoteCentre(const ScoreModel& model, int page, int s, int part, int m, int e)
+inline std::pair<int, int> NoteCentre(const score::ScoreModel& model, int page, int s, int part, int m, int e)
 {
-    const SystemRecord& system = model.pages[static_cast<size_t>(page)].systems[s];
-    const NoteRecord& note = system.staves[part].measures[m].elements[e].notes[0];
+    const score::SystemRecord& system = model.pages[static_cast<size_t>(page)].systems[s];
+    const score::NoteRecord& note = system.staves[part].measures[m].elements[e].notes[0];
     return {(note.rect.left + note.rect.right) / 2, (note.rect.top + note.rect.bottom) / 2};
 }
 
@@ -44,19 +44,19 @@ class ContextTest : public ::testing::Test {
 protected:
     void SetUp() override { ClearCurrent(); }
     void TearDown() override { ClearCurrent(); }
-    static void ClearCurrent() { FreeScoreContext(SetCurrentContext(nullptr, 0)); }
+    static void ClearCurrent() { score::FreeScoreContext(score::SetCurrentContext(nullptr, 0)); }
 
     // Makes `context` current with `kind`, freeing the previous one.
-    static void MakeCurrent(ScoreContext* context, int kind) { FreeScoreContext(SetCurrentContext(context, kind)); }
+    static void MakeCurrent(score::ScoreContext* context, int kind) { score::FreeScoreContext(score::SetCurrentContext(context, kind)); }
 
-    static std::vector<int> MeasureNumbersOfWalk(const ScoreContext* context, int level = kEveryMeasure)
+    static std::vector<int> MeasureNumbersOfWalk(const score::ScoreContext* context, int level = score::kEveryMeasure)
     {
         std::vector<int> numbers;
-        ScoreCursor cursor;
-        ResetScoreCursor(context, &cursor);
+        score::ScoreCursor cursor;
+        score::ResetScoreCursor(context, &cursor);
         do
-            numbers.push_back(PositionMeasureNumber(cursor.position));
-        while (AdvanceCursor(context, level, &cursor, &cursor, 0) == 1);
+            numbers.push_back(score::PositionMeasureNumber(cursor.position));
+        while (score::AdvanceCursor(context, level, &cursor, &cursor, 0) == 1);
         return numbers;
     }
 };

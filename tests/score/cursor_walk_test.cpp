@@ -5,6 +5,49 @@
 
 #include <thread>
 
+using score::AdvanceCursor;
+using score::ApplyTempoMarks;
+using score::CollectChordSymbol;
+using score::CollectSoundingNotes;
+using score::ContextEndTime;
+using score::ContextStartTime;
+using score::CountMeasuresOfLength;
+using score::CreateVoiceSet;
+using score::CurrentMeasureEndTick;
+using score::CurrentMeasureStartTick;
+using score::CurrentScoreContext;
+using score::ElementRecord;
+using score::FreeScoreContext;
+using score::FreeScoreCursor;
+using score::FreeVoiceSet;
+using score::NewScoreCursor;
+using score::OpenContext;
+using score::OpenWholeScore;
+using score::PositionElementIndex;
+using score::PositionMeasureCount;
+using score::PositionMeasureIndex;
+using score::PositionMeasureNumber;
+using score::PositionOf;
+using score::PositionPage;
+using score::PositionStaffCount;
+using score::PositionStaffIndex;
+using score::PositionSystemCount;
+using score::PositionSystemIndex;
+using score::ResetScoreCursor;
+using score::ScoreContext;
+using score::ScoreCursor;
+using score::ScoreModel;
+using score::ScorePosition;
+using score::SoundingNote;
+using score::VoiceEntry;
+using score::VoiceSet;
+using score::kContextHitRange;
+using score::kEveryMeasure;
+using score::kLevelMeasure;
+using score::kLevelNote;
+using score::kLevelSymbol;
+using score::kLevelSystem;
+
 namespace {
 
 using namespace context_test;

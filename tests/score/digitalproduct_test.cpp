@@ -8,6 +8,17 @@
 #include <string>
 #include <vector>
 
+using score::CDigitalProduct;
+using score::MakeTag;
+using score::MemorySource;
+using score::MultiByteLength;
+using score::ReadFromMemorySource;
+using score::kBigEndian;
+using score::kInfoArtist;
+using score::kInfoDistributor;
+using score::kInfoTitle;
+using score::kLittleEndian;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

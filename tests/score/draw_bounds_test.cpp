@@ -17,6 +17,24 @@
 #include <string>
 #include <vector>
 
+using score::DrawDevice;
+using score::DrawOps;
+using score::DrawPoint;
+using score::GdiDeviceState;
+using score::GdiDrawOps;
+using score::GdiPlusDrawOps;
+using score::GdiState;
+using score::NewDrawDevice;
+using score::ResetDrawDevice;
+using score::RunPageCode;
+using score::kMaxDashesPerPage;
+using score::kMaxDashesPerStroke;
+using score::kMaxPageOperations;
+using score::kMaxPagePathOperations;
+using score::kMaxPathOperations;
+using score::kPageCodeDamaged;
+using score::kPageCodeOk;
+
 namespace {
 
 namespace gfx = platform::gfx;

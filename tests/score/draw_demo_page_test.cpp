@@ -18,6 +18,18 @@
 #include <random>
 #include <thread>
 
+using score::DrawPageWithGdiPlus;
+using score::GdiPlusDrawOps;
+using score::GdiState;
+using score::MemorySource;
+using score::MtdFile;
+using score::NewDrawDevice;
+using score::ReadFromMemorySource;
+using score::RunPageCode;
+using score::kMtdOk;
+using score::kPageCodeDamaged;
+using score::kPageCodeOk;
+
 namespace {
 
 namespace gfx = platform::gfx;

@@ -12,6 +12,18 @@
 #include <fstream>
 #include <map>
 
+using score::FontInstaller;
+using score::FontResources;
+using score::InstallFontToWindows;
+using score::IsFontUsable;
+using score::ProgramFont;
+using score::kFontsFolder;
+using score::kMaxFontResourceSize;
+using score::kProductDataFolder;
+using score::kProgramFontCount;
+using score::kProgramFonts;
+using score::kTemporaryFontPrefix;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -12,6 +12,20 @@
 #include <random>
 #include <thread>
 
+using score::DrawDevice;
+using score::DrawOps;
+using score::MemorySource;
+using score::MtdFile;
+using score::NewDrawDevice;
+using score::ReadFromMemorySource;
+using score::RunPageCode;
+using score::ScaleVector;
+using score::kDefaultThickLineThreshold;
+using score::kMtdOk;
+using score::kPageCodeDamaged;
+using score::kPageCodeOk;
+using score::kPageCodeShort;
+
 namespace {
 
 using draw_testing::RecordingOps;

@@ -10,6 +10,29 @@
 #include <string>
 #include <vector>
 
+using score::AddFontAndNotify;
+using score::AddInstalledFont;
+using score::BuildFontDescriptions;
+using score::CharsetFromCode;
+using score::FindFontFile;
+using score::FontAvailability;
+using score::FontDescription;
+using score::FontRecord;
+using score::FontTable;
+using score::IsFontUsable;
+using score::NextMissingFont;
+using score::PitchAndFamilyFromBits;
+using score::ReadTrueTypeFamilyName;
+using score::SubstitutePostScriptFace;
+using score::kAnsiCharset;
+using score::kDefaultCharset;
+using score::kFontsFolder;
+using score::kMacCharset;
+using score::kOemCharset;
+using score::kProductDataFolder;
+using score::kReplacedNotationFont;
+using score::kSymbolCharset;
+
 namespace fs = std::filesystem;
 
 namespace {

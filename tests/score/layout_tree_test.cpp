@@ -4,6 +4,15 @@
 
 #include <gtest/gtest.h>
 
+using score::ElementRecord;
+using score::LayoutMeasure;
+using score::NoteRecord;
+using score::PageRecord;
+using score::Rect16;
+using score::ScoreModel;
+using score::StaffRecord;
+using score::SystemRecord;
+
 namespace {
 
 using namespace mtdwriter;

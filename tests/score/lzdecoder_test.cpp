@@ -9,6 +9,13 @@
 #include <string>
 #include <vector>
 
+using score::CLzDecoder;
+using score::FreeLzDecoder;
+using score::LzDecoderRead;
+using score::MemorySource;
+using score::ReadFromMemorySource;
+using score::kLzWindowSize;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

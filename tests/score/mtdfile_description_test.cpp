@@ -11,6 +11,24 @@
 #include <string>
 #include <vector>
 
+using score::BoundedSource;
+using score::FontAvailability;
+using score::MemorySource;
+using score::MtdFile;
+using score::ReadCallback;
+using score::ReadFromBoundedSource;
+using score::ReadFromMemorySource;
+using score::ReadFromSeekableSource;
+using score::SeekableSource;
+using score::SkipBytes;
+using score::kMtdDamaged;
+using score::kMtdNewerFormat;
+using score::kMtdNoMemory;
+using score::kMtdNotScoreFile;
+using score::kMtdOk;
+using score::kMtdShortRead;
+using score::kPageTableRefused;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

@@ -14,6 +14,30 @@
 #include <string>
 #include <vector>
 
+using score::FontAvailability;
+using score::FreeScoreModel;
+using score::MemorySource;
+using score::MtdFile;
+using score::MtdReadMessage;
+using score::ReadFromMemorySource;
+using score::ReadScoreData;
+using score::ScoreModel;
+using score::kBigEndian;
+using score::kFamilySwiss;
+using score::kInfoTitle;
+using score::kLittleEndian;
+using score::kMaxDecompressedSize;
+using score::kMtdDamaged;
+using score::kMtdDamagedScoreData;
+using score::kMtdDecompression;
+using score::kMtdNewerFormat;
+using score::kMtdNoMemory;
+using score::kMtdNotScoreFile;
+using score::kMtdOk;
+using score::kMtdShortRead;
+using score::kPageTableRefused;
+using score::kSymbolCharset;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

@@ -12,6 +12,22 @@
 #include <random>
 #include <vector>
 
+using score::DrawDevice;
+using score::DrawElevenPointShape;
+using score::DrawOps;
+using score::DrawPoint;
+using score::FontDescription;
+using score::GdiDeviceState;
+using score::GdiDrawOps;
+using score::NewDrawDevice;
+using score::ResetDrawDevice;
+using score::RunPageCode;
+using score::kDeviceOwnPen;
+using score::kDeviceSymbolFont;
+using score::kPageCodeDamaged;
+using score::kPageCodeOk;
+using score::kPageCodeShort;
+
 namespace {
 
 namespace gfx = platform::gfx;

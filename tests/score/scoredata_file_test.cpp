@@ -9,6 +9,15 @@
 #include <cstdlib>
 #include <random>
 
+using score::ElementRecord;
+using score::MeasureRecord;
+using score::MemorySource;
+using score::MtdFile;
+using score::PageRecord;
+using score::PartEntry;
+using score::ReadFromMemorySource;
+using score::ScoreModel;
+
 namespace {
 
 using namespace mtdwriter;

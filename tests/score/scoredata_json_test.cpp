@@ -6,6 +6,8 @@
 
 #include <sstream>
 
+using score::ScoreModel;
+
 namespace {
 
 using namespace mtdwriter;

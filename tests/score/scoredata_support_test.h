@@ -15,9 +15,9 @@
 namespace scoredata_test {
 
 struct ModelDeleter {
-    void operator()(ScoreModel* model) const { FreeScoreModel(model); }
+    void operator()(score::ScoreModel* model) const { score::FreeScoreModel(model); }
 };
-using ModelPtr = std::unique_ptr<ScoreModel, ModelDeleter>;
+using ModelPtr = std::unique_ptr<score::ScoreModel, ModelDeleter>;
 
 struct ReadOutcome {
     int result = 0;
@@ -27,12 +27,12 @@ struct ReadOutcome {
 
 // Reads score data bytes as a chunk of `size` bytes (all of them by default)
 // followed by `after` bytes that must stay unread.
-inline ReadOutcome ReadBytes(const std::vector<uint8_t>& bytes, int byteOrder = kLittleEndian)
+inline ReadOutcome ReadBytes(const std::vector<uint8_t>& bytes, int byteOrder = score::kLittleEndian)
 {
-    MemorySource source{bytes.data(), bytes.size()};
-    ScoreModel* model = nullptr;
+    score::MemorySource source{bytes.data(), bytes.size()};
+    score::ScoreModel* model = nullptr;
     ReadOutcome outcome;
-    outcome.result = ReadScoreData(static_cast<uint32_t>(bytes.size()), byteOrder, ReadFromMemorySource, &source,
+    outcome.result = score::ReadScoreData(static_cast<uint32_t>(bytes.size()), byteOrder, score::ReadFromMemorySource, &source,
                                    &model);
     outcome.model.reset(model);
     outcome.consumed = bytes.size() - source.remaining;
@@ -43,7 +43,7 @@ inline ReadOutcome ReadSpec(const mtdwriter::ScoreDataSpec& spec,
                             mtdwriter::ByteOrder order = mtdwriter::ByteOrder::kRiff)
 {
     return ReadBytes(mtdwriter::WriteScoreData(spec, order),
-                     order == mtdwriter::ByteOrder::kRiff ? kLittleEndian : kBigEndian);
+                     order == mtdwriter::ByteOrder::kRiff ? score::kLittleEndian : score::kBigEndian);
 }
 
 using mtdwriter::DynamicsList;

@@ -3,6 +3,15 @@
 
 #include <gtest/gtest.h>
 
+using score::DynamicsList;
+using score::FreeScoreModel;
+using score::PartEntry;
+using score::RampList;
+using score::ScoreModel;
+using score::ScoreModelExtension;
+using score::SetScoreModelReleaseHook;
+using score::TimingSource;
+
 namespace {
 
 using namespace mtdwriter;

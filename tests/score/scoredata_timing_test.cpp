@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+using score::MeasureRecord;
+using score::MeasureTable;
+
 namespace {
 
 using namespace mtdwriter;

@@ -16,6 +16,56 @@
 #include <map>
 #include <sstream>
 
+using score::AdvanceCursor;
+using score::BuildPreviewNotes;
+using score::ChordBox;
+using score::CollectChordSymbol;
+using score::CollectSoundingNotes;
+using score::CreateVoiceSet;
+using score::CurrentMeasureEndTick;
+using score::CurrentMeasureStartTick;
+using score::CurrentScoreContext;
+using score::DrawPageWithGdiPlus;
+using score::EventTable;
+using score::FindMeasureBox;
+using score::FreeNoteList;
+using score::FreeScoreContext;
+using score::FreeVoiceSet;
+using score::GetPageHighlight;
+using score::HitRecord;
+using score::HitTestScore;
+using score::Hotspot;
+using score::LastMeasureOnPage;
+using score::LyricText;
+using score::MakeTag;
+using score::MeasureAtPoint;
+using score::MeasureStart;
+using score::MemorySource;
+using score::ModelState;
+using score::MtdFile;
+using score::NextSectionName;
+using score::NoteList;
+using score::NoteRecord;
+using score::OpenSection;
+using score::OpenWholeScore;
+using score::PositionMeasureNumber;
+using score::ReadFromMemorySource;
+using score::Rect16;
+using score::ResetScoreCursor;
+using score::ScoreContext;
+using score::ScoreCursor;
+using score::ScoreModel;
+using score::SetVoiceMask;
+using score::SoundingNote;
+using score::TimingSource;
+using score::VoiceEntry;
+using score::VoiceSet;
+using score::kActionPlayNote;
+using score::kEveryMeasure;
+using score::kHitClick;
+using score::kHitTooltip;
+using score::kLevelSymbol;
+
 namespace {
 
 using namespace context_test;

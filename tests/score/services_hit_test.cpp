@@ -4,6 +4,41 @@
 
 #include <memory>
 
+using score::BuildPreviewNotes;
+using score::CurrentScoreContext;
+using score::FreeNoteList;
+using score::FreeScoreContext;
+using score::GetHitMeasure;
+using score::GetHitSection;
+using score::GetTuningNotes;
+using score::HitCommandId;
+using score::HitRecord;
+using score::HitTestScore;
+using score::NoteList;
+using score::OpenHitRange;
+using score::OpenWholeScore;
+using score::Rect16;
+using score::ResetLastHitAction;
+using score::ScoreContext;
+using score::SoundingNote;
+using score::kActionChordDouble;
+using score::kActionCommand;
+using score::kActionOpenSection;
+using score::kActionPieceInformation;
+using score::kActionPlayChord;
+using score::kActionPlayNote;
+using score::kActionSelectElement;
+using score::kActionSelectRange;
+using score::kActionSetPlayer;
+using score::kActionShowTuning;
+using score::kHintTextArgument;
+using score::kHitClick;
+using score::kHitDoubleClick;
+using score::kHitNothing;
+using score::kHitTooltip;
+using score::kHitTooltipNoHint;
+using score::kMaxHintIds;
+
 namespace {
 
 using namespace context_test;

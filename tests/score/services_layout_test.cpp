@@ -1,6 +1,26 @@
 // Measure lookups, highlight rectangles, extents and timing sources.
 #include "context_support_test.h"
 
+using score::Extents;
+using score::FindMeasureBox;
+using score::FindSource;
+using score::FirstMeasureOnPage;
+using score::GetCurrentExtents;
+using score::GetPageHighlight;
+using score::GetSourceInfo;
+using score::LastMeasureOnPage;
+using score::MeasureAtPoint;
+using score::OpenContext;
+using score::OpenScoreContextAt;
+using score::OpenWholeScore;
+using score::Rect16;
+using score::ScoreContext;
+using score::SetVoiceMask;
+using score::StaffRecord;
+using score::SystemRecord;
+using score::kContextArea;
+using score::kContextHitRange;
+
 namespace {
 
 using namespace context_test;

@@ -19,6 +19,31 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+using score::BuildCopyrightNotice;
+using score::DrawPageHeader;
+using score::DrawTitleBlock;
+using score::FontInstaller;
+using score::FormatNameList;
+using score::GetDistributorName;
+using score::GetPrintScale;
+using score::IsPageRotated;
+using score::LeftPrintMargin;
+using score::MemorySource;
+using score::MillimetresToTwips;
+using score::MtdFile;
+using score::PageHeaderInfo;
+using score::PixelsToTwips;
+using score::PrintPageHeader;
+using score::PrintScale;
+using score::PrintTitlePage;
+using score::ReadFromMemorySource;
+using score::TitleBlockY;
+using score::kMaxNoticePattern;
+using score::kMtdOk;
+using score::kStringAnd;
+using score::kStringArrangedBy;
+using score::kStringLyricsBy;
+
 extern char** environ;
 
 namespace {

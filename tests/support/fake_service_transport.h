@@ -10,10 +10,10 @@
 
 namespace testing_support {
 
-inline AccountTransport FakeServiceTransport(const std::string& caFile,
+inline library::AccountTransport FakeServiceTransport(const std::string& caFile,
                                              std::chrono::milliseconds timeout = std::chrono::seconds(5))
 {
-    AccountTransport transport;
+    library::AccountTransport transport;
     transport.trustAnchors = caFile;
     transport.connectTimeout = timeout;
     transport.receiveTimeout = timeout;

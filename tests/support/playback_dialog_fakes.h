@@ -14,7 +14,7 @@
 
 namespace testing_support {
 
-class RecordingInstrumentController : public InstrumentController {
+class RecordingInstrumentController : public playback::InstrumentController {
 public:
     struct Part {
         int current;
@@ -39,7 +39,7 @@ public:
     std::vector<std::string> calls;
 };
 
-class RecordingTuner : public TunerControl {
+class RecordingTuner : public playback::TunerControl {
 public:
     explicit RecordingTuner(int strings = 6) : strings_(strings) {}
     int TunerVelocity() const override { return velocity; }
@@ -61,11 +61,11 @@ private:
 
 // Drives as data, listed in the order of their names: a drive with no disc
 // has no tracks and an empty label.
-class FakeCdDrives : public CdDriveSource {
+class FakeCdDrives : public playback::CdDriveSource {
 public:
     struct Drive {
         std::optional<std::string> label;
-        std::optional<std::vector<CdTrackLength>> tracks;
+        std::optional<std::vector<playback::CdTrackLength>> tracks;
         uint32_t identity = 0;
     };
     std::map<std::string, Drive> drives;
@@ -79,7 +79,7 @@ public:
         return names;
     }
     std::optional<std::string> VolumeLabel(const std::string& drive) override { return drives.at(drive).label; }
-    std::optional<std::vector<CdTrackLength>> TrackLengths(const std::string& drive) override
+    std::optional<std::vector<playback::CdTrackLength>> TrackLengths(const std::string& drive) override
     {
         return drives.at(drive).tracks;
     }
@@ -91,40 +91,40 @@ public:
     }
 };
 
-class FakeMixer : public VolumeMixer {
+class FakeMixer : public playback::VolumeMixer {
 public:
-    std::optional<VolumeControlRange> master = VolumeControlRange{0, 65535, 0};
+    std::optional<playback::VolumeControlRange> master = playback::VolumeControlRange{0, 65535, 0};
     uint32_t value = 65535;
     bool hasMute = true;
     bool muted = false;
     std::vector<std::string> calls;
 
-    std::optional<VolumeControlRange> FindVolume(VolumeLine line) override
+    std::optional<playback::VolumeControlRange> FindVolume(playback::VolumeLine line) override
     {
-        return line == VolumeLine::Master ? master : std::nullopt;
+        return line == playback::VolumeLine::Master ? master : std::nullopt;
     }
-    bool HasMute(VolumeLine line) override { return line == VolumeLine::Master && hasMute; }
-    std::optional<uint32_t> GetValue(VolumeLine line) override
+    bool HasMute(playback::VolumeLine line) override { return line == playback::VolumeLine::Master && hasMute; }
+    std::optional<uint32_t> GetValue(playback::VolumeLine line) override
     {
-        return line == VolumeLine::Master && master ? std::optional<uint32_t>(value) : std::nullopt;
+        return line == playback::VolumeLine::Master && master ? std::optional<uint32_t>(value) : std::nullopt;
     }
-    void SetValue(VolumeLine, uint32_t newValue) override
+    void SetValue(playback::VolumeLine, uint32_t newValue) override
     {
         value = newValue;
         calls.push_back("value " + std::to_string(newValue));
     }
-    std::optional<bool> GetMute(VolumeLine line) override
+    std::optional<bool> GetMute(playback::VolumeLine line) override
     {
-        return line == VolumeLine::Master && hasMute ? std::optional<bool>(muted) : std::nullopt;
+        return line == playback::VolumeLine::Master && hasMute ? std::optional<bool>(muted) : std::nullopt;
     }
-    void SetMute(VolumeLine, bool newMuted) override
+    void SetMute(playback::VolumeLine, bool newMuted) override
     {
         muted = newMuted;
         calls.push_back(newMuted ? "mute" : "unmute");
     }
 };
 
-class FakeSystemVolume : public SystemVolume {
+class FakeSystemVolume : public playback::SystemVolume {
 public:
     bool available = true;
     int percent = 60;

@@ -11,7 +11,7 @@ namespace testing_support {
 inline void InstallProgramFonts()
 {
     // Kept for the whole process: it owns the font files it wrote.
-    static FontInstaller fonts;
+    static score::FontInstaller fonts;
     fonts.Install(fonts::ProgramFontResource, platform::Environment::Current().ProgramDir(), true);
 }
 

@@ -12,7 +12,7 @@
 
 namespace testing_support {
 
-class ScriptedAccountPrompts : public AccountPrompts {
+class ScriptedAccountPrompts : public library::AccountPrompts {
 public:
     struct Answer {
         std::string user;
@@ -26,7 +26,7 @@ public:
     int waitsShown = 0;
     int waitsOpen = 0;
 
-    bool RunSignInDialog(SignInValues& values) override
+    bool RunSignInDialog(library::SignInValues& values) override
     {
         ++dialogsShown;
         if (answers.empty())

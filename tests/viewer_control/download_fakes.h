@@ -106,7 +106,7 @@ public:
         auto found = kinds.find(contentType ? contentType : "");
         return found == kinds.end() ? 0 : found->second;
     }
-    int32_t ReadDownload(ReadCallback read, void* context) override
+    int32_t ReadDownload(score::ReadCallback read, void* context) override
     {
         std::vector<char> piece(readPiece);
         for (std::size_t taken = 0; taken < readLimit;) {

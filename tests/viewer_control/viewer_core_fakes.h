@@ -91,9 +91,9 @@ public:
     {
         lines = {a ? a : "-", b ? b : "-", c ? c : "-"};
     }
-    const DrawOps* BeginRender(DeviceContext*, DrawingMode, DrawBackEndState**) override { return nullptr; }
-    void PrepareDevice(DrawDevice*, uintptr_t*, uint32_t) override {}
-    void EndRender(DrawDevice*, DrawBackEndState*, uintptr_t) override {}
+    const score::DrawOps* BeginRender(DeviceContext*, DrawingMode, score::DrawBackEndState**) override { return nullptr; }
+    void PrepareDevice(score::DrawDevice*, uintptr_t*, uint32_t) override {}
+    void EndRender(score::DrawDevice*, score::DrawBackEndState*, uintptr_t) override {}
     void GetScaling(DeviceContext*, ScalePair& scale) override { scale = {96, 1440}; }
     void ClampScrollPosition(int32_t, int32_t) override {}
     void SetScrollBar(int bar, const ScrollInfo& info) override { bars[bar] = info; }
@@ -271,7 +271,7 @@ public:
         std::string eco;
     };
     void TakeParams(const ViewerParams&, uint32_t givenFlags) override { flags = givenFlags; }
-    void TakeInfo(const CDigitalProduct&) override { ++infos; }
+    void TakeInfo(const score::CDigitalProduct&) override { ++infos; }
     bool CanTrade() override { return canTrade; }
     bool NeedsSignIn() override { return signIn; }
     uint32_t TimeSeed() override { return 0; }

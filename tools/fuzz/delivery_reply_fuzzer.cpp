@@ -12,6 +12,17 @@
 #include "library/song_entry_list.h"
 #include "library/transposition_set.h"
 
+using library::DeliveryResponseParser;
+using library::DeliveryServerCodeText;
+using library::PrintEntryList;
+using library::ProductEntryList;
+using library::SetPurchaseDateFormatter;
+using library::SongEntry;
+using library::SongEntryList;
+using library::TransactionResult;
+using library::TranspositionSetList;
+using library::kMessageSongData;
+
 namespace {
 
 volatile std::size_t sink = 0;
@@ -31,7 +42,7 @@ void FileRecords(TransactionResult& result) {
   SongEntryList songs;
   PrintEntryList prints;
   for (auto& song : result.TakeSongs()) {
-    prints.Append(song_entry::CopyFrom(*song));
+    prints.Append(library::song_entry::CopyFrom(*song));
     songs.Insert(std::move(song));
   }
   TranspositionSetList sets;
@@ -44,8 +55,8 @@ void FileRecords(TransactionResult& result) {
   for (int row = 0; row < songs.Count(); ++row) {
     for (int column = 0; column < SongEntryList::GetColumnCount(); ++column) Touch(songs.GetCellText(row, column));
     SongEntry& first = *songs.Chain(row);
-    song_entry::SetTranspositionIndex(first, song_entry::GetTranspositionCount(first));
-    Touch(song_entry::CurrentProductNumber(first));
+    library::song_entry::SetTranspositionIndex(first, library::song_entry::GetTranspositionCount(first));
+    Touch(library::song_entry::CurrentProductNumber(first));
   }
   for (int row = 0; row < prints.Count(); ++row) {
     for (int column = 0; column < PrintEntryList::GetColumnCount(); ++column) Touch(prints.GetCellText(row, column));

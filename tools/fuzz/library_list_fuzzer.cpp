@@ -14,6 +14,11 @@
 #include "library/file_info_list.h"
 #include "tools/fuzz/fuzz_root.h"
 
+using library::CFileInfoList;
+using library::kListDamaged;
+using library::kListDamagedSuffix;
+using library::kListWrongVersion;
+
 namespace {
 
 namespace fs = std::filesystem;

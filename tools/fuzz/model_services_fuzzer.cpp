@@ -19,6 +19,56 @@
 #include "score/model/scoreservices.h"
 #include "tools/fuzz/fuzz_root.h"
 
+using playback::MidiDataWriter;
+using playback::MidiSequenceBuilder;
+using playback::PartInstrumentTable;
+using playback::PropPageMIDI;
+
+using score::AdvanceCursor;
+using score::BuildPreviewNotes;
+using score::CollectChordSymbol;
+using score::CollectSoundingNotes;
+using score::ComputeExtents;
+using score::CountMeasuresOfLength;
+using score::CreateVoiceSet;
+using score::CurrentScoreContext;
+using score::FindMeasureBox;
+using score::FirstMeasureOnPage;
+using score::FontAvailability;
+using score::FreeNoteList;
+using score::FreeScoreContext;
+using score::FreeScoreModel;
+using score::FreeVoiceSet;
+using score::GetHitMeasure;
+using score::GetHitSection;
+using score::GetPageHighlight;
+using score::HitCommandId;
+using score::HitRecord;
+using score::HitTestScore;
+using score::LastMeasureOnPage;
+using score::MeasureAtPoint;
+using score::MemorySource;
+using score::MtdFile;
+using score::NextSectionName;
+using score::OpenHitRange;
+using score::OpenScoreContextAt;
+using score::OpenSection;
+using score::OpenWholeScore;
+using score::ReadFromMemorySource;
+using score::Rect16;
+using score::ResetLastHitAction;
+using score::ResetScoreCursor;
+using score::ScoreContext;
+using score::ScoreCursor;
+using score::ScoreModel;
+using score::SetCurrentContext;
+using score::VoiceSet;
+using score::kEveryMeasure;
+using score::kHitClick;
+using score::kHitDoubleClick;
+using score::kHitTooltip;
+using score::kLevelElement;
+
 namespace {
 
 // Decides font usability without asking the system, so runs are fast and repeatable.

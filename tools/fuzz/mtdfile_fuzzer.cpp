@@ -9,6 +9,16 @@
 
 #include "score/document/mtdfile.h"
 
+using score::FontAvailability;
+using score::FreeScoreModel;
+using score::MemorySource;
+using score::MtdFile;
+using score::ReadFromMemorySource;
+using score::ReadFromSeekableSource;
+using score::ScoreModel;
+using score::SeekableSource;
+using score::kMtdOk;
+
 namespace {
 
 // Decides font usability without asking the system, so runs are fast and repeatable.

@@ -12,6 +12,16 @@
 #include "score/draw/plain_drawops.h"
 #include "score/draw/antialiased_drawops.h"
 
+using score::GdiDeviceState;
+using score::GdiDrawOps;
+using score::GdiPlusDrawOps;
+using score::GdiState;
+using score::MapTwipsToDevice;
+using score::NewDrawDevice;
+using score::RunPageCode;
+using score::kPenEndCapFlat;
+using score::kPenJoinMiter;
+
 namespace gfx = platform::gfx;
 
 namespace {

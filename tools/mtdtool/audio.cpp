@@ -20,6 +20,9 @@
 #include <string>
 #include <thread>
 
+using playback::CDAFPlayer;
+using playback::CodecSinkPort;
+
 namespace mtdtool {
 
 namespace {

@@ -11,7 +11,9 @@
 #include <string>
 #include <string_view>
 
+namespace score {
 class MtdFile;
+} // namespace score
 
 namespace mtdtool {
 

@@ -14,6 +14,13 @@
 #include "tools/mtdtool/score_json.h"
 #include "tools/mtdtool/sha256.h"
 
+using score::FontDescription;
+using score::FreeScoreModel;
+using score::MtdFile;
+using score::MtdReadMessage;
+using score::ScoreModel;
+using score::kBigEndian;
+
 namespace mtdtool {
 
 namespace {

@@ -12,6 +12,16 @@
 #include <system_error>
 #include <vector>
 
+using library::CFileInfoList;
+using library::CFileStoreInfo;
+using library::GetLibraryListPath;
+using library::MusicManagerModel;
+using library::ProductStatusText;
+using library::kListNoBuffer;
+using library::kListNoParser;
+using library::kListWrongVersion;
+using library::kProductStatusRemoved;
+
 namespace mtdtool {
 
 int RunLibrary(const CommandContext& context) {

@@ -10,6 +10,12 @@
 #include <ostream>
 #include <sstream>
 
+using score::FreeScoreModel;
+using score::MemorySource;
+using score::MtdFile;
+using score::ReadFromMemorySource;
+using score::ScoreModel;
+
 namespace mtdtool {
 
 namespace {

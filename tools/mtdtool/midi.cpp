@@ -13,6 +13,14 @@
 #include <ostream>
 #include <string>
 
+using playback::FileException;
+using playback::MidiFile;
+using playback::PartInstrumentTable;
+using playback::PropPageMIDI;
+
+using score::CurrentScoreContext;
+using score::ScoreContext;
+
 namespace mtdtool {
 
 namespace {

@@ -24,6 +24,20 @@
 #include <string>
 #include <vector>
 
+using playback::CMidiStream;
+using playback::MidiPlaybackController;
+using playback::MusicPlayer;
+using playback::PlayerEventSink;
+using playback::PlayerSelector;
+using playback::PropPageMIDI;
+using playback::TimerService;
+using playback::kMciNotifyMessage;
+using playback::kPlayChosenInstrument;
+using playback::kPlayPositionMessage;
+
+using score::CurrentScoreContext;
+using score::ScoreContext;
+
 namespace mtdtool {
 
 namespace {

@@ -22,6 +22,18 @@
 #include "tools/mtdtool/commands.h"
 #include "tools/mtdtool/png_writer.h"
 
+using score::DrawPageWithGdi;
+using score::DrawPageWithGdiPlus;
+using score::FontInstaller;
+using score::MapTwipsToDevice;
+using score::MtdFile;
+using score::MtdReadMessage;
+using score::PageHeaderInfo;
+using score::PrintPageHeader;
+using score::PrintTitlePage;
+using score::kPageCodeDamaged;
+using score::kPageCodeOk;
+
 namespace mtdtool {
 
 namespace {

@@ -9,6 +9,10 @@
 #include <cstdio>
 #include <cstring>
 
+using score::MtdFile;
+using score::MtdReadMessage;
+using score::ScoreModel;
+
 namespace mtdtool {
 
 namespace {

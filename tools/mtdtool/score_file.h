@@ -13,11 +13,11 @@
 
 namespace mtdtool {
 
-using ScoreModelPointer = std::unique_ptr<ScoreModel, void (*)(ScoreModel*)>;
+using ScoreModelPointer = std::unique_ptr<score::ScoreModel, void (*)(score::ScoreModel*)>;
 
 struct LoadedScore {
   int result = 0;  // the reader's result: 0, damage (positive) or failure (negative)
-  ScoreModelPointer model{nullptr, FreeScoreModel};
+  ScoreModelPointer model{nullptr, score::FreeScoreModel};
 };
 
 // Reads `input`; on failure prints "mtdtool COMMAND: ..." and returns false
@@ -31,17 +31,17 @@ void ReportDamage(std::string_view command, const std::string& input, int result
 // Leaves no current context behind over a model that is about to go.
 class WholeScore {
  public:
-  explicit WholeScore(ScoreModel* model) { previous_ = OpenWholeScore(model); }
+  explicit WholeScore(score::ScoreModel* model) { previous_ = score::OpenWholeScore(model); }
   ~WholeScore() {
-    ScoreContext* ours = SetCurrentContext(nullptr, 0);
+    score::ScoreContext* ours = score::SetCurrentContext(nullptr, 0);
     if (ours != previous_) FreeScoreContext(ours);
-    FreeScoreContext(previous_);
+    score::FreeScoreContext(previous_);
   }
   WholeScore(const WholeScore&) = delete;
   WholeScore& operator=(const WholeScore&) = delete;
 
  private:
-  ScoreContext* previous_ = nullptr;
+  score::ScoreContext* previous_ = nullptr;
 };
 
 }  // namespace mtdtool

@@ -6,6 +6,8 @@
 
 #include "tools/mtdtool/commands.h"
 
+using score::ScoreModel;
+
 namespace mtdtool {
 
 void WriteScoreJson(JsonWriter& json, const ScoreModel* model) {

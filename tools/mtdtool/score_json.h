@@ -12,18 +12,18 @@ namespace mtdtool {
 
 // Writes the value (after its key). File texts go through `toUtf8`.
 template <typename ToUtf8>
-void WriteScoreValue(JsonWriter& json, const ScoreModel* model, ToUtf8 toUtf8) {
+void WriteScoreValue(JsonWriter& json, const score::ScoreModel* model, ToUtf8 toUtf8) {
   if (model == nullptr) {
     json.Null();
     return;
   }
-  const ScoreModel& m = *model;
+  const score::ScoreModel& m = *model;
   auto text = [&](const std::string& bytes) { json.String(toUtf8(std::string_view(bytes))); };
   json.BeginObject();
   json.Key("version").BeginArray().UInt(m.majorVersion).UInt(m.minorVersion).EndArray();
 
   json.Key("sections").BeginArray();
-  for (const SectionEntry& section : m.sections) {
+  for (const score::SectionEntry& section : m.sections) {
     json.BeginObject();
     json.Key("name");
     text(section.name);
@@ -39,22 +39,22 @@ void WriteScoreValue(JsonWriter& json, const ScoreModel* model, ToUtf8 toUtf8) {
   json.EndArray();
 
   json.Key("note_shapes").BeginArray();
-  for (const NoteShape& shape : m.noteShapes)
+  for (const score::NoteShape& shape : m.noteShapes)
     json.BeginArray().UInt(shape.valueKind).UInt(shape.headKind).UInt(shape.width).UInt(shape.height).EndArray();
   json.EndArray();
 
   json.Key("note_values").BeginArray();
-  for (const NoteValue& value : m.noteValues)
+  for (const score::NoteValue& value : m.noteValues)
     json.BeginArray().UInt(value.duration).UInt(value.flags).UInt(value.pitch).UInt(value.shapeIndex).EndArray();
   json.EndArray();
 
   json.Key("hotspot_defs").BeginArray();
-  for (const HotspotDef& def : m.hotspotDefs)
+  for (const score::HotspotDef& def : m.hotspotDefs)
     json.BeginArray().UInt(def.subKind).UInt(def.actionKind).Int(def.value).Int(def.width).Int(def.height).EndArray();
   json.EndArray();
 
   json.Key("chords").BeginArray();
-  for (const ChordSymbol& chord : m.chords) {
+  for (const score::ChordSymbol& chord : m.chords) {
     json.BeginObject();
     json.Key("name");
     text(chord.name);
@@ -63,8 +63,8 @@ void WriteScoreValue(JsonWriter& json, const ScoreModel* model, ToUtf8 toUtf8) {
     json.Field("bass", chord.bass);
     json.Field("bass_kind", chord.bassKind);
     json.Key("strings").BeginArray();
-    for (int s = 0; s < chord.stringCount && s < kMaxStrings; ++s) {
-      const ChordString& string = chord.strings[s];
+    for (int s = 0; s < chord.stringCount && s < score::kMaxStrings; ++s) {
+      const score::ChordString& string = chord.strings[s];
       json.BeginArray().UInt(string.string).UInt(string.muted).UInt(string.fret).UInt(string.finger);
       json.UInt(string.pitch).EndArray();
     }
@@ -75,14 +75,14 @@ void WriteScoreValue(JsonWriter& json, const ScoreModel* model, ToUtf8 toUtf8) {
 
   json.Key("parts").BeginArray();
   for (size_t i = 0; i < m.parts.size(); ++i) {
-    const PartEntry& part = m.parts[i];
+    const score::PartEntry& part = m.parts[i];
     json.BeginObject();
     json.Key("name");
     text(i + 1 < m.partMenu.size() ? m.partMenu[i + 1].name : std::string());
     json.Key("program");
     if (i < m.programs.size()) json.UInt(m.programs[i]); else json.Null();
     json.Key("runs").BeginArray();
-    for (const ElementRun& run : part.runs) {
+    for (const score::ElementRun& run : part.runs) {
       json.BeginArray();
       if (run.measureIndexGiven) json.UInt(run.measureIndex); else json.Null();
       json.UInt(run.firstElement).UInt(run.elementCount).UInt(run.level).EndArray();
@@ -99,18 +99,18 @@ void WriteScoreValue(JsonWriter& json, const ScoreModel* model, ToUtf8 toUtf8) {
   json.EndArray();
 
   json.Key("tunings").BeginArray();
-  for (const Tuning& tuning : m.tunings) {
+  for (const score::Tuning& tuning : m.tunings) {
     json.BeginObject();
     json.Field("key", tuning.key);
     json.Key("pitches").BeginArray();
-    for (int s = 0; s < tuning.stringCount && s < kMaxStrings; ++s) json.UInt(tuning.pitches[s]);
+    for (int s = 0; s < tuning.stringCount && s < score::kMaxStrings; ++s) json.UInt(tuning.pitches[s]);
     json.EndArray();
     json.EndObject();
   }
   json.EndArray();
 
   json.Key("lyric_lines").BeginArray();
-  for (const LyricLine& line : m.lyricLines) {
+  for (const score::LyricLine& line : m.lyricLines) {
     json.BeginObject();
     json.Key("name");
     text(line.name);
@@ -120,22 +120,22 @@ void WriteScoreValue(JsonWriter& json, const ScoreModel* model, ToUtf8 toUtf8) {
   json.EndArray();
 
   json.Key("dynamics").BeginArray();
-  for (const DynamicsList& list : m.dynamicsLists) {
+  for (const score::DynamicsList& list : m.dynamicsLists) {
     json.BeginObject();
     json.Field("mask", list.voiceMask);
     json.Key("items").BeginArray();
-    for (const DynamicsItem& item : list.items) json.BeginArray().UInt(item.measureIndex).UInt(item.level).EndArray();
+    for (const score::DynamicsItem& item : list.items) json.BeginArray().UInt(item.measureIndex).UInt(item.level).EndArray();
     json.EndArray();
     json.EndObject();
   }
   json.EndArray();
 
   json.Key("ramps").BeginArray();
-  for (const RampList& list : m.rampLists) {
+  for (const score::RampList& list : m.rampLists) {
     json.BeginObject();
     json.Field("mask", list.voiceMask);
     json.Key("items").BeginArray();
-    for (const RampItem& item : list.items)
+    for (const score::RampItem& item : list.items)
       json.BeginArray().UInt(item.start).UInt(item.end).UInt(item.first).UInt(item.last).EndArray();
     json.EndArray();
     json.EndObject();
@@ -143,7 +143,7 @@ void WriteScoreValue(JsonWriter& json, const ScoreModel* model, ToUtf8 toUtf8) {
   json.EndArray();
 
   json.Key("timing_sources").BeginArray();
-  for (const TimingSource& source : m.timingSources) {
+  for (const score::TimingSource& source : m.timingSources) {
     json.BeginObject();
     json.Field("kind", source.kind);
     json.Field("column", source.column);
@@ -162,7 +162,7 @@ void WriteScoreValue(JsonWriter& json, const ScoreModel* model, ToUtf8 toUtf8) {
   }
   json.EndArray();
 
-  const MeasureTable& table = m.measureTable;
+  const score::MeasureTable& table = m.measureTable;
   json.Key("measures").BeginObject();
   json.Field("end_time", table.endTime);
   json.Field("w", table.valueW);
@@ -177,14 +177,14 @@ void WriteScoreValue(JsonWriter& json, const ScoreModel* model, ToUtf8 toUtf8) {
   }
   json.EndArray();
   json.Key("records").BeginArray();
-  for (const MeasureRecord& r : table.measures) {
+  for (const score::MeasureRecord& r : table.measures) {
     json.BeginArray().UInt(r.length).UInt(r.flags).UInt(r.lyricStopMask).UInt(r.leftOutMask);
     json.UInt(r.lyricMaskB).UInt(r.lyricMaskA).UInt(r.rangeMark).UInt(r.verse).Int(r.chordNumber);
     json.UInt(r.chordBox).UInt(r.firstIntermediatePoint).EndArray();
   }
   json.EndArray();
   json.Key("intermediate").BeginArray();
-  for (const IntermediatePoint& point : table.intermediatePoints)
+  for (const score::IntermediatePoint& point : table.intermediatePoints)
     json.BeginArray().UInt(point.time).UInt(point.value).UInt(point.chordBox).EndArray();
   json.EndArray();
   json.EndObject();
@@ -204,9 +204,9 @@ void WriteScoreValue(JsonWriter& json, const ScoreModel* model, ToUtf8 toUtf8) {
 }
 
 // The same with the score files' Windows-1252 texts made UTF-8.
-void WriteScoreJson(JsonWriter& json, const ScoreModel* model);
+void WriteScoreJson(JsonWriter& json, const score::ScoreModel* model);
 
 // A few lines on the score model for a person.
-void WriteScoreText(const ScoreModel* model, std::ostream& out);
+void WriteScoreText(const score::ScoreModel* model, std::ostream& out);
 
 }  // namespace mtdtool

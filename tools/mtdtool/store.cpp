@@ -12,6 +12,18 @@
 #include <ostream>
 #include <string_view>
 
+using library::AccountManager;
+using library::AccountTransport;
+using library::PrintEntryList;
+using library::RunPostedAccountTasks;
+using library::SignInValues;
+using library::SongEntry;
+using library::SongEntryList;
+using library::TranspositionEntry;
+using library::WipeSecret;
+using library::kDeliveryXmlReply;
+using library::kLoginNotStarted;
+
 namespace mtdtool {
 
 namespace store {
@@ -232,11 +244,11 @@ void WriteSongs(JsonWriter& json, AccountManager& manager, bool withFiles) {
     json.Field("ppn", song.productNumber);
     json.Field("title", song.title);
     json.Field("by", song.artist);
-    json.Field("key", song_entry::GetKey(song));
+    json.Field("key", library::song_entry::GetKey(song));
     json.Key("transpositions").BeginArray();
-    const int count = song_entry::GetTranspositionCount(song);
+    const int count = library::song_entry::GetTranspositionCount(song);
     for (int index = 0; index < count; ++index) {
-      const TranspositionEntry* entry = song_entry::GetTransposition(song, index);
+      const TranspositionEntry* entry = library::song_entry::GetTransposition(song, index);
       if (!entry) continue;
       json.BeginObject();
       json.Field("ppn", entry->productNumber);
@@ -246,8 +258,8 @@ void WriteSongs(JsonWriter& json, AccountManager& manager, bool withFiles) {
     }
     json.EndArray();
     // What the song's row shows.
-    json.Field("state", static_cast<int64_t>(song_entry::ShownSyncState(song)));
-    json.Field("stateText", song_entry::ShownStatusText(song));
+    json.Field("state", static_cast<int64_t>(library::song_entry::ShownSyncState(song)));
+    json.Field("stateText", library::song_entry::ShownStatusText(song));
     if (withFiles) {
       json.Key("file");
       std::string file;
@@ -269,9 +281,9 @@ void WritePrintEntries(JsonWriter& json, AccountManager& manager) {
   for (int index = 0; index < entries.Count(); ++index) {
     const SongEntry& entry = *entries.At(index);
     json.BeginObject();
-    json.Field("ppn", song_entry::CurrentProductNumber(entry));
+    json.Field("ppn", library::song_entry::CurrentProductNumber(entry));
     json.Field("title", entry.title);
-    json.Field("key", song_entry::GetKey(entry));
+    json.Field("key", library::song_entry::GetKey(entry));
     json.EndObject();
   }
   json.EndArray();

@@ -14,7 +14,9 @@
 #include <optional>
 #include <string>
 
+namespace library {
 class AccountManager;
+} // namespace library
 
 namespace mtdtool::store {
 
@@ -44,12 +46,12 @@ struct StoreOptions {
 // command line's values (a second showing is a Cancel), every Abort/Retry/
 // Ignore question with the --answer choice, any other box with its default
 // button; every box's text, and every wait's, goes to `err`.
-class HeadlessPrompts : public AccountPrompts {
+class HeadlessPrompts : public library::AccountPrompts {
  public:
   HeadlessPrompts(const StoreOptions& options, std::string password, std::ostream& err);
   ~HeadlessPrompts() override;
   int MessageBox(std::string_view text, unsigned style) override;
-  bool RunSignInDialog(SignInValues& values) override;
+  bool RunSignInDialog(library::SignInValues& values) override;
   void ShowHtmlReply(const std::string& html) override;
   bool ChooseFolder(std::filesystem::path& folder, const std::string& prompt) override;
   // A wait for another sync is told on `err`.
@@ -68,19 +70,19 @@ bool ReadPassword(const std::filesystem::path& file, std::string& password, std:
 
 // Prepares the manager for a run: transport (trust anchors, time-outs) and
 // dealer and user from the options.
-void ConfigureManager(AccountManager& manager, const StoreOptions& options);
+void ConfigureManager(library::AccountManager& manager, const StoreOptions& options);
 
 // Signs in, runs the new-music check and the list requests as the manager
 // does after a sign-in. kStoreOk, kStoreSignInFailed, or kStoreError (the
 // lists could not be had).
-int SignInAndList(AccountManager& manager, std::ostream& err);
+int SignInAndList(library::AccountManager& manager, std::ostream& err);
 
 // The "signin" member and the "songs" and "print" arrays. With `withFiles`,
 // each song also gets its "file" (the library path of its chosen
 // transposition, or null).
-void WriteSignIn(JsonWriter& json, AccountManager& manager);
-void WriteSongs(JsonWriter& json, AccountManager& manager, bool withFiles);
-void WritePrintEntries(JsonWriter& json, AccountManager& manager);
+void WriteSignIn(JsonWriter& json, library::AccountManager& manager);
+void WriteSongs(JsonWriter& json, library::AccountManager& manager, bool withFiles);
+void WritePrintEntries(JsonWriter& json, library::AccountManager& manager);
 
 int RunStoreList(const StoreOptions& options, const CommandContext& context);
 int RunStoreSync(const StoreOptions& options, const CommandContext& context);

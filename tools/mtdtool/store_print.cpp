@@ -12,6 +12,17 @@
 
 #include <ostream>
 
+using library::AccountManager;
+using library::OnPrint;
+using library::PiecePrinter;
+using library::PrintEntryList;
+using library::SongEntry;
+using library::TranspositionEntry;
+using library::kPrintNotDelivered;
+
+using score::FontInstaller;
+using score::MtdFile;
+
 namespace fs = std::filesystem;
 
 namespace mtdtool::store {
@@ -64,11 +75,11 @@ class WebPrintPrinter : public PiecePrinter {
 int FindPrintEntry(PrintEntryList& entries, const std::string& productNumber) {
   for (int index = 0; index < entries.Count(); ++index) {
     SongEntry& entry = *entries.At(index);
-    const int count = song_entry::GetTranspositionCount(entry);
+    const int count = library::song_entry::GetTranspositionCount(entry);
     for (int t = 0; t < count; ++t) {
-      const TranspositionEntry* transposition = song_entry::GetTransposition(entry, t);
+      const TranspositionEntry* transposition = library::song_entry::GetTransposition(entry, t);
       if (transposition && transposition->productNumber == productNumber) {
-        song_entry::SetTranspositionIndex(entry, t);
+        library::song_entry::SetTranspositionIndex(entry, t);
         return index;
       }
     }

@@ -14,6 +14,14 @@
 #include <ostream>
 #include <system_error>
 
+using library::AccountManager;
+using library::CFileInfoList;
+using library::OnSync;
+using library::ReadDealerTsf;
+using library::RestoreDefaultSyncSelections;
+using library::SyncSummary;
+using library::ToggleIncludeAllTranspositions;
+
 namespace fs = std::filesystem;
 
 namespace mtdtool::store {

@@ -24,6 +24,27 @@
 #include <ostream>
 #include <string>
 
+using playback::CPerformance;
+using playback::ContextPlayingEnd;
+using playback::ListTimeline;
+using playback::MidiDataWriter;
+using playback::MidiSequenceBuilder;
+using playback::PartInstrumentTable;
+using playback::PerformancePlayer;
+using playback::PrepareArguments;
+using playback::PrintTimeline;
+using playback::PropPageMIDI;
+using playback::kFitSystem;
+using playback::kMidiTicksPerQuarter;
+
+using score::CurrentScoreContext;
+using score::FreeScoreModel;
+using score::InvalidateExtents;
+using score::MtdFile;
+using score::MtdReadMessage;
+using score::ScoreContext;
+using score::ScoreModel;
+
 namespace mtdtool {
 
 namespace {

@@ -32,6 +32,18 @@
 #include <cstring>
 #include <utility>
 
+using score::DrawBackEndState;
+using score::DrawDevice;
+using score::DrawOps;
+using score::FontInstaller;
+using score::GdiDeviceState;
+using score::GdiDrawOps;
+using score::GdiPlusDrawOps;
+using score::GdiState;
+using score::ResetDrawDevice;
+using score::kPenEndCapFlat;
+using score::kPenJoinMiter;
+
 namespace viewer {
 
 namespace gfx = platform::gfx;

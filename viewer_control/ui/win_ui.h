@@ -19,9 +19,12 @@
 #include <optional>
 #include <string>
 
-class MtdFile;
 class wxGauge;
 class wxMenu;
+
+namespace score {
+class MtdFile;
+} // namespace score
 
 namespace platform::gfx {
 class Surface;
@@ -120,9 +123,9 @@ public:
     void SetPageScaling(DeviceContext*& dc, const PageScaling& scaling) override;
     void DrawCenteredLines(DeviceContext* dc, const char* line1, const char* line2, const char* line3,
                            const platform::gfx::Rect& bounds) override;
-    const DrawOps* BeginRender(DeviceContext* dc, DrawingMode mode, DrawBackEndState** state) override;
-    void PrepareDevice(DrawDevice* device, uintptr_t* token, uint32_t background) override;
-    void EndRender(DrawDevice* device, DrawBackEndState* state, uintptr_t token) override;
+    const score::DrawOps* BeginRender(DeviceContext* dc, DrawingMode mode, score::DrawBackEndState** state) override;
+    void PrepareDevice(score::DrawDevice* device, uintptr_t* token, uint32_t background) override;
+    void EndRender(score::DrawDevice* device, score::DrawBackEndState* state, uintptr_t token) override;
     void GetScaling(DeviceContext* dc, ScalePair& scale) override;
     void ClampScrollPosition(int32_t vertical, int32_t horizontal) override;
     void SetScrollBar(int bar, const ScrollInfo& info) override;

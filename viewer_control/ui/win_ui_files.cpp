@@ -24,6 +24,11 @@
 #include <algorithm>
 #include <filesystem>
 
+using playback::OptionsProfile;
+
+using score::MakeTag;
+using score::MtdFile;
+
 namespace viewer {
 
 namespace fs = std::filesystem;

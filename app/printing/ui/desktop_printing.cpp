@@ -21,6 +21,9 @@
 #include <cmath>
 #include <optional>
 
+using score::MtdFile;
+using score::kPageCodeOk;
+
 namespace app {
 
 namespace gfx = platform::gfx;

@@ -28,7 +28,7 @@ PaperMetrics ApplyPrinterMargins(const PaperMetrics& measured, const PrinterMarg
 
 class PellumPrintout : public wxPrintout {
 public:
-    PellumPrintout(const MtdFile& document, PrintJob job);
+    PellumPrintout(const score::MtdFile& document, PrintJob job);
 
     void OnPreparePrinting() override;
     bool HasPage(int page) override;
@@ -51,7 +51,7 @@ private:
     PaperMetrics MeasurePaper() const;
     void ShowOnPreview(wxDC& dc, platform::gfx::Surface& sheetDrawing, const PaperMetrics& sheet);
 
-    const MtdFile& document_;
+    const score::MtdFile& document_;
     PrintJob job_;
     wxPrintData printData_;
     std::vector<PrintedSheet> sheets_;
@@ -76,14 +76,14 @@ wxPrintData DefaultPrintData();
 // Prints `job` on `printer` (empty: the default printer; a path ending in
 // ".pdf": that file) without a dialog, the toolkit running. Returns
 // kPrintDone or a failure code, with a message in `errors`.
-int PrintOnToolkitPrinter(const MtdFile& document, const PrintJob& job, const std::string& printer,
+int PrintOnToolkitPrinter(const score::MtdFile& document, const PrintJob& job, const std::string& printer,
                           std::ostream& errors, wxWindow* parent = nullptr);
 
 // Prints `job` through the desktop's print dialog, which offers the print
 // service's printers and printing to a file; `data` starts the dialog and
 // takes the choices of a printed job. kPrintDone, kPrintBusyOrCancelled, or
 // kPrintFailed with a message in `errors`.
-int PrintWithDesktopDialog(const MtdFile& document, const PrintJob& job, wxPrintData& data, std::ostream& errors,
+int PrintWithDesktopDialog(const score::MtdFile& document, const PrintJob& job, wxPrintData& data, std::ostream& errors,
                            wxWindow* parent = nullptr);
 
 // Whether a job for no named printer has to ask the desktop's print dialog
@@ -91,7 +91,7 @@ int PrintWithDesktopDialog(const MtdFile& document, const PrintJob& job, wxPrint
 bool NeedsDesktopPrintDialog(const std::string& printer);
 
 // The same for the command line: the toolkit is started here.
-int PrintOnDesktopPrinter(const MtdFile& document, const PrintJob& job, const std::string& printer,
+int PrintOnDesktopPrinter(const score::MtdFile& document, const PrintJob& job, const std::string& printer,
                           std::ostream& errors);
 
 } // namespace app

@@ -24,6 +24,8 @@
 
 #include <sstream>
 
+using score::MtdFile;
+
 namespace app {
 
 namespace {

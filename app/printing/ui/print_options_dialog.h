@@ -87,7 +87,7 @@ class DesktopWebPrintHost : public WebPrintHost {
 public:
     explicit DesktopWebPrintHost(wxWindow* owner) : owner_(owner) {}
     PrintDialogOutcome RunPrintDialog(PrintSettings& settings) override;
-    int PrintOnPrinter(const MtdFile& document, const PrintJob& job, const PrintSettings& settings) override;
+    int PrintOnPrinter(const score::MtdFile& document, const PrintJob& job, const PrintSettings& settings) override;
 
 private:
     wxWindow* owner_;

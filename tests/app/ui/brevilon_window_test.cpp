@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+using playback::ThePerformance;
+
 namespace {
 
 using namespace app;

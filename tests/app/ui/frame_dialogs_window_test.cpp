@@ -37,6 +37,14 @@
 
 #include <gtest/gtest.h>
 
+using playback::ConfigureMidiGeneration;
+using playback::OptionsProfile;
+using playback::PropPageMIDI;
+using playback::kGuitarChordsNever;
+using playback::kMidiGraceSlider;
+using playback::kMidiGuitarChordsList;
+using playback::kMidiPageTemplate;
+
 namespace {
 
 using namespace app;

@@ -57,6 +57,13 @@
 
 #include <gtest/gtest.h>
 
+using playback::ThePerformance;
+using playback::VolumeLine;
+using playback::kGuitarChordsAlways;
+using playback::kGuitarChordsIfGuitarOrLeadsheet;
+using playback::kMidiGraceSlider;
+using playback::kMidiPageTemplate;
+
 namespace {
 
 using namespace app;

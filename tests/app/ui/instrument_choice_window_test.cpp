@@ -38,6 +38,8 @@
 
 #include <gtest/gtest.h>
 
+using playback::ThePerformance;
+
 namespace {
 
 using namespace app;

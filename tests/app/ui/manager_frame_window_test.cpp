@@ -44,10 +44,24 @@
 #include <memory>
 #include <string>
 
+using library::AccountNotices;
+using library::CFileGroupGridCtrl;
+using library::CFileInfoGroup;
+using library::CLoginDialog;
+using library::CMusicFileDlg;
+using library::GetLibraryListPath;
+using library::MainWindowAccountNotices;
+using library::StoreSavedSignIn;
+using library::WriteDealerTsf;
+using library::kLoginCaptionFirstTime;
+using library::kNewSongsBalloonSeconds;
+
+using playback::OptionsProfile;
+
 namespace {
 
 namespace fs = std::filesystem;
-namespace ids = music_manager_ids;
+namespace ids = library::music_manager_ids;
 using app::FrameMusicManager;
 using testing_support::FakeHttpsServer;
 using testing_support::FakeReply;

@@ -31,6 +31,14 @@
 
 #include <gtest/gtest.h>
 
+using score::HitRecord;
+using score::HitTestScore;
+using score::PageRecord;
+using score::Rect16;
+using score::ScoreModel;
+using score::kActionPlayNote;
+using score::kHitClick;
+
 namespace {
 
 using namespace app;

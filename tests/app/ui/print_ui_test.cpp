@@ -27,6 +27,13 @@
 #include <functional>
 #include <limits>
 
+using playback::OptionsProfile;
+
+using score::MemorySource;
+using score::MtdFile;
+using score::ReadFromMemorySource;
+using score::kMtdOk;
+
 namespace {
 
 using namespace app;

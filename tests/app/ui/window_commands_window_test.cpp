@@ -36,6 +36,13 @@
 
 #include <dlfcn.h>
 
+using score::HitRecord;
+using score::HitTestScore;
+using score::PageRecord;
+using score::Rect16;
+using score::ScoreModel;
+using score::kHitTooltip;
+
 namespace {
 
 using namespace app;

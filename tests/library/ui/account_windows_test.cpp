@@ -27,6 +27,25 @@
 #include <atomic>
 #include <thread>
 
+using library::CLoginDialog;
+using library::CWaitDlg;
+using library::CurrentAccountPoster;
+using library::MainLoopAccountPoster;
+using library::RunPostedAccountTasks;
+using library::SignInOptionLinks;
+using library::SignInValues;
+using library::WindowAccountPrompts;
+using library::WindowAccountPump;
+using library::kLoginCaption;
+using library::kLoginCaptionFirstTime;
+using library::kLoginEmailField;
+using library::kLoginEnterName;
+using library::kLoginPasswordField;
+using library::kProbeDealerKey;
+using library::kWaitCanceling;
+using library::kWaitCaption;
+using library::kWaitValidating;
+
 namespace {
 
 using testing_support::GuiTest;

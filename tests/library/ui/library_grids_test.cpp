@@ -22,6 +22,47 @@
 #include <string>
 #include <vector>
 
+using library::CFileGroupGridCtrl;
+using library::CFileStoreInfo;
+using library::CGridListCtrlEx;
+using library::CPrintGridCtrl;
+using library::CSyncGridCtrl;
+using library::GridCellEdit;
+using library::GridRow;
+using library::MakeGridImage;
+using library::MakeGridImageList;
+using library::MusicManagerModel;
+using library::SetPurchaseDateFormatter;
+using library::SetupGridImages;
+using library::SongEntry;
+using library::TranspositionEntry;
+using library::TranspositionSet;
+using library::kCheckComboEditorId;
+using library::kColumnMenuFirstColumn;
+using library::kColumnMenuFirstProfile;
+using library::kComboEditorId;
+using library::kEmptyTextNoMusic;
+using library::kGridImageCount;
+using library::kGridImageHeight;
+using library::kGridImageWidth;
+using library::kImageChecked;
+using library::kImageUnchecked;
+using library::kLayoutFileList;
+using library::kLayoutPrintList;
+using library::kLayoutProfileDefault;
+using library::kLayoutProfileSpecial;
+using library::kLayoutSectionPrefix;
+using library::kLayoutSyncList;
+using library::kNoImage;
+using library::kPrintGridId;
+using library::kPrintKeyColumn;
+using library::kProductStatusFull;
+using library::kSheetMusicGridId;
+using library::kSheetMusicKeyColumn;
+using library::kSyncGridId;
+using library::kSyncKeyColumn;
+using library::kSyncPurchasedColumn;
+
 using testing_support::PaintNow;
 using testing_support::PumpEvents;
 using testing_support::PumpUntil;
@@ -438,21 +479,21 @@ TEST_F(SyncGridTest, TickInTheOpenKeyEditorMarksAndRewritesTheGridRowAtOnce)
     box->ToggleCheck(1);
     ASSERT_EQ(changedRows_, std::vector<int>{0}) << "the grid row, not the song's index in the list";
     EXPECT_TRUE(editorOpenAtChange_[0]) << "rewritten before the editor closes";
-    EXPECT_EQ(song_entry::GetTranspositionIndex(apple), 1);
-    EXPECT_TRUE(song_entry::IsMarked(apple)) << "marked at once";
+    EXPECT_EQ(library::song_entry::GetTranspositionIndex(apple), 1);
+    EXPECT_TRUE(library::song_entry::IsMarked(apple)) << "marked at once";
     EXPECT_EQ(grid_->CellText(0, kSyncKeyColumn), "A") << "the row shows the ticked transposition";
     EXPECT_EQ(grid_->CellImage(0, kSyncKeyColumn), kImageChecked);
     testing_support::SaveScreenshot(*frame_, "library_grids_sync_editor");
 
     ChooseItem(box, 0);
     EXPECT_EQ(changedRows_.size(), 2u) << "another item chosen is sent too";
-    EXPECT_EQ(song_entry::GetTranspositionIndex(apple), 0);
+    EXPECT_EQ(library::song_entry::GetTranspositionIndex(apple), 0);
     EXPECT_EQ(grid_->CellImage(0, kSyncKeyColumn), kImageUnchecked) << "G is not marked";
 
     Press(box, WXK_RETURN);
     EXPECT_EQ(grid_->ActiveEditor(), nullptr);
     EXPECT_EQ(grid_->EditingRow(), -1) << "the edited row is forgotten";
-    EXPECT_EQ(song_entry::GetTranspositionIndex(apple), 0) << "the chosen item is current";
+    EXPECT_EQ(library::song_entry::GetTranspositionIndex(apple), 0) << "the chosen item is current";
     EXPECT_TRUE(apple.transpositions->At(1)->mark) << "the tick stays";
     ASSERT_EQ(edits_.size(), 1u);
     EXPECT_EQ(edits_[0].column, kSyncKeyColumn);
@@ -588,7 +629,7 @@ TEST_F(PrintGridTest, KeyChoiceMakesItsTranspositionCurrentAtOnce)
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(dynamic_cast<common::CCheckComboBox*>(editor), nullptr) << "a plain list";
     ChooseItem(editor, 1);
-    EXPECT_EQ(song_entry::GetTranspositionIndex(entry), 1);
+    EXPECT_EQ(library::song_entry::GetTranspositionIndex(entry), 1);
     EXPECT_EQ(grid_->CellText(0, kPrintKeyColumn), "D") << "the row shows it before the editor closes";
     EXPECT_EQ(changedRows_, std::vector<int>{0});
     Press(editor, WXK_ESCAPE);

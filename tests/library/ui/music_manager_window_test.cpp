@@ -43,6 +43,47 @@
 #include <string>
 #include <vector>
 
+using library::AccountManager;
+using library::AccountPrompts;
+using library::AdvisoryLock;
+using library::BusyOverlay;
+using library::CFileGroupGridCtrl;
+using library::CFileInfoGroup;
+using library::CMusicFileDlg;
+using library::CSyncGridCtrl;
+using library::CWaitDlg;
+using library::GetLibraryListPath;
+using library::GridCellEdit;
+using library::GridChoices;
+using library::MusicManagerLinks;
+using library::MusicManagerModel;
+using library::PiecePrinter;
+using library::SongEntry;
+using library::StoreSavedSignIn;
+using library::WindowAccountPrompts;
+using library::kButtonLogin;
+using library::kButtonLogout;
+using library::kChooseFolderPrompt;
+using library::kImageChecked;
+using library::kImageSynced;
+using library::kOptionCloseOnLoad;
+using library::kOptionSyncAll;
+using library::kPrintKeyColumn;
+using library::kScanPumpInterval;
+using library::kSheetMusicKeyColumn;
+using library::kSheetMusicLicenseeColumn;
+using library::kStatusClickSync;
+using library::kStatusLoginAgain;
+using library::kStatusVisitDealer;
+using library::kSyncKeyColumn;
+using library::kSyncStatusColumn;
+using library::kTabPrint;
+using library::kTabSamples;
+using library::kTabSheetMusic;
+using library::kTabSync;
+using library::kTextAddFolderPrompt;
+using library::kTextWaitingForFolder;
+
 using testing_support::FakeHttpsServer;
 using testing_support::FakeReply;
 using testing_support::ScriptedAccountPrompts;
@@ -56,7 +97,7 @@ using testing_support::Reply;
 using testing_support::Body;
 
 namespace fs = std::filesystem;
-namespace ids = music_manager_ids;
+namespace ids = library::music_manager_ids;
 
 namespace {
 

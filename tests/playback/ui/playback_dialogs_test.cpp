@@ -29,6 +29,20 @@
 #include <fstream>
 #include <sys/stat.h>
 
+using playback::AlsaSystemVolume;
+using playback::CdAudioDriveSource;
+using playback::CdTrackLength;
+using playback::InstrumentName;
+using playback::SoftwareGains;
+using playback::VolumeLine;
+using playback::kIdsSelectCdTrack;
+using playback::kInstrumentFamilies;
+using playback::kMsgChooseCdTrack;
+using playback::kMsgDiscInserted;
+using playback::kMsgPlayAudioFile;
+using playback::kMsgPlayWithMidi;
+using playback::kProgramsPerFamily;
+
 using namespace playback_ui;
 using testing_support::FakeCdDrives;
 using testing_support::FakeMixer;

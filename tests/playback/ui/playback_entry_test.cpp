@@ -23,6 +23,12 @@
 #include <filesystem>
 #include <fstream>
 
+using playback::AudioFileRequest;
+using playback::SoftwareGains;
+using playback::kChooserOwnButton;
+using playback::kChooserProgramButton;
+using playback::kChooserSampleButton;
+
 using namespace playback_ui;
 
 namespace {

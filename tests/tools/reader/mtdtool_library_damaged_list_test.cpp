@@ -16,6 +16,9 @@
 #include "tools/mtdtool/commands.h"
 #include "tools/writer/container_writer.h"
 
+using library::CFileInfoList;
+using library::CFileStoreInfo;
+
 using testing_support::MtdtoolOutcome;
 using testing_support::RunMtdtool;
 

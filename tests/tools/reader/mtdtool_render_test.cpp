@@ -17,6 +17,9 @@
 #include "tools/writer/container_writer.h"
 #include "tools/writer/demo_page.h"
 
+using score::kFontsFolder;
+using score::kProductDataFolder;
+
 using testing_support::MtdtoolOutcome;
 using testing_support::RunMtdtool;
 

@@ -36,6 +36,10 @@
 #include "store_account_replies.h"
 #include "support/temp_environment.h"
 
+using library::AdvisoryLock;
+using library::CFileInfoList;
+using library::CFileStoreInfo;
+
 extern char** environ;
 
 using testing_support::Body;

@@ -11,6 +11,15 @@
 #include "tools/writer/lz_compressor.h"
 #include "tools/writer/sample_pages.h"
 
+using score::CLzDecoder;
+using score::FontAvailability;
+using score::FreeLzDecoder;
+using score::LzDecoderRead;
+using score::MakeTag;
+using score::MemorySource;
+using score::MtdFile;
+using score::ReadFromMemorySource;
+
 namespace {
 
 using namespace mtdwriter;

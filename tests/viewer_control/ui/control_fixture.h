@@ -99,7 +99,7 @@ public:
         outcome.toPage = settings.pageCount;
         return outcome;
     }
-    int PrintOnPrinter(const MtdFile& document, const app::PrintJob& job, const app::PrintSettings&) override
+    int PrintOnPrinter(const score::MtdFile& document, const app::PrintJob& job, const app::PrintSettings&) override
     {
         std::string error;
         return app::PrintJobToPdfFile(document, job, file_, &error);

@@ -5,8 +5,12 @@
 
 #include "score/fonts/fonttable.h"
 
-class AnyFaceUsable : public FontAvailability {
+namespace library {
+
+class AnyFaceUsable : public score::FontAvailability {
 public:
     bool IsUsable(const char*) override { return true; }
     bool AddInstalled(const char*) override { return true; }
 };
+
+} // namespace library

@@ -14,7 +14,7 @@ int32_t ReadNothing(void*, int32_t, void*)
 
 } // namespace
 
-void DownloadProgress::BeginReading(ReadCallback read, void* context)
+void DownloadProgress::BeginReading(score::ReadCallback read, void* context)
 {
     readCallback_ = read;
     readContext_ = context;

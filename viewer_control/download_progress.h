@@ -18,7 +18,7 @@ class DownloadProgress {
 public:
     // ---- Worker ----
     // The source of one ReadDownload, until EndReading.
-    void BeginReading(ReadCallback read, void* context);
+    void BeginReading(score::ReadCallback read, void* context);
     void EndReading();
     bool Reading() const { return reading_.load(); }
     // Reads from the source; fewer bytes than asked means its data has ended.
@@ -60,7 +60,7 @@ public:
     int DrawPartial(const std::function<int(const uint8_t* code, size_t size)>& draw) const;
 
 private:
-    ReadCallback readCallback_ = nullptr;
+    score::ReadCallback readCallback_ = nullptr;
     void* readContext_ = nullptr;
     // A worker is inside ReadDownload (the window thread reads it).
     std::atomic<bool> reading_{false};

@@ -22,9 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using score::ProgramFont;
 using score::RemoveDataFolderFonts;
-using score::kProgramFonts;
 
 namespace app {
 

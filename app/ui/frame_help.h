@@ -4,6 +4,7 @@
 // the help commands of the Help menu.
 #pragma once
 
+#include "app/frame_ids.h"
 #include "app/help_topics.h"
 #include "app/help/ui/help_popup.h"
 #include "app/ui/html_windows.h"
@@ -21,12 +22,6 @@ namespace app {
 
 class CMainFrame;
 
-inline constexpr int kCmdHelpTopics = 57667;
-inline constexpr int kCmdHelpIndex = 57666;
-inline constexpr int kCmdDefaultHelp = 57671;
-inline constexpr int kCmdHelp = 57670;
-inline constexpr int kCmdContextHelp = 57669;
-inline constexpr int kCmdHelpContents = 32840;
 inline constexpr const char* kHelpBookFolder = "help";
 inline constexpr const char* kHelpBookFile = "brevilon.hhp";
 

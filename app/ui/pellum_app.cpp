@@ -38,7 +38,6 @@
 
 using score::FontInstaller;
 using score::InstallFontToWindows;
-using score::kProgramFonts;
 
 namespace app {
 

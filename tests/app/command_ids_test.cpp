@@ -16,6 +16,8 @@
 namespace {
 
 using namespace app;
+using playback::OptionsProfile;
+using score::ScoreModel;
 
 // How many table ranges hold `id`.
 int RangesHolding(int id)

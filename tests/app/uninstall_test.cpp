@@ -23,8 +23,6 @@
 #include <sstream>
 #include <sys/stat.h>
 
-using score::ProgramFont;
-using score::kProgramFonts;
 
 namespace {
 

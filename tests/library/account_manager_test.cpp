@@ -33,7 +33,6 @@ using library::ReadSavedSignIn;
 using library::RunPostedAccountTasks;
 using library::SavedSignIn;
 using library::SetMainWindowAccountNotices;
-using library::SetStatusText;
 using library::SongEntry;
 using library::WorkerThreadTable;
 using library::WriteDealerTsf;

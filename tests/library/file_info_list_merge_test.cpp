@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-using library::AdvisoryLock;
+using platform::AdvisoryLock;
 using library::CFileInfoList;
 using library::CFileStoreInfo;
 using library::kListLockSuffix;

@@ -26,7 +26,6 @@ using library::GetLibraryListPath;
 using library::GridRow;
 using library::MusicManagerHost;
 using library::MusicManagerModel;
-using library::SetStatusText;
 using library::ValidateScoreFile;
 using library::kListWrongVersion;
 using library::kProductStatusSample;

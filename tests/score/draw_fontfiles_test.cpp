@@ -16,12 +16,8 @@ using score::FontInstaller;
 using score::FontResources;
 using score::InstallFontToWindows;
 using score::IsFontUsable;
-using score::ProgramFont;
 using score::kFontsFolder;
-using score::kMaxFontResourceSize;
 using score::kProductDataFolder;
-using score::kProgramFontCount;
-using score::kProgramFonts;
 using score::kTemporaryFontPrefix;
 
 namespace {

@@ -45,7 +45,7 @@
 
 using library::AccountManager;
 using library::AccountPrompts;
-using library::AdvisoryLock;
+using platform::AdvisoryLock;
 using library::BusyOverlay;
 using library::CFileGroupGridCtrl;
 using library::CFileInfoGroup;

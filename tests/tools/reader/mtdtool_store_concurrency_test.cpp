@@ -36,7 +36,7 @@
 #include "store_account_replies.h"
 #include "support/temp_environment.h"
 
-using library::AdvisoryLock;
+using platform::AdvisoryLock;
 using library::CFileInfoList;
 using library::CFileStoreInfo;
 

@@ -39,6 +39,11 @@ int RunRegistration(const std::string& argument)
     return 0;
 }
 
+} // namespace
+
+namespace quillpad_host {
+
+// Outside the anonymous namespace: the toolkit's macro defines wxGetApp() for it.
 class HostApp : public wxApp {
 public:
     bool OnInit() override
@@ -52,9 +57,9 @@ public:
     }
 };
 
-} // namespace
+} // namespace quillpad_host
 
-wxIMPLEMENT_APP_NO_MAIN(HostApp);
+wxIMPLEMENT_APP_NO_MAIN(quillpad_host::HostApp);
 
 int main(int argc, char** argv)
 {

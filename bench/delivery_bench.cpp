@@ -38,8 +38,7 @@ void Count(std::int64_t change)
 {
     std::int64_t now = heapInUse.fetch_add(change) + change;
     std::int64_t peak = heapPeak.load();
-    while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
-    }
+    while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) { }
 }
 
 } // namespace
@@ -88,8 +87,8 @@ constexpr std::size_t kPiece = 8192;
 
 void Report(benchmark::State& state, std::int64_t peak)
 {
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(SongListReply().size()));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(SongListReply().size()));
     state.counters["reply_KiB"] = static_cast<double>(SongListReply().size()) / 1024.0;
     state.counters["peak_heap_KiB"] = static_cast<double>(peak) / 1024.0;
 }
@@ -122,7 +121,8 @@ void BM_ExpatAloneSongList(benchmark::State& state)
         std::int64_t base = heapInUse.load();
         heapPeak.store(base);
         XML_Parser parser = XML_ParserCreate(nullptr);
-        XML_SetElementHandler(parser, [](void*, const XML_Char*, const XML_Char**) {}, [](void*, const XML_Char*) {});
+        XML_SetElementHandler(
+            parser, [](void*, const XML_Char*, const XML_Char**) {}, [](void*, const XML_Char*) {});
         XML_SetCharacterDataHandler(parser, [](void*, const XML_Char*, int) {});
         for (std::size_t at = 0; at < reply.size(); at += kPiece)
             XML_Parse(parser, reply.data() + at, static_cast<int>(std::min(kPiece, reply.size() - at)), XML_FALSE);

@@ -43,9 +43,9 @@ std::string ProductReply(bool smallRecords)
             text += "<prd><ppn>AB" + number + "</ppn><oid>" + order + "</oid></prd>\r\n";
             continue;
         }
-        text += "    <prd>\r\n      <ppn>AB" + number + "</ppn><oid>ORD-" + order + "</oid><srn>SRN-" + order +
-                "</srn><frn>3</frn>\r\n      <siz>123456</siz><dwns>2</dwns><code>0</code>"
-                "<reason>Delivered to the account on the order's own day</reason>\r\n    </prd>\r\n";
+        text += "    <prd>\r\n      <ppn>AB" + number + "</ppn><oid>ORD-" + order + "</oid><srn>SRN-" + order
+            + "</srn><frn>3</frn>\r\n      <siz>123456</siz><dwns>2</dwns><code>0</code>"
+              "<reason>Delivered to the account on the order's own day</reason>\r\n    </prd>\r\n";
     }
     text += "  </products>\r\n</DeliveryAPI>\r\n";
     return text;
@@ -82,7 +82,8 @@ std::size_t FeedParser(DeliveryResponseParser& parser, const std::string& reply,
 std::size_t FeedExpat(const std::string& reply)
 {
     XML_Parser parser = XML_ParserCreate(nullptr);
-    XML_SetElementHandler(parser, [](void*, const XML_Char*, const XML_Char**) {}, [](void*, const XML_Char*) {});
+    XML_SetElementHandler(
+        parser, [](void*, const XML_Char*, const XML_Char**) {}, [](void*, const XML_Char*) {});
     XML_SetCharacterDataHandler(parser, [](void*, const XML_Char*, int) {});
     std::size_t fed = 0;
     bool ok = true;
@@ -188,8 +189,8 @@ void BM_FileSongs(benchmark::State& state)
         for (std::uint32_t i = 0; i < count; ++i) {
             auto song = std::make_unique<SongEntry>();
             mix = mix * 1103515245u + 12345u;
-            song->productNumber = onePiece ? "AB1234567" + std::to_string(mix % 100000)
-                                           : "AB" + std::to_string(1000000 + i);
+            song->productNumber
+                = onePiece ? "AB1234567" + std::to_string(mix % 100000) : "AB" + std::to_string(1000000 + i);
             list.Insert(std::move(song));
         }
         benchmark::DoNotOptimize(list.Count());
@@ -209,8 +210,8 @@ void BM_FileTranspositions(benchmark::State& state)
         for (std::uint32_t i = 0; i < count; ++i) {
             auto entry = std::make_unique<TranspositionEntry>();
             const std::uint32_t version = i % 10 == 9 ? i - 9 : i;
-            entry->productNumber = onePiece ? "AB1234567" + std::to_string(version)
-                                            : "AB" + std::to_string(1000000 + i);
+            entry->productNumber
+                = onePiece ? "AB1234567" + std::to_string(version) : "AB" + std::to_string(1000000 + i);
             entry->key = "D Major";
             entry->semitoneOffset = static_cast<std::int32_t>(i % 12);
             sets.Add(entry);

@@ -18,8 +18,8 @@
 
 using library::CFileInfoList;
 using library::CFileStoreInfo;
-using library::MusicManagerModel;
 using library::kProductStatusFull;
+using library::MusicManagerModel;
 
 namespace {
 
@@ -98,8 +98,8 @@ void BM_ScanFolder(benchmark::State& state)
         auto spec = mtdwriter::MakeExampleScore(2);
         spec.info.push_back({"Ippn", "SC" + std::to_string(1000000 + i)});
         spec.info.push_back({"Idlr", "velmora"});
-        mtdwriter::WriteFileBytes((folder / ("piece" + std::to_string(i) + ".mtd")).string(),
-                                  mtdwriter::WriteScoreFile(spec));
+        mtdwriter::WriteFileBytes(
+            (folder / ("piece" + std::to_string(i) + ".mtd")).string(), mtdwriter::WriteScoreFile(spec));
     }
     // Two floors timed in the same run: `find` listing the same folder as a
     // whole process (its start-up included), and the same listing in this

@@ -25,20 +25,20 @@
 #include <vector>
 
 using playback::CMidiStream;
-using playback::MidiDataWriter;
-using playback::MidiFile;
-using playback::MusicPlayer;
-using playback::PlayerEventSink;
 using playback::kMciNotifyMessage;
 using playback::kMidiControlChange;
 using playback::kMidiNoteOn;
 using playback::kMidiProgramChange;
 using playback::kPlayPositionMessage;
+using playback::MidiDataWriter;
+using playback::MidiFile;
+using playback::MusicPlayer;
+using playback::PlayerEventSink;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr uint32_t kTempo = 500000;   // 120 quarters a minute: 96 ticks a second
+constexpr uint32_t kTempo = 500000; // 120 quarters a minute: 96 ticks a second
 
 // `seconds` of eighth notes on eight channels, a tempo event at the start.
 void WritePerformance(MidiDataWriter& writer, int seconds)
@@ -135,11 +135,10 @@ void BM_OursBesideFluidsynthCommand(benchmark::State& state)
         MidiFile file(midi);
         WritePerformance(file, kLongSeconds);
     }
-    const std::vector<std::string> ours = {"/proc/self/exe", "--render-performance",
-                                           (environment.Root() / "ours.wav").string()};
-    const std::vector<std::string> theirs = {"fluidsynth", "-ni", "-q", "-g", "0.4", "-r", "44100", "-R", "0", "-C", "0",
-                                             "-F", (environment.Root() / "long.wav").string(),
-                                             platform::kGeneralMidiSoundFont, midi};
+    const std::vector<std::string> ours
+        = {"/proc/self/exe", "--render-performance", (environment.Root() / "ours.wav").string()};
+    const std::vector<std::string> theirs = {"fluidsynth", "-ni", "-q", "-g", "0.4", "-r", "44100", "-R", "0", "-C",
+        "0", "-F", (environment.Root() / "long.wav").string(), platform::kGeneralMidiSoundFont, midi};
     double oursMs = 0, theirsMs = 0;
     for (auto _ : state) {
         double mine = bench_support::TimeProcess(ours);
@@ -171,7 +170,7 @@ void BM_PacedPositionReports(benchmark::State& state)
         MusicPlayer::SetOwnerWindow(&waiter);
         CMidiStream stream(&devices);
         WritePerformance(stream, kSeconds);
-        stream.SendShortMsg(kMidiControlChange, 0, 7, 100);   // the device is open before Play
+        stream.SendShortMsg(kMidiControlChange, 0, 7, 100); // the device is open before Play
         auto start = Clock::now();
         stream.Play(0, 0, -1);
         waiter.Wait();

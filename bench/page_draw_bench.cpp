@@ -37,8 +37,8 @@ double RenderOnce(const MtdFile& file, int dpi)
 {
     auto start = std::chrono::steady_clock::now();
     double scale = dpi / 1440.0;
-    auto surface = gfx::Surface::CreateImage(static_cast<int>(file.GetPageWidth() * scale + 0.5),
-                                             static_cast<int>(file.GetPageHeight() * scale + 0.5));
+    auto surface = gfx::Surface::CreateImage(
+        static_cast<int>(file.GetPageWidth() * scale + 0.5), static_cast<int>(file.GetPageHeight() * scale + 0.5));
     gfx::Graphics graphics(*surface);
     graphics.SetPageTransform(gfx::Matrix::Scaling(scale, scale));
     benchmark::DoNotOptimize(DrawPageWithGdiPlus(file, 0, graphics));
@@ -63,8 +63,8 @@ void BM_InterpretDemoPageOnly(benchmark::State& state)
         DrawOps ops{};
         ops.SetGray = [](DrawDevice*, double) {};
         ops.SetLineJoin = ops.SetLineCap = ops.SetLineWidth = [](DrawDevice*, int32_t) {};
-        ops.SaveState = ops.RestoreState = ops.ClipWithPath = ops.IntersectClipWithPath = ops.FillPath =
-            ops.EvenOddFillPath = ops.StrokePath = ops.ShowLastChar = [](DrawDevice*) {};
+        ops.SaveState = ops.RestoreState = ops.ClipWithPath = ops.IntersectClipWithPath = ops.FillPath
+            = ops.EvenOddFillPath = ops.StrokePath = ops.ShowLastChar = [](DrawDevice*) {};
         ops.SetCmykColor = [](DrawDevice*, uint8_t, uint8_t, uint8_t, uint8_t) {};
         ops.RectPath = [](DrawDevice*, int32_t, int32_t, int32_t, int32_t) {};
         ops.RoundRectPath = [](DrawDevice*, int32_t, int32_t, int32_t, int32_t, int32_t) {};
@@ -104,14 +104,14 @@ const PeerFiles& SharedPeerFiles()
 {
     static const PeerFiles files = [] {
         Fixture& fixture = bench_support::SharedDemoScore();
-        PeerFiles written{(fixture.environment.Root() / "page.mtd").string(),
-                          (fixture.environment.Root() / "page.pdf").string()};
+        PeerFiles written{
+            (fixture.environment.Root() / "page.mtd").string(), (fixture.environment.Root() / "page.pdf").string()};
         if (FILE* out = std::fopen(written.score.c_str(), "wb")) {
             std::fwrite(fixture.bytes.data(), 1, fixture.bytes.size(), out);
             std::fclose(out);
         }
-        auto surface = gfx::Surface::CreatePdf(written.pdf, fixture.file.GetPageWidth() / 20.0,
-                                               fixture.file.GetPageHeight() / 20.0);
+        auto surface = gfx::Surface::CreatePdf(
+            written.pdf, fixture.file.GetPageWidth() / 20.0, fixture.file.GetPageHeight() / 20.0);
         gfx::Graphics graphics(*surface);
         graphics.SetPageTransform(gfx::Matrix::Scaling(0.05, 0.05));
         DrawPageWithGdiPlus(fixture.file, 0, graphics);
@@ -124,8 +124,7 @@ const PeerFiles& SharedPeerFiles()
 
 // `mtdtool render` and a peer, each a whole process writing a PNG of the page
 // at the same resolution, alternated in one run; ratio = peer / ours.
-void OursBesidePeer(benchmark::State& state, const std::string& peer,
-                    const std::vector<std::string>& peerArguments)
+void OursBesidePeer(benchmark::State& state, const std::string& peer, const std::vector<std::string>& peerArguments)
 {
     if (!bench_support::ProgramExists(peer)) {
         state.SkipWithError((peer + " is not installed").c_str());

@@ -31,7 +31,7 @@ void BM_DrawDemoPagePlain(benchmark::State& state)
     double scale = dpi / 1440.0;
     for (auto _ : state) {
         auto surface = gfx::Surface::CreateImage(static_cast<int>(fixture.file.GetPageWidth() * scale + 0.5),
-                                                 static_cast<int>(fixture.file.GetPageHeight() * scale + 0.5));
+            static_cast<int>(fixture.file.GetPageHeight() * scale + 0.5));
         gfx::DeviceInfo info;
         info.dpiX = info.dpiY = dpi;
         auto dc = gfx::DeviceContext::ForSurface(*surface, info);
@@ -49,8 +49,8 @@ void BM_PrintDemoPagePlainToPdf(benchmark::State& state)
     auto pdf = fixture.environment.Root() / "plain.pdf";
     constexpr int kDpi = 1200;
     for (auto _ : state) {
-        auto surface = gfx::Surface::CreatePdf(pdf, fixture.file.GetPageWidth() / 20.0,
-                                               fixture.file.GetPageHeight() / 20.0);
+        auto surface
+            = gfx::Surface::CreatePdf(pdf, fixture.file.GetPageWidth() / 20.0, fixture.file.GetPageHeight() / 20.0);
         PrintPageHeader(fixture.file, *surface, kDpi, platform::ResourceString, PageHeaderInfo{});
         gfx::DeviceInfo info;
         info.dpiX = info.dpiY = kDpi;

@@ -25,13 +25,11 @@ void BM_PageImageAtZoom(benchmark::State& state)
         benchmark::DoNotOptimize(image);
     }
     state.counters["pixels"] = pixels;
-    state.counters["ns_per_pixel"] =
-        benchmark::Counter(pixels * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_pixel"] = benchmark::Counter(
+        pixels * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetLabel(std::to_string(percent) + " % " + (state.range(1) ? "plain" : "anti-aliased"));
 }
-BENCHMARK(BM_PageImageAtZoom)
-    ->ArgsProduct({{50, 100, 200, 400}, {0, 1}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageImageAtZoom)->ArgsProduct({{50, 100, 200, 400}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -35,9 +35,11 @@
 
 using playback::BuildNoteTimeline;
 using playback::BuildPageTimeline;
+using playback::ComputeStartTempo;
 using playback::CPerformance;
 using playback::CScore;
-using playback::ComputeStartTempo;
+using playback::kOpPageDraw;
+using playback::kOpPageTurn;
 using playback::ListTimeline;
 using playback::PageTimelineRequest;
 using playback::PageWorker;
@@ -48,14 +50,13 @@ using playback::PreparedPage;
 using playback::RenderPageImage;
 using playback::ScrollPoint;
 using playback::TimelineAction;
-using playback::kOpPageDraw;
-using playback::kOpPageTurn;
 using score::PageRect;
 
 using score::CurrentScoreContext;
 using score::FontInstaller;
 using score::FreeScoreContext;
 using score::FreeScoreModel;
+using score::kLittleEndian;
 using score::MemorySource;
 using score::MtdFile;
 using score::OpenWholeScore;
@@ -64,7 +65,6 @@ using score::ReadScoreData;
 using score::ScoreContext;
 using score::ScoreModel;
 using score::SetCurrentContext;
-using score::kLittleEndian;
 
 namespace {
 
@@ -80,12 +80,12 @@ ScoreContext* BigScore()
         grid.systemsPerPage = 1;
         grid.measuresPerSystem = 4;
         grid.elementsPerMeasure = 2;
-        const std::vector<uint8_t> bytes =
-            mtdwriter::WriteScoreData(scoregen::MakeGridScore(grid), mtdwriter::ByteOrder::kRiff);
+        const std::vector<uint8_t> bytes
+            = mtdwriter::WriteScoreData(scoregen::MakeGridScore(grid), mtdwriter::ByteOrder::kRiff);
         MemorySource source{bytes.data(), bytes.size()};
         ScoreModel* read = nullptr;
-        const int result =
-            ReadScoreData(static_cast<uint32_t>(bytes.size()), kLittleEndian, ReadFromMemorySource, &source, &read);
+        const int result
+            = ReadScoreData(static_cast<uint32_t>(bytes.size()), kLittleEndian, ReadFromMemorySource, &source, &read);
         if (result != 0) {
             FreeScoreModel(read);
             read = nullptr;
@@ -192,19 +192,19 @@ Song& TheSong()
 
 class ImageView : public PerformanceView {
 public:
-    ImageView(const MtdFile& file, double scale) : file_(file), scale_(scale) {}
+    ImageView(const MtdFile& file, double scale) : file_(file), scale_(scale) { }
     bool RenderPageImage(std::unique_ptr<platform::gfx::Surface>* image, int page, const PageRect&, int kind) override
     {
         *image = playback::RenderPageImage(file_, page, scale_, kind);
         return *image != nullptr;
     }
     std::unique_ptr<platform::gfx::GdiRegion> GetSelectionRegion(int) override { return nullptr; }
-    void ShowPreparedPage(PreparedPage&) override {}
-    void DrawPlayingNotes(const std::vector<PageRect>&, bool) override {}
-    void RestoreFromPageImage(int, int, int, int) override {}
+    void ShowPreparedPage(PreparedPage&) override { }
+    void DrawPlayingNotes(const std::vector<PageRect>&, bool) override { }
+    void RestoreFromPageImage(int, int, int, int) override { }
     void ClientSizeInScoreUnits(int* width, int* height) override { *width = *height = 0; }
-    void StopPlayback() override {}
-    void SetPlayingMeasure(int) override {}
+    void StopPlayback() override { }
+    void SetPlayingMeasure(int) override { }
 
 private:
     const MtdFile& file_;
@@ -232,8 +232,8 @@ std::vector<double> TurnAllowances(Song& song)
     PrepareArguments arguments;
     arguments.viewWidth = 14745;
     arguments.viewHeight = 11059;
-    arguments.viewRect = {0, 0, static_cast<int32_t>(song.file.GetPageWidth()),
-                          static_cast<int32_t>(song.file.GetPageHeight())};
+    arguments.viewRect
+        = {0, 0, static_cast<int32_t>(song.file.GetPageWidth()), static_cast<int32_t>(song.file.GetPageHeight())};
     arguments.minimumZoom = 1.0;
     performance.Prepare(arguments, context);
     const double msPerTick = tempo > 0 && beat > 0 ? 60000.0 / (static_cast<double>(tempo) * beat) : 0;
@@ -276,8 +276,8 @@ void BM_WorkerPageImage(benchmark::State& state)
     const std::vector<double> allowances = TurnAllowances(song);
     state.counters["page_ms"] = perPage;
     state.counters["turns"] = static_cast<double>(allowances.size());
-    state.counters["least_allowed_ms"] =
-        allowances.empty() ? 0 : *std::min_element(allowances.begin(), allowances.end());
+    state.counters["least_allowed_ms"]
+        = allowances.empty() ? 0 : *std::min_element(allowances.begin(), allowances.end());
     state.counters["turns_waiting"] = static_cast<double>(
         std::count_if(allowances.begin(), allowances.end(), [&](double allowed) { return allowed < perPage; }));
     state.SetLabel(std::to_string(state.range(0)) + " %");

@@ -33,13 +33,13 @@ using playback::PropPageMIDI;
 using score::CurrentScoreContext;
 using score::FreeScoreContext;
 using score::FreeScoreModel;
+using score::kLittleEndian;
 using score::MemorySource;
 using score::OpenWholeScore;
 using score::ReadFromMemorySource;
 using score::ReadScoreData;
 using score::ScoreContext;
 using score::ScoreModel;
-using score::kLittleEndian;
 
 namespace {
 
@@ -55,8 +55,7 @@ void* CountedAllocate(size_t size)
     *reinterpret_cast<size_t*>(block) = size;
     int64_t now = heapInUse.fetch_add(static_cast<int64_t>(size)) + static_cast<int64_t>(size);
     int64_t peak = heapPeak.load();
-    while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
-    }
+    while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) { }
     return block + kHeader;
 }
 
@@ -71,16 +70,43 @@ void CountedFree(void* pointer)
 
 } // namespace
 
-void* operator new(size_t size) { return CountedAllocate(size); }
-void* operator new[](size_t size) { return CountedAllocate(size); }
-void operator delete(void* pointer) noexcept { CountedFree(pointer); }
-void operator delete[](void* pointer) noexcept { CountedFree(pointer); }
-void operator delete(void* pointer, size_t) noexcept { CountedFree(pointer); }
-void operator delete[](void* pointer, size_t) noexcept { CountedFree(pointer); }
+void* operator new(size_t size)
+{
+    return CountedAllocate(size);
+}
+void* operator new[](size_t size)
+{
+    return CountedAllocate(size);
+}
+void operator delete(void* pointer) noexcept
+{
+    CountedFree(pointer);
+}
+void operator delete[](void* pointer) noexcept
+{
+    CountedFree(pointer);
+}
+void operator delete(void* pointer, size_t) noexcept
+{
+    CountedFree(pointer);
+}
+void operator delete[](void* pointer, size_t) noexcept
+{
+    CountedFree(pointer);
+}
 
-int64_t HeapInUse() { return heapInUse.load(); }
-int64_t HeapPeak() { return heapPeak.load(); }
-void ResetHeapPeak() { heapPeak = heapInUse.load(); }
+int64_t HeapInUse()
+{
+    return heapInUse.load();
+}
+int64_t HeapPeak()
+{
+    return heapPeak.load();
+}
+void ResetHeapPeak()
+{
+    heapPeak = heapInUse.load();
+}
 
 namespace {
 
@@ -235,8 +261,8 @@ void BM_BuildScoreContextIntoNullWriter(benchmark::State& state)
     const std::vector<uint8_t>& bytes = GridScoreData();
     MemorySource source{bytes.data(), bytes.size()};
     ScoreModel* model = nullptr;
-    if (ReadScoreData(static_cast<uint32_t>(bytes.size()), kLittleEndian, ReadFromMemorySource, &source, &model) != 0 ||
-        !model) {
+    if (ReadScoreData(static_cast<uint32_t>(bytes.size()), kLittleEndian, ReadFromMemorySource, &source, &model) != 0
+        || !model) {
         state.SkipWithError("grid score did not read");
         FreeScoreModel(model);
         return;

@@ -86,6 +86,6 @@ void BM_CdImagePlay(benchmark::State& state)
 }
 BENCHMARK(BM_CdImagePlay)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -25,6 +25,9 @@ using score::FreeVoiceSet;
 using score::HitRecord;
 using score::HitTestScore;
 using score::InitVoiceSet;
+using score::kHitTooltip;
+using score::kLevelNote;
+using score::kLittleEndian;
 using score::MemorySource;
 using score::OpenWholeScore;
 using score::ReadFromMemorySource;
@@ -35,9 +38,6 @@ using score::ScoreCursor;
 using score::ScoreModel;
 using score::VoiceEntry;
 using score::VoiceSet;
-using score::kHitTooltip;
-using score::kLevelNote;
-using score::kLittleEndian;
 
 namespace {
 
@@ -58,8 +58,8 @@ scoregen::GridScore LargeGrid()
 
 const std::vector<uint8_t>& LargeScoreData()
 {
-    static const std::vector<uint8_t> bytes =
-        mtdwriter::WriteScoreData(scoregen::MakeGridScore(LargeGrid()), mtdwriter::ByteOrder::kRiff);
+    static const std::vector<uint8_t> bytes
+        = mtdwriter::WriteScoreData(scoregen::MakeGridScore(LargeGrid()), mtdwriter::ByteOrder::kRiff);
     return bytes;
 }
 

@@ -252,8 +252,8 @@ bool RunToEnd(const std::vector<std::string>& arguments, std::vector<char*>& env
 // One launch of `arguments`, timed from spawn; nothing on failure, with the
 // reason in `error`. `registerControl`: the viewer control is registered in
 // the launch's environment first, as its installation does.
-std::optional<LaunchFigures> Launch(const std::vector<std::string>& arguments, std::string* error,
-                                    bool registerControl = false)
+std::optional<LaunchFigures> Launch(
+    const std::vector<std::string>& arguments, std::string* error, bool registerControl = false)
 {
     Screen& screen = SharedScreen();
     testing_support::TempEnvironment environment; // VELMORA_ROOT for the child
@@ -322,18 +322,20 @@ std::optional<LaunchFigures> Launch(const std::vector<std::string>& arguments, s
         while (XPending(screen.X()) > 0) {
             XEvent event;
             XNextEvent(screen.X(), &event);
-            if (event.type == MapNotify && !pinged && !event.xmap.override_redirect &&
-                (wrapped || screen.Pid(event.xmap.window) == pid)) {
+            if (event.type == MapNotify && !pinged && !event.xmap.override_redirect
+                && (wrapped || screen.Pid(event.xmap.window) == pid)) {
                 pinged = event.xmap.window;
                 screen.SendPing(pinged);
-            } else if (event.type == ClientMessage && event.xclient.message_type == screen.Protocols() &&
-                       static_cast<Atom>(event.xclient.data.l[0]) == screen.Ping() && pinged &&
-                       static_cast<Window>(event.xclient.data.l[2]) == pinged && !answered) {
+            } else if (event.type == ClientMessage && event.xclient.message_type == screen.Protocols()
+                && static_cast<Atom>(event.xclient.data.l[0]) == screen.Ping() && pinged
+                && static_cast<Window>(event.xclient.data.l[2]) == pinged && !answered) {
                 answered = Clock::now();
             }
         }
-        pollfd waits[2] = {{ConnectionNumber(screen.X()), POLLIN, 0}, {report[0], painted ? short(0) : short(POLLIN), 0}};
-        const int remaining = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count());
+        pollfd waits[2]
+            = {{ConnectionNumber(screen.X()), POLLIN, 0}, {report[0], painted ? short(0) : short(POLLIN), 0}};
+        const int remaining
+            = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count());
         if (poll(waits, 2, std::max(remaining, 1)) < 0 && errno != EINTR)
             break;
         if (!painted && (waits[1].revents & (POLLIN | POLLHUP))) {
@@ -341,8 +343,7 @@ std::optional<LaunchFigures> Launch(const std::vector<std::string>& arguments, s
             if (read(report[0], line, sizeof line) > 0) {
                 painted = Clock::now();
                 paintCpu = CpuMs(pid);
-            }
-            else
+            } else
                 break; // closed without a report: the program ended or never paints
         }
     }
@@ -362,8 +363,8 @@ std::optional<LaunchFigures> Launch(const std::vector<std::string>& arguments, s
                 break;
             ticks = now;
         }
-        figures = LaunchFigures{Milliseconds(*painted - start), paintCpu, Milliseconds(*answered - start),
-                                ResidentMb(pid)};
+        figures
+            = LaunchFigures{Milliseconds(*painted - start), paintCpu, Milliseconds(*answered - start), ResidentMb(pid)};
     } else {
         *error = arguments[0] + (painted ? " never answered a ping" : " painted nothing");
     }
@@ -382,8 +383,8 @@ std::optional<LaunchFigures> Launch(const std::vector<std::string>& arguments, s
 std::filesystem::path LongScore()
 {
     static const std::filesystem::path path = [] {
-        std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                       ("velmora-startup-bench-" + std::to_string(getpid()));
+        std::filesystem::path folder
+            = std::filesystem::temp_directory_path() / ("velmora-startup-bench-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder);
         const std::vector<uint8_t> bytes = bench_support::LongScoreBytes(200);
         if (bytes.empty())
@@ -391,9 +392,9 @@ std::filesystem::path LongScore()
         mtdwriter::WriteFileBytes((folder / "long.mtd").string(), bytes);
         std::atexit([] {
             std::error_code ignored;
-            std::filesystem::remove_all(std::filesystem::temp_directory_path() /
-                                            ("velmora-startup-bench-" + std::to_string(getpid())),
-                                        ignored);
+            std::filesystem::remove_all(
+                std::filesystem::temp_directory_path() / ("velmora-startup-bench-" + std::to_string(getpid())),
+                ignored);
         });
         return folder / "long.mtd";
     }();
@@ -415,8 +416,8 @@ void StartupBesideEmptyFrame(benchmark::State& state, const std::filesystem::pat
     for (auto _ : state) {
         std::string error;
         const std::optional<LaunchFigures> frame = Launch({VELMORA_EMPTY_FRAME}, &error);
-        const std::optional<LaunchFigures> ours = frame ? Launch({VELMORA_BREVILON, score.string()}, &error)
-                                                        : std::nullopt;
+        const std::optional<LaunchFigures> ours
+            = frame ? Launch({VELMORA_BREVILON, score.string()}, &error) : std::nullopt;
         if (!frame || !ours) {
             state.SkipWithError(error.c_str());
             return;
@@ -460,8 +461,8 @@ testing_support::LoopbackHttpServer& ScoreServer()
 {
     static testing_support::LoopbackHttpServer* server = [] {
         auto* made = new testing_support::LoopbackHttpServer;
-        const std::pair<const char*, std::filesystem::path> scores[] = {{"/welcome.mtd", VELMORA_WELCOME_SCORE},
-                                                                         {"/long.mtd", LongScore()}};
+        const std::pair<const char*, std::filesystem::path> scores[]
+            = {{"/welcome.mtd", VELMORA_WELCOME_SCORE}, {"/long.mtd", LongScore()}};
         for (const auto& [path, file] : scores) {
             std::ifstream in(file, std::ios::binary);
             testing_support::LoopbackReply reply;
@@ -491,8 +492,8 @@ void HostBesideBrevilon(benchmark::State& state, const std::filesystem::path& sc
     for (auto _ : state) {
         std::string error;
         const std::optional<LaunchFigures> brevilon = Launch({VELMORA_BREVILON, score.string()}, &error);
-        const std::optional<LaunchFigures> host =
-            brevilon ? Launch({VELMORA_QUILLPAD_HOST, address}, &error, true) : std::nullopt;
+        const std::optional<LaunchFigures> host
+            = brevilon ? Launch({VELMORA_QUILLPAD_HOST, address}, &error, true) : std::nullopt;
         if (!brevilon || !host) {
             state.SkipWithError(error.c_str());
             return;
@@ -535,8 +536,8 @@ double PlayingCpuPerSecond(const std::filesystem::path& score, std::chrono::seco
         envp.push_back(const_cast<char*>(variable.c_str()));
     envp.push_back(nullptr);
     const std::string program = VELMORA_BREVILON, play = "/play", file = score.string();
-    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(play.c_str()),
-                    const_cast<char*>(file.c_str()), nullptr};
+    char* argv[] = {
+        const_cast<char*>(program.c_str()), const_cast<char*>(play.c_str()), const_cast<char*>(file.c_str()), nullptr};
     int report[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, report) != 0) {
         *error = "no socket pair";
@@ -558,8 +559,8 @@ double PlayingCpuPerSecond(const std::filesystem::path& score, std::chrono::seco
     }
     pollfd wait{report[0], POLLIN, 0};
     char line[32];
-    const bool painted = poll(&wait, 1, static_cast<int>(std::chrono::milliseconds(kLaunchTimeout).count())) > 0 &&
-                         read(report[0], line, sizeof line) > 0;
+    const bool painted = poll(&wait, 1, static_cast<int>(std::chrono::milliseconds(kLaunchTimeout).count())) > 0
+        && read(report[0], line, sizeof line) > 0;
     close(report[0]);
     double perSecond = -1;
     if (painted) {
@@ -586,9 +587,8 @@ double PlayingCpuPerSecond(const std::filesystem::path& score, std::chrono::seco
 // CPU ms the fluidsynth command spends per second of `midi` rendered.
 double FluidsynthCpuPerSecond(const std::filesystem::path& midi, const std::filesystem::path& wav)
 {
-    const std::vector<std::string> words = {"fluidsynth", "-ni", "-q", "-g", "0.4", "-r", "44100", "-R", "0",
-                                            "-C", "0", "-F", wav.string(), platform::kGeneralMidiSoundFont,
-                                            midi.string()};
+    const std::vector<std::string> words = {"fluidsynth", "-ni", "-q", "-g", "0.4", "-r", "44100", "-R", "0", "-C", "0",
+        "-F", wav.string(), platform::kGeneralMidiSoundFont, midi.string()};
     std::vector<char*> argv;
     for (const std::string& word : words)
         argv.push_back(const_cast<char*>(word.c_str()));
@@ -606,8 +606,8 @@ double FluidsynthCpuPerSecond(const std::filesystem::path& midi, const std::file
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1;
-    const double cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-                         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    const double cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     // 16-bit stereo at 44.1 kHz after a 44-byte header.
     std::error_code failed;
     const auto bytes = std::filesystem::file_size(wav, failed);

@@ -236,8 +236,8 @@ ProcessFigures RunProcess(const std::vector<std::string>& arguments)
         rusage usage{};
         if (wait4(pid, &status, 0, &usage) == pid) {
             figures.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-            figures.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-                            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+            figures.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+                + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
         }
     }
     figures.wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -273,8 +273,8 @@ void BM_ScoreProcessBesideCurl(benchmark::State& state)
         const ProcessFigures download = RunProcess({self, "--viewer-download", address});
         const ProcessFigures command = RunProcess({"curl", "-s", "-o", "/dev/null", address});
         if (nothing.status != 0 || download.status != 0 || command.status != 0) {
-            const std::string text = "a download failed (exit statuses " + std::to_string(nothing.status) + ", " +
-                                     std::to_string(download.status) + ", " + std::to_string(command.status) + ")";
+            const std::string text = "a download failed (exit statuses " + std::to_string(nothing.status) + ", "
+                + std::to_string(download.status) + ", " + std::to_string(command.status) + ")";
             state.SkipWithError(text.c_str());
             return;
         }
@@ -311,8 +311,8 @@ int DownloadOnce(const std::string& address)
     TimingCore core;
     viewer::CDownloadService service(host);
     service.AttachViewer(&core);
-    if (!service.StartDownload(address, viewer::kDownloadModeDocument) ||
-        !host.PumpUntil([&] { return core.DoneCount() > 0 && !service.CurrentDownload(); })) {
+    if (!service.StartDownload(address, viewer::kDownloadModeDocument)
+        || !host.PumpUntil([&] { return core.DoneCount() > 0 && !service.CurrentDownload(); })) {
         std::fprintf(stderr, "viewer_download_bench: the download of %s did not end\n", address.c_str());
         return 1;
     }

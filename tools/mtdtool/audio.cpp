@@ -37,7 +37,7 @@ constexpr auto kStallLimit = std::chrono::seconds(10);
 // A write the file refuses also ends it, and is remembered with its reason.
 class LimitedSink : public platform::PcmSink {
 public:
-    LimitedSink(platform::PcmSink& target, int64_t limit) : target_(target), limit_(limit) {}
+    LimitedSink(platform::PcmSink& target, int64_t limit) : target_(target), limit_(limit) { }
     bool Write(const int16_t* samples, int frames) override
     {
         if (failed_)
@@ -95,7 +95,7 @@ std::string OpenFailureText(CDAFPlayer& host, const std::string& input)
 // regular file goes: a device or pipe named as output is no file of ours.
 class OutputGuard {
 public:
-    explicit OutputGuard(std::filesystem::path path) : path_(std::move(path)) {}
+    explicit OutputGuard(std::filesystem::path path) : path_(std::move(path)) { }
     ~OutputGuard()
     {
         std::error_code error;
@@ -117,7 +117,7 @@ bool ParseNumber(std::string_view text, double& value)
     return result.ec == std::errc() && result.ptr == text.data() + text.size() && std::isfinite(value);
 }
 
-}  // namespace
+} // namespace
 
 int RunAudio(const CommandContext& context)
 {
@@ -131,8 +131,8 @@ int RunAudio(const CommandContext& context)
         } else if ((word == "--from" || word == "--to" || word == "--rate") && hasValue) {
             double value = 0;
             if (!ParseNumber(context.args[++i], value) || value < 0)
-                return UsageError(kAudio, context.err, "'" + std::string(context.args[i]) + "' is no number for " +
-                                                           std::string(word));
+                return UsageError(kAudio, context.err,
+                    "'" + std::string(context.args[i]) + "' is no number for " + std::string(word));
             (word == "--from" ? from : word == "--to" ? to : rate) = value;
         } else if (input.empty() && !word.starts_with("--")) {
             input = word;
@@ -202,8 +202,7 @@ int RunAudio(const CommandContext& context)
         return kExitFailed;
     }
     if (stalled) {
-        context.err << "mtdtool audio: the plug-in stopped playing at " << position << " ms of " << duration
-                    << " ms\n";
+        context.err << "mtdtool audio: the plug-in stopped playing at " << position << " ms of " << duration << " ms\n";
         return kExitFailed;
     }
     wav->Drain();
@@ -214,4 +213,4 @@ int RunAudio(const CommandContext& context)
     return kExitOk;
 }
 
-}  // namespace mtdtool
+} // namespace mtdtool

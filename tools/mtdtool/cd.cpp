@@ -24,7 +24,7 @@ std::string IdentityText(uint32_t identity)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 int RunCd(const CommandContext& context)
 {
@@ -76,10 +76,10 @@ int RunCd(const CommandContext& context)
     for (const auto& track : toc->tracks) {
         char line[96];
         std::snprintf(line, sizeof line, "  %2d  %-5s  %s  %d units\n", track.number, track.audio ? "audio" : "data",
-                      cd::MsfText(cd::AbsoluteMsf(track.start)).c_str(), int(cd::FramesToUnits(track.length)));
+            cd::MsfText(cd::AbsoluteMsf(track.start)).c_str(), int(cd::FramesToUnits(track.length)));
         context.out << line;
     }
     return kExitOk;
 }
 
-}  // namespace mtdtool
+} // namespace mtdtool

@@ -24,16 +24,16 @@ inline constexpr int kExitDamaged = 1;
 inline constexpr int kExitFailed = 2;
 
 struct CommandContext {
-  std::span<const std::string_view> args;  // the words after the subcommand's name
-  std::ostream& out;
-  std::ostream& err;
+    std::span<const std::string_view> args; // the words after the subcommand's name
+    std::ostream& out;
+    std::ostream& err;
 };
 
 struct Command {
-  std::string_view name;
-  std::string_view usage;    // the words after "mtdtool NAME"
-  std::string_view summary;  // one line for the help text
-  int (*run)(const CommandContext& context);
+    std::string_view name;
+    std::string_view usage; // the words after "mtdtool NAME"
+    std::string_view summary; // one line for the help text
+    int (*run)(const CommandContext& context);
 };
 
 // Every subcommand, in the order the help text lists them.
@@ -70,4 +70,4 @@ int RunAudio(const CommandContext& context);
 int RunPlay(const CommandContext& context);
 int RunStore(const CommandContext& context);
 
-}  // namespace mtdtool
+} // namespace mtdtool

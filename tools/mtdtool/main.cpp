@@ -5,7 +5,8 @@
 
 #include "tools/mtdtool/commands.h"
 
-int main(int argc, char** argv) {
-  std::vector<std::string_view> words(argv + 1, argv + argc);
-  return mtdtool::RunCommandLine(words, std::cout, std::cerr);
+int main(int argc, char** argv)
+{
+    std::vector<std::string_view> words(argv + 1, argv + argc);
+    return mtdtool::RunCommandLine(words, std::cout, std::cerr);
 }

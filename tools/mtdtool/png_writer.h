@@ -14,4 +14,4 @@ namespace mtdtool {
 // `error` set when the surface is no image or the file cannot be written.
 bool WritePagePng(cairo_surface_t* image, const std::string& path, std::string& error);
 
-}  // namespace mtdtool
+} // namespace mtdtool

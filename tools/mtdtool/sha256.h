@@ -12,4 +12,4 @@ std::array<uint8_t, 32> Sha256(const uint8_t* data, size_t size);
 // Lower-case hexadecimal digest.
 std::string Sha256Hex(const uint8_t* data, size_t size);
 
-}  // namespace mtdtool
+} // namespace mtdtool

@@ -21,25 +21,25 @@ class AccountManager;
 namespace mtdtool::store {
 
 // Exit statuses of the store commands.
-inline constexpr int kStoreOk = 0;            // signed in and the run ended (a sync: every piece stored)
+inline constexpr int kStoreOk = 0; // signed in and the run ended (a sync: every piece stored)
 inline constexpr int kStoreSignInFailed = 1;
-inline constexpr int kStorePiecesFailed = 1;  // a sync: a chosen piece was not stored
-inline constexpr int kStoreError = 2;         // usage, file or transport error; a sync's folder or list
+inline constexpr int kStorePiecesFailed = 1; // a sync: a chosen piece was not stored
+inline constexpr int kStoreError = 2; // usage, file or transport error; a sync's folder or list
 
 struct StoreOptions {
-  std::string subcommand;                    // "list", "sync" or "print"
-  std::string dealer;
-  std::string user;
-  std::filesystem::path passwordFile;
-  std::filesystem::path ca;                  // empty: the system's authorities
-  std::optional<int> timeoutSeconds;
-  // sync
-  std::filesystem::path folder;
-  bool all = false;
-  int answer = 3;                            // common::kIdAbort, Retry 4, Ignore 5
-  // print
-  std::string productNumber;
-  std::filesystem::path out;
+    std::string subcommand; // "list", "sync" or "print"
+    std::string dealer;
+    std::string user;
+    std::filesystem::path passwordFile;
+    std::filesystem::path ca; // empty: the system's authorities
+    std::optional<int> timeoutSeconds;
+    // sync
+    std::filesystem::path folder;
+    bool all = false;
+    int answer = 3; // common::kIdAbort, Retry 4, Ignore 5
+    // print
+    std::string productNumber;
+    std::filesystem::path out;
 };
 
 // Answers for a run without a person: the sign-in dialog once with the
@@ -47,21 +47,21 @@ struct StoreOptions {
 // Ignore question with the --answer choice, any other box with its default
 // button; every box's text, and every wait's, goes to `err`.
 class HeadlessPrompts : public library::AccountPrompts {
- public:
-  HeadlessPrompts(const StoreOptions& options, std::string password, std::ostream& err);
-  ~HeadlessPrompts() override;
-  int MessageBox(std::string_view text, unsigned style) override;
-  bool RunSignInDialog(library::SignInValues& values) override;
-  void ShowHtmlReply(const std::string& html) override;
-  bool ChooseFolder(std::filesystem::path& folder, const std::string& prompt) override;
-  // A wait for another sync is told on `err`.
-  void ShowFolderWait(const std::string& text, std::function<void()> cancel) override;
+public:
+    HeadlessPrompts(const StoreOptions& options, std::string password, std::ostream& err);
+    ~HeadlessPrompts() override;
+    int MessageBox(std::string_view text, unsigned style) override;
+    bool RunSignInDialog(library::SignInValues& values) override;
+    void ShowHtmlReply(const std::string& html) override;
+    bool ChooseFolder(std::filesystem::path& folder, const std::string& prompt) override;
+    // A wait for another sync is told on `err`.
+    void ShowFolderWait(const std::string& text, std::function<void()> cancel) override;
 
- private:
-  const StoreOptions& options_;
-  std::string password_;
-  std::ostream& err_;
-  bool signInShown_ = false;
+private:
+    const StoreOptions& options_;
+    std::string password_;
+    std::ostream& err_;
+    bool signInShown_ = false;
 };
 
 // The password: the file's first line without its line end; false (with a
@@ -88,4 +88,4 @@ int RunStoreList(const StoreOptions& options, const CommandContext& context);
 int RunStoreSync(const StoreOptions& options, const CommandContext& context);
 int RunStorePrint(const StoreOptions& options, const CommandContext& context);
 
-}  // namespace mtdtool::store
+} // namespace mtdtool::store

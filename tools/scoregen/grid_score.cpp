@@ -14,7 +14,8 @@ uint32_t Round20(uint32_t value)
 
 uint32_t GridGeometry::SystemTop(const GridScore& grid, int system)
 {
-    return kTopMargin + static_cast<uint32_t>(system) * (static_cast<uint32_t>(grid.parts) * kStaffSpacing + kSystemGap);
+    return kTopMargin
+        + static_cast<uint32_t>(system) * (static_cast<uint32_t>(grid.parts) * kStaffSpacing + kSystemGap);
 }
 
 uint32_t GridGeometry::StaffTop(const GridScore& grid, int system, int part)
@@ -83,8 +84,8 @@ mtdwriter::ScoreDataSpec MakeGridScore(const GridScore& grid)
                             LayoutNoteSpec note;
                             note.y = GridGeometry::kNoteY - static_cast<uint32_t>(n) * 120;
                             note.value = static_cast<int16_t>(grid.noteValues.empty()
-                                                                  ? 0
-                                                                  : (elementNumber + n) % static_cast<int>(grid.noteValues.size()));
+                                    ? 0
+                                    : (elementNumber + n) % static_cast<int>(grid.noteValues.size()));
                             element.notes.push_back(note);
                         }
                         measure.elements.push_back(std::move(element));

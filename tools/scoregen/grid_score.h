@@ -19,14 +19,14 @@ struct GridScore {
     int measuresPerSystem = 2;
     int elementsPerMeasure = 2;
     int notesPerElement = 1;
-    int plays = 1;                 // the whole score repeated from the start this many times
+    int plays = 1; // the whole score repeated from the start this many times
     // The measure table has one entry per element column: the time steps at
     // which every part's elements start.
-    uint32_t stepLength = 96;      // ticks
-    uint32_t stepTime = 96;        // first-column time units
+    uint32_t stepLength = 96; // ticks
+    uint32_t stepTime = 96; // first-column time units
     // Note values the elements cycle through (index = element number mod size).
-    std::vector<mtdwriter::NoteValueSpec> noteValues = {
-        {96, 0, 60, 0}, {96, 2, 64, 0}, {96, 0, 0, 1}, {96, 8 | 4, 67, 0}};
+    std::vector<mtdwriter::NoteValueSpec> noteValues
+        = {{96, 0, 60, 0}, {96, 2, 64, 0}, {96, 0, 0, 1}, {96, 8 | 4, 67, 0}};
     std::vector<mtdwriter::NoteShapeSpec> noteShapes = {{2, 0, 200, 160}, {3, 0, 200, 400}};
 };
 

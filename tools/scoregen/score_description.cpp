@@ -58,7 +58,7 @@ constexpr int kLetterSemitones[] = {0, 2, 4, 5, 7, 9, 11};
 int KeyAlteration(int key, int letter)
 {
     static constexpr int kSharpOrder[] = {3, 0, 4, 1, 5, 2, 6}; // F C G D A E B
-    static constexpr int kFlatOrder[] = {6, 2, 5, 1, 4, 0, 3};  // B E A D G C F
+    static constexpr int kFlatOrder[] = {6, 2, 5, 1, 4, 0, 3}; // B E A D G C F
     for (int i = 0; i < key && i < 7; ++i)
         if (kSharpOrder[i] == letter)
             return 1;
@@ -230,10 +230,10 @@ bool ParseScoreDescription(const std::string& text, ScoreDescription* out, std::
                 return fail("key takes -7 to 7");
         } else if (keyword == "time") {
             const size_t slash = rest.find('/');
-            if (slash == std::string::npos || !ToInt(rest.substr(0, slash), &description.beats) ||
-                !ToInt(rest.substr(slash + 1), &description.beatType) || description.beats < 1 ||
-                description.beats > 12 || (description.beatType != 2 && description.beatType != 4 &&
-                                           description.beatType != 8))
+            if (slash == std::string::npos || !ToInt(rest.substr(0, slash), &description.beats)
+                || !ToInt(rest.substr(slash + 1), &description.beatType) || description.beats < 1
+                || description.beats > 12
+                || (description.beatType != 2 && description.beatType != 4 && description.beatType != 8))
                 return fail("time takes N/2, N/4 or N/8 with N from 1 to 12");
         } else if (keyword == "tempo") {
             int bpm = 0;
@@ -250,11 +250,11 @@ bool ParseScoreDescription(const std::string& text, ScoreDescription* out, std::
         } else if (keyword == "recording") {
             RecordingDescription recording;
             uint32_t disc = 0;
-            const bool discRead = !words.empty() && !words[0].empty() &&
-                                  std::from_chars(words[0].data(), words[0].data() + words[0].size(), disc, 16).ptr ==
-                                      words[0].data() + words[0].size();
-            if (words.size() < 2 || words.size() % 2 != 0 || !discRead || disc == 0 ||
-                !ToInt(words[1], &recording.track) || recording.track < 1 || recording.track > 99)
+            const bool discRead = !words.empty() && !words[0].empty()
+                && std::from_chars(words[0].data(), words[0].data() + words[0].size(), disc, 16).ptr
+                    == words[0].data() + words[0].size();
+            if (words.size() < 2 || words.size() % 2 != 0 || !discRead || disc == 0
+                || !ToInt(words[1], &recording.track) || recording.track < 1 || recording.track > 99)
                 return fail("a recording reads: recording DISC(hex) TRACK [offset N] [scale PERCENT]");
             recording.disc = disc;
             for (size_t w = 2; w + 1 < words.size(); w += 2) {
@@ -303,8 +303,8 @@ bool ParseScoreDescription(const std::string& text, ScoreDescription* out, std::
             description.parts.push_back(part);
         } else if (keyword == "section") {
             SectionDescription section;
-            if (words.size() < 3 || !ToInt(words[words.size() - 2], &section.from) ||
-                !ToInt(words.back(), &section.to) || section.from < 1 || section.to < section.from)
+            if (words.size() < 3 || !ToInt(words[words.size() - 2], &section.from) || !ToInt(words.back(), &section.to)
+                || section.from < 1 || section.to < section.from)
                 return fail("a section reads: section NAME FROM TO");
             for (size_t i = 0; i + 2 < words.size(); ++i)
                 section.name += (i ? " " : "") + words[i];
@@ -385,8 +385,8 @@ bool ParseScoreDescription(const std::string& text, ScoreDescription* out, std::
             if (notes.size() > static_cast<size_t>(kMaxNotesPerMeasure))
                 return fail("at most 32 notes in a measure");
             if (ticks != description.MeasureTicks())
-                return fail("the notes of " + description.parts[static_cast<size_t>(part)].name +
-                            " do not fill the measure");
+                return fail(
+                    "the notes of " + description.parts[static_cast<size_t>(part)].name + " do not fill the measure");
         }
     }
     if (description.parts.empty() || description.measures.empty())
@@ -396,8 +396,8 @@ bool ParseScoreDescription(const std::string& text, ScoreDescription* out, std::
     for (const MeasureDescription& measure : description.measures)
         for (const std::vector<NoteToken>& notes : measure.parts)
             elements += std::max<size_t>(notes.size(), 1);
-    const size_t systems = (description.measures.size() + static_cast<size_t>(description.perLine) - 1) /
-                           static_cast<size_t>(description.perLine);
+    const size_t systems = (description.measures.size() + static_cast<size_t>(description.perLine) - 1)
+        / static_cast<size_t>(description.perLine);
     if (elements > 30000 || systems > 255)
         return fail("the score is too large for one file");
     // A part without notes in a measure rests through it.

@@ -30,12 +30,12 @@ namespace scoregen {
 struct NoteToken {
     std::vector<int> pitches; // MIDI notes; empty for a rest
     std::vector<int> letters; // 0 C .. 6 B, one per pitch
-    std::vector<int> steps;   // diatonic steps (octave * 7 + letter), one per pitch
-    std::vector<int> shown;   // accidental drawn before the head: 0 none, 1 sharp, -1 flat, 2 natural
-    int ticks = 48;           // 48 per quarter
-    int valueKind = 3;        // 1 whole, 2 half, 3 quarter, 4 eighth, 5 sixteenth
+    std::vector<int> steps; // diatonic steps (octave * 7 + letter), one per pitch
+    std::vector<int> shown; // accidental drawn before the head: 0 none, 1 sharp, -1 flat, 2 natural
+    int ticks = 48; // 48 per quarter
+    int valueKind = 3; // 1 whole, 2 half, 3 quarter, 4 eighth, 5 sixteenth
     bool dotted = false;
-    bool tieOn = false;       // tied to the next note of the part
+    bool tieOn = false; // tied to the next note of the part
     std::string syllable;
     bool hyphen = false;
 };

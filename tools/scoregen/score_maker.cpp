@@ -29,30 +29,30 @@ constexpr int32_t kPageWidth = 12240;
 constexpr int32_t kPageHeight = 15840;
 constexpr int32_t kInnerLeft = 1440;
 constexpr int32_t kInnerRight = 11160;
-constexpr int32_t kSpace = 120;     // staff space: half a space is 60, on the file's 20-twip grid
+constexpr int32_t kSpace = 120; // staff space: half a space is 60, on the file's 20-twip grid
 constexpr int32_t kHalf = kSpace / 2;
 constexpr int32_t kStaffHeight = 4 * kSpace;
-constexpr int32_t kStaffGap = 1320;  // from one staff's bottom line to the next one's top line
+constexpr int32_t kStaffGap = 1320; // from one staff's bottom line to the next one's top line
 constexpr int32_t kSystemGap = 1560;
-constexpr int32_t kHeadWidth = 160;  // notehead width at the staff's size
+constexpr int32_t kHeadWidth = 160; // notehead width at the staff's size
 constexpr int32_t kStemLength = 3 * kSpace;
 constexpr int32_t kStemWidth = 16;
 constexpr int32_t kFirstPageTop = 3400;
-constexpr int32_t kPageTop = 1960;   // room above for a section's label or a tempo change
+constexpr int32_t kPageTop = 1960; // room above for a section's label or a tempo change
 constexpr int32_t kAreaBottom = 15480;
 constexpr int32_t kPageBottom = 14400;
 constexpr int32_t kLyricLineHeight = 240;
-constexpr int32_t kLyricBase = 540;  // below the bottom line
+constexpr int32_t kLyricBase = 540; // below the bottom line
 constexpr int32_t kNoteMargin = 60;
-constexpr int32_t kNameLeft = 780;       // just inside the page area, which starts at 720
-constexpr int32_t kNameGap = 120;        // from a name to its staff
+constexpr int32_t kNameLeft = 780; // just inside the page area, which starts at 720
+constexpr int32_t kNameGap = 120; // from a name to its staff
 // The clef's dots reach about 400 twips right of the system's start; the key
 // and the time signature follow with a gap of their own.
 constexpr int32_t kKeyLeft = 660;
 constexpr int32_t kKeyStep = 180;
 constexpr int32_t kDigitWidth = 200;
 constexpr int32_t kLyricSize = 180;
-constexpr int32_t kLyricWordGap = 90;  // half an em between words
+constexpr int32_t kLyricWordGap = 90; // half an em between words
 constexpr int32_t kLyricHyphenPad = 50; // either side of a hyphen
 
 // Texts in score files are Windows-1252; descriptions are UTF-8. Characters
@@ -91,8 +91,8 @@ int32_t Up20(int32_t value)
 
 int Velocity(const std::string& mark)
 {
-    static const std::map<std::string, int> kVelocities = {{"pp", 40}, {"p", 55}, {"mp", 70},
-                                                           {"mf", 85}, {"f", 100}, {"ff", 115}};
+    static const std::map<std::string, int> kVelocities
+        = {{"pp", 40}, {"p", 55}, {"mp", 70}, {"mf", 85}, {"f", 100}, {"ff", 115}};
     auto found = kVelocities.find(mark);
     return found == kVelocities.end() ? 85 : found->second;
 }
@@ -166,7 +166,7 @@ struct SystemPlace {
 
 class ScoreMaker {
 public:
-    explicit ScoreMaker(const ScoreDescription& d) : d_(d) {}
+    explicit ScoreMaker(const ScoreDescription& d) : d_(d) { }
 
     ScoreSpec Make()
     {
@@ -174,7 +174,7 @@ public:
         ScoreDataSpec data;
         data.version = std::array<uint8_t, 2>{0, 2};
         data.noteShapes = {{1, 0, kHeadWidth, 60}, {2, 0, kHeadWidth, 60}, {3, 0, kHeadWidth, 60},
-                           {4, 0, kHeadWidth, 60}, {5, 0, kHeadWidth, 60}};
+            {4, 0, kHeadWidth, 60}, {5, 0, kHeadWidth, 60}};
         Steps();
         Layout(data);
         Tables(data);
@@ -279,8 +279,10 @@ private:
 
     int32_t HeaderWidth(bool first) const
     {
-        const int digits = static_cast<int>(std::max(std::to_string(d_.beats).size(), std::to_string(d_.beatType).size()));
-        const int32_t signatures = first ? TimeSignatureLeft() + digits * kDigitWidth : kKeyLeft + std::abs(d_.key) * kKeyStep;
+        const int digits
+            = static_cast<int>(std::max(std::to_string(d_.beats).size(), std::to_string(d_.beatType).size()));
+        const int32_t signatures
+            = first ? TimeSignatureLeft() + digits * kDigitWidth : kKeyLeft + std::abs(d_.key) * kKeyStep;
         return Up20(signatures + 180);
     }
 
@@ -341,16 +343,16 @@ private:
     {
         int ticks = 0;
         for (int guard = 0; guard < 1000; ++guard) {
-            const std::vector<NoteToken>& notes =
-                d_.measures[static_cast<size_t>(measureIndex)].parts[static_cast<size_t>(part)];
+            const std::vector<NoteToken>& notes
+                = d_.measures[static_cast<size_t>(measureIndex)].parts[static_cast<size_t>(part)];
             const NoteToken& note = notes[n];
             ticks += note.ticks;
             if (!note.tieOn)
                 break;
             if (++n >= notes.size()) {
                 n = 0;
-                if (++measureIndex >= static_cast<int>(d_.measures.size()) ||
-                    d_.measures[static_cast<size_t>(measureIndex)].parts[static_cast<size_t>(part)].empty())
+                if (++measureIndex >= static_cast<int>(d_.measures.size())
+                    || d_.measures[static_cast<size_t>(measureIndex)].parts[static_cast<size_t>(part)].empty())
                     break;
             }
             const NoteToken& next = d_.measures[static_cast<size_t>(measureIndex)].parts[static_cast<size_t>(part)][n];
@@ -369,8 +371,8 @@ private:
     {
         for (size_t i = 0; i < noteValues_.size(); ++i) {
             const NoteValueSpec& known = noteValues_[i];
-            if (known.duration == value.duration && known.flags == value.flags && known.pitch == value.pitch &&
-                known.shapeIndex == value.shapeIndex)
+            if (known.duration == value.duration && known.flags == value.flags && known.pitch == value.pitch
+                && known.shapeIndex == value.shapeIndex)
                 return static_cast<uint16_t>(i);
         }
         noteValues_.push_back(value);
@@ -423,12 +425,13 @@ private:
                 staff.bottomTrim = 120;
                 staff.partNumber = static_cast<uint8_t>(part + 1);
                 staff.firstMeasureOffset = static_cast<uint32_t>(header);
-                staff.signs.push_back({static_cast<uint32_t>(system.left + 40), static_cast<uint32_t>(system.left + kKeyLeft - 40),
-                                       static_cast<uint8_t>(d_.parts[static_cast<size_t>(part)].bass ? 5 : 6)});
+                staff.signs.push_back(
+                    {static_cast<uint32_t>(system.left + 40), static_cast<uint32_t>(system.left + kKeyLeft - 40),
+                        static_cast<uint8_t>(d_.parts[static_cast<size_t>(part)].bass ? 5 : 6)});
                 if (d_.key != 0)
                     staff.signs.push_back({static_cast<uint32_t>(system.left + kKeyLeft - 20),
-                                           static_cast<uint32_t>(Down20(system.left + kKeyLeft + std::abs(d_.key) * kKeyStep)),
-                                           static_cast<uint8_t>(224 + std::abs(d_.key) + (d_.key < 0 ? 20 : 0))});
+                        static_cast<uint32_t>(Down20(system.left + kKeyLeft + std::abs(d_.key) * kKeyStep)),
+                        static_cast<uint8_t>(224 + std::abs(d_.key) + (d_.key < 0 ? 20 : 0))});
                 RunSpec run;
                 run.firstElement = static_cast<uint16_t>(elementNumber);
                 run.level = 4;
@@ -438,8 +441,8 @@ private:
                     const int32_t measureLeft = system.left + header + m * width;
                     LayoutMeasureSpec measure;
                     measure.width = static_cast<uint32_t>(width);
-                    const std::vector<NoteToken>& notes =
-                        d_.measures[static_cast<size_t>(measureIndex)].parts[static_cast<size_t>(part)];
+                    const std::vector<NoteToken>& notes
+                        = d_.measures[static_cast<size_t>(measureIndex)].parts[static_cast<size_t>(part)];
                     bool lyrics = false;
                     for (const NoteToken& note : notes)
                         lyrics = lyrics || !note.syllable.empty();
@@ -470,22 +473,28 @@ private:
                         if (note.pitches.empty()) {
                             const int32_t y = place.linesTop + 2 * kSpace;
                             NoteValueSpec value{static_cast<uint16_t>(note.ticks), 0, 0, shape};
-                            element.notes.push_back({static_cast<uint32_t>(std::max(0, y - kNoteMargin - (place.linesTop - 600) + d1)),
-                                                     static_cast<int16_t>(NoteValueIndex(value))});
+                            element.notes.push_back(
+                                {static_cast<uint32_t>(std::max(0, y - kNoteMargin - (place.linesTop - 600) + d1)),
+                                    static_cast<int16_t>(NoteValueIndex(value))});
                         }
                         for (size_t k = 0; k < note.pitches.size(); ++k) {
                             const int32_t y = StepY(place, part, note.steps[k]);
-                            const int alteration = note.pitches[k] - ((note.steps[k] / 7 + 1) * 12 +
-                                                                       std::array<int, 7>{0, 2, 4, 5, 7, 9, 11}[static_cast<size_t>(note.letters[k])]);
+                            const int alteration = note.pitches[k]
+                                - ((note.steps[k] / 7 + 1) * 12
+                                    + std::array<int, 7>{0, 2, 4, 5, 7, 9, 11}[static_cast<size_t>(note.letters[k])]);
                             const int accidental = alteration > 0 ? 1 : alteration < 0 ? 3 : 0;
-                            NoteValueSpec value{static_cast<uint16_t>(SoundingTicks(measureIndex, part, n, note.pitches[k])),
-                                                static_cast<uint8_t>(note.letters[k] | (IsTiedFrom(tiedOn[static_cast<size_t>(part)], note.pitches[k]) ? 8 : 0) |
-                                                                     accidental << 4),
-                                                static_cast<uint8_t>(note.pitches[k]), shape};
-                            element.notes.push_back({static_cast<uint32_t>(std::max(0, y - kNoteMargin - (place.linesTop - 600) + d1)),
-                                                     static_cast<int16_t>(NoteValueIndex(value))});
+                            NoteValueSpec value{
+                                static_cast<uint16_t>(SoundingTicks(measureIndex, part, n, note.pitches[k])),
+                                static_cast<uint8_t>(note.letters[k]
+                                    | (IsTiedFrom(tiedOn[static_cast<size_t>(part)], note.pitches[k]) ? 8 : 0)
+                                    | accidental << 4),
+                                static_cast<uint8_t>(note.pitches[k]), shape};
+                            element.notes.push_back(
+                                {static_cast<uint32_t>(std::max(0, y - kNoteMargin - (place.linesTop - 600) + d1)),
+                                    static_cast<int16_t>(NoteValueIndex(value))});
                         }
-                        DrawNote(code, place, part, note, x, n + 1 < notes.size() ? xs[n + 1] : measureLeft + width + 180);
+                        DrawNote(
+                            code, place, part, note, x, n + 1 < notes.size() ? xs[n + 1] : measureLeft + width + 180);
                         if (!note.syllable.empty()) {
                             lyricLine.push_back({ToFileText(note.syllable), x + kHeadWidth / 2, note.hyphen});
                             lyricSteps_.push_back({part, StepAt(measureIndex, onset)});
@@ -516,8 +525,8 @@ private:
 
     struct Syllable {
         std::string text; // Windows-1252
-        int32_t centre;   // under its note's head
-        bool hyphen;      // the word goes on with the next syllable
+        int32_t centre; // under its note's head
+        bool hyphen; // the word goes on with the next syllable
     };
 
     // A staff's line of lyrics: each syllable centred under its note where
@@ -576,7 +585,7 @@ private:
             if (!d_.composer.empty()) {
                 const std::string line = "Music by " + d_.composer;
                 code.ShowText(ToFileText(line),
-                              std::max<int32_t>(6200, kInnerRight - TextWidth(ToFileText(line), TextFace::kSans, 220)), 2100);
+                    std::max<int32_t>(6200, kInnerRight - TextWidth(ToFileText(line), TextFace::kSans, 220)), 2100);
             }
             if (!d_.lyricist.empty())
                 code.ShowText(ToFileText("Words by " + d_.lyricist), kInnerLeft - 400, 2100);
@@ -596,7 +605,7 @@ private:
     }
 
     void SystemFrame(DrawingAssembler& code, const SystemPlace& system, bool first, int32_t header, int32_t width,
-                     LayoutPageSpec& page)
+        LayoutPageSpec& page)
     {
         (void)page;
         code.SetGray(0);
@@ -608,14 +617,14 @@ private:
             code.Op(kOpSelectFontSquare, {kMusic, kStaffHeight});
             const bool bass = d_.parts[static_cast<size_t>(part)].bass;
             code.ShowChar(system.left + 80, bass ? staff.linesTop + kSpace : staff.linesBottom - kSpace,
-                          bass ? cantrel::kBassClef : cantrel::kTrebleClef);
+                bass ? cantrel::kBassClef : cantrel::kTrebleClef);
             // Half spaces above the treble staff's bottom line; the bass staff's sit a step lower.
             static constexpr int kSharpOffsets[] = {8, 5, 9, 6, 3, 7, 4}; // F C G D A E B
-            static constexpr int kFlatOffsets[] = {4, 7, 3, 6, 2, 5, 1};  // B E A D G C F
+            static constexpr int kFlatOffsets[] = {4, 7, 3, 6, 2, 5, 1}; // B E A D G C F
             for (int k = 0; k < std::abs(d_.key); ++k) {
                 const int offset = (d_.key > 0 ? kSharpOffsets[k] : kFlatOffsets[k]) - (bass ? 2 : 0);
                 code.ShowChar(system.left + kKeyLeft + 20 + k * kKeyStep, staff.linesBottom - offset * kHalf,
-                              d_.key > 0 ? cantrel::kSharp : cantrel::kFlat);
+                    d_.key > 0 ? cantrel::kSharp : cantrel::kFlat);
             }
             if (first) {
                 const int32_t x = system.left + TimeSignatureLeft();
@@ -631,7 +640,7 @@ private:
                 code.ShowText(ToFileText(name), kNameLeft, staff.linesTop + 2 * kSpace + 80);
                 // The part's name sets it as the player.
                 HotspotDefSpec def{0, 2, static_cast<int16_t>(part + 1),
-                                   static_cast<uint32_t>(std::max<int32_t>(300, NameWidth(name))), 300};
+                    static_cast<uint32_t>(std::max<int32_t>(300, NameWidth(name))), 300};
                 pageSpecs_[static_cast<size_t>(system.page)].hotspots.push_back(
                     {Definition(def), kNameLeft, static_cast<uint32_t>(Down20(staff.linesTop + 2 * kSpace - 180))});
             }
@@ -686,8 +695,8 @@ private:
             const int chordNumber = static_cast<int>(chords_.size());
             chordOfMeasure_[measureIndex] = {chordNumber, chordBoxCount_++};
             marks.chordBoxes.push_back({static_cast<uint32_t>(x - 20), static_cast<uint32_t>(boxTop),
-                                        static_cast<uint32_t>(Down20(static_cast<int32_t>(measure.chord.size()) * 160 + 80)), 300,
-                                        static_cast<int16_t>(chordNumber)});
+                static_cast<uint32_t>(Down20(static_cast<int32_t>(measure.chord.size()) * 160 + 80)), 300,
+                static_cast<int16_t>(chordNumber)});
         }
         for (const DynamicDescription& dynamic : d_.dynamics) {
             if (dynamic.measure != measureIndex + 1 || dynamic.part >= PartCount())
@@ -698,7 +707,8 @@ private:
             code.ShowChar(x, y, DynamicGlyph(dynamic.mark));
             // The spot holds the widest mark (mf) and the tail of an f curling back under it.
             HotspotDefSpec def{19, 1, static_cast<int16_t>(&dynamic - d_.dynamics.data()), 560, 300};
-            marks.hotspots.push_back({Definition(def), static_cast<uint32_t>(Down20(x - 80)), static_cast<uint32_t>(Down20(y - 280))});
+            marks.hotspots.push_back(
+                {Definition(def), static_cast<uint32_t>(Down20(x - 80)), static_cast<uint32_t>(Down20(y - 280))});
         }
         // A tempo change stands after a section label that begins here.
         int32_t tempoX = x;
@@ -728,8 +738,9 @@ private:
             const int32_t spotLeft = Down20(labelX - 10), spotTop = Down20(labelY - 270);
             const int32_t spotRight = Up20(labelX + labelWidth + 10), spotBottom = Up20(labelY + 90);
             HotspotDefSpec def{0, 3, static_cast<int16_t>(&section - d_.sections.data()),
-                               static_cast<uint32_t>(spotRight - spotLeft), static_cast<uint32_t>(spotBottom - spotTop)};
-            marks.hotspots.push_back({Definition(def), static_cast<uint32_t>(spotLeft), static_cast<uint32_t>(spotTop)});
+                static_cast<uint32_t>(spotRight - spotLeft), static_cast<uint32_t>(spotBottom - spotTop)};
+            marks.hotspots.push_back(
+                {Definition(def), static_cast<uint32_t>(spotLeft), static_cast<uint32_t>(spotTop)});
         }
     }
 
@@ -743,13 +754,13 @@ private:
             code.DrawLine(x - 60, StepY(staff, part, s), kHeadWidth + 120, 0);
     }
 
-    void DrawNote(DrawingAssembler& code, const StaffPlace& staff, int part, const NoteToken& note, int32_t x,
-                  int32_t nextX)
+    void DrawNote(
+        DrawingAssembler& code, const StaffPlace& staff, int part, const NoteToken& note, int32_t x, int32_t nextX)
     {
         code.Op(kOpSelectFontSquare, {kMusic, kStaffHeight});
         if (note.pitches.empty()) {
             static constexpr uint8_t kRests[] = {cantrel::kWholeRest, cantrel::kHalfRest, cantrel::kQuarterRest,
-                                                 cantrel::kEighthRest, cantrel::kSixteenthRest};
+                cantrel::kEighthRest, cantrel::kSixteenthRest};
             const int32_t y = note.valueKind == 1 ? staff.linesTop + kSpace : staff.linesTop + 2 * kSpace;
             code.ShowChar(x, y, kRests[note.valueKind - 1]);
             return;
@@ -763,20 +774,23 @@ private:
             const int32_t y = StepY(staff, part, step);
             Ledgers(code, staff, part, x, step);
             code.Op(kOpSelectFontSquare, {kMusic, kStaffHeight});
-            const uint8_t head = note.valueKind == 1   ? cantrel::kWholeNote
-                                 : note.valueKind == 2 ? cantrel::kNoteheadHalf
-                                                       : cantrel::kNoteheadBlack;
+            const uint8_t head = note.valueKind == 1 ? cantrel::kWholeNote
+                : note.valueKind == 2                ? cantrel::kNoteheadHalf
+                                                     : cantrel::kNoteheadBlack;
             code.ShowChar(x, y, head);
             if (note.shown[k] != 0)
                 code.ShowChar(x - 180, y,
-                              note.shown[k] == 1 ? cantrel::kSharp : note.shown[k] == -1 ? cantrel::kFlat : cantrel::kNatural);
+                    note.shown[k] == 1        ? cantrel::kSharp
+                        : note.shown[k] == -1 ? cantrel::kFlat
+                                              : cantrel::kNatural);
             if (note.dotted)
                 code.ShowChar(x + kHeadWidth + 60, (step - BottomStep(part)) % 2 == 0 ? y - kHalf : y, cantrel::kDot);
             if (note.tieOn) {
                 const int32_t x0 = x + kHeadWidth, x1 = nextX - 20;
                 const int32_t w = std::max<int32_t>(x1 - x0, 120);
                 const int32_t y0 = y + 110;
-                code.Op(kOpCurvedBand, {w * 3 / 4, 90, w / 4, 90, 0, 0, w, 0, w / 4, 130, w * 3 / 4, 130, w, 0, x0, y0, 0});
+                code.Op(
+                    kOpCurvedBand, {w * 3 / 4, 90, w / 4, 90, 0, 0, w, 0, w / 4, 130, w * 3 / 4, 130, w, 0, x0, y0, 0});
             }
         }
         if (note.valueKind == 1)
@@ -791,7 +805,8 @@ private:
             code.DrawLine(stemX, start, 0, end - start);
             if (note.valueKind >= 4) {
                 code.Op(kOpSelectFontSquare, {kMusic, kStaffHeight});
-                code.ShowChar(stemX - kStemWidth / 2, end, note.valueKind == 4 ? cantrel::kFlag8thUp : cantrel::kFlag16thUp);
+                code.ShowChar(
+                    stemX - kStemWidth / 2, end, note.valueKind == 4 ? cantrel::kFlag8thUp : cantrel::kFlag16thUp);
             }
         } else {
             const int32_t stemX = x + kStemWidth / 2;
@@ -890,10 +905,11 @@ private:
             list.voiceMask = static_cast<uint16_t>(1u << p);
             for (const DynamicDescription& dynamic : d_.dynamics)
                 if (dynamic.part == p && dynamic.measure <= static_cast<int>(d_.measures.size()))
-                    list.items.push_back({static_cast<uint32_t>(stepOfMeasure_[static_cast<size_t>(dynamic.measure - 1)]),
-                                          static_cast<uint8_t>(Velocity(dynamic.mark))});
+                    list.items.push_back(
+                        {static_cast<uint32_t>(stepOfMeasure_[static_cast<size_t>(dynamic.measure - 1)]),
+                            static_cast<uint8_t>(Velocity(dynamic.mark))});
             std::stable_sort(list.items.begin(), list.items.end(),
-                             [](const DynamicsItemSpec& a, const DynamicsItemSpec& b) { return a.measureIndex < b.measureIndex; });
+                [](const DynamicsItemSpec& a, const DynamicsItemSpec& b) { return a.measureIndex < b.measureIndex; });
             if (!list.items.empty())
                 data.dynamics.push_back(list);
         }
@@ -925,8 +941,8 @@ private:
             if (measure >= system.firstMeasure && measure < system.firstMeasure + system.measureCount) {
                 const auto& notes = d_.measures[static_cast<size_t>(measure)].parts[0];
                 return {static_cast<uint8_t>(system.page), static_cast<uint8_t>(system.indexInPage), 0,
-                        static_cast<uint8_t>(measure - system.firstMeasure),
-                        static_cast<uint8_t>(last ? notes.size() - 1 : 0)};
+                    static_cast<uint8_t>(measure - system.firstMeasure),
+                    static_cast<uint8_t>(last ? notes.size() - 1 : 0)};
             }
         return {};
     }
@@ -949,7 +965,7 @@ private:
     std::vector<ChordSpec> chords_;
     std::map<int, std::pair<int, int>> chordOfMeasure_; // measure -> chord number, global chord box
     int chordBoxCount_ = 0;
-    std::vector<std::pair<int, int>> lyricSteps_;       // part, step
+    std::vector<std::pair<int, int>> lyricSteps_; // part, step
     std::string lyricText_;
 };
 

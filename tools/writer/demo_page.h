@@ -21,4 +21,4 @@ std::vector<uint8_t> MakeDemoPage(int index);
 // A whole score of `pageCount` demo pages.
 ScoreSpec MakeDemoScore(int pageCount = 2, bool compressed = true);
 
-}  // namespace mtdwriter
+} // namespace mtdwriter

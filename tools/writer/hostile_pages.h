@@ -30,4 +30,4 @@ std::vector<uint8_t> HugeCurvesPage(int curves);
 // A rectangle's path intersected with the clip `steps` times, then filled.
 std::vector<uint8_t> NarrowingClipPage(int steps);
 
-}  // namespace mtdwriter
+} // namespace mtdwriter

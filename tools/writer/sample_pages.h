@@ -21,7 +21,7 @@ inline constexpr uint8_t kWholeNote = 0x77;
 inline constexpr uint8_t kHalfNote = 0xFA;
 inline constexpr uint8_t kQuarterNote = 0xCF;
 inline constexpr uint8_t kQuarterRest = 0xCE;
-}  // namespace music_glyph
+} // namespace music_glyph
 
 // Font 0 the notation font, font 1 a serif text face, font 2 a sans text face.
 std::vector<FontSpec> SampleFonts();
@@ -30,4 +30,4 @@ std::vector<FontSpec> SampleFonts();
 // The same index always gives the same bytes.
 std::vector<uint8_t> MakeSamplePage(int index, int systems);
 
-}  // namespace mtdwriter
+} // namespace mtdwriter

@@ -65,8 +65,8 @@ std::vector<uint8_t> Sections(const ScoreDataSpec& spec)
         for (const SectionSpec& section : spec.sections)
             if ((section.kind != 0) == (kind == 1))
                 ordered.push_back(&section);
-    size_t countA = std::count_if(spec.sections.begin(), spec.sections.end(),
-                                  [](const SectionSpec& s) { return s.kind == 0; });
+    size_t countA
+        = std::count_if(spec.sections.begin(), spec.sections.end(), [](const SectionSpec& s) { return s.kind == 0; });
     Bytes names;
     for (const SectionSpec* section : ordered)
         names.Text(section->name);
@@ -175,8 +175,8 @@ std::vector<uint8_t> Parts(const ScoreDataSpec& spec)
     Bytes names;
     for (const PartSpec& part : spec.parts)
         names.Text(part.name);
-    size_t programs = std::count_if(spec.parts.begin(), spec.parts.end(),
-                                    [](const PartSpec& p) { return p.program.has_value(); });
+    size_t programs
+        = std::count_if(spec.parts.begin(), spec.parts.end(), [](const PartSpec& p) { return p.program.has_value(); });
     Bytes out;
     out.U8(spec.partFlagsByte ? 11 : 10);
     out.U8(8); // part record length P: the fixed part is P + 2 bytes
@@ -324,8 +324,8 @@ std::vector<uint8_t> MeasureTable(const ScoreDataSpec& spec)
         }
         block.Varint(flags);
         if (parts <= 2) {
-            block.U8((measure.lyricStopMask & 3) | (measure.leftOutMask & 3) << 2 | (measure.lyricMaskB & 3) << 4 |
-                     (measure.lyricMaskA & 3) << 6);
+            block.U8((measure.lyricStopMask & 3) | (measure.leftOutMask & 3) << 2 | (measure.lyricMaskB & 3) << 4
+                | (measure.lyricMaskA & 3) << 6);
         } else if (parts <= 4) {
             block.U8((measure.lyricStopMask & 15) | (measure.leftOutMask & 15) << 4);
             block.U8((measure.lyricMaskB & 15) | (measure.lyricMaskA & 15) << 4);
@@ -382,7 +382,7 @@ std::vector<uint8_t> MeasureTable(const ScoreDataSpec& spec)
 // The layout sub-chunk.
 class LayoutWriter {
 public:
-    explicit LayoutWriter(const LayoutSpec& layout) : layout_(layout) {}
+    explicit LayoutWriter(const LayoutSpec& layout) : layout_(layout) { }
 
     std::vector<uint8_t> Write()
     {
@@ -518,8 +518,8 @@ private:
                 ++elements_;
                 out.Varint16(Points(element.column));
                 out.Varint16(Points(element.width));
-                out.U8((element.notes.size() & 63) | (element.displaced.empty() ? 0 : 64) |
-                       (element.lyricBoxes ? 128 : 0));
+                out.U8((element.notes.size() & 63) | (element.displaced.empty() ? 0 : 64)
+                    | (element.lyricBoxes ? 128 : 0));
                 for (const LayoutNoteSpec& note : element.notes) {
                     ++notes_;
                     out.Varint16(Points(note.y));

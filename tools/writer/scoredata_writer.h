@@ -79,8 +79,8 @@ struct PartSpec {
     uint8_t staffPairRole = 0;
     uint8_t previewPart = 0;
     uint8_t firstTimingSource = 0;
-    std::optional<uint8_t> nameIndex;   // the part's own position by default
-    std::vector<uint8_t> runTrailer;    // stray bytes after the runs
+    std::optional<uint8_t> nameIndex; // the part's own position by default
+    std::vector<uint8_t> runTrailer; // stray bytes after the runs
     std::optional<uint16_t> announcedRuns;
 };
 
@@ -136,8 +136,8 @@ struct TimingSourceSpec {
 
 struct MeasureSpec {
     uint32_t length = 192;
-    uint32_t flags = 0;       // voice mask of the parts with material
-    bool empty = false;       // written with the empty-measure mark and no masks
+    uint32_t flags = 0; // voice mask of the parts with material
+    bool empty = false; // written with the empty-measure mark and no masks
     uint32_t lyricStopMask = 0;
     uint32_t leftOutMask = 0;
     uint32_t lyricMaskB = 0;
@@ -176,18 +176,18 @@ struct MeasureTableSpec {
     std::optional<uint32_t> announcedColumns;
     std::optional<uint32_t> announcedPoints;
     std::optional<size_t> blockCutTo; // the block ends after this many bytes (its length says so)
-    std::vector<uint8_t> trailer;     // stray bytes at the end of the block
+    std::vector<uint8_t> trailer; // stray bytes at the end of the block
 };
 
 // The layout tree, in twips.
 struct LayoutNoteSpec {
-    uint32_t y = 0;     // below the staff's top
-    int16_t value = 0;  // note value index
+    uint32_t y = 0; // below the staff's top
+    int16_t value = 0; // note value index
 };
 
 struct DisplacementSpec {
     uint8_t note = 0;
-    uint32_t x = 0;     // from the element's left
+    uint32_t x = 0; // from the element's left
 };
 
 struct ElementSpec {
@@ -201,9 +201,9 @@ struct ElementSpec {
 struct LayoutMeasureSpec {
     uint32_t width = 0;
     std::vector<ElementSpec> elements;
-    bool extended = false;   // verse count and lyric base follow
+    bool extended = false; // verse count and lyric base follow
     uint8_t verseCount = 0;
-    uint32_t lyricBase = 0;  // below the staff's lines bottom
+    uint32_t lyricBase = 0; // below the staff's lines bottom
 };
 
 struct StaffSignSpec {
@@ -233,8 +233,8 @@ struct SystemSpec {
     uint32_t left = 0;
     uint32_t right = 0;
     std::vector<StaffSpec> staves;
-    std::vector<uint8_t> trailer;            // stray bytes after the staves
-    std::optional<uint16_t> declaredLength;  // a length field that lies
+    std::vector<uint8_t> trailer; // stray bytes after the staves
+    std::optional<uint16_t> declaredLength; // a length field that lies
 };
 
 struct ChordBoxSpec {
@@ -306,8 +306,8 @@ struct ScoreDataSpec {
     std::optional<LayoutSpec> layout;
     std::vector<PartSpec> parts;
     std::vector<TuningSpec> tunings;
-    uint8_t partFlags = 0;       // bit 0 note flag, bits 1-7 chord flag
-    bool partFlagsByte = true;   // header of 11 bytes with the flags, else 10 without
+    uint8_t partFlags = 0; // bit 0 note flag, bits 1-7 chord flag
+    bool partFlagsByte = true; // header of 11 bytes with the flags, else 10 without
     std::vector<DynamicsListSpec> dynamics;
     std::vector<RampListSpec> ramps;
     std::vector<LyricLineSpec> lyricLines;
@@ -317,8 +317,8 @@ struct ScoreDataSpec {
     // Damage switches.
     std::vector<SubChunkPatch> patches;
     std::vector<std::pair<std::string, size_t>> truncate; // sub-chunk tag -> data cut to this size
-    std::vector<Chunk> extraSubChunks;                    // appended after the others
-    std::vector<uint8_t> trailer;                         // stray bytes after the last sub-chunk
+    std::vector<Chunk> extraSubChunks; // appended after the others
+    std::vector<uint8_t> trailer; // stray bytes after the last sub-chunk
 };
 
 // The sub-chunks in the reader's order, each present when it has content.

@@ -32,8 +32,8 @@ int main(int argc, char** argv)
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     // The installed program is found on the PATH, wherever the prefix is.
-    const bool ok = Write(folder / app::kDesktopEntryFile, app::DesktopEntryText("Brevilon", false)) &&
-                    Write(folder / (std::string(app::kIconName) + app::kIconFileExtension), app::IconText()) &&
-                    Write(folder / app::kMimePackageFile, app::MimePackageText());
+    const bool ok = Write(folder / app::kDesktopEntryFile, app::DesktopEntryText("Brevilon", false))
+        && Write(folder / (std::string(app::kIconName) + app::kIconFileExtension), app::IconText())
+        && Write(folder / app::kMimePackageFile, app::MimePackageText());
     return ok ? 0 : 1;
 }

@@ -432,13 +432,14 @@ void CPellumApp::OpenFailed()
 
 bool CPellumApp::OnExecuteCommand(const std::string& text)
 {
-    if (text.empty() && frame_) {
+    if (text.empty() && frame_ && !frame_->IsBeingDeleted()) {
         // A plain later start during start-up: nothing to do but come forward.
         frame_->ShowForHandOver();
         return true;
     }
     ExecuteCommand command;
-    if (!ParseExecuteCommand(text, &command) || !frame_)
+    // A window already closing takes no more documents: the sender hears it failed.
+    if (!ParseExecuteCommand(text, &command) || !frame_ || frame_->IsBeingDeleted())
         return false;
     frame_->ShowForHandOver();
     if (command.setOpenMode)

@@ -130,6 +130,14 @@ public:
         return found.empty() ? 0 : found.front();
     }
     int CountWindows(const std::string& prefix) { return static_cast<int>(Matching(prefix).size()); }
+    // As FindWindow, passing over `other`: a message box may share its title with the main window.
+    Window FindWindowBut(const std::string& prefix, Window other)
+    {
+        for (Window window : Matching(prefix))
+            if (window != other)
+                return window;
+        return 0;
+    }
 
     // The mapped top-level windows of process `pid`, lowest first.
     std::vector<Window> WindowsOf(pid_t pid)
@@ -337,19 +345,20 @@ TEST_F(InstanceHandOffTest, AFifoIsRefusedAtOnce)
         ASSERT_FALSE(first.ExitCode().has_value());
         Child handing({firstScore.string()});
         EXPECT_EQ(handing.WaitForExit(), std::optional<int>(0));
-        ASSERT_TRUE(PollUntil([&] { return screen.FindWindow("First Piece") != 0; })) << screen.Titles();
+        Window frame = 0;
+        ASSERT_TRUE(PollUntil([&] { return (frame = screen.FindWindow("First Piece")) != 0; })) << screen.Titles();
 
         Child pipe({fifo.string()}, {}, errors);
         EXPECT_EQ(pipe.WaitForExit({}, kAtOnce), std::optional<int>(1));
         EXPECT_NE(ReadText(errors).find("Failed to open document."), std::string::npos) << ReadText(errors);
 
         // The first answers: it shows the failure, and a later hand-over is
-        // carried out once the message has gone.
-        Window box = 0;
-        EXPECT_TRUE(PollUntil([&] { return (box = screen.FindWindow(kAppTitle)) != 0; })) << screen.Titles();
+        // carried out once the message has gone. The main window, now empty,
+        // bears the program's name too.
+        EXPECT_TRUE(PollUntil([&] { return screen.FindWindowBut(kAppTitle, frame) != 0; })) << screen.Titles();
         Child later({trio.string()});
         EXPECT_EQ(later.WaitForExit([&] {
-            if (const Window message = screen.FindWindow(kAppTitle))
+            if (const Window message = screen.FindWindowBut(kAppTitle, frame))
                 screen.RequestClose(message);
         }),
                   std::optional<int>(0));

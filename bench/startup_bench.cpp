@@ -401,6 +401,58 @@ std::filesystem::path LongScore()
     return path;
 }
 
+// A launch of `base` and one of `ours`, alternately, per iteration; the
+// medians of each are counters named `basePrefix…` and `oursPrefix…`, and
+// `overMs` / `overMb` what ours takes over base.
+struct Side {
+    std::vector<std::string> arguments;
+    std::string prefix;
+    bool registerControl = false;
+};
+
+// One side's launches, as medians.
+struct SideFigures {
+    std::vector<double> paint, cpu, input, resident;
+
+    void Add(const LaunchFigures& launch)
+    {
+        paint.push_back(launch.paintMs);
+        cpu.push_back(launch.paintCpuMs);
+        input.push_back(launch.inputMs);
+        resident.push_back(launch.residentMb);
+    }
+    void Report(benchmark::State& state, const std::string& prefix) const
+    {
+        state.counters[prefix + "paint_ms"] = Median(paint);
+        state.counters[prefix + "paint_cpu_ms"] = Median(cpu);
+        state.counters[prefix + "input_ms"] = Median(input);
+        state.counters[prefix + "rss_MB"] = Median(resident);
+    }
+};
+
+void LaunchBeside(
+    benchmark::State& state, const Side& base, const Side& ours, const std::string& overMs, const std::string& overMb)
+{
+    SideFigures baseFigures, ourFigures;
+    for (auto _ : state) {
+        std::string error;
+        const std::optional<LaunchFigures> first = Launch(base.arguments, &error, base.registerControl);
+        const std::optional<LaunchFigures> second
+            = first ? Launch(ours.arguments, &error, ours.registerControl) : std::nullopt;
+        if (!first || !second) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        baseFigures.Add(*first);
+        ourFigures.Add(*second);
+    }
+    baseFigures.Report(state, base.prefix);
+    ourFigures.Report(state, ours.prefix);
+    state.counters[overMs] = Median(ourFigures.paint) - Median(baseFigures.paint);
+    state.counters[overMb] = Median(ourFigures.resident) - Median(baseFigures.resident);
+    state.SetLabel(std::to_string(state.iterations()) + " launches each, medians");
+}
+
 // `Brevilon score` beside the empty frame, launched alternately.
 void StartupBesideEmptyFrame(benchmark::State& state, const std::filesystem::path& score)
 {
@@ -412,36 +464,8 @@ void StartupBesideEmptyFrame(benchmark::State& state, const std::filesystem::pat
         state.SkipWithError(("no score " + score.string()).c_str());
         return;
     }
-    std::vector<double> framePaint, frameCpu, frameInput, frameResident, paint, cpu, input, resident;
-    for (auto _ : state) {
-        std::string error;
-        const std::optional<LaunchFigures> frame = Launch({VELMORA_EMPTY_FRAME}, &error);
-        const std::optional<LaunchFigures> ours
-            = frame ? Launch({VELMORA_BREVILON, score.string()}, &error) : std::nullopt;
-        if (!frame || !ours) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-        framePaint.push_back(frame->paintMs);
-        frameCpu.push_back(frame->paintCpuMs);
-        frameInput.push_back(frame->inputMs);
-        frameResident.push_back(frame->residentMb);
-        paint.push_back(ours->paintMs);
-        cpu.push_back(ours->paintCpuMs);
-        input.push_back(ours->inputMs);
-        resident.push_back(ours->residentMb);
-    }
-    state.counters["frame_paint_ms"] = Median(framePaint);
-    state.counters["frame_paint_cpu_ms"] = Median(frameCpu);
-    state.counters["frame_input_ms"] = Median(frameInput);
-    state.counters["frame_rss_MB"] = Median(frameResident);
-    state.counters["paint_ms"] = Median(paint);
-    state.counters["paint_cpu_ms"] = Median(cpu);
-    state.counters["input_ms"] = Median(input);
-    state.counters["rss_MB"] = Median(resident);
-    state.counters["paint_over_frame_ms"] = Median(paint) - Median(framePaint);
-    state.counters["rss_over_frame_MB"] = Median(resident) - Median(frameResident);
-    state.SetLabel(std::to_string(state.iterations()) + " launches each, medians");
+    LaunchBeside(state, {{VELMORA_EMPTY_FRAME}, "frame_"}, {{VELMORA_BREVILON, score.string()}, ""},
+        "paint_over_frame_ms", "rss_over_frame_MB");
 }
 
 void BM_WelcomeScoreBesideEmptyFrame(benchmark::State& state)
@@ -488,34 +512,8 @@ void HostBesideBrevilon(benchmark::State& state, const std::filesystem::path& sc
         return;
     }
     const std::string address = ScoreServer().Address(servedPath);
-    std::vector<double> ourPaint, ourCpu, ourResident, paint, cpu, input, resident;
-    for (auto _ : state) {
-        std::string error;
-        const std::optional<LaunchFigures> brevilon = Launch({VELMORA_BREVILON, score.string()}, &error);
-        const std::optional<LaunchFigures> host
-            = brevilon ? Launch({VELMORA_QUILLPAD_HOST, address}, &error, true) : std::nullopt;
-        if (!brevilon || !host) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-        ourPaint.push_back(brevilon->paintMs);
-        ourCpu.push_back(brevilon->paintCpuMs);
-        ourResident.push_back(brevilon->residentMb);
-        paint.push_back(host->paintMs);
-        cpu.push_back(host->paintCpuMs);
-        input.push_back(host->inputMs);
-        resident.push_back(host->residentMb);
-    }
-    state.counters["brevilon_paint_ms"] = Median(ourPaint);
-    state.counters["brevilon_paint_cpu_ms"] = Median(ourCpu);
-    state.counters["brevilon_rss_MB"] = Median(ourResident);
-    state.counters["host_paint_ms"] = Median(paint);
-    state.counters["host_paint_cpu_ms"] = Median(cpu);
-    state.counters["host_input_ms"] = Median(input);
-    state.counters["host_rss_MB"] = Median(resident);
-    state.counters["host_over_brevilon_ms"] = Median(paint) - Median(ourPaint);
-    state.counters["host_over_brevilon_MB"] = Median(resident) - Median(ourResident);
-    state.SetLabel(std::to_string(state.iterations()) + " launches each, medians");
+    LaunchBeside(state, {{VELMORA_BREVILON, score.string()}, "brevilon_"},
+        {{VELMORA_QUILLPAD_HOST, address}, "host_", true}, "host_over_brevilon_ms", "host_over_brevilon_MB");
 }
 
 // CPU ms per second of `Brevilon /play score` once its first page shows,

@@ -432,14 +432,16 @@ void CPellumApp::OpenFailed()
 
 bool CPellumApp::OnExecuteCommand(const std::string& text)
 {
-    if (text.empty() && frame_ && !frame_->IsBeingDeleted()) {
+    // A window already closing takes no more documents: the sender hears it failed.
+    if (!frame_ || frame_->IsBeingDeleted())
+        return false;
+    if (text.empty()) {
         // A plain later start during start-up: nothing to do but come forward.
         frame_->ShowForHandOver();
         return true;
     }
     ExecuteCommand command;
-    // A window already closing takes no more documents: the sender hears it failed.
-    if (!ParseExecuteCommand(text, &command) || !frame_ || frame_->IsBeingDeleted())
+    if (!ParseExecuteCommand(text, &command))
         return false;
     frame_->ShowForHandOver();
     if (command.setOpenMode)

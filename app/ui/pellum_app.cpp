@@ -22,6 +22,7 @@
 #include "fonts/program_fonts.h"
 #include "platform/environment.h"
 #include "platform/resources.h"
+#include "platform/ui/frame_extents.h"
 #include "platform/ui/window_capture.h"
 #include "score/fonts/fontfiles.h"
 
@@ -235,6 +236,11 @@ void CPellumApp::ContinueStartUp(bool postStartupRequest)
         frame_->SetLaunchedFromBrowser();
     // No splash to post it when it goes: the frame asks for its start-up work itself.
     startupRequestWaiting_ = postStartupRequest;
+    // Told the window manager's frame first, the toolkit creates the window
+    // at its real size instead of laying it out once at a pixel or two while
+    // it asks, where the menu bar cannot fit and says so on the terminal.
+    if (const auto extents = platform::AskFrameExtents(std::chrono::milliseconds(kFrameExtentsWaitMs)))
+        platform::PresetFrameExtents(*frame_, *extents);
     frame_->Show();
     // The splash stays above the frame, even where no window manager keeps it on top.
     if (CSplashWnd* splash = CSplashWnd::Current())

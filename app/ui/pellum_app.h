@@ -33,6 +33,10 @@ inline constexpr const char* kScreenshotVariable = "BREVILON_SCREENSHOT";
 inline constexpr int kSplashPauseMs = 300;
 // The latest the work that waits for the first page starts when none is painted.
 inline constexpr int kFirstPageWaitMs = 1000;
+// The longest the main window waits for the window manager to tell the frame
+// it will put around it; a manager that says nothing in time leaves the
+// toolkit to find out itself.
+inline constexpr int kFrameExtentsWaitMs = 250;
 
 class CPellumApp : public wxApp, public DocumentHost {
 public:

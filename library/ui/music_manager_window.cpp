@@ -622,6 +622,11 @@ void CMusicFileDlg::OnPopulateLists()
     samplesGrid_->SetEmptyText(kTextNoSheetMusic);
     model.RebuildLibraryRows();
 
+    // The toolkit gives the new tabs their sizes on its next layout pass, but
+    // the status line repaints the window at once when its text changes and
+    // would draw the tabs before they have any. Held still until the tabs
+    // are whole, the window is drawn once, after that pass.
+    wxWindowUpdateLocker stillWhileTabsAreMade(this);
     changingTabs_ = true;
     for (CGridListCtrlEx* grid : std::initializer_list<CGridListCtrlEx*>{sheetMusicGrid_, samplesGrid_, syncGrid_, printGrid_})
         grid->Show();

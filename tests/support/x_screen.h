@@ -71,22 +71,26 @@ public:
     bool Ok() const { return display_ != nullptr; }
     Display* X() const { return display_; }
 
-    // The mapped top-level windows, lowest first.
+    // The mapped top-level windows, lowest first. Under a window manager
+    // these are the programs' windows it lists, not its frames around them.
     std::vector<Window> MappedWindows()
     {
         IgnoreXErrors ignore(display_);
-        Window rootReturn = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        std::vector<Window> found;
-        if (!XQueryTree(display_, DefaultRootWindow(display_), &rootReturn, &parent, &children, &count))
-            return found;
-        for (unsigned i = 0; i < count; ++i) {
-            XWindowAttributes attributes;
-            if (XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable)
-                found.push_back(children[i]);
+        std::vector<Window> candidates = ManagedWindows();
+        if (candidates.empty()) {
+            Window rootReturn = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (XQueryTree(display_, DefaultRootWindow(display_), &rootReturn, &parent, &children, &count))
+                candidates.assign(children, children + count);
+            if (children)
+                XFree(children);
         }
-        if (children)
-            XFree(children);
+        std::vector<Window> found;
+        for (Window window : candidates) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display_, window, &attributes) && attributes.map_state == IsViewable)
+                found.push_back(window);
+        }
         return found;
     }
 
@@ -148,6 +152,25 @@ public:
     }
 
 private:
+    // The window manager's list of the windows it manages; empty without one.
+    std::vector<Window> ManagedWindows()
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::vector<Window> windows;
+        if (XGetWindowProperty(display_, DefaultRootWindow(display_), XInternAtom(display_, "_NET_CLIENT_LIST", False),
+                               0, 4096, False, XA_WINDOW, &type, &format, &items, &after, &data) == Success &&
+            data && format == 32) {
+            const auto* list = reinterpret_cast<const unsigned long*>(data);
+            windows.assign(list, list + items);
+        }
+        if (data)
+            XFree(data);
+        return windows;
+    }
+
     Display* display_ = nullptr;
 };
 

@@ -21,6 +21,7 @@
 #include "support/gui_test.h"
 #include "support/scripted_account_prompts.h"
 #include "support/scripted_prompt.h"
+#include "support/stderr_capture.h"
 #include "support/temp_environment.h"
 
 #include <wx/button.h>
@@ -301,6 +302,27 @@ TEST_F(MusicFileDlgTest, FirstFillingFindsTheDemoScoresAndGroupsKeysOfOnePiece)
         EXPECT_EQ(manager->FindWindow(ids::kLoginButton)->IsShown(), test.tab >= manager->SyncTab()) << test.name;
         testing_support::PaintNow(*manager);
         EXPECT_FALSE(SaveScreenshot(*manager, test.name).empty());
+    }
+}
+
+// The tabs are made while the window shows, and the status line repaints the
+// window at once when its text changes: the tabs are drawn only once the
+// toolkit has given them a size, so it has nothing to say on the terminal.
+// The first start looks for the music; a later one reads the saved list.
+TEST_F(MusicFileDlgTest, TabsMadeWhileTheWindowShowsLeaveTheTerminalAlone)
+{
+    for (const char* name : {"welcome", "piano_etude", "song", "trio"})
+        library_test::WriteScore(music_ / (std::string(name) + ".mtd"), library_test::SampleSpec(name));
+    for (const char* start : {"first start, the music looked for", "later start, the saved list read"}) {
+        SCOPED_TRACE(start);
+        testing_support::StderrCapture terminal;
+        CMusicFileDlg* manager = Open();
+        ASSERT_TRUE(testing_support::PaintNow(*manager));
+        EXPECT_EQ(TabTitles(*manager->Tabs()),
+                  (std::vector<std::string>{kTabSheetMusic, kTabSamples, kTabSync, kTabPrint}));
+        EXPECT_TRUE(CloseAndWait(manager));
+        EXPECT_EQ(terminal.Said(), "");
+        EXPECT_TRUE(fs::exists(ListPath()));
     }
 }
 

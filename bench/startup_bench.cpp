@@ -13,8 +13,12 @@
 //
 // And playing: `Brevilon /play` on the 200-page score into the null sink,
 // its notes lit and its pages turning, the CPU time it spends per second
-// of music, beside the fluidsynth command rendering the MIDI file Brevilon
-// exports from the same score (CPU time per second of music rendered).
+// of music and how often its threads wake, beside the fluidsynth command
+// playing the MIDI file Brevilon exports from the same score in real time
+// with the same synthesizer settings (reverb and chorus on, gain 0.4) into
+// its file driver, which keeps real-time pace in 10 ms periods, read the
+// same way; and the CPU time of the fluidsynth command rendering that file
+// as fast as it can without effects, for the record.
 //
 // Without DISPLAY the benchmark starts a private Xvfb. Every launch gets a
 // fresh home and data root of its own, as a user who has run this version
@@ -516,9 +520,61 @@ void HostBesideBrevilon(benchmark::State& state, const std::filesystem::path& sc
         {{VELMORA_QUILLPAD_HOST, address}, "host_", true}, "host_over_brevilon_ms", "host_over_brevilon_MB");
 }
 
-// CPU ms per second of `Brevilon /play score` once its first page shows,
-// over `window`; negative with `error` set on failure.
-double PlayingCpuPerSecond(const std::filesystem::path& score, std::chrono::seconds window, std::string* error)
+// What a running process costs over a window: CPU ms and wake-ups (the
+// voluntary context switches of its threads) per second.
+struct RunFigures {
+    double cpuMsPerSecond = -1;
+    double wakeupsPerSecond = -1;
+};
+
+// Voluntary context switches of the live threads of `pid`: each is a wait
+// that ended in a wake-up.
+double VoluntarySwitches(pid_t pid)
+{
+    double total = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream in(task.path() / "status");
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                total += std::atof(line.c_str() + 24);
+        }
+    }
+    return total;
+}
+
+// `pid` watched for `window` after `settle`; nothing, with `error` set,
+// when it ends before.
+std::optional<RunFigures> WatchRunning(
+    pid_t pid, std::chrono::seconds settle, std::chrono::seconds window, const char* ended, std::string* error)
+{
+    std::this_thread::sleep_for(settle);
+    const double cpuBefore = CpuMs(pid);
+    const double switchesBefore = VoluntarySwitches(pid);
+    const Clock::time_point start = Clock::now();
+    std::this_thread::sleep_for(window);
+    const double cpuAfter = CpuMs(pid);
+    const double switchesAfter = VoluntarySwitches(pid);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (CpuTicks(pid) < 0 || cpuAfter < cpuBefore || seconds <= 0) {
+        *error = ended;
+        return std::nullopt;
+    }
+    return RunFigures{(cpuAfter - cpuBefore) / seconds, std::max(switchesAfter - switchesBefore, 0.0) / seconds};
+}
+
+void KillAndReap(pid_t pid)
+{
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+// `Brevilon /play score` once its first page shows, past the start of
+// playing: the steady state of lit notes and page turns.
+std::optional<RunFigures> PlayingFigures(
+    const std::filesystem::path& score, std::chrono::seconds window, std::string* error)
 {
     testing_support::TempEnvironment environment;
     {
@@ -539,7 +595,7 @@ double PlayingCpuPerSecond(const std::filesystem::path& score, std::chrono::seco
     int report[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, report) != 0) {
         *error = "no socket pair";
-        return -1;
+        return std::nullopt;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -553,33 +609,50 @@ double PlayingCpuPerSecond(const std::filesystem::path& score, std::chrono::seco
     if (spawned != 0) {
         close(report[0]);
         *error = "could not start Brevilon";
-        return -1;
+        return std::nullopt;
     }
     pollfd wait{report[0], POLLIN, 0};
     char line[32];
     const bool painted = poll(&wait, 1, static_cast<int>(std::chrono::milliseconds(kLaunchTimeout).count())) > 0
         && read(report[0], line, sizeof line) > 0;
     close(report[0]);
-    double perSecond = -1;
-    if (painted) {
-        // Past the start of playing: the steady state of lit notes and page turns.
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        const double before = CpuMs(pid);
-        const Clock::time_point start = Clock::now();
-        std::this_thread::sleep_for(window);
-        const double after = CpuMs(pid);
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        if (CpuTicks(pid) >= 0 && after >= before)
-            perSecond = (after - before) / seconds;
-        else
-            *error = "Brevilon ended while playing";
-    } else {
+    std::optional<RunFigures> figures;
+    if (painted)
+        figures = WatchRunning(pid, std::chrono::seconds(2), window, "Brevilon ended while playing", error);
+    else
         *error = "Brevilon painted nothing";
+    KillAndReap(pid);
+    return figures;
+}
+
+// The fluidsynth command playing `midi` in real time as Brevilon's
+// synthesizer does, into its file driver at 10 ms periods (441 frames),
+// watched like Brevilon from two seconds in.
+std::optional<RunFigures> FluidsynthPlayingFigures(
+    const std::filesystem::path& midi, std::chrono::seconds window, std::string* error)
+{
+    const std::vector<std::string> words
+        = {"fluidsynth", "-ni", "-q", "-g", "0.4", "-r", "44100", "-a", "file", "-z", "441", "-o",
+            "audio.file.name=/dev/null", "-o", "audio.file.type=raw", platform::kGeneralMidiSoundFont, midi.string()};
+    std::vector<char*> argv;
+    for (const std::string& word : words)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        *error = "could not start fluidsynth";
+        return std::nullopt;
     }
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return perSecond;
+    std::optional<RunFigures> figures
+        = WatchRunning(pid, std::chrono::seconds(2), window, "fluidsynth ended while playing", error);
+    KillAndReap(pid);
+    return figures;
 }
 
 // CPU ms the fluidsynth command spends per second of `midi` rendered.
@@ -613,8 +686,9 @@ double FluidsynthCpuPerSecond(const std::filesystem::path& midi, const std::file
     return seconds > 0 ? cpuMs / seconds : -1;
 }
 
-// Brevilon playing the long score beside the fluidsynth command alone on the
-// MIDI file Brevilon exports from it, in turn.
+// Brevilon playing the long score beside the fluidsynth command alone
+// playing the MIDI file Brevilon exports from it in real time, in turn; the
+// ratio is against that real-time reference.
 void BM_PlayingBesideFluidsynth(benchmark::State& state)
 {
     if (!SharedScreen().Ok()) {
@@ -645,32 +719,40 @@ void BM_PlayingBesideFluidsynth(benchmark::State& state)
             return;
         }
     }
-    std::vector<double> ours, theirs;
+    constexpr auto kWindow = std::chrono::seconds(10);
+    std::vector<double> ours, theirs, render, ourWakeups, theirWakeups;
     for (auto _ : state) {
         std::string error;
-        const double synthesizer = FluidsynthCpuPerSecond(midi, wav);
-        const double playing = PlayingCpuPerSecond(score, std::chrono::seconds(10), &error);
-        if (synthesizer < 0 || playing < 0) {
-            state.SkipWithError(synthesizer < 0 ? "fluidsynth failed" : error.c_str());
+        const double rendering = FluidsynthCpuPerSecond(midi, wav);
+        const std::optional<RunFigures> synthesizer = FluidsynthPlayingFigures(midi, kWindow, &error);
+        const std::optional<RunFigures> playing = synthesizer ? PlayingFigures(score, kWindow, &error) : std::nullopt;
+        if (rendering < 0 || !synthesizer || !playing) {
+            state.SkipWithError(rendering < 0 ? "fluidsynth failed to render" : error.c_str());
             return;
         }
-        theirs.push_back(synthesizer);
-        ours.push_back(playing);
+        render.push_back(rendering);
+        theirs.push_back(synthesizer->cpuMsPerSecond);
+        theirWakeups.push_back(synthesizer->wakeupsPerSecond);
+        ours.push_back(playing->cpuMsPerSecond);
+        ourWakeups.push_back(playing->wakeupsPerSecond);
     }
     std::filesystem::remove(wav);
     // CPU ms per second is tenths of a percent of one core.
     state.counters["brevilon_core_pct"] = Median(ours) / 10;
     state.counters["fluidsynth_core_pct"] = Median(theirs) / 10;
     state.counters["ratio"] = Median(theirs) > 0 ? Median(ours) / Median(theirs) : 0;
+    state.counters["brevilon_wakeups_per_s"] = Median(ourWakeups);
+    state.counters["fluidsynth_wakeups_per_s"] = Median(theirWakeups);
+    state.counters["fluidsynth_render_core_pct"] = Median(render) / 10;
     std::sort(ours.begin(), ours.end());
     std::sort(theirs.begin(), theirs.end());
     state.counters["brevilon_min_pct"] = ours.front() / 10;
     state.counters["brevilon_max_pct"] = ours.back() / 10;
     state.counters["fluidsynth_min_pct"] = theirs.front() / 10;
     state.counters["fluidsynth_max_pct"] = theirs.back() / 10;
-    state.SetLabel(std::to_string(state.iterations()) + " runs each, medians");
+    state.SetLabel(std::to_string(state.iterations()) + " runs each, medians; reference: fluidsynth in real time");
 }
-BENCHMARK(BM_PlayingBesideFluidsynth)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlayingBesideFluidsynth)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_HostWelcomeScoreBesideBrevilon(benchmark::State& state)
 {

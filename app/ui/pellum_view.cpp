@@ -1253,10 +1253,14 @@ void CPellumView::DrawPlayingNotes(const std::vector<PageRect>& rectangles, bool
     for (const PageRect& rect : rectangles) {
         if (rect.left < 0)
             continue;
+        // Every sounding note comes again at each change: only the notes
+        // that light or go out are repainted.
         auto at = std::find(litNotes_.begin(), litNotes_.end(), rect);
-        if (lit && at == litNotes_.end())
+        if (lit == (at != litNotes_.end()))
+            continue;
+        if (lit)
             litNotes_.push_back(rect);
-        else if (!lit && at != litNotes_.end())
+        else
             litNotes_.erase(at);
         RefreshPageRect(rect);
     }

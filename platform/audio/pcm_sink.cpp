@@ -91,7 +91,8 @@ private:
 class NullPcmSink final : public PcmSink {
 public:
     NullPcmSink(int bufferFrames, NanoClock clock, NanoSleeper sleeper)
-        : bufferFrames_(std::max(bufferFrames, 1)), clock_(std::move(clock)), sleeper_(std::move(sleeper))
+        : bufferFrames_(std::max(bufferFrames, 1)), periodFrames_(std::max(bufferFrames_ / kPeriodsPerBuffer, 1)),
+          clock_(std::move(clock)), sleeper_(std::move(sleeper))
     {
     }
 
@@ -108,14 +109,28 @@ public:
         // writes now starts sounding now.
         if (PlayedAt(now) > written_)
             start_ = now - FramesToNanoseconds(written_);
-        int64_t mustHavePlayed = written_ + frames - bufferFrames_;
-        if (mustHavePlayed > 0) {
-            int64_t deadline = start_ + FramesToNanoseconds(mustHavePlayed);
-            if (deadline > now)
-                sleeper_(deadline);
-        }
+        // Woken once a whole period is free, not for every block: the next
+        // blocks up to the period then go in without a wait.
+        if (PlayedAt(now) < written_ + frames - bufferFrames_)
+            SleepUntilPlayed(written_ + std::max(frames, periodFrames_) - bufferFrames_, now);
         written_ += frames;
         return true;
+    }
+
+    bool WaitForRoom(int frames, int64_t wake) override
+    {
+        if (frames <= 0 || !started_)
+            return true;
+        const int64_t now = clock_();
+        const int64_t played = PlayedAt(now);
+        const int64_t mustHavePlayed = written_ + frames - bufferFrames_;
+        // Behind (Write starts again from now) or room already.
+        if (played > written_ || played >= mustHavePlayed)
+            return true;
+        if (wake <= played)
+            return false;
+        SleepUntilPlayed(std::min(wake, written_ + std::max(frames, periodFrames_) - bufferFrames_), now);
+        return PlayedAt(clock_()) >= mustHavePlayed;
     }
 
     int64_t Delay() override
@@ -143,10 +158,26 @@ public:
     bool IsPaced() const override { return true; }
 
 private:
+    // As a sound card's buffer is commonly split.
+    static constexpr int kPeriodsPerBuffer = 4;
+
     static int64_t FramesToNanoseconds(int64_t frames) { return frames * 1'000'000'000 / kPcmSampleRate; }
+    // The first nanosecond at which `frames` have been played: PlayedAt of it
+    // is at least `frames`, so a writer woken then finds its room.
+    static int64_t NanosecondsToPlay(int64_t frames)
+    {
+        return (frames * 1'000'000'000 + kPcmSampleRate - 1) / kPcmSampleRate;
+    }
     int64_t PlayedAt(int64_t now) const { return (now - start_) * kPcmSampleRate / 1'000'000'000; }
+    void SleepUntilPlayed(int64_t frames, int64_t now)
+    {
+        const int64_t deadline = start_ + NanosecondsToPlay(frames);
+        if (deadline > now)
+            sleeper_(deadline);
+    }
 
     int bufferFrames_;
+    int periodFrames_;
     NanoClock clock_;
     NanoSleeper sleeper_;
     bool started_ = false;

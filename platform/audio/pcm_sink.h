@@ -24,6 +24,16 @@ public:
     // Writes `frames` frames of interleaved samples; a paced sink blocks until
     // its buffer has room. False when the device failed.
     virtual bool Write(const int16_t* samples, int frames) = 0;
+    //! Waits until `frames` frames can be written without blocking, or until
+    //! frame `wake` (counted as FramesWritten counts) has been heard,
+    //! whichever comes first; true when the frames fit. A sink that cannot
+    //! wait this way answers true at once and its Write blocks instead.
+    virtual bool WaitForRoom(int frames, int64_t wake)
+    {
+        (void)frames;
+        (void)wake;
+        return true;
+    }
     // Frames written but not heard yet.
     virtual int64_t Delay() = 0;
     // Waits until every frame written has been heard.
@@ -50,7 +60,8 @@ int64_t MonotonicNanoseconds();
 void SleepUntilNanoseconds(int64_t deadline);
 
 // Plays nothing but takes frames at the pace a sound card with a buffer of
-// `bufferFrames` would.
+// `bufferFrames` would: a writer that finds the buffer full sleeps until a
+// quarter of it (a period) has been played, as a card's interrupt wakes it.
 std::unique_ptr<PcmSink> MakeNullPcmSink(int bufferFrames = 2048, NanoClock clock = MonotonicNanoseconds,
                                          NanoSleeper sleeper = SleepUntilNanoseconds);
 

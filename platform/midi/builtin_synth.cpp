@@ -2,7 +2,8 @@
 // loaded at the first opening so that start-up never pays for its libraries,
 // driven by our own engine thread, which renders in blocks of 64 frames,
 // applies the events due before each block and reports a position only once
-// the sink has played its block.
+// the sink has played its block. A paced sink takes the blocks a period at a
+// time; between periods the engine wakes only for the reports.
 #include "platform/audio/pcm_sink.h"
 #include "platform/environment.h"
 #include "platform/library_symbol.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -162,6 +164,12 @@ private:
             DeliverOldest();
     }
 
+    // The frame of the oldest report not delivered yet; none is the end of time.
+    int64_t NextReportFrame() const
+    {
+        return reportCount_ > 0 ? reports_[reportFirst_].frame : std::numeric_limits<int64_t>::max();
+    }
+
     void DropReports()
     {
         reportFirst_ = 0;
@@ -222,6 +230,12 @@ private:
             }
             if (QuitRequested() && (paced_ || tailLeft_ <= 0))
                 break;
+            // A device sleeps a period at a time; a report due meanwhile
+            // wakes the engine at its frame, so notes light on time.
+            if (paced_ && !sink_->WaitForRoom(kBlockFrames, NextReportFrame())) {
+                DeliverHeard();
+                continue;
+            }
             FollowGain();
             module_.render(synth_, kBlockFrames, block);
             if (!sink_->Write(block, kBlockFrames)) {

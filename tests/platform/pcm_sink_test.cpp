@@ -1,10 +1,13 @@
 // The PCM sinks without a sound card: the WAV file's header and data, and the
-// null sink's pacing on a virtual clock, and a line's gain in front of a sink.
+// null sink's pacing in periods on a virtual clock, and a line's gain in front
+// of a sink.
 #include "platform/audio/gained_pcm_sink.h"
 #include "platform/audio/pcm_sink.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -83,6 +86,79 @@ TEST(PcmSink, NullSinkKeepsRealTimePaceOnItsClock)
     EXPECT_EQ(sink->Delay(), 4410);
     sink->Drain();
     EXPECT_EQ(sink->Delay(), 0);
+}
+
+// A writer of small blocks, as the synthesizer is, takes a period's worth
+// of blocks at each wake-up: every frame goes in, the buffer never holds more
+// than it can, and the writer sleeps once a period instead of once a block.
+TEST(PcmSink, NullSinkWakesItsWriterOncePerPeriod)
+{
+    struct Case {
+        int bufferFrames;
+        int blockFrames;
+        int64_t framesPerWake; // a period in whole blocks, or one block when that is larger
+    };
+    const Case cases[] = {
+        {2048, 64, 512}, // the synthesizer's blocks into the default buffer
+        {4410, 64, 1088}, // 1102 frames a period
+        {2048, 1000, 1000}, // blocks larger than a period
+        {100, 64, 64}, // a period smaller than a block: one wake a block
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.bufferFrames);
+        int64_t now = 0;
+        int64_t sleeps = 0;
+        auto sink = platform::MakeNullPcmSink(
+            test.bufferFrames, [&] { return now; },
+            [&](int64_t deadline) {
+                ++sleeps;
+                now = deadline;
+            });
+        std::vector<int16_t> block(2 * static_cast<size_t>(test.blockFrames));
+        constexpr int64_t kTotal = 441'000; // ten seconds
+        int64_t written = 0;
+        while (written < kTotal) {
+            ASSERT_TRUE(sink->Write(block.data(), test.blockFrames));
+            written += test.blockFrames;
+            ASSERT_LE(sink->Delay(), test.bufferFrames);
+            ASSERT_GE(sink->Delay(), std::min<int64_t>(written, test.blockFrames));
+        }
+        EXPECT_EQ(sink->FramesWritten(), written);
+        EXPECT_LE(sleeps, (written - test.bufferFrames) / test.framesPerWake + 1);
+        EXPECT_GE(sleeps, (written - test.bufferFrames) / (test.framesPerWake + test.blockFrames));
+    }
+}
+
+// Waiting for room wakes early for a frame the writer wants to hear of.
+TEST(PcmSink, NullSinkWaitsForRoomOrForAFrameToBeHeard)
+{
+    constexpr int64_t kNever = INT64_MAX;
+    struct Case {
+        const char* what;
+        int filled; // frames written at time 0 into a 2048-frame buffer
+        int64_t wake;
+        bool fits;
+        int64_t playedAfter; // frames played when the wait returns
+    };
+    const Case cases[] = {
+        {"room already", 1000, kNever, true, 0},
+        {"full: a period is played", 2048, kNever, true, 512},
+        {"full: a frame heard first", 2048, 40, false, 40},
+        {"full: the frame heard after the period", 2048, 900, true, 512},
+        {"full: the frame heard already", 2048, 0, false, 0},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        int64_t now = 0;
+        auto sink = platform::MakeNullPcmSink(
+            2048, [&] { return now; }, [&](int64_t deadline) { now = deadline; });
+        EXPECT_TRUE(sink->WaitForRoom(64, test.wake)); // nothing written: nothing to wait for
+        std::vector<int16_t> samples(2 * static_cast<size_t>(test.filled));
+        ASSERT_TRUE(sink->Write(samples.data(), test.filled));
+        EXPECT_EQ(sink->WaitForRoom(64, test.wake), test.fits);
+        EXPECT_EQ(test.filled - sink->Delay(), test.playedAfter);
+        EXPECT_EQ(now * 44100 / 1'000'000'000, test.playedAfter);
+    }
 }
 
 // Keeps what it is given; answers the questions a player asks.

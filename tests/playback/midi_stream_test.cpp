@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cmath>
 #include <map>
 #include <set>
@@ -253,6 +256,90 @@ TEST_F(MidiStreamPlayTest, RestartWhilePlayingPostsNoEndNotice)
     std::vector<PostedMessage> messages = owner.Messages();
     EXPECT_EQ(owner.Ends(), 1u);
     EXPECT_FALSE(stream.IsStaleNotice(messages.back().value));
+}
+
+// On a sink paced like a sound card (the null sink on a virtual clock) the
+// engine sleeps a period at a time, yet each report is posted once its
+// frame has been heard and before the next block's time, as it was when the
+// engine woke for every block.
+class HeardAtReport : public playback::PlayerEventSink {
+public:
+    HeardAtReport(const CMidiStream& stream, const std::atomic<int64_t>& now, const std::atomic<int64_t>& sleeps)
+        : stream_(stream), now_(now), sleeps_(sleeps)
+    {
+        playback::MusicPlayer::SetOwnerWindow(this);
+    }
+    ~HeardAtReport() override { playback::MusicPlayer::ClearOwnerWindow(); }
+
+    void PostPlayerMessage(unsigned message, uintptr_t status, intptr_t value) override
+    {
+        std::lock_guard lock(mutex_);
+        posted_.push_back({message, status, value, stream_.ReportFrame()});
+        // The sink started at virtual time 0: what it has played by now.
+        heard_.push_back(now_.load() * 44100 / 1'000'000'000);
+        sleepsSoFar_.push_back(sleeps_.load());
+        changed_.notify_all();
+    }
+    bool WaitForEnd()
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, testing_support::kEngineWaitLimit,
+            [&] { return !posted_.empty() && posted_.back().message == kMciNotifyMessage; });
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<PostedMessage> posted_;
+    std::vector<int64_t> heard_; // frames played when each message was posted
+    std::vector<int64_t> sleepsSoFar_; // the engine's sleeps by then
+
+private:
+    const CMidiStream& stream_;
+    const std::atomic<int64_t>& now_;
+    const std::atomic<int64_t>& sleeps_;
+};
+
+TEST(MidiStreamPacedPlay, ReportsArePostedWhenTheirFramesAreHeardWithAWakePerPeriod)
+{
+    std::atomic<int64_t> now{0};
+    std::atomic<int64_t> sleeps{0};
+    platform::BuiltinSynthOptions options;
+    options.reverb = false;
+    options.chorus = false;
+    options.openSink = [&] {
+        return platform::MakeNullPcmSink(
+            2048, [&] { return now.load(); },
+            [&](int64_t deadline) {
+                ++sleeps;
+                now = deadline;
+            });
+    };
+    platform::SystemMidiOutDevices devices(options);
+    CMidiStream stream(&devices);
+    HeardAtReport owner(stream, now, sleeps);
+    TempoMap map = WritePiece(stream);
+    ASSERT_EQ(stream.Play(0, 0, -1), 0);
+    ASSERT_TRUE(owner.WaitForEnd());
+    std::lock_guard lock(owner.mutex_);
+    std::vector<PostedMessage> positions;
+    for (size_t i = 0; i < owner.posted_.size(); ++i) {
+        const PostedMessage& posted = owner.posted_[i];
+        if (posted.message != playback::kPlayPositionMessage)
+            continue;
+        positions.push_back(posted);
+        EXPECT_GE(owner.heard_[i], posted.frame) << "tick " << posted.value;
+        EXPECT_LT(owner.heard_[i], posted.frame + kBlock) << "tick " << posted.value;
+    }
+    ASSERT_EQ(positions.size(), 32u);
+    // The engine fed the sink from its opening on: the play starts where Play found it.
+    const int64_t start = positions.front().frame;
+    ExpectOnTheMap(positions, [&](uint32_t tick) { return static_cast<double>(start) + map.FrameOf(tick); });
+    // Woken once a period (a quarter of the buffer) and once a report, not once a block.
+    // The engine goes on after the end: counted up to the end notice.
+    const int64_t endFrame = owner.posted_.back().frame;
+    const int64_t wakeBound = endFrame / 512 + static_cast<int64_t>(positions.size()) + 4;
+    EXPECT_LE(owner.sleepsSoFar_.back(), wakeBound);
+    EXPECT_GT(endFrame / kBlock, 4 * wakeBound);
 }
 
 // Writing into blocks.

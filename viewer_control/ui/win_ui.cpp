@@ -475,9 +475,12 @@ void CWinUI::OnPaint(wxWindow& window)
         std::unique_ptr<gfx::Surface> drawn = DrawView(client, &pageDrawn);
         if (!drawn)
             return;
-        // Scrolling reuses the pooled image and the server's room; a view
-        // at rest keeps neither.
-        if (view_)
+        // Scrolling draws the view again and again: it reuses the pooled
+        // image, the staging image and the server's room, given back once
+        // it rests. Any other change gives them back at once (the control's
+        // own layout resizes it while a document arrives).
+        const bool continuing = std::exchange(continuousChange_, false);
+        if (view_ && continuing)
             view_->spareMemoryTimer.StartOnce(kPaintMemoryIdleMs);
         // The view reaches the window through a pixmap of the display
         // server: drawn from our memory, the window's surface would keep
@@ -493,10 +496,10 @@ void CWinUI::OnPaint(wxWindow& window)
             cairo_restore(cr);
         }
         drawn.reset();
-        if (pageDrawn && !pageShown_) {
-            // As the desktop program does, the first page keeps no spare memory.
-            pageShown_ = true;
+        if (!continuing)
             TrimSpareMemory();
+        if (pageDrawn && !pageShown_) {
+            pageShown_ = true;
             if (firstPagePainted_)
                 PostToWindow([handler = std::exchange(firstPagePainted_, nullptr)](CWinUI&) { handler(); });
         }
@@ -591,6 +594,7 @@ void CWinUI::ApplyScroll(bool vertical)
     int minimum = vertical ? view_->verticalMinimum : view_->horizontalMinimum;
     view_->SetScrollPos(vertical ? wxVERTICAL : wxHORIZONTAL, axis.position - minimum);
     ViewChanged();
+    continuousChange_ = true;
     view_->Refresh(false);
 }
 

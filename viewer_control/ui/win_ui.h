@@ -273,6 +273,8 @@ private:
     platform::ScreenPage shownView_;
     bool viewKept_ = false;
     ViewKey shownKey_;
+    // The next paint follows a scroll.
+    bool continuousChange_ = false;
     std::function<void()> firstPagePainted_;
 };
 

@@ -117,14 +117,17 @@ public:
     int pages = 0;
 };
 
-// The fastest and slowest of `values` as counters `name_min_ms` and `name_max_ms`.
-void ReportSpread(benchmark::State& state, const std::string& name, const std::vector<double>& values)
+// The fastest, middle and slowest of `values` as counters `name_min_ms`,
+// `name_median_ms` and `name_max_ms`: on a loaded machine a few slow runs
+// move the mean far more than the median.
+void ReportSpread(benchmark::State& state, const std::string& name, std::vector<double> values)
 {
     if (values.empty())
         return;
-    const auto [low, high] = std::minmax_element(values.begin(), values.end());
-    state.counters[name + "_min_ms"] = *low;
-    state.counters[name + "_max_ms"] = *high;
+    std::sort(values.begin(), values.end());
+    state.counters[name + "_min_ms"] = values.front();
+    state.counters[name + "_median_ms"] = values[values.size() / 2];
+    state.counters[name + "_max_ms"] = values.back();
 }
 
 // The control's service on the document; `core` reads it (parsed by the

@@ -431,6 +431,14 @@ struct SideFigures {
         state.counters[prefix + "paint_cpu_ms"] = Median(cpu);
         state.counters[prefix + "input_ms"] = Median(input);
         state.counters[prefix + "rss_MB"] = Median(resident);
+        // The spreads of the figures a loaded machine disturbs least.
+        for (const auto& [name, values] : {std::pair{"paint_cpu_ms", &cpu}, std::pair{"rss_MB", &resident}}) {
+            if (values->empty())
+                continue;
+            const auto [low, high] = std::minmax_element(values->begin(), values->end());
+            state.counters[prefix + name + "_min"] = *low;
+            state.counters[prefix + name + "_max"] = *high;
+        }
     }
 };
 

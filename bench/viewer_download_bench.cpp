@@ -3,6 +3,8 @@
 // whole document is read, next to libcurl alone fetching the same bytes into
 // memory (in-process beside in-process). Served at full speed and paced
 // (1 KiB every millisecond, a slow line), where reading while it arrives shows.
+// The same download with the bytes only taken, not parsed, is the fair
+// comparison with libcurl alone, which parses nothing.
 //
 // And the same score (15 KB) whole process beside whole process:
 // one download by the control's service in a fresh process of this program
@@ -20,6 +22,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <numeric>
+#include <type_traits>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -113,15 +117,31 @@ public:
     int pages = 0;
 };
 
-void BM_ViewerDownload(benchmark::State& state)
+// The fastest, middle and slowest of `values` as counters `name_min_ms`,
+// `name_median_ms` and `name_max_ms`: on a loaded machine a few slow runs
+// move the mean far more than the median.
+void ReportSpread(benchmark::State& state, const std::string& name, std::vector<double> values)
+{
+    if (values.empty())
+        return;
+    std::sort(values.begin(), values.end());
+    state.counters[name + "_min_ms"] = values.front();
+    state.counters[name + "_median_ms"] = values[values.size() / 2];
+    state.counters[name + "_max_ms"] = values.back();
+}
+
+// The control's service on the document; `core` reads it (parsed by the
+// score engine, or bytes only).
+template <typename Core> void ViewerDownload(benchmark::State& state, const char* path)
 {
     Served& served = Shared();
-    const std::string address = served.server.Address(PathFor(state.range(0)));
-    double firstTotal = 0, wholeTotal = 0, decidedTotal = 0;
+    const std::string address = served.server.Address(path);
+    double firstTotal = 0, decidedTotal = 0;
+    std::vector<double> whole;
     int pages = 0;
     for (auto _ : state) {
         viewer_testing::FakeDownloadHost host;
-        TimingCore core;
+        Core core;
         viewer::CDownloadService service(host);
         service.AttachViewer(&core);
         const auto start = Clock::now();
@@ -131,19 +151,47 @@ void BM_ViewerDownload(benchmark::State& state)
             return;
         }
         const auto end = Clock::now();
-        firstTotal += std::chrono::duration<double, std::milli>(core.firstPage - start).count();
-        decidedTotal += std::chrono::duration<double, std::milli>(core.decided - start).count();
-        wholeTotal += std::chrono::duration<double, std::milli>(end - start).count();
-        pages = core.pages;
+        if constexpr (std::is_same_v<Core, TimingCore>) {
+            firstTotal += std::chrono::duration<double, std::milli>(core.firstPage - start).count();
+            decidedTotal += std::chrono::duration<double, std::milli>(core.decided - start).count();
+            pages = core.pages;
+        } else if (core.DocumentSize() != served.score.size()) {
+            state.SkipWithError("the document did not arrive whole");
+            return;
+        }
+        whole.push_back(std::chrono::duration<double, std::milli>(end - start).count());
         service.DetachViewer();
     }
-    state.counters["first_page_ms"] = firstTotal / static_cast<double>(state.iterations());
-    state.counters["whole_ms"] = wholeTotal / static_cast<double>(state.iterations());
-    state.counters["first_data_ms"] = decidedTotal / static_cast<double>(state.iterations());
-    state.counters["pages"] = pages;
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["whole_ms"] = std::accumulate(whole.begin(), whole.end(), 0.0) / iterations;
+    ReportSpread(state, "whole", whole);
+    if constexpr (std::is_same_v<Core, TimingCore>) {
+        state.counters["first_page_ms"] = firstTotal / iterations;
+        state.counters["first_data_ms"] = decidedTotal / iterations;
+        state.counters["pages"] = pages;
+    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * served.score.size()));
 }
+
+void BM_ViewerDownload(benchmark::State& state)
+{
+    ViewerDownload<TimingCore>(state, PathFor(state.range(0)));
+}
 BENCHMARK(BM_ViewerDownload)->ArgName("paced")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same with the bytes only taken, not read by the score engine: what
+// libcurl alone does, plus the control's threads and its hops to the
+// control's thread.
+class BytesCore : public viewer_testing::FakeDownloadCore {
+public:
+    BytesCore() { readPiece = 64 * 1024; }
+};
+
+void BM_ViewerDownloadBytesOnly(benchmark::State& state)
+{
+    ViewerDownload<BytesCore>(state, PathFor(state.range(0)));
+}
+BENCHMARK(BM_ViewerDownloadBytesOnly)->ArgName("paced")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 std::size_t KeepBytes(char* data, std::size_t size, std::size_t count, void* user)
 {
@@ -161,7 +209,9 @@ void BM_CurlFetch(benchmark::State& state)
     const std::string address = served.server.Address(PathFor(state.range(0)));
     curl_global_init(CURL_GLOBAL_DEFAULT);
     double firstTotal = 0, wholeTotal = 0;
+    std::vector<double> whole;
     for (auto _ : state) {
+        const auto start = Clock::now();
         CURL* curl = curl_easy_init();
         std::string body;
         curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
@@ -178,7 +228,10 @@ void BM_CurlFetch(benchmark::State& state)
         }
         firstTotal += static_cast<double>(first) / 1000.0;
         wholeTotal += static_cast<double>(total) / 1000.0;
+        whole.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
+    // The spread of the whole call, handle made and freed (as in the control).
+    ReportSpread(state, "call", whole);
     state.counters["first_byte_ms"] = firstTotal / static_cast<double>(state.iterations());
     state.counters["whole_ms"] = wholeTotal / static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * served.score.size()));

@@ -1,6 +1,8 @@
 // The download object: the buffer between the transfer and the reader.
 #include "viewer_control/download_job.h"
 
+#include "viewer_control/kept_threads.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -25,17 +27,8 @@ CDownBack::CDownBack(std::string address, int32_t mode) : requested_(std::move(a
 
 CDownBack::~CDownBack()
 {
+    // Every task holds the download until it has ended: none runs now.
     Cancel();
-    // The control joins before it lets go; a thread that holds the last
-    // reference must not wait for itself.
-    for (std::thread* thread : {&transfer_, &worker_}) {
-        if (!thread->joinable())
-            continue;
-        if (thread->get_id() == std::this_thread::get_id())
-            thread->detach();
-        else
-            thread->join();
-    }
 }
 
 std::string CDownBack::ContentType() const
@@ -61,9 +54,37 @@ void CDownBack::Cancel()
 
 void CDownBack::Join()
 {
-    for (std::thread* thread : {&transfer_, &worker_})
-        if (thread->joinable() && thread->get_id() != std::this_thread::get_id())
-            thread->join();
+    std::unique_lock lock(mutex_);
+    ended_.wait(lock, [&] { return running_ == 0; });
+}
+
+bool CDownBack::StartTask(std::function<void()> body)
+{
+    {
+        std::lock_guard lock(mutex_);
+        ++running_;
+    }
+    // `body` holds the download, so it lives until its task is told ended.
+    const bool started = RunOnKeptThread([this, body = std::move(body)] {
+        body();
+        {
+            std::lock_guard lock(mutex_);
+            --running_;
+        }
+        ended_.notify_all();
+    });
+    if (!started) {
+        std::lock_guard lock(mutex_);
+        --running_;
+    }
+    return started;
+}
+
+bool CDownBack::WaitForDocument()
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return decided_ || cancelled_; });
+    return !cancelled_ && kind_ == kDownloadKindDocument;
 }
 
 bool CDownBack::TakeData(unsigned, const char* data, std::size_t count, const std::string& contentType,

@@ -1,8 +1,8 @@
-// One download of the viewer control: the transfer thread that receives the
-// data, the buffer between it and the reader, and the worker thread that
-// runs the core's reader while the document is still arriving. It is shared
-// (std::shared_ptr) between the control and its threads; the control cancels
-// it and joins its threads before it lets go of it.
+// One download of the viewer control: the transfer that receives the data,
+// the buffer between it and the reader, and the reader that runs the core's
+// reading while the document is still arriving, each a task on a kept
+// thread. It is shared (std::shared_ptr) between the control and its tasks;
+// the control cancels it and waits for its tasks before it lets go of it.
 #pragma once
 
 #include "viewer_control/browser_services.h"
@@ -15,7 +15,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace viewer {
@@ -71,7 +70,7 @@ public:
 
     // Ends the transfer and any wait of the reader; safe from any thread.
     void Cancel();
-    // Waits for the transfer and worker threads. Never from either of them.
+    // Waits for the transfer and reader tasks. Never from either of them.
     void Join();
 
 private:
@@ -83,6 +82,10 @@ private:
                   const std::string& address);
     // Control thread, after the content decision.
     void SetKind(int32_t kind);
+    // Reader task: waits for the content decision; true for a document.
+    bool WaitForDocument();
+    // Starts `body` as one of the download's tasks; false when it cannot.
+    bool StartTask(std::function<void()> body);
     // The text reply, or nothing when it reached the limit.
     bool TakeReplyText(std::string& text);
 
@@ -116,8 +119,9 @@ private:
     // Posts VM_PROGRESS 1 (worker); set by the service.
     std::function<void()> postProgress_;
 
-    std::thread transfer_;
-    std::thread worker_;
+    // Tasks started and not yet ended (under mutex_), told through ended_.
+    int running_ = 0;
+    std::condition_variable ended_;
 };
 
 } // namespace viewer

@@ -4,8 +4,6 @@
 #include "platform/ascii_text.h"
 #include "viewer_control/download_core.h"
 
-#include <system_error>
-
 namespace viewer {
 namespace {
 
@@ -143,25 +141,29 @@ bool CDownloadService::StartDownload(const std::string& address, int32_t mode)
         if (options.userAgent.empty())
             options.userAgent = GetUserAgent();
         current_ = download;
-        try {
-            download->transfer_ = std::thread([this, download, resolved, options] {
-                CDownBack::Receiver receiver(*this, download);
-                const platform::HttpOutcome outcome = platform::HttpGet(
-                    resolved, options, receiver, [&download] { return download->Cancelled(); });
-                if (!platform::HttpGetSucceeded(outcome) && !download->Cancelled()) {
-                    download->failed_ = true;
-                    ReportDownloadFailure(download);
-                }
-                std::weak_ptr<CDownBack> weak = download;
-                Post([weak](CDownloadService& service) { service.OnTransferEnd(weak.lock()); });
-                {
-                    std::lock_guard lock(download->mutex_);
-                    download->stopped_ = true;
-                }
-                download->changed_.notify_all();
-            });
-        } catch (const std::system_error&) {
-            current_.reset();
+        // The reader waits for the content decision from the start, so that
+        // the first data starts no thread.
+        if (!download->StartTask([this, download] { RunWorker(download); }))
+            return false;
+        const bool transferring = download->StartTask([this, download, resolved, options] {
+            CDownBack::Receiver receiver(*this, download);
+            const platform::HttpOutcome outcome
+                = platform::HttpGet(resolved, options, receiver, [&download] { return download->Cancelled(); });
+            if (!platform::HttpGetSucceeded(outcome) && !download->Cancelled()) {
+                download->failed_ = true;
+                ReportDownloadFailure(download);
+            }
+            std::weak_ptr<CDownBack> weak = download;
+            Post([weak](CDownloadService& service) { service.OnTransferEnd(weak.lock()); });
+            {
+                std::lock_guard lock(download->mutex_);
+                download->stopped_ = true;
+            }
+            download->changed_.notify_all();
+        });
+        if (!transferring) {
+            download->Cancel();
+            download->Join();
             return false;
         }
         return true;
@@ -219,23 +221,17 @@ void CDownloadService::OnFirstData(const std::shared_ptr<CDownBack>& download)
                                     download->Mode());
     if (kind != kDownloadKindDocument && kind != kDownloadKindReply)
         kind = kDownloadKindRefused;
+    if (kind == kDownloadKindDocument) {
+        download->postProgress_ = [this] {
+            Post([](CDownloadService& service) {
+                if (service.core_)
+                    service.core_->OnProgress(1);
+            });
+        };
+    }
+    // Wakes the reader, which reads only a document.
     download->SetKind(kind);
     if (kind == kDownloadKindRefused) {
-        ReportDownloadFailure(download);
-        download->Cancel();
-        return;
-    }
-    if (kind != kDownloadKindDocument)
-        return;
-    download->postProgress_ = [this] {
-        Post([](CDownloadService& service) {
-            if (service.core_)
-                service.core_->OnProgress(1);
-        });
-    };
-    try {
-        download->worker_ = std::thread([this, download] { RunWorker(download); });
-    } catch (const std::system_error&) {
         ReportDownloadFailure(download);
         download->Cancel();
     }
@@ -243,6 +239,8 @@ void CDownloadService::OnFirstData(const std::shared_ptr<CDownBack>& download)
 
 void CDownloadService::RunWorker(const std::shared_ptr<CDownBack>& download)
 {
+    if (!download->WaitForDocument())
+        return;
     int32_t result = -3;
     try {
         if (core_)

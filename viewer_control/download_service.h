@@ -1,7 +1,8 @@
 // The control's downloads and browser services: `IBrowServ` over libcurl
 // for the transfer and a small host interface for what only the window and
 // the browser page can do. A download runs on a transfer thread; a document
-// is read by the core on a worker thread while it arrives; everything that
+// is read by the core on a worker thread while it arrives (both threads kept
+// between downloads, see kept_threads.h); everything that
 // reaches the core otherwise runs on the control's thread, posted there
 // through a liveness token so that nothing runs after the service is gone.
 #pragma once
@@ -60,7 +61,7 @@ public:
     void GetModuleFolder(std::string& slot) override;
     const char* GetUserAgent() override;
 
-    // Cancels the current download and waits for its threads.
+    // Cancels the current download and waits for its tasks.
     void StopDownload();
     // VM_DOWNLOADFAILED, or a direct call from StartDownload.
     void OnDownloadFailed(bool direct);

@@ -10,7 +10,7 @@
 #include "app/hover_hint.h"
 #include "app/pellum_doc.h"
 #include "app/play_zoom.h"
-#include "app/ui/screen_page.h"
+#include "platform/ui/screen_page.h"
 #include "app/view_geometry.h"
 #include "playback/performance_view.h"
 #include "platform/gfx/surface.h"
@@ -223,7 +223,7 @@ private:
     bool hitTested_ = false;
     bool lyricSheet_ = false;
     std::unique_ptr<platform::gfx::Surface> pageImage_;
-    ScreenPage shownPage_; // pageImage_ moved to the display server (then let go)
+    platform::ScreenPage shownPage_; // pageImage_ moved to the display server (then let go)
     wxTimer spareMemoryTimer_;
     std::chrono::steady_clock::time_point lastPageKept_; // a page kept soon after is a quick turn
     std::vector<score::PageRect> selectionRects_;

@@ -4,6 +4,7 @@
 #include "support/loopback_http_server.h"
 #include "support/temp_environment.h"
 #include "download_fakes.h"
+#include "viewer_control/kept_threads.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -263,6 +266,115 @@ TEST_F(DownloadServiceTest, StoppingMidStreamEndsTheReaderWithoutAFailure)
     host.PumpPending();
     EXPECT_TRUE(core.failures.empty());
     EXPECT_FALSE(service.CurrentDownload());
+}
+
+// Until every kept thread waits for the next download (bounded).
+bool KeptThreadsAllWaiting()
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (viewer::WaitingThreads() < viewer::kMaxWaitingThreads) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Downloads run on threads kept from one to the next: whatever way one ends
+// (whole, stopped or replaced midway, refused, a reply), the next starts no
+// thread and its document arrives whole; none are left beyond those kept.
+TEST_F(DownloadServiceTest, KeptThreadsServeDownloadAfterDownload)
+{
+    LoopbackReply whole;
+    whole.contentType = "application/x-velmora";
+    whole.body = PatternBytes(50000);
+    whole.piece = 8000;
+    server.Serve("/whole.mtd", whole);
+    LoopbackReply held = whole;
+    held.stallAfter = 5000;
+    server.Serve("/held.mtd", held);
+    LoopbackReply picture;
+    picture.contentType = "image/png";
+    picture.body = PatternBytes(200000);
+    picture.piece = 10000;
+    picture.pause = std::chrono::milliseconds(5);
+    server.Serve("/picture.png", picture);
+    LoopbackReply reply;
+    reply.contentType = "text/plain";
+    reply.body = "OK";
+    server.Serve("/reply.asp", reply);
+
+    enum class Ending { kWhole, kStopped, kReplaced, kRefused, kReply };
+    struct Case {
+        const char* what;
+        Ending ending;
+    };
+    const Case cases[] = {
+        {"whole", Ending::kWhole},
+        {"stopped midway", Ending::kStopped},
+        {"whole after a stop", Ending::kWhole},
+        {"replaced midway", Ending::kReplaced},
+        {"refused", Ending::kRefused},
+        {"a reply", Ending::kReply},
+        {"whole at last", Ending::kWhole},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        FakeDownloadCore caseCore;
+        service.AttachViewer(&caseCore);
+        // Threads of earlier downloads (of this test or others) wait by now.
+        if (viewer::ThreadsStarted() > 0) {
+            ASSERT_TRUE(KeptThreadsAllWaiting()) << "threads left running";
+        }
+        const std::size_t started = viewer::ThreadsStarted();
+        const bool wereWaiting = viewer::WaitingThreads() == viewer::kMaxWaitingThreads;
+        switch (test.ending) {
+        case Ending::kWhole:
+            ASSERT_TRUE(service.StartDownload(server.Address("/whole.mtd"), 1));
+            ASSERT_TRUE(host.PumpUntil([&] { return caseCore.DoneCount() > 0 && !service.CurrentDownload(); }));
+            EXPECT_TRUE(caseCore.Document() == whole.body);
+            EXPECT_FALSE(caseCore.done[0].cutOff);
+            break;
+        case Ending::kStopped:
+            ASSERT_TRUE(service.StartDownload(server.Address("/held.mtd"), 1));
+            ASSERT_TRUE(host.PumpUntil([&] { return caseCore.DocumentSize() >= 5000; }));
+            service.StopDownload();
+            ASSERT_EQ(caseCore.DoneCount(), 1u);
+            EXPECT_TRUE(caseCore.done[0].cutOff);
+            break;
+        case Ending::kReplaced:
+            ASSERT_TRUE(service.StartDownload(server.Address("/held.mtd"), 1));
+            ASSERT_TRUE(host.PumpUntil([&] { return caseCore.DocumentSize() >= 5000; }));
+            ASSERT_TRUE(service.StartDownload(server.Address("/whole.mtd"), 1));
+            ASSERT_TRUE(host.PumpUntil([&] { return caseCore.DoneCount() == 2 && !service.CurrentDownload(); }));
+            EXPECT_TRUE(caseCore.done[0].cutOff);
+            EXPECT_FALSE(caseCore.done[1].cutOff);
+            EXPECT_TRUE(caseCore.Document() == held.body.substr(0, 5000) + whole.body);
+            break;
+        case Ending::kRefused:
+            ASSERT_TRUE(service.StartDownload(server.Address("/picture.png"), 1));
+            ASSERT_TRUE(WaitForEnd());
+            host.PumpPending();
+            EXPECT_EQ(caseCore.failures.size(), 1u);
+            EXPECT_EQ(caseCore.DoneCount(), 0u);
+            break;
+        case Ending::kReply:
+            ASSERT_TRUE(service.StartDownload(server.Address("/reply.asp"), 2));
+            ASSERT_TRUE(WaitForEnd());
+            ASSERT_EQ(caseCore.replies.size(), 1u);
+            EXPECT_EQ(caseCore.replies[0], std::optional<std::string>("OK"));
+            break;
+        }
+        host.PumpPending();
+        EXPECT_TRUE(caseCore.failures.size() == (test.ending == Ending::kRefused ? 1u : 0u));
+        // Two downloads at once (the one replaced still ending) may need more.
+        if (wereWaiting && test.ending != Ending::kReplaced) {
+            EXPECT_EQ(viewer::ThreadsStarted(), started) << "a thread was started";
+        }
+    }
+    EXPECT_TRUE(KeptThreadsAllWaiting());
+    EXPECT_EQ(viewer::WaitingThreads(), viewer::kMaxWaitingThreads) << "more threads kept than wait";
+    service.AttachViewer(&core);
 }
 
 TEST_F(DownloadServiceTest, AStalledDownloadEndsThroughItsTimeOut)

@@ -38,6 +38,9 @@ ControlWindow::ControlWindow(CWinUI& ui, wxWindow* parent, const wxPoint& positi
 ControlWindow::~ControlWindow()
 {
     if (ui_ && ui_->control_ == this) {
+        // The view's pixmap goes with its window.
+        ui_->shownView_.Release();
+        ui_->viewKept_ = false;
         ui_->control_ = nullptr;
         ui_->view_ = nullptr;
         ui_->toolbar_ = nullptr;
@@ -138,7 +141,12 @@ ViewWindow::ViewWindow(CWinUI& ui, wxWindow* parent, const wxPoint& position, co
         if (ui_)
             ui_->PlayTimer().OnTimer();
     });
-    spareMemoryTimer.Bind(wxEVT_TIMER, [](wxTimerEvent&) { platform::gfx::ImageMemory::Shared().Trim(); });
+    spareMemoryTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (ui_)
+            ui_->TrimSpareMemory();
+        else
+            platform::gfx::ImageMemory::Shared().Trim();
+    });
 }
 
 ViewWindow::~ViewWindow()

@@ -43,7 +43,7 @@ public:
     int horizontalMinimum = 0;
     wxTimer purchaseTimer;
     wxTimer playTimer;
-    // Gives the paints' pooled image memory back once they have stopped.
+    // Gives the paints' spare memory back once they have stopped.
     wxTimer spareMemoryTimer;
     void Forget() { ui_ = nullptr; }
 

@@ -145,6 +145,7 @@ void CWinUI::HandleMessage(int message, intptr_t code, intptr_t value)
 
 void CWinUI::InvalidateView()
 {
+    ViewChanged();
     if (view_)
         view_->Refresh(true);
 }
@@ -207,6 +208,7 @@ void CWinUI::OnSize(int width, int height)
     if (progress_)
         progress_->SetSize(0, 0, width, toolbarHeight_);
     int viewHeight = std::max(height - toolbarHeight_, 0);
+    ViewChanged();
     if (core_) {
         core_->Horizontal().viewExtent = core_->Horizontal().windowExtent = width;
         core_->Vertical().viewExtent = core_->Vertical().windowExtent = viewHeight;
@@ -256,6 +258,7 @@ void CWinUI::SetColors(uint32_t& text, uint32_t& background, uint32_t bar, uint3
     textColor_ = text;
     focalColor_ = focal;
     barColor_ = bar;
+    ViewChanged();
     if (toolbar_)
         toolbar_->Refresh();
 }
@@ -410,55 +413,116 @@ void CWinUI::EndRender(DrawDevice* device, DrawBackEndState* state, uintptr_t to
     render_.reset();
 }
 
-void CWinUI::OnPaint(wxWindow& window)
+CWinUI::ViewKey CWinUI::CurrentViewKey(wxSize size)
 {
-    wxPaintDC paint(&window);
-    wxSize client = window.GetClientSize();
-    if (client.x <= 0 || client.y <= 0)
-        return;
-    auto surface = gfx::Surface::CreateImage(client.x, client.y);
+    ViewKey key;
+    key.width = size.x;
+    key.height = size.y;
+    key.text = textColor_;
+    key.background = backgroundColor_;
+    if (core_) {
+        key.page = core_->Page();
+        key.zoom = core_->ZoomMode();
+        key.vertical = core_->Vertical().position;
+        key.horizontal = core_->Horizontal().position;
+        key.pages = core_->PagesReceived();
+        key.display = static_cast<int>(core_->DisplayState());
+        key.fonts = static_cast<int>(core_->FontState());
+        key.layout = core_->LayoutValid();
+    }
+    return key;
+}
+
+std::unique_ptr<gfx::Surface> CWinUI::DrawView(wxSize size, bool* pageDrawn)
+{
+    *pageDrawn = false;
+    auto surface = gfx::Surface::CreateImage(size.x, size.y);
     if (!surface)
-        return;
-    // Scrolling reuses the pooled image; a view at rest keeps none.
-    if (view_)
-        view_->spareMemoryTimer.StartOnce(kPaintMemoryIdleMs);
+        return nullptr;
     gfx::DeviceInfo info;
-    info.width = client.x;
-    info.height = client.y;
+    info.width = size.x;
+    info.height = size.y;
     std::unique_ptr<DeviceContext> dc = DeviceContext::ForSurface(*surface, info);
     if (!dc)
-        return;
-    gfx::Rect rect{0, 0, client.x, client.y};
+        return nullptr;
+    gfx::Rect rect{0, 0, size.x, size.y};
     if (backgroundColor_ != 0xFFFFFF)
         dc->FillRect(rect, gfx::CreateSolidBrush(backgroundColor_));
-    bool pageDrawn = false;
     if (core_) {
         paintSurface_ = surface.get();
-        pageDrawn = core_->Paint(dc.get(), rect);
+        *pageDrawn = core_->Paint(dc.get(), rect);
         paintSurface_ = nullptr;
     }
     dc.reset();
     cairo_surface_flush(surface->Native());
+    return surface;
+}
+
+void CWinUI::OnPaint(wxWindow& window)
+{
+    wxPaintDC paint(&window);
+    const wxSize client = window.GetClientSize();
+    if (client.x <= 0 || client.y <= 0)
+        return;
     wxGraphicsContext* graphics = paint.GetGraphicsContext();
     cairo_t* cr = graphics ? static_cast<cairo_t*>(graphics->GetNativeContext()) : nullptr;
     if (!cr)
         return;
-    cairo_save(cr);
-    cairo_set_source_surface(cr, surface->Native(), 0, 0);
-    cairo_paint(cr);
-    cairo_restore(cr);
-    if (pageDrawn && !pageShown_) {
-        // As the desktop program does, the first page keeps no spare image.
-        pageShown_ = true;
-        surface.reset();
-        gfx::ImageMemory::Shared().Trim();
-        if (firstPagePainted_)
-            PostToWindow([handler = std::exchange(firstPagePainted_, nullptr)](CWinUI&) { handler(); });
+    // Nothing changed since the view was drawn (the window was uncovered):
+    // a copy within the display server.
+    if (!(viewKept_ && shownView_.Held() && CurrentViewKey(client) == shownKey_)) {
+        bool pageDrawn = false;
+        std::unique_ptr<gfx::Surface> drawn = DrawView(client, &pageDrawn);
+        if (!drawn)
+            return;
+        // Scrolling draws the view again and again: it reuses the pooled
+        // image, the staging image and the server's room, given back once
+        // it rests. Any other change gives them back at once (the control's
+        // own layout resizes it while a document arrives).
+        const bool continuing = std::exchange(continuousChange_, false);
+        if (view_ && continuing)
+            view_->spareMemoryTimer.StartOnce(kPaintMemoryIdleMs);
+        // The view reaches the window through a pixmap of the display
+        // server: drawn from our memory, the window's surface would keep
+        // shared memory the size of the view for good.
+        const bool onServer
+            = shownView_.Reserve(cairo_get_target(cr), client.x, client.y) && shownView_.Fill(drawn->Native());
+        viewKept_ = onServer && pageDrawn;
+        shownKey_ = CurrentViewKey(client);
+        if (!onServer) {
+            cairo_save(cr);
+            cairo_set_source_surface(cr, drawn->Native(), 0, 0);
+            cairo_paint(cr);
+            cairo_restore(cr);
+        }
+        drawn.reset();
+        if (!continuing)
+            TrimSpareMemory();
+        if (pageDrawn && !pageShown_) {
+            pageShown_ = true;
+            if (firstPagePainted_)
+                PostToWindow([handler = std::exchange(firstPagePainted_, nullptr)](CWinUI&) { handler(); });
+        }
+        if (!onServer)
+            return;
     }
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, shownView_.Native(), 0, 0);
+    cairo_rectangle(cr, 0, 0, client.x, client.y);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+void CWinUI::TrimSpareMemory()
+{
+    shownView_.Trim();
+    gfx::ImageMemory::Shared().Trim();
 }
 
 void CWinUI::OnRedraw()
 {
+    ViewChanged();
     if (core_ && view_)
         view_->Refresh(false);
 }
@@ -529,6 +593,8 @@ void CWinUI::ApplyScroll(bool vertical)
     const ScrollAxis& axis = vertical ? core_->Vertical() : core_->Horizontal();
     int minimum = vertical ? view_->verticalMinimum : view_->horizontalMinimum;
     view_->SetScrollPos(vertical ? wxVERTICAL : wxHORIZONTAL, axis.position - minimum);
+    ViewChanged();
+    continuousChange_ = true;
     view_->Refresh(false);
 }
 

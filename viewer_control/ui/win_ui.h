@@ -7,6 +7,7 @@
 // liveness token, so nothing runs on a control that is gone.
 #pragma once
 
+#include "platform/ui/screen_page.h"
 #include "viewer_control/toolbar_state.h"
 #include "viewer_control/user_view.h"
 #include "viewer_control/viewer_core.h"
@@ -165,6 +166,11 @@ public:
     // ---- Window operations ----
     void OnSize(int width, int height);
     void OnPaint(wxWindow& view);
+    // The view as the core draws it now, `size` pixels; false beside it
+    // when no page of the document was drawn (the waiting text was).
+    std::unique_ptr<platform::gfx::Surface> DrawView(wxSize size, bool* pageDrawn);
+    // Gives back what only the next change of the view would reuse.
+    void TrimSpareMemory();
     void OnRedraw();
     bool OnVScroll(int code, int position);
     bool OnHScroll(int code, int position);
@@ -199,6 +205,9 @@ public:
     uint32_t FocalColor() const { return focalColor_; }
     uint32_t BackgroundColor() const { return backgroundColor_; }
     bool ViewHasFocus() const { return viewFocus_; }
+    // The view shown is held by the display server (repaints are copies there).
+    bool ViewKeptByDisplay() const { return viewKept_ && shownView_.Held(); }
+    bool HoldsSpareMemory() const { return shownView_.HoldsSpare(); }
     // The last flags ShowToolbar was given.
     struct ToolbarFlags {
         bool purchase = false, print = false, play = false, save = false;
@@ -217,6 +226,18 @@ private:
     void KillTimer(int id) override;
     void RepaintToolbar() override;
     void ApplyScroll(bool vertical);
+    // What the view shows depends on; the view is drawn again when it changes.
+    struct ViewKey {
+        int width = 0, height = 0;
+        int32_t page = 0, zoom = 0, vertical = 0, horizontal = 0, pages = 0;
+        int display = 0, fonts = 0;
+        bool layout = false;
+        uint32_t text = 0, background = 0;
+        bool operator==(const ViewKey&) const = default;
+    };
+    ViewKey CurrentViewKey(wxSize size);
+    // The next paint draws the view again.
+    void ViewChanged() { viewKept_ = false; }
     int ShowFileMessage(int code, const char* path, unsigned id, unsigned style);
     bool PageIsGuitar();
 
@@ -247,6 +268,13 @@ private:
     std::unique_ptr<class RenderState> render_;
     std::string tempFolder_;
     bool pageShown_ = false;
+    // The view as last drawn, on the display server; current while
+    // viewKept_ and shownKey_ match the view.
+    platform::ScreenPage shownView_;
+    bool viewKept_ = false;
+    ViewKey shownKey_;
+    // The next paint follows a scroll.
+    bool continuousChange_ = false;
     std::function<void()> firstPagePainted_;
 };
 

@@ -15,6 +15,8 @@
 #include "viewer_control/ui/viewer_save_dialog.h"
 #include "viewer_control/ui/viewer_toolbar.h"
 #include "viewer_control/viewer_files.h"
+#include "platform/gfx/image_memory.h"
+#include "platform/gfx/surface.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/image.h>
@@ -27,6 +29,7 @@
 #include <wx/tglbtn.h>
 #include <wx/uiaction.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -146,6 +149,73 @@ TEST_F(ControlTest, PageBoxArrowsKeysAndZoomButtonsMoveTheView)
     EXPECT_EQ(core_->ZoomMode(), viewer::kZoomPage);
     EXPECT_TRUE(toolbar->ZoomButton(1)->GetValue());
     testing_support::SaveScreenshot(*frame_, "viewer_control_page_box");
+}
+
+// Pixels of the view (its scroll bars aside) that differ from what the core
+// draws for it now; -1 when the window cannot be captured.
+long PixelsUnlikeTheView(CWinUI& ui)
+{
+    wxWindow& view = *ui.ViewWindowOf();
+    const wxImage shot = testing_support::CaptureWindow(view);
+    bool pageDrawn = false;
+    const auto drawn = ui.DrawView(view.GetClientSize(), &pageDrawn);
+    if (!shot.IsOk() || !drawn || !pageDrawn)
+        return -1;
+    long unlike = 0;
+    const int width = std::min(shot.GetWidth(), static_cast<int>(drawn->Width())) - 30;
+    const int height = std::min(shot.GetHeight(), static_cast<int>(drawn->Height())) - 30;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const platform::gfx::Argb pixel = drawn->Pixel(x, y);
+            if (std::abs(shot.GetRed(x, y) - int((pixel >> 16) & 0xFF)) > 1
+                || std::abs(shot.GetGreen(x, y) - int((pixel >> 8) & 0xFF)) > 1
+                || std::abs(shot.GetBlue(x, y) - int(pixel & 0xFF)) > 1)
+                ++unlike;
+        }
+    return unlike;
+}
+
+// The view once drawn is held by the display server, and the control keeps
+// none of its pixels at rest; after every change the window shows exactly
+// what the core draws, never the view held before.
+TEST_F(ControlTest, TheViewHeldByTheDisplayFollowsEveryChange)
+{
+    MakeControl({{"SRC", ServeScore(3)}, {"FIT", "WIDE"}});
+    ASSERT_TRUE(WaitForDocument(3));
+    wxWindow& view = *ui_->ViewWindowOf();
+    ASSERT_TRUE(testing_support::PaintNow(view));
+    ASSERT_TRUE(ui_->ViewKeptByDisplay());
+    EXPECT_TRUE(testing_support::PumpUntil([&] {
+        return !ui_->HoldsSpareMemory() && platform::gfx::ImageMemory::Shared().KeptBytes() == 0;
+    })) << "memory kept for a next view at rest";
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    };
+    const std::vector<Step> steps = {
+        {"the first page", [] {}},
+        {"full size", [&] { ui_->OnCommand(viewer::kCommandFullSize, true); }},
+        {"scrolled down", [&] { ASSERT_TRUE(ui_->OnVScroll(viewer::kScrollPageDown, 0)); }},
+        {"scrolled right", [&] { ui_->OnHScroll(viewer::kScrollLineDown, 0); }},
+        {"the next page", [&] { ASSERT_TRUE(core_->SetPage(1)); }},
+        {"a narrower window", [&] { frame_->SetClientSize(frame_->GetClientSize() - wxSize(150, 80)); }},
+        {"fit in window", [&] { ui_->OnCommand(viewer::kCommandFitInWindow, true); }},
+        {"a wider window", [&] { frame_->SetClientSize(frame_->GetClientSize() + wxSize(300, 120)); }},
+        {"the last page", [&] { ASSERT_TRUE(ui_->OnKeyDown('0', false)); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        testing_support::PumpEvents();
+        ASSERT_TRUE(testing_support::PaintNow(view));
+        EXPECT_TRUE(ui_->ViewKeptByDisplay());
+        EXPECT_EQ(PixelsUnlikeTheView(*ui_), 0);
+        // An uncovered view is copied, not drawn again, and still exact.
+        view.Refresh(false);
+        ASSERT_TRUE(testing_support::PaintNow(view));
+        EXPECT_EQ(PixelsUnlikeTheView(*ui_), 0) << "repainted unchanged";
+        EXPECT_GT(InkPixels(testing_support::CaptureWindow(view)), 100) << "no page shown";
+    }
 }
 
 // A right click in the view opens the context menu at once, with the items

@@ -7,7 +7,7 @@
 
 #include <cairo.h>
 
-namespace app {
+namespace platform {
 
 class ScreenPage {
 public:
@@ -45,4 +45,4 @@ private:
     int roomWidth_ = 0, roomHeight_ = 0;
 };
 
-} // namespace app
+} // namespace platform

@@ -1,8 +1,8 @@
-#include "app/ui/screen_page.h"
+#include "platform/ui/screen_page.h"
 
 #include <cairo-xlib.h>
 
-namespace app {
+namespace platform {
 
 namespace {
 
@@ -19,9 +19,9 @@ void Copy(cairo_surface_t* from, cairo_surface_t* to, int width, int height)
 
 bool SameScreen(cairo_surface_t* a, cairo_surface_t* b)
 {
-    return cairo_xlib_surface_get_display(a) == cairo_xlib_surface_get_display(b) &&
-           cairo_xlib_surface_get_screen(a) == cairo_xlib_surface_get_screen(b) &&
-           cairo_xlib_surface_get_depth(a) == cairo_xlib_surface_get_depth(b);
+    return cairo_xlib_surface_get_display(a) == cairo_xlib_surface_get_display(b)
+        && cairo_xlib_surface_get_screen(a) == cairo_xlib_surface_get_screen(b)
+        && cairo_xlib_surface_get_depth(a) == cairo_xlib_surface_get_depth(b);
 }
 
 cairo_surface_t* MakeRoom(cairo_surface_t* like, int width, int height)
@@ -64,8 +64,8 @@ bool ScreenPage::Fill(cairo_surface_t* image)
     // Staged through an image of the display's own: cairo's own upload would
     // keep shared memory the size of the page for good, this one is let go
     // by Trim.
-    if (staging_ && (cairo_image_surface_get_width(staging_) < width_ ||
-                     cairo_image_surface_get_height(staging_) < height_)) {
+    if (staging_
+        && (cairo_image_surface_get_width(staging_) < width_ || cairo_image_surface_get_height(staging_) < height_)) {
         cairo_surface_destroy(staging_);
         staging_ = nullptr;
     }
@@ -138,4 +138,4 @@ void ScreenPage::Release()
     width_ = height_ = roomWidth_ = roomHeight_ = 0;
 }
 
-} // namespace app
+} // namespace platform

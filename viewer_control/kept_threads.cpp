@@ -1,0 +1,156 @@
+// The kept threads of the control's downloads.
+#include "viewer_control/kept_threads.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace viewer {
+namespace {
+
+struct Slot {
+    std::condition_variable wake;
+    std::function<void()> task; // handed over, not yet taken
+    bool busy = true; // running a task (or about to)
+    bool ended = false; // the thread has left its loop
+    std::thread thread;
+};
+
+// What the threads share; each holds it, so a thread still running a task
+// when the pool goes (the process ending) finds it intact.
+struct State {
+    std::mutex mutex;
+    bool stopping = false;
+    std::vector<std::unique_ptr<Slot>> slots;
+    std::vector<Slot*> waiting;
+    std::size_t started = 0;
+};
+
+void Loop(std::shared_ptr<State> state, Slot* slot, std::function<void()> task)
+{
+    for (;;) {
+        task();
+        // What the task holds (a download) goes before the thread waits.
+        task = nullptr;
+        std::unique_lock lock(state->mutex);
+        slot->busy = false;
+        if (state->stopping || state->waiting.size() >= kMaxWaitingThreads) {
+            slot->ended = true;
+            return;
+        }
+        state->waiting.push_back(slot);
+        slot->wake.wait(lock, [&] { return slot->task || state->stopping; });
+        if (!slot->task) {
+            slot->ended = true;
+            return;
+        }
+        task = std::exchange(slot->task, nullptr);
+    }
+}
+
+class KeptThreads {
+public:
+    ~KeptThreads()
+    {
+        // The module is unloaded or the process ends: waiting threads end
+        // and are joined; one still running a task is left to finish.
+        std::vector<std::thread> ending;
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->stopping = true;
+            state_->waiting.clear();
+            for (const auto& slot : state_->slots) {
+                slot->wake.notify_one();
+                if (!slot->thread.joinable())
+                    continue;
+                if (slot->busy)
+                    slot->thread.detach();
+                else
+                    ending.push_back(std::move(slot->thread));
+            }
+        }
+        for (std::thread& thread : ending)
+            thread.join();
+    }
+
+    bool Run(std::function<void()> task)
+    {
+        std::unique_lock lock(state_->mutex);
+        if (state_->stopping)
+            return false;
+        JoinEnded();
+        if (!state_->waiting.empty()) {
+            Slot* slot = state_->waiting.back();
+            state_->waiting.pop_back();
+            slot->task = std::move(task);
+            slot->busy = true;
+            lock.unlock();
+            slot->wake.notify_one();
+            return true;
+        }
+        auto slot = std::make_unique<Slot>();
+        try {
+            slot->thread = std::thread(Loop, state_, slot.get(), std::move(task));
+        } catch (const std::system_error&) {
+            return false;
+        }
+        state_->slots.push_back(std::move(slot));
+        ++state_->started;
+        return true;
+    }
+
+    std::size_t Waiting()
+    {
+        std::lock_guard lock(state_->mutex);
+        return state_->waiting.size();
+    }
+    std::size_t Started()
+    {
+        std::lock_guard lock(state_->mutex);
+        return state_->started;
+    }
+
+private:
+    // Threads that left their loop no longer need the lock: joining them
+    // under it is short.
+    void JoinEnded()
+    {
+        auto& slots = state_->slots;
+        for (const auto& slot : slots)
+            if (slot->ended && slot->thread.joinable())
+                slot->thread.join();
+        std::erase_if(slots, [](const std::unique_ptr<Slot>& slot) { return slot->ended; });
+    }
+
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+KeptThreads& Threads()
+{
+    static KeptThreads threads;
+    return threads;
+}
+
+} // namespace
+
+bool RunOnKeptThread(std::function<void()> task)
+{
+    return Threads().Run(std::move(task));
+}
+
+std::size_t WaitingThreads()
+{
+    return Threads().Waiting();
+}
+
+std::size_t ThreadsStarted()
+{
+    return Threads().Started();
+}
+
+} // namespace viewer

@@ -22,6 +22,20 @@ bool IsBackCommand(int id)
            id == kStartModeBackToGuitarLesson;
 }
 
+const BackButtonLook* BackButtonLookFor(int startMode)
+{
+    static constexpr BackButtonLook kLooks[] = {
+        {kStartModeBackToWeb, "Back to Web", false},
+        {kStartModeBackToEditor, "Back to Editor", false},
+        {kStartModeGoOnToCd, "Go on to view CD", true},
+        {kStartModeBackToGuitarLesson, "Back to Fretor", false},
+    };
+    for (const BackButtonLook& look : kLooks)
+        if (look.startMode == startMode)
+            return &look;
+    return nullptr;
+}
+
 int BackWindow::Set(ForeignWindow window, int startMode)
 {
     window_ = window != 0 ? port_.TopLevelOf(window) : 0;

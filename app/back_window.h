@@ -31,6 +31,16 @@ int StartModeForLaunch(bool guitarMode, bool cdMode, bool editorMode);
 // True for the Back command and the three other start modes, which all go back.
 bool IsBackCommand(int id);
 
+// The toolbar's Back button for a start mode: its text, and whether it goes
+// on (to the CD) rather than back.
+struct BackButtonLook {
+    int startMode;
+    const char* text;
+    bool forward;
+};
+// Null for a start mode that shows no button.
+const BackButtonLook* BackButtonLookFor(int startMode);
+
 // What the Back command asks of the main window.
 class BackFrame {
 public:

@@ -30,9 +30,7 @@ struct ScoreContext;
 namespace app {
 
 // Play states the frame shows.
-inline constexpr int kShowStopped = 0;
-inline constexpr int kShowPaused = 1;
-inline constexpr int kShowPlaying = 2;
+enum ShownPlayState : int { kShowStopped = 0, kShowPaused = 1, kShowPlaying = 2 };
 
 class PlaybackSession {
 public:
@@ -68,7 +66,7 @@ public:
     // What the player plays with now.
     int PlayerTransposition() const { return selector_.GetTransposition(); }
 
-    int State() const { return state_; }
+    ShownPlayState State() const { return state_; }
     // The program's own volume lines, which the volume window sets.
     playback::SoftwareGains& Gains() { return gains_; }
 
@@ -112,7 +110,7 @@ private:
     playback::MidiPlaybackController controller_;
     playback::PlayerSelector selector_;
     playback::SelectorPerformancePlayer player_;
-    int state_ = kShowStopped;
+    ShownPlayState state_ = kShowStopped;
     uint32_t tempoNumerator_ = 1;
     uint32_t tempoDenominator_ = 1;
     int transposition_ = 0;

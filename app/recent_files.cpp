@@ -1,5 +1,7 @@
+// The recent-file list, its menu items and its place in the profile.
 #include "app/recent_files.h"
 
+#include "app/frame_ids.h"
 #include "platform/app_profile.h"
 
 #include <algorithm>
@@ -25,6 +27,15 @@ void RecentFiles::Add(const std::filesystem::path& path)
     items_.insert(items_.begin(), full);
     if (items_.size() > static_cast<size_t>(kMaxRecentFiles))
         items_.resize(kMaxRecentFiles);
+}
+
+MenuModel RecentFiles::Menu() const
+{
+    MenuModel menu;
+    for (size_t i = 0; i < items_.size(); ++i)
+        menu.Append(kCmdRecentFileFirst + static_cast<int>(i),
+            "&" + std::to_string(i + 1) + " " + items_[i].filename().string(), items_[i].string());
+    return menu;
 }
 
 void RecentFiles::Remove(const std::filesystem::path& path)

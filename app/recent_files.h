@@ -2,6 +2,8 @@
 // newest first, kept in the program's profile as the class library keeps it.
 #pragma once
 
+#include "app/menu_model.h"
+
 #include <filesystem>
 #include <vector>
 
@@ -20,6 +22,9 @@ public:
     void Add(const std::filesystem::path& path);
     void Remove(const std::filesystem::path& path);
     const std::vector<std::filesystem::path>& Items() const { return items_; }
+    // The File menu's items, numbered from "&1" as the class library numbers
+    // them, each with its full path as the status-bar prompt.
+    MenuModel Menu() const;
 
     // Entries "File1" to "File4"; empty entries end the list.
     void Load(const platform::AppProfile& profile);

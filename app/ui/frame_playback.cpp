@@ -19,6 +19,7 @@
 #include "app/ui/page_number_edit.h"
 #include "app/ui/pellum_view.h"
 #include "app/ui/tool_bar_combo.h"
+#include "app/ui/tool_icons.h"
 #include "app/ui/window_thread.h"
 #include "app/desktop/web_links.h"
 #include "common/prompt.h"
@@ -341,7 +342,8 @@ void FramePlayback::OnPlayStateChanged(int state)
     if (!playButton_.SetPlayState(state))
         return;
     if (wxToolBar* bar = frame_.ToolBarCombo() ? frame_.ToolBarCombo()->RowOf(ToWindowId(kCmdPlay)) : nullptr)
-        bar->SetToolNormalBitmap(ToWindowId(kCmdPlay), frame_.PlayButtonBitmap(playButton_.ShowsPlay()));
+        bar->SetToolNormalBitmap(
+            ToWindowId(kCmdPlay), MakeToolIcon(playButton_.ShowsPlay() ? ToolIcon::kPlay : ToolIcon::kPause));
 }
 
 void FramePlayback::ShowStartDelayMenu(const wxPoint& screenPoint)

@@ -5,26 +5,29 @@
 #include "app/desktop/command_line.h"
 #include "app/context_commands.h"
 #include "app/frame_ids.h"
-#include "app/midi_export.h"
 #include "app/music_command_rules.h"
 #include "app/option_commands.h"
 #include "app/options/options_model.h"
 #include "app/piece_info_model.h"
 #include "app/status_texts.h"
 #include "app/document_menus.h"
+#include "app/ui/frame_back.h"
+#include "app/ui/frame_dialogs.h"
+#include "app/ui/frame_files.h"
 #include "app/ui/frame_help.h"
+#include "app/ui/frame_keys.h"
 #include "app/ui/frame_music_manager.h"
+#include "app/ui/frame_options.h"
 #include "app/ui/frame_playback.h"
+#include "app/ui/frame_printing.h"
+#include "app/ui/frame_screen.h"
 #include "app/desktop/web_links.h"
-#include "app/ui/about_dialog.h"
 #include "app/ui/numeric_edit.h"
 #include "app/ui/page_number_edit.h"
 #include "app/ui/pellum_app.h"
 #include "app/ui/pellum_view.h"
-#include "app/ui/piece_info_sheet.h"
 #include "app/ui/tool_bar_combo.h"
 #include "app/ui/tool_icons.h"
-#include "sysinfo/ui/sysinfo_dialog.h"
 #include "common/prompt.h"
 #include "common/ui/field_status_bar.h"
 #include "common/ui/window_placement_ui.h"
@@ -38,8 +41,6 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/spinbutt.h>
-#include <wx/cmndata.h>
-#include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -61,7 +62,6 @@ wxDEFINE_EVENT(kPlayerMessageEvent, wxThreadEvent);
 
 namespace {
 
-constexpr const char* kPlacementEntry = "Window";
 constexpr int kMinimumWidth = 400;
 constexpr int kMinimumHeight = 300;
 
@@ -85,38 +85,6 @@ wxMenuItem* AppendHiddenRadioItem(wxMenu* menu)
     return item;
 }
 
-
-int KeyOf(const wxKeyEvent& event)
-{
-    switch (event.GetKeyCode()) {
-    case WXK_HOME: case WXK_NUMPAD_HOME: return kKeyHome;
-    case WXK_END: case WXK_NUMPAD_END: return kKeyEnd;
-    case WXK_PAGEUP: case WXK_NUMPAD_PAGEUP: return kKeyPageUp;
-    case WXK_PAGEDOWN: case WXK_NUMPAD_PAGEDOWN: return kKeyPageDown;
-    case WXK_UP: case WXK_NUMPAD_UP: return kKeyUp;
-    case WXK_DOWN: case WXK_NUMPAD_DOWN: return kKeyDown;
-    case WXK_LEFT: case WXK_NUMPAD_LEFT: return kKeyLeft;
-    case WXK_RIGHT: case WXK_NUMPAD_RIGHT: return kKeyRight;
-    case WXK_RETURN: case WXK_NUMPAD_ENTER: return kKeyEnter;
-    case WXK_SPACE: return kKeySpace;
-    case WXK_INSERT: return kKeyInsert;
-    default: break;
-    }
-    const int code = event.GetKeyCode();
-    if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9'))
-        return code;
-    // The tempo keys, as typed (Shift and "=" give "+" on most layouts).
-    switch (event.GetUnicodeKey()) {
-    case '+': case '-': case '=': return static_cast<int>(event.GetUnicodeKey());
-    default: break;
-    }
-    if (code == WXK_NUMPAD_ADD)
-        return '+';
-    if (code == WXK_NUMPAD_SUBTRACT)
-        return '-';
-    return 0;
-}
-
 MusicFacts FactsOfMusic(CPellumDoc& document, PlaybackSession* session)
 {
     MusicFacts facts;
@@ -130,12 +98,20 @@ MusicFacts FactsOfMusic(CPellumDoc& document, PlaybackSession* session)
 
 CMainFrame::CMainFrame(AppOptions& options, CPellumDoc& document, DeviceStart devices)
     : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(Resource(kIdAppTitle)), wxDefaultPosition, wxSize(1000, 800)),
-      options_(options), document_(document), backEnds_(options)
+      options_(options), document_(document), backEnds_(options), performance_([this] {
+          return std::make_unique<PlaybackSession>(&playerMessages_, platform::BuiltinSynthOptions{},
+                                                   playback_->RecordingPlayers(), playback_->Timers());
+      })
 {
     SetMinSize(wxSize(kMinimumWidth, kMinimumHeight));
-    InitBackWindow();
+    back_ = std::make_unique<FrameBack>(*this, options_);
+    screen_ = std::make_unique<FrameScreen>(*this, options_);
     playback_ = std::make_unique<FramePlayback>(*this, options_, document_);
     help_ = std::make_unique<FrameHelp>(*this);
+    files_ = std::make_unique<FrameFiles>(*this, options_, document_);
+    printing_ = std::make_unique<FramePrinting>(*this, options_, document_, backEnds_);
+    frameOptions_ = std::make_unique<FrameOptions>(*this, options_);
+    dialogs_ = std::make_unique<FrameDialogs>(*this, options_, document_);
     CreateMenus();
     CreateToolBarWithControls();
     auto* status = new common::CFieldStatusBar(this, 4);
@@ -156,16 +132,15 @@ CMainFrame::CMainFrame(AppOptions& options, CPellumDoc& document, DeviceStart de
 
     Bind(wxEVT_MENU, &CMainFrame::OnMenu, this);
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUi, this);
-    Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
+    keys_ = std::make_unique<FrameKeys>(*this);
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
     Bind(kPlayerMessageEvent, &CMainFrame::OnPlayerMessage, this);
     Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
         UpdatePanes();
         event.Skip();
     });
-    RestorePlacement();
-    recent_.Load(options_.Profile().Profile());
-    RebuildRecentFilesMenu();
+    screen_->RestorePlacement();
+    files_->LoadRecentFiles();
     // The piece's tempo (message 8022) becomes the tempo control's base.
     SetTempoDisplayHandler([this](uint16_t tempo, uint16_t) {
         if (tempoControl_)
@@ -177,25 +152,24 @@ CMainFrame::CMainFrame(AppOptions& options, CPellumDoc& document, DeviceStart de
 CMainFrame::~CMainFrame()
 {
     SetTempoDisplayHandler(nullptr);
-    if (session_)
-        session_->Stop();
-    session_.reset();
+    performance_.EndSession();
 }
 
 void CMainFrame::CreateMenus()
 {
-    auto* file = fileMenu_ = new wxMenu;
+    auto* file = new wxMenu;
     file->Append(ToWindowId(kCmdFileOpen), "&Open...");
     file->Append(ToWindowId(kCmdSaveAsMidi), "Save as &MIDI...");
     file->AppendSeparator();
-    AppendPrintCommands(file);
+    printing_->AppendCommands(file);
     file->Append(ToWindowId(kCmdAppExit), "E&xit");
+    files_->UseMenu(file);
 
     auto* edit = new wxMenu;
     edit->Append(ToWindowId(kCmdCopy), "&Copy");
     edit->AppendSeparator();
     edit->Append(ToWindowId(kCmdOptions), "&Options...");
-    AppendOptionMenus(edit);
+    frameOptions_->AppendMenus(edit);
 
     auto* view = new wxMenu;
     view->Append(ToWindowId(kCmdFirstPage), "&First Page");
@@ -252,7 +226,7 @@ void CMainFrame::CreateMenus()
     bar->Append(play, "&Play");
     bar->Append(help, "&Help");
     SetMenuBar(bar);
-    ShowMenuKeys();
+    ShowMenuKeys(bar);
 }
 
 void CMainFrame::CreateToolBarWithControls()
@@ -332,20 +306,14 @@ bool CMainFrame::OpenDocument(const std::filesystem::path& path)
     const std::string title = document_.HasPages() ? document_.Title() + " - " + Resource(kIdAppTitle)
                                                    : Resource(kIdAppTitle);
     SetTitle(wxString::FromUTF8(title));
-    SetAboutPieceItem(document_.HasInfo("INAM") ? document_.InfoText("INAM") : std::string());
+    dialogs_->SetAboutPieceItem(document_.HasInfo("INAM") ? document_.InfoText("INAM") : std::string());
     // Every score may be saved as MIDI: the item stays in the menu.
-    ShowSaveAsMidi(false);
+    files_->ShowSaveAsMidi(false);
     playback_->AfterDocumentOpened();
     RefreshCommandStates();
     if (opened)
         CallAfter([this] { playback_->OnMissingFonts(); });
     return opened;
-}
-
-void CMainFrame::SetAboutPieceItem(const std::string& title)
-{
-    if (wxMenuItem* item = GetMenuBar()->FindItem(ToWindowId(kCmdAboutPiece)))
-        item->SetItemLabel(wxString::FromUTF8(title.empty() ? "&About This Piece" : "&About : " + title));
 }
 
 std::string CMainFrame::InstrumentMenuText(int entry) const
@@ -368,60 +336,9 @@ void CMainFrame::SelectInstrumentText(const std::string& text)
         instrumentBox_->SetSelection(index);
 }
 
-void CMainFrame::ShowSaveAsMidi(bool hide)
-{
-    if (!fileMenu_)
-        return;
-    if (hide) {
-        if (!savedMidiItemText_.empty())
-            return;
-        size_t position = 0;
-        wxMenuItem* item = fileMenu_->FindChildItem(ToWindowId(kCmdSaveAsMidi), &position);
-        if (!item)
-            return;
-        savedMidiItemText_ = item->GetItemLabel();
-        savedMidiItemPosition_ = position;
-        fileMenu_->Destroy(item);
-    } else if (!savedMidiItemText_.empty()) {
-        fileMenu_->Insert(std::min(savedMidiItemPosition_, fileMenu_->GetMenuItemCount()), ToWindowId(kCmdSaveAsMidi),
-                          savedMidiItemText_);
-        savedMidiItemText_.clear();
-    }
-}
-
-void CMainFrame::ShowHelpPopup(int helpId)
-{
-    if (help_)
-        help_->ShowHelpPopup(helpId);
-}
-
-bool CMainFrame::CloseHelpPopup()
-{
-    return help_ && help_->CloseHelpPopup();
-}
-
-void CMainFrame::SetPageNumber(int number)
-{
-    if (pageBox_)
-        pageBox_->ChangeValue(number > 0 ? wxString::Format("%d", number) : wxString());
-}
-
-int CMainFrame::GetPageNumber() const
-{
-    if (!pageBox_)
-        return -1;
-    return ParseSaturatingInt(pageBox_->GetValue().ToStdString());
-}
-
 void CMainFrame::SetMessageText(const wxString& text)
 {
     SetStatusText(text, 0);
-}
-
-void CMainFrame::GoToTypedPage(int pageIndex)
-{
-    if (view_)
-        view_->OnGoToMessage(-1, pageIndex);
 }
 
 void CMainFrame::RunCommand(int id)
@@ -434,7 +351,7 @@ void CMainFrame::OnMenu(wxCommandEvent& event)
 {
     const int id = FromWindowId(event.GetId());
     // What plays was built from the current context: it stops before the context changes.
-    if (ChangesScoreContext(id) && (playState_ != kShowStopped || (session_ && session_->State() != kShowStopped)))
+    if (ChangesScoreContext(id) && performance_.AnythingPlaying())
         StopPlayback();
     if (view_ && view_->OnCommand(id))
         return;
@@ -448,37 +365,17 @@ void CMainFrame::OnMenu(wxCommandEvent& event)
     }
     if ((help_ && help_->OnCommand(id)) || (playback_ && playback_->OnCommand(id)))
         return;
-    if (RunPrintCommand(id) || RunBackCommand(id) || RunOptionMenuCommand(id))
+    if (printing_->OnCommand(id) || back_->OnCommand(id) || frameOptions_->OnCommand(id) || files_->OnCommand(id) ||
+        dialogs_->OnCommand(id))
         return;
     switch (id) {
-    case kCmdFileOpen:
-        OnOpen();
-        break;
-    case kCmdOptions:
-        OnOptions();
-        break;
-    case kCmdAboutPiece:
-        ShowPieceInfo(kPieceInfoMusicPage);
-        break;
-    case kCmdAboutCopyright:
-        ShowAboutCopyright();
-        break;
-    case kCmdSaveAsMidi:
-        OnSaveAsMidi();
-        break;
     case kCmdAppExit:
         Close();
-        break;
-    case kCmdAbout:
-        OnAbout();
         break;
     case kCmdUninstall:
         // Confirmed, the program ends and removes itself on the way out.
         if (auto* application = dynamic_cast<CPellumApp*>(wxTheApp); application && application->ConfirmUninstall())
             Close();
-        break;
-    case kCmdSystemInfo:
-        OnSystemInfo();
         break;
     case kCmdPlay:
         StartPlayback();
@@ -487,20 +384,14 @@ void CMainFrame::OnMenu(wxCommandEvent& event)
         PausePlayback();
         break;
     case kCmdStop: {
-        const bool performing = playState_ != kShowStopped;
+        const bool performing = GetPlayState() != kShowStopped;
         StopPlayback();
         if (performing)
-            EndOfPerformance(false);
+            back_->EndOfPerformance(false);
         break;
     }
-    case kCmdRecentFileFirst:
-    case kCmdRecentFileFirst + 1:
-    case kCmdRecentFileFirst + 2:
-    case kCmdRecentFileFirst + 3:
-        OpenRecentFile(id - kCmdRecentFileFirst);
-        break;
     case kCmdPlayNow:
-        if (playState_ == kShowStopped)
+        if (GetPlayState() == kShowStopped)
             StartPlayback();
         else
             PausePlayback();
@@ -508,10 +399,10 @@ void CMainFrame::OnMenu(wxCommandEvent& event)
     case kCmdFaster:
     case kCmdSlower:
         // Keys reach here too: the speed stays while there is no score to play.
-        if (tempoControl_ && TempoCommandsEnabled(FactsOfMusic(document_, session_.get()))) {
+        if (tempoControl_ && TempoCommandsEnabled(FactsOfMusic(document_, Session()))) {
             TempoScale scale = tempoControl_->Scale();
             const int position =
-                tempoChanger_.StepPosition(scale, tempoControl_->GetValue(), id == kCmdFaster ? 1 : -1);
+                performance_.StepTempo(scale, tempoControl_->GetValue(), id == kCmdFaster ? 1 : -1);
             tempoControl_->SetPos(position);
             OnTempoPosition(position);
         }
@@ -535,7 +426,7 @@ void CMainFrame::OnUpdateUi(wxUpdateUIEvent& event)
 {
     const int id = FromWindowId(event.GetId());
     // Without music the page, zoom, play and speed commands rest.
-    const MusicFacts facts = FactsOfMusic(document_, session_.get());
+    const MusicFacts facts = FactsOfMusic(document_, Session());
     if (!MusicAllows(id, facts)) {
         event.Enable(false);
         if (event.IsCheckable())
@@ -564,70 +455,29 @@ void CMainFrame::OnUpdateUi(wxUpdateUIEvent& event)
             return;
         }
     }
-    if (UpdatePrintCommand(id, event) || UpdateBackCommand(id, event) || UpdateOptionMenuCommand(id, event))
+    if (printing_->OnUpdate(id, event) || back_->OnUpdate(id, event) || frameOptions_->OnUpdate(id, event))
         return;
     if (playback_ && playback_->OnUpdate(event, id))
         return;
+    if (files_->OnUpdate(id, event))
+        return;
     switch (id) {
-    case kCmdSaveAsMidi:
-        event.Enable(CurrentScoreContext() != nullptr && document_.Model() != nullptr);
-        break;
     case kCmdAboutPiece:
         event.Enable(AboutPieceEnabled(document_.File().InfoCount()));
         break;
     case kCmdPlay:
-        event.Enable(playState_ != kShowPlaying && document_.HasPages() && CurrentScoreContext() != nullptr);
+        event.Enable(GetPlayState() != kShowPlaying && document_.HasPages() && CurrentScoreContext() != nullptr);
         break;
     case kCmdPause:
-        event.Enable(playState_ != kShowStopped);
+        event.Enable(GetPlayState() != kShowStopped);
         break;
     case kCmdStop:
-        event.Enable(playState_ != kShowStopped);
+        event.Enable(GetPlayState() != kShowStopped);
         break;
     default:
         event.Skip();
         break;
     }
-}
-
-void CMainFrame::OnCharHook(wxKeyEvent& event)
-{
-    wxWindow* focus = FindFocus();
-    // Typing stays in the toolbar's boxes; the tempo's spin arrows keep Up
-    // and Down and its button Space and Enter. Every other key of the tempo
-    // control (Space after a click on + or -) is the frame's.
-    const int code = event.GetKeyCode();
-    const bool inTempo = tempoControl_ && focus && (focus == tempoControl_ || focus->GetParent() == tempoControl_);
-    const bool ownKey = focus == pageBox_ || (inTempo && (focus == tempoControl_->EditBox() || focus == tempoControl_)) ||
-                        (inTempo && dynamic_cast<CSpinArrows*>(focus) && (code == WXK_UP || code == WXK_DOWN)) ||
-                        (inTempo && dynamic_cast<wxButton*>(focus) &&
-                         (code == WXK_SPACE || code == WXK_RETURN || code == WXK_NUMPAD_ENTER));
-    // A toolbar button with the focus takes Space and Enter as a click, before
-    // the menu's keys (Space plays).
-    if ((code == WXK_SPACE || code == WXK_RETURN || code == WXK_NUMPAD_ENTER) && !event.HasAnyModifiers() &&
-        toolBarCombo_ && toolBarCombo_->PressFocusedButton())
-        return;
-    if (focus && ownKey && code != WXK_TAB) {
-        event.Skip();
-        return;
-    }
-    // Tab goes from the score through the toolbar's controls and back; the
-    // score itself takes every key it is sent.
-    if (code == WXK_TAB && !event.ControlDown() && !event.AltDown() && MoveFocusWithTab(focus, event.ShiftDown()))
-        return;
-    int modifiers = 0;
-    if (event.ShiftDown())
-        modifiers |= kModShift;
-    if (event.ControlDown())
-        modifiers |= kModCtrl;
-    const int command = CommandForKey(KeyOf(event), modifiers);
-    if (command == 0) {
-        event.Skip();
-        return;
-    }
-    // A key does what its menu item does, and nothing while the item is greyed.
-    if (CommandEnabled(command))
-        RunCommand(command);
 }
 
 bool CMainFrame::CommandEnabled(int id)
@@ -660,109 +510,6 @@ void CMainFrame::UpdatePanes()
     set(3, view_->PagePane());
 }
 
-void CMainFrame::OnSaveAsMidi()
-{
-    std::filesystem::path suggested = document_.PathName();
-    suggested.replace_extension();
-    wxFileDialog dialog(this, "Save MIDI", wxString::FromUTF8(suggested.parent_path().string()),
-                        wxString::FromUTF8(suggested.filename().string()),
-                        "MIDI file (*.mid)|*.mid|MIDI file (*.midi)|*.midi|All Files (*.*)|*",
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dialog.ShowModal() != wxID_OK)
-        return;
-    std::filesystem::path output(dialog.GetPath().utf8_string());
-    if (!output.has_extension())
-        output += ".mid";
-    std::string message;
-    if (ExportMidi(document_, output, midiSettings_, &message) != MidiExportResult::kOk && !message.empty())
-        common::ShowMessage(message, document_.Title(), common::kMbOk | common::kMbIconWarning, this);
-}
-
-void CMainFrame::OnSystemInfo()
-{
-    // The report names the devices in use, so nothing may be playing on them.
-    StopPlayback();
-    sysinfo::ReportContext context;
-    context.hasMainFrame = true;
-    context.gdiPlusUsable = true;
-    if (document_.HasPages())
-        context.currentDocument = document_.PathName().string();
-    const wxRect frame = GetScreenRect();
-    context.windowCentre = sysinfo::DisplayPoint{frame.x + frame.width / 2, frame.y + frame.height / 2};
-    context.enhancedMode = options_.IsEnhancedMode();
-    context.selectedMidiDevice = EnsureSession().Stream().GetDevice();
-    sysinfo::ShowSysInfoDialog(this, context);
-}
-
-void CMainFrame::OnAbout()
-{
-    ShowAboutBox(this, ProgramVersionText());
-}
-
-void CMainFrame::RestorePlacement()
-{
-    common::RestoreWindowPlacement(options_.Profile().Profile(), kOptionsProfileSection, kPlacementEntry, this,
-                                   true);
-}
-
-void CMainFrame::SavePlacement()
-{
-    const platform::AppProfile& profile = options_.Profile().Profile();
-    if (launchedFromBrowser_) {
-        // Maximised for the other program's sake: the user's own choice stays.
-        common::WindowRect remembered;
-        bool maximized = false;
-        common::ReadWindowPlacement(profile, kOptionsProfileSection, kPlacementEntry, &remembered, &maximized);
-        common::SaveWindowPlacement(profile, kOptionsProfileSection, kPlacementEntry, common::NormalWindowRect(this),
-                                    maximized);
-        return;
-    }
-    common::SaveWindowPlacement(profile, kOptionsProfileSection, kPlacementEntry, this, true);
-}
-
-void CMainFrame::AddToRecentFiles(const std::filesystem::path& path)
-{
-    recent_.Add(std::filesystem::absolute(path));
-    RebuildRecentFilesMenu();
-}
-
-void CMainFrame::RebuildRecentFilesMenu()
-{
-    if (!fileMenu_)
-        return;
-    for (int i = 0; i < kMaxRecentFiles; ++i)
-        if (wxMenuItem* item = fileMenu_->FindItem(ToWindowId(kCmdRecentFileFirst + i)))
-            fileMenu_->Destroy(item);
-    if (recentSeparator_) {
-        fileMenu_->Destroy(recentSeparator_);
-        recentSeparator_ = nullptr;
-    }
-    if (recent_.Items().empty())
-        return;
-    // Above Exit, numbered as the class library numbers them, with a separator of their own.
-    size_t at = fileMenu_->GetMenuItemCount() - 1;
-    for (size_t i = 0; i < recent_.Items().size(); ++i) {
-        const wxString label =
-            wxString::Format("&%zu %s", i + 1, wxString::FromUTF8(recent_.Items()[i].filename().string()));
-        fileMenu_->Insert(at++, ToWindowId(kCmdRecentFileFirst + static_cast<int>(i)), label,
-                          wxString::FromUTF8(recent_.Items()[i].string()));
-    }
-    recentSeparator_ = fileMenu_->InsertSeparator(at);
-}
-
-void CMainFrame::OpenRecentFile(int index)
-{
-    if (index < 0 || static_cast<size_t>(index) >= recent_.Items().size())
-        return;
-    const std::filesystem::path path = recent_.Items()[static_cast<size_t>(index)];
-    StopPlayback();
-    // A file that is gone leaves the list, as it does not open.
-    if (!OpenDocument(path)) {
-        recent_.Remove(path);
-        RebuildRecentFilesMenu();
-    }
-}
-
 void CMainFrame::OnClose(wxCloseEvent& event)
 {
     // The manager's work waits inside the event loop: the frame stays until
@@ -771,8 +518,8 @@ void CMainFrame::OnClose(wxCloseEvent& event)
         event.Veto();
         return;
     }
-    SavePlacement();
-    recent_.Save(options_.Profile().Profile());
+    screen_->SavePlacement();
+    files_->SaveRecentFiles();
     event.Skip();
 }
 
@@ -788,79 +535,61 @@ bool CMainFrame::StartPlayback()
 {
     if (!view_)
         return false;
-    if (playState_ == kShowPaused) {
+    if (GetPlayState() == kShowPaused) {
         PausePlayback();
-        return playState_ == kShowPlaying;
+        return GetPlayState() == kShowPlaying;
     }
-    EnsureSession().SetTransposition(document_.Transposition());
+    PlaybackSession& session = EnsureSession();
+    session.SetTransposition(document_.Transposition());
     view_->BeginPlayback();
     const ViewGeometry& geometry = view_->Geometry();
     const PageRect& area = geometry.PageArea();
-    if (!session_->Play(view_, area, view_->CurrentPage(),
-                        nullptr, view_->PlayFitRequest())) {
+    if (!session.Play(view_, area, view_->CurrentPage(), nullptr, view_->PlayFitRequest())) {
         // Nothing started: the zoom goes back and Back is not run.
         view_->CancelPlayback();
-        playState_ = kShowStopped;
-        EndOfPerformance(true);
+        performance_.SetState(kShowStopped);
+        back_->EndOfPerformance(true);
         return false;
     }
-    playState_ = session_->State();
+    performance_.SetState(session.State());
     return true;
 }
 
 void CMainFrame::OnTempoPosition(int position)
 {
-    if (tempoChanger_.Change(position) == TempoChangeResult::kRefused)
+    if (performance_.ChangeTempo(position) == TempoChangeResult::kRefused)
         SetMessageText(wxString::FromUTF8(Resource(kIdTempoError)));
 }
 
 void CMainFrame::PausePlayback()
 {
-    if (!session_)
-        return;
-    if (playState_ == kShowPlaying)
-        session_->Pause();
-    else if (playState_ == kShowPaused)
-        session_->Resume();
-    playState_ = session_->State();
+    performance_.PauseOrResume();
 }
 
 void CMainFrame::StopPlayback()
 {
-    if (session_)
-        session_->Stop();
-    playState_ = kShowStopped;
+    performance_.Stop();
     if (view_)
         view_->EndPlayback();
 }
 
 void CMainFrame::OnPlayerMessage(wxThreadEvent& event)
 {
-    if (!session_)
+    PlaybackSession* session = Session();
+    if (!session)
         return;
-    if (session_->OnPlayerMessage(static_cast<unsigned>(event.GetInt()), static_cast<intptr_t>(event.GetExtraLong()))) {
+    if (session->OnPlayerMessage(static_cast<unsigned>(event.GetInt()), static_cast<intptr_t>(event.GetExtraLong()))) {
         StopPlayback();
-        EndOfPerformance(false);
+        back_->EndOfPerformance(false);
     }
 }
 
 PlaybackSession& CMainFrame::EnsureSession()
 {
-    if (!session_) {
-        session_ = std::make_unique<PlaybackSession>(&playerMessages_, platform::BuiltinSynthOptions{},
-                                                     playback_->RecordingPlayers(), playback_->Timers());
-        if (waitingTempo_)
-            session_->SetTempoRatio(waitingTempo_->first, waitingTempo_->second);
-        waitingTempo_.reset();
-    }
+    PlaybackSession& session = performance_.EnsureSession();
     // Whatever asks for the session gets the whole sound side with it.
     playback_->StartDevices();
-    return *session_;
-}
-
-wxBitmap CMainFrame::PlayButtonBitmap(bool showsPlay) const
-{
-    return MakeToolIcon(showsPlay ? ToolIcon::kPlay : ToolIcon::kPause);
+    return session;
 }
 
 bool CMainFrame::Destroy()
@@ -871,12 +600,62 @@ bool CMainFrame::Destroy()
         help_->Shutdown();
     if (playback_)
         playback_->Shutdown();
-    session_.reset();
+    performance_.EndSession();
     // The sheet forgets the frame's pointer to it while the frame is whole.
-    if (pieceInfo_)
-        pieceInfo_->Close(true);
+    if (dialogs_)
+        dialogs_->Shutdown();
     view_ = nullptr;
     return wxFrame::Destroy();
+}
+
+void CMainFrame::SetBackWindow(ForeignWindow window, int startMode)
+{
+    back_->SetBackWindow(window, startMode);
+}
+
+void CMainFrame::SetBackWindowFromLaunch(ForeignWindow window, bool guitarMode, bool cdMode, bool editorMode)
+{
+    back_->SetBackWindowFromLaunch(window, guitarMode, cdMode, editorMode);
+}
+
+void CMainFrame::SetStartMode(int startMode)
+{
+    back_->Window().SetStartMode(startMode);
+}
+
+int CMainFrame::StartMode() const
+{
+    return back_->Window().StartMode();
+}
+
+void CMainFrame::SetupBackMode(const std::string& target)
+{
+    back_->SetupBackMode(target);
+}
+
+bool CMainFrame::CheckBackWindow()
+{
+    return back_->Window().Check();
+}
+
+void CMainFrame::ClearBackWindow()
+{
+    back_->Window().Clear();
+}
+
+void CMainFrame::SetLaunchedFromBrowser()
+{
+    screen_->SetLaunchedFromBrowser();
+}
+
+void CMainFrame::ShowForHandOver()
+{
+    screen_->ShowForHandOver();
+}
+
+void CMainFrame::AddToRecentFiles(const std::filesystem::path& path)
+{
+    files_->AddToRecentFiles(path);
 }
 
 } // namespace app

@@ -30,7 +30,23 @@ void CPageNumberEdit::GoToTypedPage()
     const std::string text = GetValue().Left(10).ToStdString();
     // Saturating: a huge number is the last page, not an overflow.
     const int number = ParseSaturatingInt(text);
-    frame_.GoToTypedPage(number == INT_MIN ? INT_MIN : number - 1);
+    GoToPage(number == INT_MIN ? INT_MIN : number - 1);
+}
+
+void CPageNumberEdit::GoToPage(int pageIndex)
+{
+    if (frame_.View())
+        frame_.View()->OnGoToMessage(-1, pageIndex);
+}
+
+void CPageNumberEdit::SetPageNumber(int number)
+{
+    ChangeValue(number > 0 ? wxString::Format("%d", number) : wxString());
+}
+
+int CPageNumberEdit::PageNumber() const
+{
+    return ParseSaturatingInt(GetValue().ToStdString());
 }
 
 void CPageNumberEdit::OnKeyDown(wxKeyEvent& event)

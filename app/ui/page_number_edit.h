@@ -14,6 +14,12 @@ public:
 
     // Reads the first ten characters as a number and asks the view for that page.
     void GoToTypedPage();
+    // Message 8000: the view goes to the page of that index.
+    void GoToPage(int pageIndex);
+    // The page number shown; empty for 0 and below.
+    void SetPageNumber(int number);
+    // The number typed or shown.
+    int PageNumber() const;
 
 private:
     void OnKeyDown(wxKeyEvent& event);

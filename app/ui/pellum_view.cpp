@@ -6,9 +6,12 @@
 #include "app/options/options_model.h"
 #include "app/page_renderer.h"
 #include "app/status_texts.h"
+#include "app/ui/frame_dialogs.h"
+#include "app/ui/frame_help.h"
 #include "app/ui/goto_dialogs.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/no_music_screen.h"
+#include "app/ui/page_number_edit.h"
 #include "app/ui/splash_window.h"
 #include "common/prompt.h"
 #include "platform/gfx/image_memory.h"
@@ -204,7 +207,8 @@ void CPellumView::OnInitialUpdate()
     lyricSheet_ = document_.InfoText("Ifor").rfind("Lyric Sheet", 0) == 0;
     if (geometry_.ScrollWidth() != 0)
         RebuildPageImage();
-    frame_.SetPageNumber(document_.HasPages() ? 1 : 0);
+    if (CPageNumberEdit* box = frame_.PageBox())
+        box->SetPageNumber(document_.HasPages() ? 1 : 0);
     if (document_.Model() && !document_.IsFullScoreSelected())
         RefreshSelectionRegion();
     if (fitMode != kFitNone)
@@ -549,7 +553,8 @@ void CPellumView::GoToPage(int index)
     if (PerformanceActive())
         return;
     index = ClampPage(index, document_.PageCount());
-    frame_.SetPageNumber(index + 1);
+    if (CPageNumberEdit* box = frame_.PageBox())
+        box->SetPageNumber(index + 1);
     if (index == currentPage_)
         return;
     EraseBox();
@@ -701,7 +706,7 @@ void CPellumView::OnLeftDown(wxMouseEvent& event)
     SetFocus();
     // A click on the music closes the help popup, as its text says, and
     // does nothing else (on its mark it would open it again).
-    helpPopupClosed_ = frame_.CloseHelpPopup();
+    helpPopupClosed_ = frame_.Help().CloseHelpPopup();
     if (helpPopupClosed_)
         return;
     SyncScrollPosition();
@@ -826,7 +831,7 @@ void CPellumView::OnLeftUp(wxMouseEvent& event)
                 } else if (!modified && hit->clickAction == kActionOpenSection) {
                     ShowSelection(kCmdSelectionFirst + hit->clickValue);
                 } else if (!modified && hit->clickAction == kActionCommand) {
-                    frame_.ShowHelpPopup(hit->clickValue);
+                    frame_.Help().ShowHelpPopup(hit->clickValue);
                 } else if (modified && (hit->clickAction == kActionSelectRange ||
                                         hit->clickAction == kActionSelectElement)) {
                     document_.SelectHitRange(hit);
@@ -857,7 +862,7 @@ void CPellumView::OnLeftDoubleClick(wxMouseEvent& event)
         RefreshSelectionRegion();
     } else if (document_.Model() && hitTested_ && hitRecord_.doubleClickAction == kActionPieceInformation &&
                hitRecord_.clickValue >= 0) {
-        frame_.ShowPieceInfo(hitRecord_.clickValue);
+        frame_.Dialogs().ShowPieceInfo(hitRecord_.clickValue);
     }
     event.Skip();
 }
@@ -1222,7 +1227,8 @@ void CPellumView::ShowPreparedPage(PreparedPage& page)
     page.Exchange(&previous, &pageImage_, &playRegion_, &overlay_);
     ForgetShownPage();
     currentPage_ = shown;
-    frame_.SetPageNumber(shown + 1);
+    if (CPageNumberEdit* box = frame_.PageBox())
+        box->SetPageNumber(shown + 1);
     litNotes_.clear();
     // The tint follows the passage onto the new page.
     selectionRects_.clear();

@@ -63,6 +63,27 @@ TEST(BackWindow, StartModeFollowsTheLaunchWords)
         EXPECT_FALSE(IsBackCommand(id)) << id;
 }
 
+TEST(BackWindow, EachStartModeHasItsButton)
+{
+    const struct {
+        int startMode;
+        const char* text;
+        bool forward;
+    } cases[] = {
+        {kStartModeBackToWeb, "Back to Web", false},
+        {kStartModeBackToEditor, "Back to Editor", false},
+        {kStartModeGoOnToCd, "Go on to view CD", true},
+        {kStartModeBackToGuitarLesson, "Back to Fretor", false},
+    };
+    for (const auto& c : cases) {
+        const BackButtonLook* look = BackButtonLookFor(c.startMode);
+        ASSERT_NE(look, nullptr) << c.startMode;
+        EXPECT_STREQ(look->text, c.text);
+        EXPECT_EQ(look->forward, c.forward) << c.text;
+    }
+    EXPECT_EQ(BackButtonLookFor(0), nullptr) << "no start mode, no button";
+}
+
 TEST(BackWindow, RemembersTheTopLevelWindowOfTheOneNamed)
 {
     FakeWindows windows;

@@ -2,6 +2,7 @@
 // file, kept in the profile across runs.
 #include "app/recent_files.h"
 
+#include "app/frame_ids.h"
 #include "playback/options_profile.h"
 #include "platform/app_profile.h"
 #include "support/temp_environment.h"
@@ -48,6 +49,32 @@ TEST(RecentFilesTest, SurviveInTheProfileAndAShorterListForgetsTheRest)
     RecentFiles again;
     again.Load(profile);
     EXPECT_EQ(again.Items(), (Paths{"/m/b.mtd", "/m/a.mtd"}));
+}
+
+// The menu numbers the files from "&1", newest first, shows the name and
+// prompts the whole path.
+TEST(RecentFilesTest, MenuNumbersTheNamesAndPromptsThePaths)
+{
+    RecentFiles recent;
+    EXPECT_TRUE(recent.Menu().Empty());
+    for (const char* name : {"/m/a.mtd", "/m/songs/b c.mtd", "/m/d.mtd"})
+        recent.Add(name);
+    const struct {
+        int id;
+        const char* label;
+        const char* prompt;
+    } expected[] = {
+        {app::kCmdRecentFileFirst, "&1 d.mtd", "/m/d.mtd"},
+        {app::kCmdRecentFileFirst + 1, "&2 b c.mtd", "/m/songs/b c.mtd"},
+        {app::kCmdRecentFileFirst + 2, "&3 a.mtd", "/m/a.mtd"},
+    };
+    const app::MenuModel menu = recent.Menu();
+    ASSERT_EQ(menu.Count(), 3);
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(menu.Items()[i].id, expected[i].id);
+        EXPECT_EQ(menu.Items()[i].label, expected[i].label);
+        EXPECT_EQ(menu.Items()[i].prompt, expected[i].prompt);
+    }
 }
 
 } // namespace

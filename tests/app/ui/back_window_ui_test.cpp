@@ -6,6 +6,8 @@
 #include "app/desktop/execute_command.h"
 #include "app/frame_ids.h"
 #include "app/pellum_doc.h"
+#include "app/ui/frame_back.h"
+#include "app/ui/frame_screen.h"
 #include "app/ui/licence_dialog.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/pellum_view.h"
@@ -164,13 +166,13 @@ TEST_F(BackWindowUiTest, TheX11LayerFindsRaisesAndLosesWindows)
 
 TEST_F(BackWindowUiTest, BackRaisesTheWindowThatStartedThePlayerUntilItCloses)
 {
-    EXPECT_EQ(frame_->BackButton(), nullptr) << "no Back button before a start mode asks for it";
+    EXPECT_EQ(frame_->Back().Button(), nullptr) << "no Back button before a start mode asks for it";
     EXPECT_FALSE(BackEnabled());
 
     // Started with a window inside the other program: its top-level window is remembered.
     frame_->SetBackWindowFromLaunch(other_.Child(), false, false, false);
-    EXPECT_EQ(frame_->BackWindowId(), other_.Top());
-    wxButton* button = frame_->BackButton();
+    EXPECT_EQ(frame_->Back().Window().Window(), other_.Top());
+    wxButton* button = frame_->Back().Button();
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->GetLabel(), "Back to Web");
     EXPECT_EQ(FromWindowId(button->GetId()), kStartModeBackToWeb);
@@ -186,7 +188,7 @@ TEST_F(BackWindowUiTest, BackRaisesTheWindowThatStartedThePlayerUntilItCloses)
 
     // The guitar-lesson program's start mode relabels the same button.
     frame_->SetBackWindow(other_.Top(), kStartModeBackToGuitarLesson);
-    EXPECT_EQ(frame_->BackButton(), button);
+    EXPECT_EQ(frame_->Back().Button(), button);
     EXPECT_EQ(button->GetLabel(), "Back to Fretor");
     EXPECT_TRUE(BackEnabled(kStartModeBackToGuitarLesson));
 
@@ -226,8 +228,8 @@ TEST_F(BackWindowUiTest, AfterInstallNoPlaysThePiece)
     frame_->SetupBackMode("");
     ASSERT_TRUE(testing_support::PumpUntil([&] { return !question.empty(); }));
     EXPECT_EQ(question, "Would you like to go back for your sample music?");
-    ASSERT_NE(frame_->BackButton(), nullptr);
-    EXPECT_EQ(frame_->BackButton()->GetLabel(), "Back to Web");
+    ASSERT_NE(frame_->Back().Button(), nullptr);
+    EXPECT_EQ(frame_->Back().Button()->GetLabel(), "Back to Web");
     EXPECT_EQ(frame_->GetPlayState(), kShowPlaying) << "No plays the piece first";
     frame_->RunCommand(kCmdStop);
 }
@@ -242,7 +244,7 @@ TEST_F(BackWindowUiTest, AfterInstallYesGoesOnToTheTargetAndEndsThePlayer)
     wxString question;
     AnswerAfterInstall(wxID_OK, &question);
     frame_->SetupBackMode("Fret Sage");
-    EXPECT_EQ(frame_->BackButton()->GetLabel(), "Go on to view CD");
+    EXPECT_EQ(frame_->Back().Button()->GetLabel(), "Go on to view CD");
     EXPECT_TRUE(BackEnabled(kStartModeGoOnToCd)) << "a target is somewhere to go";
     ASSERT_TRUE(testing_support::PumpUntil([&] { return closed; }));
     EXPECT_EQ(question, "Would you like to go on to Fret Sage now?");
@@ -255,7 +257,7 @@ TEST_F(BackWindowUiTest, AWindowStartedByAnotherProgramKeepsTheUsersMaximisedFla
 {
     options_.Profile().WriteString("Window", "10,20,810,620 1");
     frame_->SetLaunchedFromBrowser();
-    EXPECT_TRUE(frame_->LaunchedFromBrowser());
+    EXPECT_TRUE(frame_->Screen().LaunchedFromBrowser());
     frame_->Close(true);
     frame_ = nullptr;
     testing_support::PumpEvents();

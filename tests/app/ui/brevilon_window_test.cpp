@@ -3,8 +3,10 @@
 // the music that becomes the selection. Screenshots go to the screenshot folder.
 #include "app/frame_ids.h"
 #include "app/pellum_doc.h"
+#include "app/ui/frame_files.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/numeric_edit.h"
+#include "app/ui/page_number_edit.h"
 #include "app/ui/pellum_view.h"
 #include "playback/performance.h"
 #include "platform/environment.h"
@@ -90,7 +92,7 @@ protected:
 TEST_F(BrevilonWindowTest, OpensAScoreAndPaintsItsFirstPage)
 {
     ASSERT_GT(document_->PageCount(), 1);
-    EXPECT_EQ(frame_->GetPageNumber(), 1);
+    EXPECT_EQ(frame_->PageBox()->PageNumber(), 1);
     frame_->UpdatePanes();
     EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(3),
               wxString::Format("Page 1 of %d", document_->PageCount()));
@@ -122,16 +124,16 @@ TEST_F(BrevilonWindowTest, TurnsPagesForwardAndBack)
 {
     Run(kCmdNextPage);
     EXPECT_EQ(View().CurrentPage(), 1);
-    EXPECT_EQ(frame_->GetPageNumber(), 2);
+    EXPECT_EQ(frame_->PageBox()->PageNumber(), 2);
     EXPECT_GT(InkShare(View()), 0.005);
     testing_support::SaveScreenshot(*frame_, "brevilon_second_page");
     Run(kCmdPreviousPage);
     EXPECT_EQ(View().CurrentPage(), 0);
     Run(kCmdDigitKeyLast);
     EXPECT_EQ(View().CurrentPage(), document_->PageCount() - 1) << "key 0 shows the last page";
-    frame_->GoToTypedPage(99999);
+    frame_->PageBox()->GoToPage(99999);
     EXPECT_EQ(View().CurrentPage(), document_->PageCount() - 1);
-    frame_->GoToTypedPage(0);
+    frame_->PageBox()->GoToPage(0);
     EXPECT_EQ(View().CurrentPage(), 0);
 }
 
@@ -487,7 +489,7 @@ TEST_F(BrevilonWindowTest, RecentFilesInTheFileMenuOpenTheirScores)
     const auto other = app_test::WriteScore(env_.Root() / "other.mtd", 4, "Other Piece");
     frame_->AddToRecentFiles(score_);
     frame_->AddToRecentFiles(other);
-    ASSERT_EQ(frame_->Recent().Items().size(), 2u);
+    ASSERT_EQ(frame_->Files().Recent().Items().size(), 2u);
     wxMenuItem* first = frame_->GetMenuBar()->FindItem(ToWindowId(kCmdRecentFileFirst));
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->GetItemLabelText(), "1 other.mtd");
@@ -498,7 +500,7 @@ TEST_F(BrevilonWindowTest, RecentFilesInTheFileMenuOpenTheirScores)
 
     std::filesystem::remove(score_);
     Run(kCmdRecentFileFirst + 1);
-    EXPECT_EQ(frame_->Recent().Items().size(), 1u) << "the missing score left the list";
+    EXPECT_EQ(frame_->Files().Recent().Items().size(), 1u) << "the missing score left the list";
     EXPECT_EQ(frame_->GetMenuBar()->FindItem(ToWindowId(kCmdRecentFileFirst + 1)), nullptr);
 }
 

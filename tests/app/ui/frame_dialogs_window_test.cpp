@@ -6,6 +6,7 @@
 #include "app/options/options_model.h"
 #include "app/pellum_doc.h"
 #include "app/piece_info_model.h"
+#include "app/ui/frame_dialogs.h"
 #include "app/ui/goto_dialogs.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/open_music_dialog.h"
@@ -94,7 +95,7 @@ TEST_F(FrameDialogsWindowTest, GoToPageMovesTheViewAndFollowsIt)
     dialog->OnEnter();
     testing_support::PumpEvents();
     EXPECT_EQ(View().CurrentPage(), 2) << "the page dialog moves the view";
-    EXPECT_EQ(frame_->GetPageNumber(), 3);
+    EXPECT_EQ(frame_->PageBox()->PageNumber(), 3);
     testing_support::SaveScreenshot(*dialog, "go_to_page_dialog");
 
     // The box takes as many digits as the last page has.
@@ -269,7 +270,7 @@ TEST_F(FrameDialogsWindowTest, PieceInformationShowsTheDemoScoresFields)
 {
     Open(DemoScore("song.mtd"));
     Run(kCmdAboutPiece);
-    CAboutPieceDialog* sheet = frame_->PieceInfo();
+    CAboutPieceDialog* sheet = frame_->Dialogs().PieceInfo();
     ASSERT_NE(sheet, nullptr);
     testing_support::PumpEvents();
     EXPECT_TRUE(sheet->IsShown());
@@ -296,8 +297,8 @@ TEST_F(FrameDialogsWindowTest, PieceInformationShowsTheDemoScoresFields)
     testing_support::PumpEvents();
     testing_support::SaveScreenshot(*sheet, "piece_info_comment");
 
-    frame_->ShowPieceInfo(15);
-    EXPECT_EQ(frame_->PieceInfo(), sheet) << "an open sheet is reused";
+    frame_->Dialogs().ShowPieceInfo(15);
+    EXPECT_EQ(frame_->Dialogs().PieceInfo(), sheet) << "an open sheet is reused";
     EXPECT_EQ(sheet->Book()->GetSelection(), 0);
 
     wxKeyEvent escape(wxEVT_CHAR_HOOK);
@@ -305,7 +306,7 @@ TEST_F(FrameDialogsWindowTest, PieceInformationShowsTheDemoScoresFields)
     escape.SetEventObject(sheet);
     sheet->ProcessWindowEvent(escape);
     testing_support::PumpEvents();
-    EXPECT_EQ(frame_->PieceInfo(), nullptr) << "Escape closes the sheet and the frame forgets it";
+    EXPECT_EQ(frame_->Dialogs().PieceInfo(), nullptr) << "Escape closes the sheet and the frame forgets it";
 }
 
 TEST_F(FrameDialogsWindowTest, ClosingTheMainWindowTakesItsDialogsAlong)
@@ -314,7 +315,7 @@ TEST_F(FrameDialogsWindowTest, ClosingTheMainWindowTakesItsDialogsAlong)
     Run(kCmdAboutPiece);
     Run(kCmdGoToPage);
     Run(kCmdJumpToMeasure);
-    ASSERT_NE(frame_->PieceInfo(), nullptr);
+    ASSERT_NE(frame_->Dialogs().PieceInfo(), nullptr);
     ASSERT_NE(View().PageDialog(), nullptr);
     frame_->Destroy();
     frame_ = nullptr;
@@ -326,8 +327,8 @@ TEST_F(FrameDialogsWindowTest, ClosingTheMainWindowTakesItsDialogsAlong)
 TEST_F(FrameDialogsWindowTest, SheetAndCopyrightDialogLeadToEachOther)
 {
     Open(DemoScore("song.mtd"));
-    frame_->ShowPieceInfo(kPieceInfoCopyrightPage);
-    CAboutPieceDialog* sheet = frame_->PieceInfo();
+    frame_->Dialogs().ShowPieceInfo(kPieceInfoCopyrightPage);
+    CAboutPieceDialog* sheet = frame_->Dialogs().PieceInfo();
     ASSERT_NE(sheet, nullptr);
     testing_support::PumpEvents();
     wxWindow* more = sheet->Book()->GetCurrentPage()->FindWindow(kMoreAboutCopyrightButton);
@@ -340,7 +341,7 @@ TEST_F(FrameDialogsWindowTest, SheetAndCopyrightDialogLeadToEachOther)
         for (wxWindow* window : wxTopLevelWindows) {
             if (auto* copyright = dynamic_cast<CAboutCopyright*>(window); copyright && copyright->IsModal()) {
                 sawCopyright = true;
-                EXPECT_EQ(frame_->PieceInfo(), nullptr) << "the sheet closed first";
+                EXPECT_EQ(frame_->Dialogs().PieceInfo(), nullptr) << "the sheet closed first";
                 wxWindow* back = copyright->FindWindow(kMoreAboutCopyrightButton);
                 wxCommandEvent again(wxEVT_BUTTON, kMoreAboutCopyrightButton);
                 again.SetEventObject(back);
@@ -348,10 +349,10 @@ TEST_F(FrameDialogsWindowTest, SheetAndCopyrightDialogLeadToEachOther)
             }
         }
     });
-    testing_support::PumpUntil([&] { return sawCopyright && frame_->PieceInfo() != nullptr; });
+    testing_support::PumpUntil([&] { return sawCopyright && frame_->Dialogs().PieceInfo() != nullptr; });
     EXPECT_TRUE(sawCopyright);
-    ASSERT_NE(frame_->PieceInfo(), nullptr) << "the copyright dialog opens the sheet again";
-    EXPECT_EQ(frame_->PieceInfo()->Book()->GetSelection(), kPieceInfoCopyrightPage);
+    ASSERT_NE(frame_->Dialogs().PieceInfo(), nullptr) << "the copyright dialog opens the sheet again";
+    EXPECT_EQ(frame_->Dialogs().PieceInfo()->Book()->GetSelection(), kPieceInfoCopyrightPage);
 }
 
 TEST_F(FrameDialogsWindowTest, CopyrightDialogShowsTheNoticeAndLeadsToTheSheet)

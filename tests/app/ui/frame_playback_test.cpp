@@ -7,6 +7,7 @@
 #include "app/pellum_doc.h"
 #include "app/play_controls.h"
 #include "app/playback_session.h"
+#include "app/ui/frame_files.h"
 #include "app/ui/frame_help.h"
 #include "app/ui/frame_playback.h"
 #include "app/ui/main_frame.h"
@@ -617,12 +618,12 @@ TEST_F(FramePlaybackTest, SaveAsMidiComesOutAndGoesBackOnce)
     size_t position = 0;
     ASSERT_NE(file->FindChildItem(id, &position), nullptr);
     const size_t count = file->GetMenuItemCount();
-    frame_->ShowSaveAsMidi(true);
-    frame_->ShowSaveAsMidi(true);
+    frame_->Files().ShowSaveAsMidi(true);
+    frame_->Files().ShowSaveAsMidi(true);
     EXPECT_EQ(file->FindChildItem(id), nullptr);
     EXPECT_EQ(file->GetMenuItemCount(), count - 1);
-    frame_->ShowSaveAsMidi(false);
-    frame_->ShowSaveAsMidi(false);
+    frame_->Files().ShowSaveAsMidi(false);
+    frame_->Files().ShowSaveAsMidi(false);
     size_t back = 0;
     wxMenuItem* item = file->FindChildItem(id, &back);
     ASSERT_NE(item, nullptr);
@@ -630,7 +631,7 @@ TEST_F(FramePlaybackTest, SaveAsMidiComesOutAndGoesBackOnce)
     EXPECT_EQ(item->GetItemLabel(), "Save as &MIDI...");
     EXPECT_EQ(file->GetMenuItemCount(), count);
     // Opening a score keeps it there.
-    frame_->ShowSaveAsMidi(true);
+    frame_->Files().ShowSaveAsMidi(true);
     ASSERT_TRUE(frame_->OpenDocument(app_test::WriteScore(env_.Root() / "again.mtd", 4)));
     EXPECT_NE(file->FindChildItem(id), nullptr);
 }

@@ -1,9 +1,13 @@
 // The main frame's printing: Print (the desktop's print dialog), the print
 // without a dialog, Print Preview and Print Setup, all printing the open
 // document through the print engine's printout.
+#include "app/ui/frame_printing.h"
+
 #include "app/frame_ids.h"
+#include "app/options/app_options.h"
+#include "app/options/draw_backend_choice.h"
+#include "app/pellum_doc.h"
 #include "app/printing/ui/desktop_printing.h"
-#include "app/ui/main_frame.h"
 #include "app/view_print_job.h"
 #include "common/prompt.h"
 
@@ -15,7 +19,14 @@
 
 namespace app {
 
-void CMainFrame::AppendPrintCommands(wxMenu* file)
+FramePrinting::FramePrinting(wxWindow& owner, AppOptions& options, CPellumDoc& document, DrawBackEndChoice& backEnds)
+    : owner_(owner), options_(options), document_(document), backEnds_(backEnds)
+{
+}
+
+FramePrinting::~FramePrinting() = default;
+
+void FramePrinting::AppendCommands(wxMenu* file)
 {
     file->Append(ToWindowId(kCmdPrint), "&Print...\tCtrl+P");
     file->Append(ToWindowId(kCmdPrintPreview), "Print Pre&view");
@@ -23,7 +34,7 @@ void CMainFrame::AppendPrintCommands(wxMenu* file)
     file->AppendSeparator();
 }
 
-bool CMainFrame::UpdatePrintCommand(int id, wxUpdateUIEvent& event)
+bool FramePrinting::OnUpdate(int id, wxUpdateUIEvent& event)
 {
     if (id != kCmdPrint && id != kCmdPrintDirect && id != kCmdPrintPreview && id != kCmdPrintSetup)
         return false;
@@ -31,7 +42,7 @@ bool CMainFrame::UpdatePrintCommand(int id, wxUpdateUIEvent& event)
     return true;
 }
 
-bool CMainFrame::RunPrintCommand(int id)
+bool FramePrinting::OnCommand(int id)
 {
     if (id != kCmdPrint && id != kCmdPrintDirect && id != kCmdPrintPreview && id != kCmdPrintSetup)
         return false;
@@ -39,7 +50,7 @@ bool CMainFrame::RunPrintCommand(int id)
         printData_ = std::make_unique<wxPrintData>(DefaultPrintData());
     if (id == kCmdPrintSetup) {
         wxPageSetupDialogData setupData(*printData_);
-        wxPageSetupDialog dialog(this, &setupData);
+        wxPageSetupDialog dialog(&owner_, &setupData);
         if (dialog.ShowModal() == wxID_OK)
             *printData_ = dialog.GetPageSetupDialogData().GetPrintData();
         return true;
@@ -49,34 +60,36 @@ bool CMainFrame::RunPrintCommand(int id)
     if (!ViewPrintRange(0, 0, document_.PageCount(), &first, &last))
         return true;
     const PrintJob job = MakeViewPrintJob(document_.File(), document_.Title(), first, last, options_,
-                                          backEnds_.Choose(kBackEndFollowOption) == DrawBackEnd::kAntiAliased);
+        backEnds_.Choose(kBackEndFollowOption) == DrawBackEnd::kAntiAliased);
     wxPrintDialogData dialogData(*printData_);
     if (id == kCmdPrintPreview) {
         // App-modal: the document stays as it is while the preview shows it.
-        auto* preview = new wxPrintPreview(new PellumPrintout(document_.File(), job),
-                                           new PellumPrintout(document_.File(), job), &dialogData);
+        auto* preview = new wxPrintPreview(
+            new PellumPrintout(document_.File(), job), new PellumPrintout(document_.File(), job), &dialogData);
         if (!preview->IsOk()) {
             delete preview;
             common::ShowMessage("The print preview could not be made: no printer is set up.", "Print Preview",
-                                common::kMbOk | common::kMbIconWarning, this);
+                common::kMbOk | common::kMbIconWarning, &owner_);
             return true;
         }
-        auto* frame = new wxPreviewFrame(preview, this, "Print Preview", wxDefaultPosition, FromDIP(wxSize(900, 900)));
+        auto* frame = new wxPreviewFrame(
+            preview, &owner_, "Print Preview", wxDefaultPosition, owner_.FromDIP(wxSize(900, 900)));
         frame->InitializeWithModality(wxPreviewFrame_AppModal);
         frame->Show();
         return true;
     }
     if (id == kCmdPrintDirect) {
         std::ostringstream errors;
-        if (PrintOnToolkitPrinter(document_.File(), job, printData_->GetPrinterName().utf8_string(), errors, this)
-            != kPrintDone && !errors.str().empty())
-            common::ShowMessage(errors.str(), "Print", common::kMbOk | common::kMbIconWarning, this);
+        if (PrintOnToolkitPrinter(document_.File(), job, printData_->GetPrinterName().utf8_string(), errors, &owner_)
+                != kPrintDone
+            && !errors.str().empty())
+            common::ShowMessage(errors.str(), "Print", common::kMbOk | common::kMbIconWarning, &owner_);
         return true;
     }
     std::ostringstream errors;
-    if (PrintWithDesktopDialog(document_.File(), job, *printData_, errors, this) == kPrintFailed)
-        common::ShowMessage("The document could not be printed.", "Print", common::kMbOk | common::kMbIconWarning,
-                            this);
+    if (PrintWithDesktopDialog(document_.File(), job, *printData_, errors, &owner_) == kPrintFailed)
+        common::ShowMessage(
+            "The document could not be printed.", "Print", common::kMbOk | common::kMbIconWarning, &owner_);
     return true;
 }
 

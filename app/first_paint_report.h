@@ -3,12 +3,21 @@
 // paint of a page; nothing else reads the variable.
 #pragma once
 
+#include <cstddef>
+
 namespace app {
 
 // Environment variable holding the number of an inherited Unix socket.
 inline constexpr const char* kFirstPaintReportVariable = "BREVILON_FIRST_PAINT_FD";
-// The line written once the first page has been painted.
-inline constexpr const char* kFirstPaintReportLine = "painted\n";
+// The line written once the first page has been painted begins with this
+// word; a space and the CPU time the process has spent so far, in
+// microseconds, follow it: read by the benchmark when the line arrives, the
+// figure would also count what a busy machine let the program do meanwhile.
+inline constexpr const char* kFirstPaintReportWord = "painted";
+
+// The CPU time in milliseconds that a report line carries; negative when it
+// carries none.
+double FirstPaintReportCpuMs(const char* line, std::size_t length);
 
 // Takes the socket the environment names (kept from later children) and
 // removes the variable. Called first thing in main, while the process has

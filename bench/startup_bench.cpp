@@ -84,12 +84,18 @@ double Milliseconds(Clock::duration duration)
     return std::chrono::duration<double, std::milli>(duration).count();
 }
 
-double Median(std::vector<double> values)
+// The value a fraction `at` of the way up the sorted values (0.5: the median).
+double Quantile(std::vector<double> values, double at)
 {
     if (values.empty())
         return 0;
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return values[static_cast<size_t>(at * static_cast<double>(values.size() - 1) + 0.5)];
+}
+
+double Median(std::vector<double> values)
+{
+    return Quantile(std::move(values), 0.5);
 }
 
 // The benchmark's own connection, watching top-level windows come and the
@@ -343,10 +349,13 @@ std::optional<LaunchFigures> Launch(
         if (poll(waits, 2, std::max(remaining, 1)) < 0 && errno != EINTR)
             break;
         if (!painted && (waits[1].revents & (POLLIN | POLLHUP))) {
-            char line[32];
-            if (read(report[0], line, sizeof line) > 0) {
+            char line[64];
+            if (const ssize_t length = read(report[0], line, sizeof line); length > 0) {
                 painted = Clock::now();
-                paintCpu = CpuMs(pid);
+                // The program's own figure, taken as it sent the line.
+                paintCpu = app::FirstPaintReportCpuMs(line, static_cast<size_t>(length));
+                if (paintCpu < 0)
+                    paintCpu = CpuMs(pid);
             } else
                 break; // closed without a report: the program ended or never paints
         }
@@ -429,6 +438,11 @@ struct SideFigures {
     {
         state.counters[prefix + "paint_ms"] = Median(paint);
         state.counters[prefix + "paint_cpu_ms"] = Median(cpu);
+        // The spread: the middle half of the launches lies between these.
+        state.counters[prefix + "paint_ms_q1"] = Quantile(paint, 0.25);
+        state.counters[prefix + "paint_ms_q3"] = Quantile(paint, 0.75);
+        state.counters[prefix + "paint_cpu_ms_q1"] = Quantile(cpu, 0.25);
+        state.counters[prefix + "paint_cpu_ms_q3"] = Quantile(cpu, 0.75);
         state.counters[prefix + "input_ms"] = Median(input);
         state.counters[prefix + "rss_MB"] = Median(resident);
         // The spreads of the figures a loaded machine disturbs least.
@@ -461,6 +475,8 @@ void LaunchBeside(
     baseFigures.Report(state, base.prefix);
     ourFigures.Report(state, ours.prefix);
     state.counters[overMs] = Median(ourFigures.paint) - Median(baseFigures.paint);
+    // CPU time, which a machine busy with other work disturbs far less.
+    state.counters[overMs.substr(0, overMs.size() - 3) + "_cpu_ms"] = Median(ourFigures.cpu) - Median(baseFigures.cpu);
     state.counters[overMb] = Median(ourFigures.resident) - Median(baseFigures.resident);
     state.SetLabel(std::to_string(state.iterations()) + " launches each, medians");
 }

@@ -464,10 +464,17 @@ void CPellumView::OnPaint(wxPaintEvent&)
         DrawPage(cr, clip);
     }
     cairo_restore(cr);
-    if (document_.HasPages() && !paintedPage_) {
-        paintedPage_ = true;
-        if (firstPaint_)
-            CallAfter([this] { firstPaint_(); });
+    const bool firstPage = document_.HasPages() && !paintedPage_;
+    const bool first = !painted_;
+    paintedPage_ = paintedPage_ || firstPage;
+    painted_ = true;
+    if ((firstPage && firstPaint_) || (first && afterFirstPaint_)) {
+        CallAfter([this, firstPage, first] {
+            if (firstPage && firstPaint_)
+                firstPaint_();
+            if (first && afterFirstPaint_)
+                afterFirstPaint_();
+        });
     }
 }
 

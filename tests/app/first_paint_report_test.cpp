@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -48,10 +49,37 @@ TEST(FirstPaintReportTest, OnlyANamedSocketGetsTheLineAndOnlyOnce)
     EXPECT_EQ(std::getenv(app::kFirstPaintReportVariable), nullptr);
     app::SendFirstPaintReport();
     app::SendFirstPaintReport();
-    EXPECT_EQ(ReadAvailable(pair[0]), app::kFirstPaintReportLine);
+    const std::string line = ReadAvailable(pair[0]);
+    timespec spent{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &spent);
+    EXPECT_EQ(line.rfind(std::string(app::kFirstPaintReportWord) + " ", 0), 0u) << line;
+    EXPECT_EQ(line.back(), '\n');
+    const double cpuMs = app::FirstPaintReportCpuMs(line.data(), line.size());
+    EXPECT_GT(cpuMs, 0) << "the CPU time spent until the line was sent";
+    EXPECT_LE(cpuMs, spent.tv_sec * 1e3 + spent.tv_nsec / 1e6);
     EXPECT_EQ(fcntl(pair[1], F_GETFD), -1) << "the socket is closed after the line";
     EXPECT_EQ(ReadAvailable(pair[0]), "") << "one line only";
     close(pair[0]);
+}
+
+// The benchmark takes the CPU time from the line; a line without one, or
+// with anything but a count, gives none.
+TEST(FirstPaintReportTest, TheLineCarriesTheCpuTimeSpent)
+{
+    const struct {
+        std::string line;
+        double cpuMs;
+    } cases[] = {
+        {"painted 1500\n", 1.5},
+        {"painted 0\n", 0},
+        {"painted\n", -1},
+        {"painted \n", -1},
+        {"painted x12\n", -1},
+        {"painted -3\n", -1},
+        {"paint 12\n", -1},
+    };
+    for (const auto& test : cases)
+        EXPECT_DOUBLE_EQ(app::FirstPaintReportCpuMs(test.line.data(), test.line.size()), test.cpuMs) << test.line;
 }
 
 } // namespace

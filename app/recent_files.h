@@ -2,17 +2,14 @@
 // newest first, kept in the program's profile as the class library keeps it.
 #pragma once
 
+#include "common/settings.h"
+
 #include <filesystem>
 #include <vector>
 
-namespace platform {
-class AppProfile;
-}
-
 namespace app {
 
-inline constexpr const char* kRecentFileSection = "Recent File List";
-inline constexpr int kMaxRecentFiles = 4;
+inline constexpr int kMaxRecentFiles = common::kRecentFileCount;
 
 class RecentFiles {
 public:

@@ -26,6 +26,7 @@
 #include "app/ui/tool_icons.h"
 #include "sysinfo/ui/sysinfo_dialog.h"
 #include "common/prompt.h"
+#include "common/settings.h"
 #include "common/ui/field_status_bar.h"
 #include "common/ui/window_placement_ui.h"
 #include "playback/midi_score_walk.h"
@@ -61,7 +62,7 @@ wxDEFINE_EVENT(kPlayerMessageEvent, wxThreadEvent);
 
 namespace {
 
-constexpr const char* kPlacementEntry = "Window";
+constexpr const char* kPlacementEntry = common::window_place_names::kMainWindow;
 constexpr int kMinimumWidth = 400;
 constexpr int kMinimumHeight = 300;
 

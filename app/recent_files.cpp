@@ -1,22 +1,13 @@
 // The recent-file list, its menu items and its place in the profile.
 #include "app/recent_files.h"
 
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "platform/app_profile.h"
 
 #include <algorithm>
 #include <string>
 
 namespace app {
-
-namespace {
-
-std::string Entry(int index)
-{
-    return "File" + std::to_string(index + 1);
-}
-
-} // namespace
 
 void RecentFiles::Add(const std::filesystem::path& path)
 {
@@ -47,8 +38,9 @@ void RecentFiles::Remove(const std::filesystem::path& path)
 void RecentFiles::Load(const platform::AppProfile& profile)
 {
     items_.clear();
+    const common::RecentFileSettings settings(profile);
     for (int i = 0; i < kMaxRecentFiles; ++i) {
-        const std::string value = profile.GetProfileString(kRecentFileSection, Entry(i));
+        const std::string value = settings.File(i);
         if (value.empty())
             break;
         const std::filesystem::path path = std::filesystem::path(value).lexically_normal();
@@ -59,11 +51,12 @@ void RecentFiles::Load(const platform::AppProfile& profile)
 
 void RecentFiles::Save(const platform::AppProfile& profile) const
 {
+    const common::RecentFileSettings settings(profile);
     for (int i = 0; i < kMaxRecentFiles; ++i) {
         if (static_cast<size_t>(i) < items_.size())
-            profile.WriteProfileString(kRecentFileSection, Entry(i), items_[static_cast<size_t>(i)].string());
+            settings.SetFile(i, items_[static_cast<size_t>(i)].string());
         else
-            profile.DeleteProfileEntry(kRecentFileSection, Entry(i));
+            settings.ForgetFile(i);
     }
 }
 

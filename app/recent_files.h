@@ -3,18 +3,14 @@
 #pragma once
 
 #include "app/menu_model.h"
+#include "common/settings.h"
 
 #include <filesystem>
 #include <vector>
 
-namespace platform {
-class AppProfile;
-}
-
 namespace app {
 
-inline constexpr const char* kRecentFileSection = "Recent File List";
-inline constexpr int kMaxRecentFiles = 4;
+inline constexpr int kMaxRecentFiles = common::kRecentFileCount;
 
 class RecentFiles {
 public:

@@ -2,7 +2,7 @@
 // show something, a frame whose client area paints one rectangle. It reports
 // its first paint the way Brevilon reports its first page, so both are timed
 // by the same means.
-#include "app/first_paint_report.h"
+#include "app/first_paint/first_paint_report.h"
 
 #include <wx/app.h>
 #include <wx/dcclient.h>

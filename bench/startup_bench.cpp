@@ -26,7 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/options/app_options.h"
-#include "app/first_paint_report.h"
+#include "app/first_paint/first_paint_report.h"
 #include "app/desktop/startup_mode.h"
 #include "app/desktop/web_links.h"
 #include "long_score.h"

@@ -28,9 +28,18 @@ inline constexpr const char* kLegacyMachineKey = "SOFTWARE\\Velmora\\Velmora";
 inline constexpr const char* kLegacyUserSettingsKey = "Software\\Velmora\\Velmora\\Settings";
 // The dealers whose values the migration copies, in this order.
 inline constexpr const char* kDealers[] = {"velmora", "notehaven", "probedealer"};
-// Values of a dealer's key ("" is the key's default value).
-inline constexpr const char* kDealerValues[] = {"CID", "URL", "TSF", "TSL", "SES", "WPR", "MIN", ""};
+// Values of a dealer's key; an account's product key holds kFreshTime too.
 inline constexpr const char* kCustomerId = "CID";
+inline constexpr const char* kDealerAddress = "URL";
+inline constexpr const char* kFreshTime = "TSF";
+inline constexpr const char* kLastSignIn = "TSL";
+inline constexpr const char* kSession = "SES";
+inline constexpr const char* kWebPrint = "WPR";
+inline constexpr const char* kMinimumPeriod = "MIN";
+inline constexpr const char* kShare = "SHR";
+// The values the migration copies ("" is the key's default value).
+inline constexpr const char* kDealerValues[]
+    = {kCustomerId, kDealerAddress, kFreshTime, kLastSignIn, kSession, kWebPrint, kMinimumPeriod, ""};
 inline constexpr const char* kFavourites = "Faves";
 inline constexpr const char* kSamples = "Samps";
 inline constexpr const char* kZoom = "Zoom";

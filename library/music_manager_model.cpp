@@ -9,7 +9,6 @@
 #include "common/settings.h"
 #include "library/any_face_usable.h"
 #include "library/score_file_check.h"
-#include "platform/app_profile.h"
 #include "platform/environment.h"
 #include "platform/file_access.h"
 #include "score/document/mtdfile.h"
@@ -292,9 +291,9 @@ int MusicManagerModel::LocateExistingMusic()
         found += ScanFolder(desktop, found);
 
     std::string lastRecentFolder;
-    for (int n = 1; n <= kRecentFileCount; ++n) {
-        const std::string entry = "File" + std::to_string(n);
-        const std::string file = platform::AppProfile::Current().GetProfileString(kRecentFileSection, entry);
+    const common::RecentFileSettings recentFiles;
+    for (int n = 0; n < common::kRecentFileCount; ++n) {
+        const std::string file = recentFiles.File(n);
         const std::size_t slash = file.rfind('/');
         if (slash == std::string::npos)
             continue;

@@ -38,9 +38,6 @@ inline constexpr const char* kChooseFolderPrompt = "Set folder for saved sheet m
 // Subfolders of the documents folder where music is looked for.
 inline constexpr const char* kMusicSubfolder = "Velmora";
 inline constexpr const char* kSamplesSubfolder = "Velmora/Samples";
-// The application profile's recent files, "File1" to "File4".
-inline constexpr const char* kRecentFileSection = "Recent File List";
-inline constexpr int kRecentFileCount = 4;
 
 // What the model asks of the window that shows it. Every call has a harmless
 // default, so tests override only what they watch.

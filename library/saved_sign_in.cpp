@@ -7,9 +7,8 @@
 // which the value is saved in the protected form.
 #include "library/saved_sign_in.h"
 
-#include "common/registry_key.h"
+#include "common/settings.h"
 #include "library/secret_text.h"
-#include "platform/app_profile.h"
 #include "platform/protect.h"
 #include "platform/registry.h"
 
@@ -20,9 +19,9 @@ namespace {
 // A stored time stamp longer than this is not the service's.
 constexpr std::size_t kMaxLastCheckTimeBytes = 256;
 
-std::string ReadRevealed(const char* entry)
+std::string ReadRevealed(const common::SignInSettings& settings, common::SealedSignIn value)
 {
-    std::string stored = platform::AppProfile::Current().GetProfileString(platform::kOptionsProfileSection, entry);
+    std::string stored = settings.Sealed(value);
     std::string text = RevealSavedValue(stored);
     WipeSecret(stored);
     return text;
@@ -65,35 +64,35 @@ SavedSignIn::~SavedSignIn()
 
 SavedSignIn ReadSavedSignIn()
 {
+    const common::SignInSettings settings;
     SavedSignIn values;
-    values.user = ReadRevealed(kSavedUserEntry);
-    values.customerId = ReadRevealed(kSavedCustomerIdEntry);
-    values.password = ReadRevealed(kSavedPasswordEntry);
-    values.dealer = platform::AppProfile::Current().GetProfileString(platform::kOptionsProfileSection, kSavedDealerEntry);
+    values.user = ReadRevealed(settings, common::SealedSignIn::kUser);
+    values.customerId = ReadRevealed(settings, common::SealedSignIn::kCustomerId);
+    values.password = ReadRevealed(settings, common::SealedSignIn::kPassword);
+    values.dealer = settings.Dealer();
     return values;
 }
 
 void StoreSavedSignIn(std::string_view user, std::string_view customerId, std::string_view dealer)
 {
-    const platform::AppProfile& profile = platform::AppProfile::Current();
-    const char* section = platform::kOptionsProfileSection;
+    const common::SignInSettings settings;
     if (customerId.empty()) {
-        profile.DeleteProfileEntry(section, kSavedCustomerIdEntry);
-        profile.DeleteProfileEntry(section, kSavedDealerEntry);
+        settings.Forget(common::SealedSignIn::kCustomerId);
+        settings.ForgetDealer();
         return;
     }
     // A value that cannot be protected is removed rather than left stale.
     const std::string storedId = ProtectSavedValue(customerId);
     if (storedId.empty())
-        profile.DeleteProfileEntry(section, kSavedCustomerIdEntry);
+        settings.Forget(common::SealedSignIn::kCustomerId);
     else
-        profile.WriteProfileString(section, kSavedCustomerIdEntry, storedId);
+        settings.SetSealed(common::SealedSignIn::kCustomerId, storedId);
     const std::string storedUser = ProtectSavedValue(user);
     if (storedUser.empty())
-        profile.DeleteProfileEntry(section, kSavedUserEntry);
+        settings.Forget(common::SealedSignIn::kUser);
     else
-        profile.WriteProfileString(section, kSavedUserEntry, storedUser);
-    profile.WriteProfileString(section, kSavedDealerEntry, dealer);
+        settings.SetSealed(common::SealedSignIn::kUser, storedUser);
+    settings.SetDealer(dealer);
 }
 
 std::string AccountKeyName(std::string_view text)
@@ -121,10 +120,7 @@ std::optional<std::string> ReadDealerTsf(std::string_view customerId, std::strin
     const std::string customerKey = AccountKeyName(customerId);
     if (dealerKey.empty() || customerKey.empty())
         return std::nullopt;
-    CRegistryKey key;
-    if (!key.OpenProductKey(dealerKey.c_str(), customerKey.c_str()))
-        return std::nullopt;
-    std::optional<std::string> time = key.QueryString(kLastCheckTimeValue);
+    std::optional<std::string> time = common::AccountSettings(dealerKey, customerKey).LastCheckTime();
     if (time && time->size() > kMaxLastCheckTimeBytes)
         return std::nullopt;
     return time;
@@ -137,10 +133,7 @@ bool WriteDealerTsf(std::string_view customerId, std::string_view dealer, std::s
     if (dealerKey.empty() || customerKey.empty() || time.size() > kMaxLastCheckTimeBytes ||
         time.find('\0') != std::string_view::npos)
         return false;
-    CWriteableRegistryKey key;
-    if (!key.OpenProductKey(dealerKey.c_str(), customerKey.c_str(), true))
-        return false;
-    return key.SetString(kLastCheckTimeValue, std::string(time).c_str());
+    return common::AccountSettings(dealerKey, customerKey).SetLastCheckTime(std::string(time));
 }
 
 } // namespace library

@@ -9,14 +9,6 @@
 
 namespace library {
 
-// Entries of the options profile section.
-inline constexpr const char* kSavedUserEntry = "UNE";
-inline constexpr const char* kSavedCustomerIdEntry = "CIE";
-inline constexpr const char* kSavedPasswordEntry = "PWE";
-inline constexpr const char* kSavedDealerEntry = "Dealer";
-// The per-account value of the last check's time stamp.
-inline constexpr const char* kLastCheckTimeValue = "TSF";
-
 // The mark that starts a protected saved value; the base64 of the
 // platform's protected blob follows.
 inline constexpr std::string_view kProtectedValueMark = "vlp1:";

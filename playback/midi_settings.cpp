@@ -29,22 +29,24 @@ int PropPageMIDI::Sanitize(const MidiSettingEntry& entry, int value)
 void PropPageMIDI::Load()
 {
     static const MidiGenerationSettings defaults;
+    const common::MidiSettings stored(profile_.Profile(), profile_.Section());
     for (const auto& entry : kMidiSettingEntries) {
         // A damaged or hand-edited profile must not put an out-of-range value
         // into a MIDI data byte or a slider.
-        edited_.*entry.member = Sanitize(entry, profile_.GetInt(entry.name, defaults.*entry.member));
+        edited_.*entry.member = Sanitize(entry, stored.Value(entry.setting, defaults.*entry.member));
     }
 }
 
 void PropPageMIDI::Save() const
 {
     static const MidiGenerationSettings defaults;
+    const common::MidiSettings stored(profile_.Profile(), profile_.Section());
     for (const auto& entry : kMidiSettingEntries) {
         int value = edited_.*entry.member;
         if (value != defaults.*entry.member)
-            profile_.WriteInt(entry.name, value);
+            stored.SetValue(entry.setting, value);
         else
-            profile_.DeleteEntry(entry.name);
+            stored.Forget(entry.setting);
     }
 }
 

@@ -4,6 +4,7 @@
 // profile and are written only when they differ from their defaults.
 #pragma once
 
+#include "common/settings.h"
 #include "playback/options_profile.h"
 
 #include <array>
@@ -41,7 +42,7 @@ struct MidiGenerationSettings {
     bool operator==(const MidiGenerationSettings&) const = default;
 };
 
-// One profile entry and the rule that keeps a stored value usable.
+// One stored setting and the rule that keeps a stored value usable.
 struct MidiSettingEntry {
     enum Kind {
         kBoolean,   // any non-zero reads as 1
@@ -49,7 +50,7 @@ struct MidiSettingEntry {
         kChoice,    // a value outside [minimum, maximum] reads as the default
         kKept,      // stored and read back as it is
     };
-    const char* name;
+    common::MidiSetting setting;
     int MidiGenerationSettings::*member;
     Kind kind;
     int minimum;
@@ -57,17 +58,17 @@ struct MidiSettingEntry {
 };
 
 inline constexpr std::array<MidiSettingEntry, 11> kMidiSettingEntries = {{
-    {"MonoLegato", &MidiGenerationSettings::monoLegato, MidiSettingEntry::kBoolean, 0, 1},
-    {"OverlapLegato", &MidiGenerationSettings::overlapLegato, MidiSettingEntry::kBoolean, 0, 1},
-    {"VocalsDown", &MidiGenerationSettings::vocalsDown, MidiSettingEntry::kBoolean, 0, 1},
-    {"BalanceVelocity", &MidiGenerationSettings::balanceVelocity, MidiSettingEntry::kBoolean, 0, 1},
-    {"GuitarStrum", &MidiGenerationSettings::guitarStrum, MidiSettingEntry::kSlider, 0, 10},
-    {"Grace", &MidiGenerationSettings::grace, MidiSettingEntry::kSlider, 0, 8},
-    {"Balance", &MidiGenerationSettings::balance, MidiSettingEntry::kSlider, 0, 10},
-    {"GuitarChords", &MidiGenerationSettings::guitarChords, MidiSettingEntry::kChoice, 0, 3},
-    {"Crescendo", &MidiGenerationSettings::crescendo, MidiSettingEntry::kKept, 0, 0},
-    {"StrumLoudness", &MidiGenerationSettings::strumLoudness, MidiSettingEntry::kSlider, 1, 127},
-    {"TabPlayback", &MidiGenerationSettings::tabPlayback, MidiSettingEntry::kChoice, 0, 2},
+    {common::MidiSetting::kMonoLegato, &MidiGenerationSettings::monoLegato, MidiSettingEntry::kBoolean, 0, 1},
+    {common::MidiSetting::kOverlapLegato, &MidiGenerationSettings::overlapLegato, MidiSettingEntry::kBoolean, 0, 1},
+    {common::MidiSetting::kVocalsDown, &MidiGenerationSettings::vocalsDown, MidiSettingEntry::kBoolean, 0, 1},
+    {common::MidiSetting::kBalanceVelocity, &MidiGenerationSettings::balanceVelocity, MidiSettingEntry::kBoolean, 0, 1},
+    {common::MidiSetting::kGuitarStrum, &MidiGenerationSettings::guitarStrum, MidiSettingEntry::kSlider, 0, 10},
+    {common::MidiSetting::kGrace, &MidiGenerationSettings::grace, MidiSettingEntry::kSlider, 0, 8},
+    {common::MidiSetting::kBalance, &MidiGenerationSettings::balance, MidiSettingEntry::kSlider, 0, 10},
+    {common::MidiSetting::kGuitarChords, &MidiGenerationSettings::guitarChords, MidiSettingEntry::kChoice, 0, 3},
+    {common::MidiSetting::kCrescendo, &MidiGenerationSettings::crescendo, MidiSettingEntry::kKept, 0, 0},
+    {common::MidiSetting::kStrumLoudness, &MidiGenerationSettings::strumLoudness, MidiSettingEntry::kSlider, 1, 127},
+    {common::MidiSetting::kTabPlayback, &MidiGenerationSettings::tabPlayback, MidiSettingEntry::kChoice, 0, 2},
 }};
 
 // The options page's dialog template and controls.

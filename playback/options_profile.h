@@ -36,6 +36,7 @@ public:
     bool DeleteEntry(std::string_view entry) const;
 
     const platform::AppProfile& Profile() const;
+    const std::string& Section() const { return section_; }
 
 private:
     std::optional<platform::AppProfile> own_;

@@ -1,7 +1,7 @@
 // The container's window.
 #include "quillpad_host/host_frame.h"
 
-#include "app/first_paint_report.h"
+#include "app/first_paint/first_paint_report.h"
 #include "common/ui/field_status_bar.h"
 #include "platform/com/com_registry.h"
 #include "platform/file_access.h"

@@ -3,7 +3,7 @@
 //   quillpad-host FILE.mtd        a document full-page (also an address ending ".mtd")
 //   quillpad-host --register      registers the control beside the program
 //   quillpad-host --unregister    removes that registration
-#include "app/first_paint_report.h"
+#include "app/first_paint/first_paint_report.h"
 #include "platform/com/com_registry.h"
 #include "platform/ui/toolkit_settings.h"
 #include "platform/environment.h"

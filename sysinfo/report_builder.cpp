@@ -6,7 +6,6 @@
 #include "common/download_log_format.h"
 #include "common/file_names.h"
 #include "common/file_routines.h"
-#include "common/registry_key.h"
 #include "common/settings.h"
 #include "platform/environment.h"
 #include "platform/registry.h"
@@ -26,12 +25,13 @@ namespace sysinfo {
 
 namespace {
 
-std::string StoreValue(SettingsStore store, const char* key, const char* value)
+// The dealer's customer id in one store; empty when none.
+std::string StoredCustomerId(common::DealerStore store, const char* dealer)
 {
-    CRegistryKey registryKey;
-    if (!registryKey.Open(store, key))
+    common::DealerSettings settings;
+    if (!settings.Open(store, dealer))
         return {};
-    return registryKey.QueryString(value).value_or("");
+    return settings.Text(common::DealerValue::kCustomerId).value_or("");
 }
 
 std::string MemoryLine(const char* label, const std::optional<std::uint64_t>& available,
@@ -251,8 +251,8 @@ int BuildReport(std::string& report, const FactSource& facts, const ReportContex
     if (info.IsNt() && info.IsRemoteSession())
         report += "Termimal Services Client Detected\r\n";
 
-    std::string registryCid = StoreValue(kRegistryStore, kDefaultDealer, settings_keys::kCustomerId);
-    std::string iniCid = StoreValue(kIniStore, kDefaultDealer, settings_keys::kCustomerId);
+    std::string registryCid = StoredCustomerId(common::DealerStore::kViewerKey, kDefaultDealer);
+    std::string iniCid = StoredCustomerId(common::DealerStore::kIniFile, kDefaultDealer);
     report += Format("User=%s (Admin rights=%s %s)\r\n\r\nCID--:%s\tMID:%s\r\n", info.GetUserName().c_str(),
                      info.IsAdmin() ? "yes" : "no", env.IsElevated() ? "Elevated" : "",
                      registryCid.empty() ? "None" : registryCid.c_str(), iniCid.empty() ? "None" : iniCid.c_str());

@@ -1,7 +1,7 @@
 // The report values, the dealer's stored values and the report text.
 #include "viewer_control/report_values.h"
 
-#include "common/registry_key.h"
+#include "common/settings.h"
 #include "common/time_routines.h"
 #include "platform/ascii_text.h"
 #include "viewer_control/tag_parameters.h"
@@ -13,6 +13,8 @@
 
 namespace viewer {
 namespace {
+
+using common::DealerValue;
 
 // Longest time text kept; anything longer is no time of ours.
 constexpr std::size_t kMaxTimeText = 64;
@@ -37,9 +39,9 @@ bool IsOn(int32_t share)
 
 } // namespace
 
-IsoTime IsoTime::Now(ViewerClock& clock, const char* name)
+IsoTime IsoTime::Now(ViewerClock& clock)
 {
-    IsoTime time(name);
+    IsoTime time;
     time.Set(Format(clock.UnixSeconds()).c_str());
     return time;
 }
@@ -65,11 +67,6 @@ void IsoTime::Set(const char* text)
     text_.assign(text, strnlen(text, kMaxTimeText));
     SystemTime time;
     seconds_ = ParseIsoTimestamp(time, text_.c_str()) == 0 ? UnixTimeFromSystemTime(&time) : 0;
-}
-
-void IsoTime::Store(CWriteableRegistryKey& key) const
-{
-    key.SetString(name_.c_str(), text_.c_str());
 }
 
 DealerProcessValues& DealerProcess()
@@ -110,10 +107,9 @@ std::string HostOfAddress(std::string_view address)
     return host;
 }
 
-bool ReportValues::OpenDealerKey(CWriteableRegistryKey& key)
+bool ReportValues::OpenDealerKey(common::DealerSettings& key)
 {
-    return !storeLocked_ && dlr.IsSet() && IsValidDealerName(dlr.Value())
-        && key.Open(kRegistryStore, dlr.Value().c_str());
+    return !storeLocked_ && dlr.IsSet() && IsValidDealerName(dlr.Value()) && key.OpenForWriting(dlr.Value());
 }
 
 void ReportValues::SetModes(int32_t newLog, bool download)
@@ -158,25 +154,25 @@ void ReportValues::TakeParams(const char* dlrText, const char* popText, const ch
 
 void ReportValues::LoadDealerValues(const char* minText)
 {
-    CWriteableRegistryKey key;
+    common::DealerSettings key;
     if (!OpenDealerKey(key))
         return;
     DealerProcessValues& process = DealerProcess();
     if (process.lastSignIn.IsEpochText())
-        if (auto stored = key.QueryString("TSL"))
+        if (auto stored = key.Text(DealerValue::kLastSignIn))
             process.lastSignIn.Set(stored->c_str());
-    IsoTime storedFresh("TSF");
-    if (auto stored = key.QueryString("TSF"))
+    IsoTime storedFresh;
+    if (auto stored = key.Text(DealerValue::kFreshTime))
         storedFresh.Set(stored->c_str());
     if (process.freshTime.IsEpochText())
         process.freshTime.CopyFrom(storedFresh);
     if (!customer.IsSet())
-        if (auto stored = key.QueryString("CID"))
+        if (auto stored = key.Text(DealerValue::kCustomerId))
             customer.Set(*stored);
     if (downloadMode)
         return;
 
-    const std::string url = key.QueryString("URL").value_or("");
+    const std::string url = key.Text(DealerValue::kAddress).value_or("");
     storedHost = HostOfAddress(url);
     if (!pop.IsSet()) {
         pop.Set(url);
@@ -185,10 +181,8 @@ void ReportValues::LoadDealerValues(const char* minText)
         if (pop.Value() != url)
             StoreFreshTime();
     }
-    if (process.minPeriod < 0) {
-        uint32_t minutes = 0;
-        process.minPeriod = key.QueryDword("MIN", minutes) ? minutes : 0;
-    }
+    if (process.minPeriod < 0)
+        process.minPeriod = key.MinimumPeriod().value_or(0);
     if (minText && *minText && !minApplied && !(flags & 1)) {
         minApplied = true;
         StoreMinutes(AsciiToInt(minText));
@@ -196,12 +190,12 @@ void ReportValues::LoadDealerValues(const char* minText)
     if (ses.IsSet()) {
         StoreSession();
     } else if (SessionFresh()) {
-        if (auto stored = key.QueryString("SES")) {
+        if (auto stored = key.Text(DealerValue::kSession)) {
             ses.Set(*stored);
             sesFromStore = ses.IsSet();
         }
     }
-    if (auto stored = key.QueryString("SHR"); stored && (*stored == "0" || *stored == "1"))
+    if (auto stored = key.Text(DealerValue::kShare); stored && (*stored == "0" || *stored == "1"))
         shr = (shr & 2) | (*stored == "1" ? 1 : 0);
 }
 
@@ -214,18 +208,18 @@ void ReportValues::StoreMinutes(int32_t minutes)
     if (seconds == process.minPeriod)
         return;
     process.minPeriod = seconds;
-    CWriteableRegistryKey key;
+    common::DealerSettings key;
     if (OpenDealerKey(key))
-        key.SetDword("MIN", static_cast<uint32_t>(seconds));
+        key.SetMinimumPeriod(static_cast<uint32_t>(seconds));
 }
 
 void ReportValues::StoreSession()
 {
     if (ses.Value() == previousSes.Value())
         return;
-    CWriteableRegistryKey key;
+    common::DealerSettings key;
     if (OpenDealerKey(key))
-        key.SetString("SES", ses.Value().c_str());
+        key.SetText(DealerValue::kSession, ses.Value());
 }
 
 void ReportValues::StoreFreshTime()
@@ -237,15 +231,15 @@ void ReportValues::StoreFreshTime()
     const std::string host = HostOfAddress(pop.Value());
     if (host.empty() || (!storedHost.empty() && host != storedHost))
         return;
-    CWriteableRegistryKey key;
+    common::DealerSettings key;
     if (!OpenDealerKey(key))
         return;
-    tsfTime.Store(key);
-    key.SetString("URL", pop.Value().c_str());
+    key.SetText(DealerValue::kFreshTime, tsfTime.Text());
+    key.SetText(DealerValue::kAddress, pop.Value());
     storedHost = host;
 }
 
-void ReportValues::SetShare(int32_t value, CWriteableRegistryKey* key)
+void ReportValues::SetShare(int32_t value, common::DealerSettings* key)
 {
     if (value < 0 || value > 3 || value == shr)
         return;
@@ -253,13 +247,13 @@ void ReportValues::SetShare(int32_t value, CWriteableRegistryKey* key)
     shr = value;
     if (IsOn(value) == wasOn)
         return;
-    CWriteableRegistryKey own;
+    common::DealerSettings own;
     if (!key) {
         if (!OpenDealerKey(own))
             return;
         key = &own;
     }
-    key->SetString("SHR", IsOn(value) ? "1" : "0");
+    key->SetText(DealerValue::kShare, IsOn(value) ? "1" : "0");
 }
 
 void ReportValues::TakeReply(const char* sesText, const char* cid, const char* time, int32_t min,
@@ -277,11 +271,11 @@ void ReportValues::TakeReply(const char* sesText, const char* cid, const char* t
     if (popText && *popText)
         pop.Set(popText);
     SetModes(logValue, download);
-    CWriteableRegistryKey key;
+    common::DealerSettings key;
     const bool open = OpenDealerKey(key);
     if (cid && *cid && customer.Value() != cid) {
         if (open)
-            key.SetString("CID", cid);
+            key.SetText(DealerValue::kCustomerId, cid);
         customer.Set(cid);
     }
     SetShare(share, open ? &key : nullptr);
@@ -293,7 +287,7 @@ void ReportValues::TakeReply(const char* sesText, const char* cid, const char* t
             if (when.Seconds() > process.lastSignIn.Seconds()) {
                 process.lastSignIn.CopyFrom(when);
                 if (open)
-                    process.lastSignIn.Store(key);
+                    key.SetText(DealerValue::kLastSignIn, process.lastSignIn.Text());
             }
             if (when.Seconds() > tsfTime.Seconds()) {
                 tsfTime.CopyFrom(when);
@@ -312,7 +306,7 @@ void ReportValues::TakeReply(const char* sesText, const char* cid, const char* t
     if (wprText && *wprText) {
         wpr.Set(wprText);
         if (open)
-            key.SetString("WPR", wprText);
+            key.SetText(DealerValue::kWebPrint, wprText);
     }
 }
 
@@ -390,9 +384,9 @@ std::optional<std::string> ReportValues::FormatReport(IStringResourceProvider& s
     std::string ecoText = ecoOverride ? ecoOverride : eco.IsSet() ? eco.Value() : (flags & 2) ? "0" : "-";
     std::string machineCustomer = kUnsetText;
     if (dealerHost) {
-        CRegistryKey section;
-        if (section.Open(kIniStore, dlr.Value().c_str()))
-            if (auto stored = section.QueryString("CID"); stored && !stored->empty())
+        common::DealerSettings section;
+        if (section.Open(common::DealerStore::kIniFile, dlr.Value()))
+            if (auto stored = section.Text(DealerValue::kCustomerId); stored && !stored->empty())
                 machineCustomer = *stored;
     }
     const char* cidLine = cidWish.IsSet() && cidWish.Value() != customer.Value() ? cidWish.Text() : kUnsetText;

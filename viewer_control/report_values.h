@@ -11,7 +11,9 @@
 #include <string>
 #include <string_view>
 
-class CWriteableRegistryKey;
+namespace common {
+class DealerSettings;
+} // namespace common
 
 namespace viewer {
 
@@ -29,34 +31,28 @@ inline constexpr std::size_t kMaxDealerNameLength = 64;
 // A time as the dealer's texts carry it: "YYYY-MM-DDTHH:MM:SSZ".
 class IsoTime {
 public:
-    IsoTime() = default;
-    explicit IsoTime(const char* name) : name_(name ? name : "") {}
     // The current UTC time.
-    static IsoTime Now(ViewerClock& clock, const char* name = nullptr);
+    static IsoTime Now(ViewerClock& clock);
     // Stores the text (the epoch for none) and parses it; unparsable text
     // keeps its text with 0 seconds.
     void Set(const char* text);
     void CopyFrom(const IsoTime& other) { Set(other.IsEpochText() ? nullptr : other.text_.c_str()); }
     int64_t SecondsAfter(const IsoTime& other) const { return seconds_ - other.seconds_; }
-    // Writes the text under the value's own name.
-    void Store(CWriteableRegistryKey& key) const;
     const std::string& Text() const { return text_; }
     int64_t Seconds() const { return seconds_; }
     bool IsEpochText() const { return text_ == kEpochText; }
-    const std::string& Name() const { return name_; }
 
     static std::string Format(int64_t unixSeconds);
 
 private:
-    std::string name_;
     std::string text_ = kEpochText;
     int64_t seconds_ = 0;
 };
 
 // Shared by all controls of the process.
 struct DealerProcessValues {
-    IsoTime lastSignIn{"TSL"};
-    IsoTime freshTime{"TSF"};
+    IsoTime lastSignIn;
+    IsoTime freshTime;
     int64_t minPeriod = -1; // seconds; -1 unknown
     uint32_t serial = 0;
 };
@@ -94,14 +90,14 @@ public:
     uint32_t TimeSeed();
 
     void SetModes(int32_t log, bool download);
-    void SetShare(int32_t value, CWriteableRegistryKey* key);
+    void SetShare(int32_t value, common::DealerSettings* key);
     void StoreMinutes(int32_t minutes);
     void StoreSession();
     void StoreFreshTime();
 
     // Fields, in the order the dealer's texts know them.
     StringSlot ses, previousSes, customer, eco, cidWish;
-    IsoTime tsfTime{"TSF"};
+    IsoTime tsfTime;
     bool minApplied = false;
     bool downloadMode = false;
     uint16_t eventBits = 0;
@@ -119,7 +115,7 @@ public:
     std::string replyHost;
 
 private:
-    bool OpenDealerKey(CWriteableRegistryKey& key);
+    bool OpenDealerKey(common::DealerSettings& key);
     ViewerClock& clock_;
     bool storeLocked_ = false;
 };

@@ -1,7 +1,7 @@
 // Reading and writing execute strings.
 #include "app/desktop/execute_command.h"
 
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 
 #include <cstdio>
 

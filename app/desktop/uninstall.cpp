@@ -7,6 +7,7 @@
 #include "fonts/program_fonts.h"
 #include "common/prompt.h"
 #include "common/registry_key.h"
+#include "common/settings.h"
 #include "platform/app_profile.h"
 #include "platform/com/com_registry.h"
 #include "platform/ascii_text.h"
@@ -357,10 +358,10 @@ bool RequestUninstall(UninstallRequest request, UninstallState* state)
 
 bool HasDealerSignIn()
 {
-    CRegistryKey key;
-    if (!key.Open(kRegistryStore, settings_keys::kDealers[0]))
+    common::DealerSettings dealer;
+    if (!dealer.Open(common::DealerStore::kViewerKey, settings_keys::kDealers[0]))
         return false;
-    const std::optional<std::string> customer = key.QueryString(settings_keys::kCustomerId);
+    const std::optional<std::string> customer = dealer.Text(common::DealerValue::kCustomerId);
     return customer && !customer->empty();
 }
 

@@ -2,7 +2,7 @@
 #include "app/desktop/web_links.h"
 
 #include "common/prompt.h"
-#include "common/registry_key.h"
+#include "common/settings.h"
 #include "common/web_url.h"
 #include "platform/resources.h"
 #include "platform/shell.h"
@@ -25,20 +25,21 @@ std::string Resource(unsigned id)
 
 } // namespace
 
-std::optional<std::optional<std::string>> StoreDealerSettings::IniValue(const std::string& dealer, const char* name)
+std::optional<std::optional<std::string>> StoreDealerSettings::IniValue(
+    const std::string& dealer, common::DealerValue value)
 {
-    CRegistryKey key;
-    if (!key.Open(kIniStore, dealer.c_str()))
+    common::DealerSettings settings;
+    if (!settings.Open(common::DealerStore::kIniFile, dealer))
         return std::nullopt;
-    return key.QueryString(name);
+    return settings.Text(value);
 }
 
-std::optional<std::string> StoreDealerSettings::ViewerValue(const std::string& dealer, const char* name)
+std::optional<std::string> StoreDealerSettings::ViewerValue(const std::string& dealer, common::DealerValue value)
 {
-    CRegistryKey key;
-    if (!key.Open(kRegistryStore, dealer.c_str()))
+    common::DealerSettings settings;
+    if (!settings.Open(common::DealerStore::kViewerKey, dealer))
         return std::nullopt;
-    return key.QueryString(name);
+    return settings.Text(value);
 }
 
 std::optional<std::string> WebLinkBuilder::PieceValue(const char* tag) const
@@ -73,7 +74,7 @@ void WebLinkBuilder::FindDealerAndHost(std::string* dealer, std::string* host) c
             *dealer = kBuiltInDealer;
     }
     if (!dealer->empty() && urlMayReplace) {
-        if (const auto section = settings_.IniValue(*dealer, "URL")) {
+        if (const auto section = settings_.IniValue(*dealer, common::DealerValue::kAddress)) {
             if (*section && !(*section)->empty())
                 *host = (*section)->substr(0, kMaxDealerUrlLength);
         }
@@ -124,9 +125,9 @@ bool WebLinkBuilder::Build(unsigned pageId, const std::string& version, const st
     };
     Append("dlr", common::PercentEncode(dealer));
     if (!dealer.empty()) {
-        if (const auto section = settings_.IniValue(dealer, "CID"))
+        if (const auto section = settings_.IniValue(dealer, common::DealerValue::kCustomerId))
             Append("MCD", encoded(*section));
-        Append("cid", encoded(settings_.ViewerValue(dealer, "CID")));
+        Append("cid", encoded(settings_.ViewerValue(dealer, common::DealerValue::kCustomerId)));
     }
     Append("ref", encoded(PieceValue("Icid")));
     Append("ppn", encoded(PieceValue("Ippn")));

@@ -3,6 +3,8 @@
 // short query telling the site who asks (dealer, customer, piece, version).
 #pragma once
 
+#include "common/settings.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -50,15 +52,16 @@ public:
     virtual ~DealerSettings() = default;
     // Nullopt when the section is missing; an empty optional value inside
     // when the section exists without the value.
-    virtual std::optional<std::optional<std::string>> IniValue(const std::string& dealer, const char* name) = 0;
-    virtual std::optional<std::string> ViewerValue(const std::string& dealer, const char* name) = 0;
+    virtual std::optional<std::optional<std::string>> IniValue(const std::string& dealer, common::DealerValue value)
+        = 0;
+    virtual std::optional<std::string> ViewerValue(const std::string& dealer, common::DealerValue value) = 0;
 };
 
 // The settings store of the program and the viewer control.
 class StoreDealerSettings : public DealerSettings {
 public:
-    std::optional<std::optional<std::string>> IniValue(const std::string& dealer, const char* name) override;
-    std::optional<std::string> ViewerValue(const std::string& dealer, const char* name) override;
+    std::optional<std::optional<std::string>> IniValue(const std::string& dealer, common::DealerValue value) override;
+    std::optional<std::string> ViewerValue(const std::string& dealer, common::DealerValue value) override;
 };
 
 class WebLinkBuilder {

@@ -1,10 +1,12 @@
 // The print options and their store.
 #include "app/printing/print_settings.h"
 
+#include "common/settings.h"
 #include "platform/cp1252.h"
 #include "score/file/digitalproduct.h"
 #include "score/document/mtdfile.h"
 
+using common::PrintFlag;
 using playback::OptionsProfile;
 
 using score::MtdFile;
@@ -27,48 +29,34 @@ void PrintSettings::Load(const MtdFile& document, const OptionsProfile& profile)
     hasPreferredPrinter = hasChosenPrinter = false;
     preferredPrinter.clear();
     chosenPrinter.clear();
-    ignoreBorders = profile.GetInt(kIgnoreBordersEntry, 0) != 0;
-    titleAboveEveryPage = profile.GetInt(kTitleAboveEveryPageEntry, 0) != 0;
-    expand = profile.GetInt(kExpandEntry, 0) != 0;
-    coverEachCopy = profile.GetInt(kCoverEachCopyEntry, 0) != 0;
-    enhancedGraphics = profile.GetInt(kEnhancedGraphicsEntry, 1) != 0;
-    std::string preferred = profile.GetString(kPreferredPrinterEntry);
+    const common::PrintOptionSettings stored(profile.Profile(), profile.Section());
+    ignoreBorders = stored.Flag(PrintFlag::kIgnoreBorders);
+    titleAboveEveryPage = stored.Flag(PrintFlag::kTitleAboveEveryPage);
+    expand = stored.Flag(PrintFlag::kExpand);
+    coverEachCopy = stored.Flag(PrintFlag::kCoverEachCopy);
+    enhancedGraphics = stored.EnhancedGraphics();
+    std::string preferred = stored.PreferredPrinter();
     if (!preferred.empty()) {
         hasPreferredPrinter = true;
         preferredPrinter = std::move(preferred);
     }
 }
 
-namespace {
-
-// On: 1; off, the default: no value at all.
-void StoreFlag(const OptionsProfile& profile, const char* entry, bool on)
-{
-    if (on)
-        profile.WriteInt(entry, 1);
-    else
-        profile.DeleteEntry(entry);
-}
-
-} // namespace
-
 void PrintSettings::Save(int result, const OptionsProfile& profile)
 {
     if (result == kPrintDone) {
-        StoreFlag(profile, kIgnoreBordersEntry, ignoreBorders);
+        const common::PrintOptionSettings stored(profile.Profile(), profile.Section());
+        stored.SetFlag(PrintFlag::kIgnoreBorders, ignoreBorders);
         if (pageCount > 1)
-            StoreFlag(profile, kTitleAboveEveryPageEntry, titleAboveEveryPage);
-        StoreFlag(profile, kExpandEntry, expand);
+            stored.SetFlag(PrintFlag::kTitleAboveEveryPage, titleAboveEveryPage);
+        stored.SetFlag(PrintFlag::kExpand, expand);
         if (copies > 1)
-            StoreFlag(profile, kCoverEachCopyEntry, coverEachCopy);
-        if (enhancedGraphics)
-            profile.DeleteEntry(kEnhancedGraphicsEntry);
-        else
-            profile.WriteInt(kEnhancedGraphicsEntry, 0);
+            stored.SetFlag(PrintFlag::kCoverEachCopy, coverEachCopy);
+        stored.SetEnhancedGraphics(enhancedGraphics);
         if (noPrinterChosen)
-            profile.DeleteEntry(kPreferredPrinterEntry);
+            stored.ForgetPreferredPrinter();
         else if (hasChosenPrinter && (!hasPreferredPrinter || chosenPrinter != preferredPrinter))
-            profile.WriteString(kPreferredPrinterEntry, chosenPrinter);
+            stored.SetPreferredPrinter(chosenPrinter);
     }
     hasPreferredPrinter = hasChosenPrinter = false;
     preferredPrinter.clear();

@@ -17,14 +17,6 @@ class MtdFile;
 
 namespace app {
 
-// Option values in the options profile.
-inline constexpr const char* kIgnoreBordersEntry = "IgPrBd";
-inline constexpr const char* kTitleAboveEveryPageEntry = "TiAbEP";
-inline constexpr const char* kExpandEntry = "Xp2XLP";
-inline constexpr const char* kCoverEachCopyEntry = "ECpTiP";
-inline constexpr const char* kEnhancedGraphicsEntry = "UsGDIp";
-inline constexpr const char* kPreferredPrinterEntry = "PrfPrn";
-
 struct PrintSettings {
     int lastPage = 0; // 1-based
     int copies = 1;

@@ -4,7 +4,7 @@
 #include "app/desktop/command_line.h"
 #include "app/command_line_export.h"
 #include "app/command_line_print.h"
-#include "app/first_paint_report.h"
+#include "app/first_paint/first_paint_report.h"
 #include "app/desktop/startup_mode.h"
 #include "app/printing/ui/desktop_printing.h"
 #include "app/ui/pellum_app.h"

@@ -2,6 +2,7 @@
 #include "app/ui/frame_screen.h"
 
 #include "app/options/app_options.h"
+#include "common/settings.h"
 #include "common/ui/window_placement_ui.h"
 
 #include <wx/frame.h>
@@ -10,7 +11,7 @@ namespace app {
 
 namespace {
 
-constexpr const char* kPlacementEntry = "Window";
+constexpr const char* kPlacementEntry = common::window_place_names::kMainWindow;
 
 } // namespace
 

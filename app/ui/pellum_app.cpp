@@ -1,7 +1,7 @@
 // The application object: start-up, main loop and exit.
 #include "app/ui/pellum_app.h"
 
-#include "app/first_paint_report.h"
+#include "app/first_paint/first_paint_report.h"
 #include "app/desktop/first_run.h"
 #include "app/frame_ids.h"
 #include "app/desktop/install_manifest.h"

@@ -1,6 +1,7 @@
 // The splash window.
 #include "app/ui/splash_window.h"
 
+#include "common/settings.h"
 #include "common/ui/window_placement_ui.h"
 #include "platform/app_profile.h"
 #include "platform/environment.h"
@@ -276,9 +277,9 @@ CSplashWnd* ShowStartupSplash(const std::string& versionText)
     common::WindowRect remembered;
     bool maximized = false;
     wxRect parent;
-    if (common::ReadWindowPlacement(platform::AppProfile::Current(), platform::kOptionsProfileSection, "Window",
-                                    &remembered, &maximized) &&
-        !remembered.IsEmpty()) {
+    if (common::ReadWindowPlacement(platform::AppProfile::Current(), platform::kOptionsProfileSection,
+            common::window_place_names::kMainWindow, &remembered, &maximized)
+        && !remembered.IsEmpty()) {
         parent = wxRect(remembered.left, remembered.top, remembered.Width(), remembered.Height());
         const int display = wxDisplay::GetFromPoint(parent.GetTopLeft());
         if (maximized && display != wxNOT_FOUND)

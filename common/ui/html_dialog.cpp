@@ -2,6 +2,7 @@
 #include "common/ui/html_dialog.h"
 
 #include "common/html_link.h"
+#include "common/settings.h"
 #include "common/ui/dialog_layout.h"
 #include "common/ui/window_placement_ui.h"
 #include "platform/app_profile.h"
@@ -50,7 +51,8 @@ CHtmlDlg::CHtmlDlg(wxWindow* parent)
 CHtmlDlg::~CHtmlDlg()
 {
     if (initialised_) {
-        SaveWindowPlacement(platform::AppProfile::Current(), platform::kOptionsProfileSection, kHtmlDialogPlacement, this, false);
+        SaveWindowPlacement(platform::AppProfile::Current(), platform::kOptionsProfileSection,
+            window_place_names::kWebError, this, false);
     }
 }
 
@@ -61,8 +63,9 @@ void CHtmlDlg::OnInitDialog(wxInitDialogEvent& event)
     reference_ = initial_;
     initialised_ = true;
     WindowRect remembered;
-    if (ReadWindowPlacement(platform::AppProfile::Current(), platform::kOptionsProfileSection, kHtmlDialogPlacement, &remembered) &&
-        !remembered.IsEmpty()) {
+    if (ReadWindowPlacement(platform::AppProfile::Current(), platform::kOptionsProfileSection,
+            window_place_names::kWebError, &remembered)
+        && !remembered.IsEmpty()) {
         SetSize(remembered.left, remembered.top, remembered.Width(), remembered.Height());
         FollowSize();
     }

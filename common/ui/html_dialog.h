@@ -10,8 +10,6 @@
 
 namespace common {
 
-inline constexpr const char* kHtmlDialogPlacement = "WebError";
-
 class CHtmlDlg : public wxDialog {
 public:
     static constexpr int kHtmlControlId = 2701;

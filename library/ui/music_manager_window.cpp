@@ -208,7 +208,7 @@ CMusicFileDlg::CMusicFileDlg(wxWindow* mainWindow, MusicManagerLinks links)
     SetMinSize(GetSize());
     Centre();
     common::RestoreWindowPlacement(platform::AppProfile::Current(), platform::kOptionsProfileSection,
-                                   kManagerPlacementEntry, this, false);
+        common::window_place_names::kMusicManager, this, false);
     SetDropTarget(new DropTarget(*this));
     ShowIdleStatus();
 }
@@ -1112,7 +1112,8 @@ void CMusicFileDlg::SaveOnClose()
         return;
     saved_ = true;
     const platform::AppProfile& profile = platform::AppProfile::Current();
-    common::SaveWindowPlacement(profile, platform::kOptionsProfileSection, kManagerPlacementEntry, this, false);
+    common::SaveWindowPlacement(
+        profile, platform::kOptionsProfileSection, common::window_place_names::kMusicManager, this, false);
     account_->WriteOptions();
     SaveLibraryList(true);
 }

@@ -122,8 +122,6 @@ inline constexpr const char* kTextDeleteOne = "Are you sure you want to delete t
 inline constexpr const char* kTextDeleteMany = "Are you sure you want to delete these %d files from your list?";
 inline constexpr const char* kTextScanning = "Looking for sheet music...";
 inline constexpr const char* kBalloonInformation = "Information!";
-// Where the window's placement is remembered.
-inline constexpr const char* kManagerPlacementEntry = "MusicFiles";
 class CMusicFileDlg : public wxFrame {
 public:
     CMusicFileDlg(wxWindow* mainWindow, MusicManagerLinks links);

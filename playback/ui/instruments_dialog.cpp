@@ -1,6 +1,7 @@
 // The instruments and transposition dialog.
 #include "playback/ui/instruments_dialog.h"
 
+#include "common/settings.h"
 #include "common/ui/window_placement_ui.h"
 #include "playback/playback_dialog_strings.h"
 #include "playback/transposition_labels.h"
@@ -218,8 +219,8 @@ CInstrListDlg::CInstrListDlg(wxWindow* parent, InstrumentController& controller,
 
 CInstrListDlg::~CInstrListDlg()
 {
-    common::SaveWindowPlacement(platform::AppProfile::Current(), platform::kOptionsProfileSection, kInstrumentsPlacement,
-                                this, false);
+    common::SaveWindowPlacement(platform::AppProfile::Current(), platform::kOptionsProfileSection,
+        common::window_place_names::kInstruments, this, false);
     testTimer_.Stop();
     model_.Closing();
 }
@@ -234,7 +235,7 @@ void CInstrListDlg::Prepare()
     }
     save_->SetValue(model_.Document().saveChanges);
     common::RestoreWindowPlacement(platform::AppProfile::Current(), platform::kOptionsProfileSection,
-                                   kInstrumentsPlacement, this, false);
+        common::window_place_names::kInstruments, this, false);
     FillList();
     slider_->SetValue(model_.Slider());
     spin_->SetValue(model_.Slider());

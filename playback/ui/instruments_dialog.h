@@ -41,7 +41,6 @@ inline constexpr int kIdCurrentRange = 1320;
 inline constexpr int kIdOriginalKey = 1321;
 inline constexpr int kIdOriginalRange = 1322;
 inline constexpr int kTestToneTimerId = 5000;
-inline constexpr const char* kInstrumentsPlacement = "Instruments";
 
 // Tells its owner when it is pressed and, with the time it was held, released.
 class CDoorbellButton : public wxButton {

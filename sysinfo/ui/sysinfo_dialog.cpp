@@ -2,6 +2,7 @@
 #include "sysinfo/ui/sysinfo_dialog.h"
 
 #include "common/prompt.h"
+#include "common/settings.h"
 #include "common/ui/window_placement_ui.h"
 #include "platform/app_profile.h"
 #include "sysinfo/report_builder.h"
@@ -66,7 +67,7 @@ CSysInfoDlg::CSysInfoDlg(wxWindow* parent, const FactSource& facts, const Report
 
     common::WindowRect remembered;
     if (common::ReadWindowPlacement(platform::AppProfile::Current(), platform::kOptionsProfileSection,
-                                    kSysInfoPlacement, &remembered)
+            common::window_place_names::kSystemInfo, &remembered)
         && !remembered.IsEmpty())
         SetSize(std::max(remembered.Width(), GetMinSize().x), std::max(remembered.Height(), GetMinSize().y));
     // Centred over the owner: the remembered size, not the remembered place.
@@ -83,8 +84,8 @@ CSysInfoDlg::CSysInfoDlg(wxWindow* parent, const FactSource& facts, const Report
 CSysInfoDlg::~CSysInfoDlg()
 {
     flashTimer_.Stop();
-    common::SaveWindowPlacement(platform::AppProfile::Current(), platform::kOptionsProfileSection, kSysInfoPlacement,
-                                this, false);
+    common::SaveWindowPlacement(platform::AppProfile::Current(), platform::kOptionsProfileSection,
+        common::window_place_names::kSystemInfo, this, false);
 }
 
 void CSysInfoDlg::CopyToClipboard()

@@ -21,8 +21,6 @@ namespace sysinfo {
 inline constexpr int kIdCopyToClipboard = 651;
 inline constexpr int kIdLaunchMail = 652;
 inline constexpr int kIdReportText = 653;
-// The remembered placement's entry in the options profile.
-inline constexpr const char* kSysInfoPlacement = "SysInfo";
 // The support address (a build setting) and the message the mail link opens.
 inline constexpr const char* kSupportAddress = "support@velmora.com";
 inline constexpr const char* kMailQuery =

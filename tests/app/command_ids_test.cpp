@@ -2,7 +2,7 @@
 // takes and maps back, and every item the menus build has its id in the table.
 #include "app/device_menu.h"
 #include "app/document_menus.h"
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/option_commands.h"
 #include "app/play_controls.h"
 #include "score/model/scoremodel.h"

@@ -1,7 +1,7 @@
 // The execute strings between instances: reading them and the one a later
 // start writes.
 #include "app/desktop/execute_command.h"
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 
 #include <gtest/gtest.h>
 

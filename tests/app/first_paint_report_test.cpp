@@ -1,7 +1,7 @@
 // The benchmark's first-paint report: only an inherited socket named by the
 // environment gets the line, once; a number naming anything else is left
 // alone, and the variable is gone afterwards so that children never see it.
-#include "app/first_paint_report.h"
+#include "app/first_paint/first_paint_report.h"
 #include "support/temp_environment.h"
 
 #include <cstdlib>

@@ -36,7 +36,7 @@ TEST(RecentFilesTest, SurviveInTheProfileAndAShorterListForgetsTheRest)
     for (const char* name : {"/m/a.mtd", "/m/b.mtd", "/m/c.mtd", "/m/d.mtd"})
         written.Add(name);
     written.Save(profile);
-    EXPECT_EQ(profile.GetProfileString(app::kRecentFileSection, "File1"), "/m/d.mtd");
+    EXPECT_EQ(profile.GetProfileString(common::recent_file_names::kSection, "File1"), "/m/d.mtd");
 
     RecentFiles read;
     read.Load(profile);
@@ -45,7 +45,7 @@ TEST(RecentFilesTest, SurviveInTheProfileAndAShorterListForgetsTheRest)
     read.Remove("/m/d.mtd");
     read.Remove("/m/c.mtd");
     read.Save(profile);
-    EXPECT_EQ(profile.GetProfileString(app::kRecentFileSection, "File3", "gone"), "gone");
+    EXPECT_EQ(profile.GetProfileString(common::recent_file_names::kSection, "File3", "gone"), "gone");
     RecentFiles again;
     again.Load(profile);
     EXPECT_EQ(again.Items(), (Paths{"/m/b.mtd", "/m/a.mtd"}));

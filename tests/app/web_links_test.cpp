@@ -27,10 +27,10 @@ public:
 
 class FakeDealers : public app::DealerSettings {
 public:
-    // dealer -> name -> value
-    std::map<std::string, std::map<std::string, std::string>> ini;
-    std::map<std::string, std::map<std::string, std::string>> viewer;
-    std::optional<std::optional<std::string>> IniValue(const std::string& dealer, const char* name) override
+    // dealer -> value -> text
+    std::map<std::string, std::map<common::DealerValue, std::string>> ini;
+    std::map<std::string, std::map<common::DealerValue, std::string>> viewer;
+    std::optional<std::optional<std::string>> IniValue(const std::string& dealer, common::DealerValue name) override
     {
         auto section = ini.find(dealer);
         if (section == ini.end())
@@ -38,7 +38,7 @@ public:
         auto value = section->second.find(name);
         return value == section->second.end() ? std::optional<std::string>() : value->second;
     }
-    std::optional<std::string> ViewerValue(const std::string& dealer, const char* name) override
+    std::optional<std::string> ViewerValue(const std::string& dealer, common::DealerValue name) override
     {
         auto key = viewer.find(dealer);
         if (key == viewer.end())
@@ -115,8 +115,9 @@ TEST_F(WebLinkTest, DefaultsWithoutPiece)
 TEST_F(WebLinkTest, ParametersInOrderAndEncoded)
 {
     piece.texts = {{"Idlr", "notehaven"}, {"Icid", "R&1"}, {"Ippn", "P 2"}, {"Iagt", "ag"}, {"Ifrn", "f=3"}};
-    dealers.ini["notehaven"] = {{"CID", "M1"}, {"URL", "shop.notehaven.example"}};
-    dealers.viewer["notehaven"] = {{"CID", "C9"}};
+    dealers.ini["notehaven"]
+        = {{common::DealerValue::kCustomerId, "M1"}, {common::DealerValue::kAddress, "shop.notehaven.example"}};
+    dealers.viewer["notehaven"] = {{common::DealerValue::kCustomerId, "C9"}};
     app::WebLinkBuilder builder(&piece, dealers);
     const std::string extra = "Foo+Bar";
     ASSERT_TRUE(builder.Build(app::kIdPageGetFont, "1.2", &extra));
@@ -126,8 +127,8 @@ TEST_F(WebLinkTest, ParametersInOrderAndEncoded)
 
 TEST_F(WebLinkTest, HostChoice)
 {
-    dealers.ini["notehaven"] = {{"URL", "dealer.example"}};
-    dealers.ini["Velmora"] = {{"URL", "velmora-dealer.example"}};
+    dealers.ini["notehaven"] = {{common::DealerValue::kAddress, "dealer.example"}};
+    dealers.ini["Velmora"] = {{common::DealerValue::kAddress, "velmora-dealer.example"}};
     struct Case {
         std::map<std::string, std::string> info;
         const char* host;
@@ -155,7 +156,7 @@ TEST_F(WebLinkTest, HostChoice)
 TEST_F(WebLinkTest, EmptyValuesAreLeftOut)
 {
     piece.texts = {{"Idlr", ""}, {"Icid", "7"}};
-    dealers.viewer[""] = {{"CID", "should-not-appear"}};
+    dealers.viewer[""] = {{common::DealerValue::kCustomerId, "should-not-appear"}};
     app::WebLinkBuilder builder(&piece, dealers);
     ASSERT_TRUE(builder.Build(app::kIdPageGoOnline, "1", nullptr));
     EXPECT_EQ(builder.Output(), "http://www.velmora.example/docs/playport.asp?ref=7&rev=1");

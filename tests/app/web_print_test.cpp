@@ -1,6 +1,7 @@
 // The program's own print job: its load checks, the print options' store,
 // placement, and every result code of a job.
 #include "app/printing/web_print.h"
+#include "common/settings.h"
 
 #include "support/pdf_tools.h"
 #include "support/scripted_prompt.h"
@@ -132,12 +133,12 @@ TEST_F(WebPrintTest, AJobPrintsCoverAndPagesAndStoresNonDefaultOptions)
     };
     EXPECT_EQ(print.Print(), app::kPrintDone);
     EXPECT_EQ(testing_support::PdfPageCount(host.pdf), 2 * 3) << "two passes, each with its cover";
-    EXPECT_EQ(profile.GetInt(app::kIgnoreBordersEntry, kMissing), 1);
-    EXPECT_EQ(profile.GetInt(app::kTitleAboveEveryPageEntry, kMissing), 1);
-    EXPECT_EQ(profile.GetInt(app::kCoverEachCopyEntry, kMissing), 1);
-    EXPECT_EQ(profile.GetInt(app::kEnhancedGraphicsEntry, kMissing), 0);
-    EXPECT_EQ(profile.GetInt(app::kExpandEntry, kMissing), kMissing);
-    EXPECT_EQ(profile.GetString(app::kPreferredPrinterEntry), "Office Laser");
+    EXPECT_EQ(profile.GetInt(common::print_option_names::kIgnoreBorders, kMissing), 1);
+    EXPECT_EQ(profile.GetInt(common::print_option_names::kTitleAboveEveryPage, kMissing), 1);
+    EXPECT_EQ(profile.GetInt(common::print_option_names::kCoverEachCopy, kMissing), 1);
+    EXPECT_EQ(profile.GetInt(common::print_option_names::kEnhancedGraphics, kMissing), 0);
+    EXPECT_EQ(profile.GetInt(common::print_option_names::kExpand, kMissing), kMissing);
+    EXPECT_EQ(profile.GetString(common::print_option_names::kPreferredPrinter), "Office Laser");
 
     // The next job starts with the stored options and preselects the printer.
     app::WebPrint next(host, profile);
@@ -157,11 +158,12 @@ TEST_F(WebPrintTest, AJobPrintsCoverAndPagesAndStoresNonDefaultOptions)
         settings.noPrinterChosen = true;
     };
     EXPECT_EQ(next.Print(), app::kPrintDone);
-    EXPECT_EQ(profile.GetInt(app::kIgnoreBordersEntry, kMissing), kMissing);
-    EXPECT_EQ(profile.GetInt(app::kTitleAboveEveryPageEntry, kMissing), kMissing);
-    EXPECT_EQ(profile.GetInt(app::kEnhancedGraphicsEntry, kMissing), kMissing);
-    EXPECT_EQ(profile.GetInt(app::kCoverEachCopyEntry, kMissing), 1) << "one copy: the option is not judged";
-    EXPECT_EQ(profile.GetString(app::kPreferredPrinterEntry), "") << "no printer chosen";
+    EXPECT_EQ(profile.GetInt(common::print_option_names::kIgnoreBorders, kMissing), kMissing);
+    EXPECT_EQ(profile.GetInt(common::print_option_names::kTitleAboveEveryPage, kMissing), kMissing);
+    EXPECT_EQ(profile.GetInt(common::print_option_names::kEnhancedGraphics, kMissing), kMissing);
+    EXPECT_EQ(profile.GetInt(common::print_option_names::kCoverEachCopy, kMissing), 1)
+        << "one copy: the option is not judged";
+    EXPECT_EQ(profile.GetString(common::print_option_names::kPreferredPrinter), "") << "no printer chosen";
 }
 
 TEST_F(WebPrintTest, OnlyAJobThatPrintedStoresAnything)
@@ -173,13 +175,13 @@ TEST_F(WebPrintTest, OnlyAJobThatPrintedStoresAnything)
         ASSERT_TRUE(print.Load(score));
         host.printResult = failure;
         EXPECT_EQ(print.Print(), failure);
-        EXPECT_EQ(profile.GetInt(app::kExpandEntry, kMissing), kMissing) << failure;
+        EXPECT_EQ(profile.GetInt(common::print_option_names::kExpand, kMissing), kMissing) << failure;
     }
     host.outcome.kind = PrintDialogOutcome::kCancelled;
     app::WebPrint cancelled(host, profile);
     ASSERT_TRUE(cancelled.Load(score));
     EXPECT_EQ(cancelled.Print(), app::kPrintBusyOrCancelled);
-    EXPECT_EQ(profile.GetInt(app::kExpandEntry, kMissing), kMissing);
+    EXPECT_EQ(profile.GetInt(common::print_option_names::kExpand, kMissing), kMissing);
 }
 
 TEST_F(WebPrintTest, DialogOutcomesGiveTheirResultCodes)

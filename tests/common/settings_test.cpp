@@ -3,6 +3,8 @@
 // stored.
 #include "common/settings.h"
 
+#include "common/window_placement.h"
+#include "platform/profile.h"
 #include "platform/registry.h"
 #include "support/temp_environment.h"
 
@@ -11,16 +13,25 @@
 #include <functional>
 #include <string>
 
+using namespace common;
 using namespace platform;
 
 namespace {
 
 constexpr const char* kViewerSettingsKey = "Software\\AppDataLow\\Software\\Velmora\\Viewer\\Settings";
 constexpr const char* kOptionsKey = "Software\\Velmora\\Velmora Player\\1.19.0";
+constexpr const char* kRecentFilesKey = "Software\\Velmora\\Velmora Player\\Recent File List";
+constexpr const char* kDealerKey = "Software\\AppDataLow\\Software\\Velmora\\Viewer\\notehaven";
+constexpr const char* kAccountKey = "Software\\Velmora\\notehaven\\C100";
 
 class SettingsTest : public ::testing::Test {
 protected:
-    ~SettingsTest() override { ReleaseRegistryStores(); }
+    SettingsTest() { ReleaseSettingsIniPath(); }
+    ~SettingsTest() override
+    {
+        ReleaseSettingsIniPath();
+        ReleaseRegistryStores();
+    }
 
     static std::optional<std::string> RawString(const char* path, const char* name)
     {
@@ -47,9 +58,26 @@ protected:
         ASSERT_EQ(key.SetDword(name, value), kRegSuccess);
     }
 
+    static void PutString(const char* path, const char* name, const char* text)
+    {
+        RegKey key;
+        ASSERT_EQ(RegKey::Create(Hive::CurrentUser, path, key), kRegSuccess);
+        ASSERT_EQ(key.SetString(name, text), kRegSuccess);
+    }
+    static bool HasValue(const char* path, const char* name)
+    {
+        RegKey key;
+        return RegKey::Open(Hive::CurrentUser, path, RegAccess::Read, key) == kRegSuccess && key.HasValue(name);
+    }
+
     testing_support::TempEnvironment env;
+    const AppProfile profile{"Velmora", "Velmora Player"};
     common::ViewerSettings viewer;
-    common::OptionSettings options{AppProfile("Velmora", "Velmora Player")};
+    common::OptionSettings options{profile};
+    common::SignInSettings signIn{profile};
+    common::RecentFileSettings recentFiles{profile};
+    common::MidiSettings midi{profile};
+    common::PrintOptionSettings print{profile};
 };
 
 TEST_F(SettingsTest, NothingStoredGivesTheDefaultsAndCreatesNothing)
@@ -66,8 +94,26 @@ TEST_F(SettingsTest, NothingStoredGivesTheDefaultsAndCreatesNothing)
     EXPECT_FALSE(options.SyncAll());
     EXPECT_TRUE(options.CloseOnLoad());
     EXPECT_EQ(options.UserVersion(), "");
+    EXPECT_EQ(signIn.Sealed(common::SealedSignIn::kUser), "");
+    EXPECT_EQ(signIn.Sealed(common::SealedSignIn::kPassword), "");
+    EXPECT_EQ(signIn.Dealer(), "");
+    for (int index : {-1, 0, 3, common::kRecentFileCount})
+        EXPECT_EQ(recentFiles.File(index), "") << index;
+    EXPECT_FALSE(recentFiles.SetFile(common::kRecentFileCount, "/m/e.mtd")) << "only four entries";
+    EXPECT_EQ(midi.Value(common::MidiSetting::kStrumLoudness, 80), 80);
+    EXPECT_FALSE(print.Flag(common::PrintFlag::kIgnoreBorders));
+    EXPECT_TRUE(print.EnhancedGraphics());
+    EXPECT_EQ(print.PreferredPrinter(), "");
+    common::DealerSettings dealer;
+    EXPECT_FALSE(dealer.Open(common::DealerStore::kViewerKey, "notehaven"));
+    EXPECT_EQ(dealer.Text(common::DealerValue::kCustomerId), std::nullopt);
+    EXPECT_EQ(dealer.MinimumPeriod(), std::nullopt);
+    EXPECT_EQ(common::AccountSettings("notehaven", "C100").LastCheckTime(), std::nullopt);
     EXPECT_FALSE(KeyExists(Hive::CurrentUser, kViewerSettingsKey));
     EXPECT_FALSE(KeyExists(Hive::CurrentUser, kOptionsKey));
+    EXPECT_FALSE(KeyExists(Hive::CurrentUser, kRecentFilesKey));
+    EXPECT_FALSE(KeyExists(Hive::CurrentUser, kDealerKey));
+    EXPECT_FALSE(KeyExists(Hive::CurrentUser, kAccountKey));
 }
 
 TEST_F(SettingsTest, WritesLandUnderTheStoredNames)
@@ -80,6 +126,9 @@ TEST_F(SettingsTest, WritesLandUnderTheStoredNames)
         std::optional<std::string> text;
         std::optional<std::uint32_t> number;
     };
+    common::DealerSettings dealer;
+    ASSERT_TRUE(dealer.OpenForWriting("notehaven"));
+    const common::AccountSettings account("notehaven", "C100");
     const Case cases[] = {
         {"own folder", [&] { return viewer.SetFolder(common::MusicFolder::kOwn, "/home/ann/Music"); },
             kViewerSettingsKey, "Faves", "/home/ann/Music", {}},
@@ -92,6 +141,100 @@ TEST_F(SettingsTest, WritesLandUnderTheStoredNames)
         {"sync all", [&] { return options.SetSyncAll(true); }, kOptionsKey, "SyncAll", {}, 1},
         {"close on load", [&] { return options.SetCloseOnLoad(false); }, kOptionsKey, "CloseOnLoad", {}, 0},
         {"version", [&] { return options.SetUserVersion("1.19.0"); }, kOptionsKey, "Version", "1.19.0", {}},
+        // The saved sign-in: sealed texts as given, the dealer plain.
+        {"sealed user", [&] { return signIn.SetSealed(common::SealedSignIn::kUser, "vlp1:dXNlcg=="); }, kOptionsKey,
+            "UNE", "vlp1:dXNlcg==", {}},
+        {"sealed customer id", [&] { return signIn.SetSealed(common::SealedSignIn::kCustomerId, "vlp1:Y2lk"); },
+            kOptionsKey, "CIE", "vlp1:Y2lk", {}},
+        {"sealed password", [&] { return signIn.SetSealed(common::SealedSignIn::kPassword, "vlp1:cHc="); }, kOptionsKey,
+            "PWE", "vlp1:cHc=", {}},
+        {"sign-in dealer", [&] { return signIn.SetDealer("probedealer"); }, kOptionsKey, "Dealer", "probedealer", {}},
+        // The recent-file list.
+        {"first recent file", [&] { return recentFiles.SetFile(0, "/m/a.mtd"); }, kRecentFilesKey, "File1", "/m/a.mtd",
+            {}},
+        {"last recent file", [&] { return recentFiles.SetFile(3, "/m/d.mtd"); }, kRecentFilesKey, "File4", "/m/d.mtd",
+            {}},
+        // Window placements, in the placement's text form.
+        {"main window place",
+            [&] {
+                return common::SaveWindowPlacement(
+                    profile, kOptionsProfileSection, common::window_place_names::kMainWindow, {10, 20, 810, 620}, true);
+            },
+            kOptionsKey, "Window", "10,20,810,620 1", {}},
+        {"manager place",
+            [&] {
+                return common::SaveWindowPlacement(profile, kOptionsProfileSection,
+                    common::window_place_names::kMusicManager, {1, 2, 3, 4}, std::nullopt);
+            },
+            kOptionsKey, "MusicFiles", "1,2,3,4", {}},
+        {"instruments place",
+            [&] {
+                return common::SaveWindowPlacement(profile, kOptionsProfileSection,
+                    common::window_place_names::kInstruments, {5, 6, 7, 8}, std::nullopt);
+            },
+            kOptionsKey, "Instruments", "5,6,7,8", {}},
+        {"system information place",
+            [&] {
+                return common::SaveWindowPlacement(profile, kOptionsProfileSection,
+                    common::window_place_names::kSystemInfo, {9, 10, 11, 12}, std::nullopt);
+            },
+            kOptionsKey, "SysInfo", "9,10,11,12", {}},
+        {"web error place",
+            [&] {
+                return common::SaveWindowPlacement(profile, kOptionsProfileSection,
+                    common::window_place_names::kWebError, {13, 14, 15, 16}, std::nullopt);
+            },
+            kOptionsKey, "WebError", "13,14,15,16", {}},
+        // MIDI generation, DWORDs.
+        {"mono legato", [&] { return midi.SetValue(common::MidiSetting::kMonoLegato, 1); }, kOptionsKey, "MonoLegato",
+            {}, 1},
+        {"overlap legato", [&] { return midi.SetValue(common::MidiSetting::kOverlapLegato, 1); }, kOptionsKey,
+            "OverlapLegato", {}, 1},
+        {"vocals down", [&] { return midi.SetValue(common::MidiSetting::kVocalsDown, 1); }, kOptionsKey, "VocalsDown",
+            {}, 1},
+        {"balance velocity", [&] { return midi.SetValue(common::MidiSetting::kBalanceVelocity, 1); }, kOptionsKey,
+            "BalanceVelocity", {}, 1},
+        {"guitar strum", [&] { return midi.SetValue(common::MidiSetting::kGuitarStrum, 4); }, kOptionsKey,
+            "GuitarStrum", {}, 4},
+        {"grace", [&] { return midi.SetValue(common::MidiSetting::kGrace, 6); }, kOptionsKey, "Grace", {}, 6},
+        {"balance", [&] { return midi.SetValue(common::MidiSetting::kBalance, 9); }, kOptionsKey, "Balance", {}, 9},
+        {"guitar chords", [&] { return midi.SetValue(common::MidiSetting::kGuitarChords, 0); }, kOptionsKey,
+            "GuitarChords", {}, 0},
+        {"crescendo", [&] { return midi.SetValue(common::MidiSetting::kCrescendo, 0); }, kOptionsKey, "Crescendo", {},
+            0},
+        {"strum loudness", [&] { return midi.SetValue(common::MidiSetting::kStrumLoudness, 100); }, kOptionsKey,
+            "StrumLoudness", {}, 100},
+        {"tab playback", [&] { return midi.SetValue(common::MidiSetting::kTabPlayback, 2); }, kOptionsKey,
+            "TabPlayback", {}, 2},
+        // Print options: flags on as 1, enhanced graphics off as 0.
+        {"ignore borders", [&] { return print.SetFlag(common::PrintFlag::kIgnoreBorders, true); }, kOptionsKey,
+            "IgPrBd", {}, 1},
+        {"title above every page", [&] { return print.SetFlag(common::PrintFlag::kTitleAboveEveryPage, true); },
+            kOptionsKey, "TiAbEP", {}, 1},
+        {"expand", [&] { return print.SetFlag(common::PrintFlag::kExpand, true); }, kOptionsKey, "Xp2XLP", {}, 1},
+        {"cover each copy", [&] { return print.SetFlag(common::PrintFlag::kCoverEachCopy, true); }, kOptionsKey,
+            "ECpTiP", {}, 1},
+        {"enhanced graphics", [&] { return print.SetEnhancedGraphics(false); }, kOptionsKey, "UsGDIp", {}, 0},
+        {"preferred printer", [&] { return print.SetPreferredPrinter("Office Laser"); }, kOptionsKey, "PrfPrn",
+            "Office Laser", {}},
+        // A dealer's key under the viewer key, and an account's product key.
+        {"dealer customer id", [&] { return dealer.SetText(common::DealerValue::kCustomerId, "C100"); }, kDealerKey,
+            "CID", "C100", {}},
+        {"dealer address", [&] { return dealer.SetText(common::DealerValue::kAddress, "shop.example"); }, kDealerKey,
+            "URL", "shop.example", {}},
+        {"dealer fresh time", [&] { return dealer.SetText(common::DealerValue::kFreshTime, "2026-01-02T03:04:05Z"); },
+            kDealerKey, "TSF", "2026-01-02T03:04:05Z", {}},
+        {"dealer last sign-in",
+            [&] { return dealer.SetText(common::DealerValue::kLastSignIn, "2026-01-02T03:04:06Z"); }, kDealerKey, "TSL",
+            "2026-01-02T03:04:06Z", {}},
+        {"dealer session", [&] { return dealer.SetText(common::DealerValue::kSession, "S77"); }, kDealerKey, "SES",
+            "S77", {}},
+        {"dealer web print", [&] { return dealer.SetText(common::DealerValue::kWebPrint, "W1"); }, kDealerKey, "WPR",
+            "W1", {}},
+        {"dealer share", [&] { return dealer.SetText(common::DealerValue::kShare, "1"); }, kDealerKey, "SHR", "1", {}},
+        {"dealer minimum period", [&] { return dealer.SetMinimumPeriod(7200); }, kDealerKey, "MIN", {}, 7200},
+        {"account last check", [&] { return account.SetLastCheckTime("2026-01-02T03:04:07Z"); }, kAccountKey, "TSF",
+            "2026-01-02T03:04:07Z", {}},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(c.write()) << c.what;
@@ -109,6 +252,19 @@ TEST_F(SettingsTest, WritesLandUnderTheStoredNames)
     EXPECT_TRUE(options.SyncAll());
     EXPECT_FALSE(options.CloseOnLoad());
     EXPECT_EQ(options.UserVersion(), "1.19.0");
+    EXPECT_EQ(signIn.Sealed(common::SealedSignIn::kCustomerId), "vlp1:Y2lk");
+    EXPECT_EQ(signIn.Dealer(), "probedealer");
+    EXPECT_EQ(recentFiles.File(3), "/m/d.mtd");
+    EXPECT_EQ(midi.Value(common::MidiSetting::kGuitarChords, 3), 0);
+    EXPECT_TRUE(print.Flag(common::PrintFlag::kExpand));
+    EXPECT_FALSE(print.EnhancedGraphics());
+    EXPECT_EQ(print.PreferredPrinter(), "Office Laser");
+    common::DealerSettings reader;
+    ASSERT_TRUE(reader.Open(common::DealerStore::kViewerKey, "NoteHaven")) << "key names ignore case";
+    EXPECT_EQ(reader.Text(common::DealerValue::kSession), "S77");
+    EXPECT_EQ(reader.MinimumPeriod(), 7200u);
+    EXPECT_FALSE(reader.SetText(common::DealerValue::kSession, "S78")) << "opened for reading";
+    EXPECT_EQ(account.LastCheckTime(), "2026-01-02T03:04:07Z");
 
     viewer.ForgetFolder(common::MusicFolder::kOwn);
     EXPECT_EQ(RawString(kViewerSettingsKey, "Faves"), std::nullopt);
@@ -125,6 +281,68 @@ TEST_F(SettingsTest, ValuesStoredEarlierReadBack)
     PutDword(kViewerSettingsKey, "EnhDisp", 7);
     EXPECT_TRUE(viewer.EnhancedDisplay(true));
     EXPECT_FALSE(viewer.EnhancedDisplay(false));
+}
+
+TEST_F(SettingsTest, DefaultsAndForgottenValuesLeaveNoValueBehind)
+{
+    struct Case {
+        const char* what;
+        std::function<bool()> set;
+        std::function<bool()> reset;
+        const char* path;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"sealed user", [&] { return signIn.SetSealed(common::SealedSignIn::kUser, "vlp1:dQ=="); },
+            [&] { return signIn.Forget(common::SealedSignIn::kUser); }, kOptionsKey, "UNE"},
+        {"sign-in dealer", [&] { return signIn.SetDealer("velmora"); }, [&] { return signIn.ForgetDealer(); },
+            kOptionsKey, "Dealer"},
+        {"recent file", [&] { return recentFiles.SetFile(1, "/m/b.mtd"); }, [&] { return recentFiles.ForgetFile(1); },
+            kRecentFilesKey, "File2"},
+        {"midi grace", [&] { return midi.SetValue(common::MidiSetting::kGrace, 3); },
+            [&] { return midi.Forget(common::MidiSetting::kGrace); }, kOptionsKey, "Grace"},
+        {"print flag off", [&] { return print.SetFlag(common::PrintFlag::kTitleAboveEveryPage, true); },
+            [&] { return print.SetFlag(common::PrintFlag::kTitleAboveEveryPage, false); }, kOptionsKey, "TiAbEP"},
+        {"enhanced graphics on", [&] { return print.SetEnhancedGraphics(false); },
+            [&] { return print.SetEnhancedGraphics(true); }, kOptionsKey, "UsGDIp"},
+        {"preferred printer", [&] { return print.SetPreferredPrinter("Office Laser"); },
+            [&] { return print.ForgetPreferredPrinter(); }, kOptionsKey, "PrfPrn"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.set()) << c.what;
+        ASSERT_TRUE(HasValue(c.path, c.name)) << c.what;
+        c.reset();
+        EXPECT_FALSE(HasValue(c.path, c.name)) << c.what;
+    }
+    EXPECT_FALSE(print.Flag(common::PrintFlag::kTitleAboveEveryPage));
+    EXPECT_TRUE(print.EnhancedGraphics());
+}
+
+TEST_F(SettingsTest, ValuesOtherVersionsStoredReadBack)
+{
+    // Any non-zero print flag is on; a recent file under another case of its name.
+    PutDword(kOptionsKey, "IGPRBD", 5);
+    PutString(kRecentFilesKey, "file2", "/m/b.mtd");
+    PutDword(kDealerKey, "MIN", 60);
+    EXPECT_TRUE(print.Flag(common::PrintFlag::kIgnoreBorders));
+    EXPECT_EQ(recentFiles.File(1), "/m/b.mtd");
+    common::DealerSettings dealer;
+    ASSERT_TRUE(dealer.Open(common::DealerStore::kViewerKey, "notehaven"));
+    EXPECT_EQ(dealer.MinimumPeriod(), 60u);
+    // A value of another type reads as missing.
+    PutDword(kDealerKey, "CID", 12);
+    ASSERT_TRUE(dealer.Open(common::DealerStore::kViewerKey, "notehaven"));
+    EXPECT_EQ(dealer.Text(common::DealerValue::kCustomerId), std::nullopt);
+
+    // The machine-wide values an installer leaves in "Viewer.ini".
+    ASSERT_FALSE(SettingsIniPath().empty());
+    ASSERT_TRUE(WritePrivateProfileString("notehaven", "CID", "M1", SettingsIniPath()));
+    ASSERT_TRUE(WritePrivateProfileString("notehaven", "URL", "shop.example", SettingsIniPath()));
+    common::DealerSettings installed;
+    ASSERT_TRUE(installed.Open(common::DealerStore::kIniFile, "notehaven"));
+    EXPECT_EQ(installed.Text(common::DealerValue::kCustomerId), "M1");
+    EXPECT_EQ(installed.Text(common::DealerValue::kAddress), "shop.example");
+    EXPECT_EQ(installed.Text(common::DealerValue::kSession), std::nullopt);
 }
 
 } // namespace

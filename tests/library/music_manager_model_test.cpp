@@ -6,6 +6,7 @@
 #include "common/data_folders.h"
 #include "common/file_names.h"
 #include "common/registry_key.h"
+#include "common/settings.h"
 #include "library/score_file_check.h"
 #include "fifo_watchdog.h"
 #include "library_scores.h"
@@ -29,7 +30,6 @@ using library::MusicManagerModel;
 using library::ValidateScoreFile;
 using library::kListWrongVersion;
 using library::kProductStatusSample;
-using library::kRecentFileSection;
 using library::kRecordNotAScore;
 using library::kStatusLocating;
 
@@ -334,9 +334,12 @@ TEST_F(MusicManagerModelTest, LocateExistingMusicLooksEverywhereOnce)
     ASSERT_TRUE(settings.Open(kRegistryStore, settings_keys::kSettings));
     ASSERT_TRUE(settings.SetString(settings_keys::kFavourites, (faves.string() + "/").c_str()));
     ASSERT_TRUE(settings.SetString(settings_keys::kSamples, (environment_.Root() / "no such folder").c_str()));
-    platform::AppProfile::Current().WriteProfileString(kRecentFileSection, "File1", (recent / "x.mtd").string());
-    platform::AppProfile::Current().WriteProfileString(kRecentFileSection, "File2", (recent / "y.mtd").string());
-    platform::AppProfile::Current().WriteProfileString(kRecentFileSection, "File3", "\\\\server\\share\\z.mtd");
+    platform::AppProfile::Current().WriteProfileString(
+        common::recent_file_names::kSection, "File1", (recent / "x.mtd").string());
+    platform::AppProfile::Current().WriteProfileString(
+        common::recent_file_names::kSection, "File2", (recent / "y.mtd").string());
+    platform::AppProfile::Current().WriteProfileString(
+        common::recent_file_names::kSection, "File3", "\\\\server\\share\\z.mtd");
 
     fs::path log;
     ASSERT_TRUE(GetDataFolderPath(false, log, file_names::kDownloadLog, true));

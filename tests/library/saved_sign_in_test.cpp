@@ -2,6 +2,7 @@
 // dialog's rules.
 #include "library/login_dialog_model.h"
 #include "library/saved_sign_in.h"
+#include "common/settings.h"
 
 #include "platform/app_profile.h"
 #include "platform/protect.h"
@@ -30,9 +31,6 @@ using library::kLoginFieldLimit;
 using library::kLoginPasswordField;
 using library::kProbeDealerKey;
 using library::kProtectedValueMark;
-using library::kSavedCustomerIdEntry;
-using library::kSavedDealerEntry;
-using library::kSavedUserEntry;
 
 namespace {
 
@@ -76,9 +74,9 @@ TEST_F(SavedSignInTest, ChangedForeignOrOrphanedValuesReadAsEmpty)
 TEST_F(SavedSignInTest, SignInValuesAreStoredAndRemovedAsTheAccountSays)
 {
     StoreSavedSignIn("pat@example.com", "C100", "probedealer");
-    EXPECT_TRUE(Entry(kSavedUserEntry).starts_with(kProtectedValueMark));
-    EXPECT_TRUE(Entry(kSavedCustomerIdEntry).starts_with(kProtectedValueMark));
-    EXPECT_EQ(Entry(kSavedDealerEntry), "probedealer");
+    EXPECT_TRUE(Entry(common::sign_in_names::kUser).starts_with(kProtectedValueMark));
+    EXPECT_TRUE(Entry(common::sign_in_names::kCustomerId).starts_with(kProtectedValueMark));
+    EXPECT_EQ(Entry(common::sign_in_names::kDealer), "probedealer");
     {
         SavedSignIn saved = ReadSavedSignIn();
         EXPECT_EQ(saved.user, "pat@example.com");

@@ -30,6 +30,11 @@ protected:
                    platform::kRegSuccess &&
                key.HasValue(name);
     }
+    bool HasEntry(common::MidiSetting setting) const
+    {
+        constexpr int kUnset = -12345;
+        return common::MidiSettings(profile_.Profile()).Value(setting, kUnset) != kUnset;
+    }
 
     testing_support::TempEnvironment env_;
     OptionsProfile profile_{platform::AppProfile("Velmora", "Velmora Player")};
@@ -110,7 +115,7 @@ TEST_F(MidiSettingsTest, RestoreDefaultsThenApplyDeletesEveryEntry)
         page.Apply(false);
     }
     for (const auto& entry : kMidiSettingEntries)
-        EXPECT_TRUE(HasEntry(entry.name)) << entry.name;
+        EXPECT_TRUE(HasEntry(entry.setting)) << static_cast<int>(entry.setting);
     {
         PropPageMIDI page(profile_);
         EXPECT_EQ(page.Edited().strumLoudness, 100);
@@ -121,7 +126,7 @@ TEST_F(MidiSettingsTest, RestoreDefaultsThenApplyDeletesEveryEntry)
         page.Apply(false);
     }
     for (const auto& entry : kMidiSettingEntries)
-        EXPECT_FALSE(HasEntry(entry.name)) << entry.name;
+        EXPECT_FALSE(HasEntry(entry.setting)) << static_cast<int>(entry.setting);
 }
 
 TEST_F(MidiSettingsTest, NeverChordsSurvivesARestart)

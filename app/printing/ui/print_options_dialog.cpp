@@ -1,9 +1,9 @@
 // The program's print dialog.
 #include "app/printing/ui/print_options_dialog.h"
 
-#include "app/options/draw_backend_choice.h"
-#include "app/help_topics.h"
+#include "app/help/help_ids.h"
 #include "app/help/ui/help_popup.h"
+#include "app/options/draw_backend_choice.h"
 #include "app/printing/ui/desktop_printing.h"
 #include "common/prompt.h"
 #include "platform/cp1252.h"

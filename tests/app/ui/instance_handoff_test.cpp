@@ -461,7 +461,8 @@ TEST_F(InstanceHandOffTest, ATerminateSignalEndsTheProgramAsClosingItsWindowDoes
     ASSERT_EQ(kill(program.Pid(), SIGTERM), 0);
     EXPECT_EQ(program.WaitForExit(), std::optional<int>(0)) << "ended by itself, cleanly";
 
-    EXPECT_EQ(platform::AppProfile::Current().GetProfileString(kRecentFileSection, "File1"), score.string())
+    EXPECT_EQ(
+        platform::AppProfile::Current().GetProfileString(common::recent_file_names::kSection, "File1"), score.string())
         << "what closing the window saves was saved";
     InstanceLock lock;
     EXPECT_TRUE(lock.Acquire(InstanceFolder(env.Env().RuntimeDir()) / kInstanceLockFile));

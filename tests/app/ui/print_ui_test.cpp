@@ -5,6 +5,7 @@
 #include "app/printing/ui/desktop_printing.h"
 #include "app/ui/main_frame.h"
 #include "app/printing/ui/print_options_dialog.h"
+#include "common/settings.h"
 
 #include "platform/environment.h"
 #include "support/gui_test.h"
@@ -205,7 +206,7 @@ TEST_F(PrintWindows, ALibraryPiecePrintsThroughTheDialogToAPdfFile)
     EXPECT_EQ(print.Print(), kPrintDone);
     EXPECT_NE(shown, nullptr);
     EXPECT_EQ(testing_support::PdfPageCount(pdf), 1 + 2 * 2) << "the cover, then two passes";
-    EXPECT_EQ(OptionsProfile().GetString(kPreferredPrinterEntry), pdf.string());
+    EXPECT_EQ(OptionsProfile().GetString(common::print_option_names::kPreferredPrinter), pdf.string());
 }
 
 TEST_F(PrintWindows, APrintPreviewOfTheSheetsBuilds)

@@ -4,7 +4,7 @@
 // desktop entry once its page is shown, or, without a page, soon after
 // start-up. Every wait is bounded; the child is killed whatever happens.
 #include "app/options/app_options.h"
-#include "app/first_paint_report.h"
+#include "app/first_paint/first_paint_report.h"
 #include "app/desktop/registration.h"
 #include "app/desktop/startup_mode.h"
 #include "app/desktop/web_links.h"

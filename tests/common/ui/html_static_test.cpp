@@ -3,6 +3,7 @@
 #include "common/ui/html_static.h"
 #include "common/ui/html_wx_device.h"
 
+#include "common/settings.h"
 #include "common/window_placement.h"
 #include "platform/app_profile.h"
 #include "platform/shell.h"
@@ -363,7 +364,7 @@ TEST_F(HtmlDialogTest, ControlsFollowTheSizeAndTheOddPixelWaits)
 TEST_F(HtmlDialogTest, RemembersItsRectangleUnderWebError)
 {
     const platform::AppProfile& profile = platform::AppProfile::Current();
-    ASSERT_TRUE(profile.WriteProfileString("1.19.0", kHtmlDialogPlacement, "40,50,540,450"));
+    ASSERT_TRUE(profile.WriteProfileString("1.19.0", common::window_place_names::kWebError, "40,50,540,450"));
     {
         CHtmlDlg dialog(nullptr);
         dialog.Show();
@@ -373,7 +374,7 @@ TEST_F(HtmlDialogTest, RemembersItsRectangleUnderWebError)
         PumpEvents();
         dialog.Hide();
     }
-    auto placement = ParseWindowPlacement(profile.GetProfileString("1.19.0", kHtmlDialogPlacement));
+    auto placement = ParseWindowPlacement(profile.GetProfileString("1.19.0", common::window_place_names::kWebError));
     ASSERT_TRUE(placement.has_value());
     EXPECT_EQ(placement->rect.Width(), 520);
     EXPECT_EQ(placement->rect.Height(), 410);
@@ -397,7 +398,7 @@ TEST_F(HtmlDialogTest, RunsModallyUntilOkAndThenRemembersWhereItWas)
         result = dialog.ShowModal();
     }
     EXPECT_EQ(result, wxID_OK);
-    auto placement = ParseWindowPlacement(profile.GetProfileString("1.19.0", kHtmlDialogPlacement));
+    auto placement = ParseWindowPlacement(profile.GetProfileString("1.19.0", common::window_place_names::kWebError));
     ASSERT_TRUE(placement.has_value());
     EXPECT_EQ(placement->rect.Width(), shown.width);
     EXPECT_EQ(placement->rect.Height(), shown.height);

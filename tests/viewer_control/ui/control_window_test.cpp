@@ -11,6 +11,7 @@
 #include "common/data_folders.h"
 #include "common/file_names.h"
 #include "common/registry_key.h"
+#include "common/settings.h"
 #include "platform/environment.h"
 #include "viewer_control/ui/viewer_save_dialog.h"
 #include "viewer_control/ui/viewer_toolbar.h"
@@ -426,7 +427,7 @@ TEST_F(ControlTest, PrintGoesThroughTheDesktopPrintPathToAPdfFile)
     CSettingsKey key;
     uint32_t eachCopy = 0;
     ASSERT_TRUE(key.Open());
-    EXPECT_TRUE(key.QueryDword(app::kCoverEachCopyEntry, eachCopy));
+    EXPECT_TRUE(key.QueryDword(common::print_option_names::kCoverEachCopy, eachCopy));
     EXPECT_EQ(eachCopy, 1u);
 }
 

@@ -1,4 +1,4 @@
-#include "app/first_paint_report.h"
+#include "app/first_paint/first_paint_report.h"
 
 #include <atomic>
 #include <charconv>

@@ -39,7 +39,7 @@ std::string MidiDevicePrompt(int command)
 {
     if (command < kCmdMidiDeviceFirst || command > kCmdMidiDeviceLast)
         return {};
-    const char* text = platform::ResourceString(kIdSelectMidiDevicePrompt);
+    const char* text = platform::ResourceString(platform::kIdsSelectMidiDevicePrompt);
     return text ? text : "";
 }
 

@@ -12,8 +12,6 @@
 namespace app {
 
 inline constexpr int kMaxMidiDeviceItems = kCmdMidiDeviceLast - kCmdMidiDeviceFirst + 1;
-inline constexpr unsigned kIdSelectMidiDevicePrompt = 1009;
-inline constexpr unsigned kIdNoMidiDevices = 11008;
 inline constexpr int kTimerDeviceChange = 1541;
 inline constexpr int kDeviceChangeDelayMs = 5000;
 inline constexpr int kMidiDefaultDevice = -1;

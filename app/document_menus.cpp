@@ -46,7 +46,7 @@ std::vector<std::string> InstrumentBoxTexts(const ScoreModel* model)
     for (const MenuItemModel& item : menu.Items())
         texts.push_back(item.label);
     if (texts.empty())
-        texts.push_back(Resource(kIdNoPlayableData, "No playable data in this file."));
+        texts.push_back(Resource(platform::kIdsNoPlayableData, "No playable data in this file."));
     return texts;
 }
 
@@ -100,7 +100,8 @@ MenuModel BuildPresetMenu(const ScoreModel* model)
 std::string TrackEntryText(const std::string& firstText, int track)
 {
     char text[512];
-    std::snprintf(text, sizeof text, Resource(kIdTrackEntry, "    %s (Track %d)").c_str(), firstText.c_str(), track);
+    std::snprintf(text, sizeof text, Resource(platform::kIdsTrackEntry, "    %s (Track %d)").c_str(), firstText.c_str(),
+                  track);
     return text;
 }
 

@@ -18,8 +18,6 @@ class ScoreModel;
 namespace app {
 
 inline constexpr int kPlayUsingFixedItems = 7;
-inline constexpr unsigned kIdNoPlayableData = 8000;
-inline constexpr unsigned kIdTrackEntry = 1406;
 
 // One item per part-menu entry (id 1024 + i); greyed without entries, when
 // the frame keeps the old items.

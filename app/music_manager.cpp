@@ -80,9 +80,11 @@ std::string MissingFontsQuestion(const std::vector<std::string>& fonts)
             list += ", ";
         list += font;
     }
-    std::string text = several ? Resource(11006, "") : Resource(11004, "");
+    std::string text =
+        several ? Resource(platform::kIdsMissingFontsIntro, "") : Resource(platform::kIdsMissingFontIntro, "");
     text += list;
-    text += several ? Resource(11007, "") : Resource(11005, "");
+    text += several ? Resource(platform::kIdsMissingFontsQuestion, "")
+                    : Resource(platform::kIdsMissingFontQuestion, "");
     return text;
 }
 

@@ -49,7 +49,8 @@ std::optional<fs::path> ExistingFolderValue(const std::optional<std::string>& te
 
 std::string OpenMusicWildcard()
 {
-    return Resource(kIdScoreFileType) + " (*.mtd)|*.mtd;*.MTD;*.fsx;*.FSX|" + Resource(kIdAllFilesFilter) + "|*";
+    return Resource(platform::kIdsScoreFileType) + " (*.mtd)|*.mtd;*.MTD;*.fsx;*.FSX|" +
+           Resource(platform::kIdsAllFilesFilter) + "|*";
 }
 
 OpenMusicModel::OpenMusicModel(fs::path programFolder, fs::path desktopFolder, OptionsProfile profile)

@@ -26,11 +26,6 @@ inline constexpr int kOpenSampleFolderButton = 1046;
 inline constexpr int kOpenSampleFolderCheck = 1047;
 inline constexpr int kOpenOwnFolderCheck = 1048;
 
-// Texts of the dialog (string resources).
-inline constexpr unsigned kIdScoreFileType = 209;
-inline constexpr unsigned kIdOpenMusicTitle = 210;
-inline constexpr unsigned kIdAllFilesFilter = 61442;
-
 // The file-type list: GTK's patterns are case-sensitive, so both cases.
 std::string OpenMusicWildcard();
 

@@ -39,7 +39,6 @@ using score::SelectPartVoices;
 using score::SetCurrentContext;
 using score::kContextArea;
 using score::kContextHitRange;
-using score::kFullScoreLabelId;
 using score::kMtdOk;
 
 namespace app {
@@ -84,7 +83,7 @@ void CPellumDoc::ReportOpenFailure(const std::string& message)
     if (host_.IsQuiet())
         host_.SetQuietFailure();
     else
-        common::ShowMessage(message, Resource(kIdAppTitle), common::kMbOk | common::kMbIconWarning);
+        common::ShowMessage(message, Resource(platform::kIdsAppTitle), common::kMbOk | common::kMbIconWarning);
 }
 
 bool CPellumDoc::OnOpenDocument(const std::filesystem::path& requested)
@@ -100,7 +99,7 @@ bool CPellumDoc::OnOpenDocument(const std::filesystem::path& requested)
     std::unique_ptr<std::FILE, FileCloser> stream(platform::OpenStreamForReading(path));
     if (!stream) {
         const int openError = errno;
-        ReportOpenFailure(OpenFailureMessage(Resource(kIdFailedToOpenDocument), path, openError));
+        ReportOpenFailure(OpenFailureMessage(Resource(platform::kIdsFailedToOpenDocument), path, openError));
         return false;
     }
     DeleteContents();
@@ -117,8 +116,8 @@ bool CPellumDoc::OnOpenDocument(const std::filesystem::path& requested)
             const char* message = MtdReadMessage(result);
             const unsigned style = result > 0 ? common::kMbOkCancel | common::kMbIconWarning
                                               : common::kMbOk | common::kMbIconWarning;
-            const int answer =
-                common::ShowMessage(ReadFailureMessage(path, message ? message : ""), Resource(kIdAppTitle), style);
+            const int answer = common::ShowMessage(ReadFailureMessage(path, message ? message : ""),
+                                                   Resource(platform::kIdsAppTitle), style);
             keep = result > 0 && answer != common::kIdCancel;
         } else if (result < 0) {
             host_.SetQuietFailure();
@@ -131,7 +130,8 @@ bool CPellumDoc::OnOpenDocument(const std::filesystem::path& requested)
             host_.OpenFailed();
         // A file the reader took without complaint that still shows nothing.
         if (result == kMtdOk && !host_.IsQuiet())
-            common::ShowMessage(NoPagesMessage(path), Resource(kIdAppTitle), common::kMbOk | common::kMbIconWarning);
+            common::ShowMessage(NoPagesMessage(path), Resource(platform::kIdsAppTitle),
+                                common::kMbOk | common::kMbIconWarning);
         DeleteContents();
         path_.clear();
         title_.clear();
@@ -330,7 +330,8 @@ bool CPellumDoc::SelectHitRange(const HitRecord* hit)
 bool CPellumDoc::IsFullScoreSelected() const
 {
     const ScoreContext* current = CurrentScoreContext();
-    return model_ && current && current->model == model_ && current->label == host_.GetPieceString(kFullScoreLabelId);
+    return model_ && current && current->model == model_ &&
+           current->label == host_.GetPieceString(platform::kIdsFullScore);
 }
 
 std::optional<std::vector<PageRect>> CPellumDoc::SelectionRectangles(int page, bool* hasRectangles) const

@@ -10,6 +10,7 @@
 #include "playback/part_instruments.h"
 #include "score/document/mtdfile.h"
 #include "score/model/scorecontext.h"
+#include "resources/string_ids.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -24,9 +25,6 @@ struct HitRecord;
 namespace app {
 
 struct UserSettingsRecord;
-
-// The first id of the program's string cache.
-inline constexpr unsigned kPieceStringBase = 10000;
 
 // What the document needs of the program around it.
 class DocumentHost {
@@ -51,23 +49,19 @@ public:
     // so that whoever asked for it hears at once.
     virtual void OpenFailed() {}
 
-    // The program's cached string of `id` (from kPieceStringBase on): the
+    // The program's cached string of `id` (from platform::kIdsAllParts on): the
     // hint texts and the whole score's label.
     const std::string& GetPieceString(unsigned id) { return pieceStrings_.Get(id); }
     CPieceString& PieceStrings() { return pieceStrings_; }
 
 private:
-    CPieceString pieceStrings_{kPieceStringBase};
+    CPieceString pieceStrings_{platform::kIdsAllParts};
 };
 
 // The transient marker.
 inline constexpr int kDocumentOrdinary = 0;
 inline constexpr int kDocumentTransient = 1;
 inline constexpr int kDocumentArmed = 2;
-
-// Message of a failed open.
-inline constexpr unsigned kIdFailedToOpenDocument = 61697;
-inline constexpr unsigned kIdAppTitle = 57344;
 
 class CPellumDoc {
 public:

@@ -10,9 +10,9 @@ namespace app {
 namespace {
 
 constexpr unsigned U = platform::kIdsUnknown;
-constexpr unsigned NA = kIdInfoNotAvailable;
-constexpr unsigned B3 = kIdInfoBlanks;
-constexpr unsigned B1 = kIdInfoBlank;
+constexpr unsigned NA = platform::kIdsInfoNotAvailable;
+constexpr unsigned B3 = platform::kIdsInfoBlanks;
+constexpr unsigned B1 = platform::kIdsInfoBlank;
 
 constexpr PieceInfoField kFields[] = {
     {820, "Ial0", "INAM", U}, {821, "INAM", "Ial0", U}, {822, "INAM", "Ial0", U}, {823, "IGNR", "Ial0", U},

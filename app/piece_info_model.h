@@ -27,11 +27,6 @@ inline constexpr int kMoreAboutCopyrightButton = 1013;
 inline constexpr int kThirdPartyCopyrightsButton = 1020;
 inline constexpr int kCopyrightNoticeField = 1017;
 
-// Fallback texts (string resources).
-inline constexpr unsigned kIdInfoNotAvailable = 9015; // "[N/A]"
-inline constexpr unsigned kIdInfoBlanks = 9016;       // three blanks
-inline constexpr unsigned kIdInfoBlank = 9019;        // one blank
-
 struct PieceInfoPage {
     int templateId;
     const char* title;

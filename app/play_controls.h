@@ -12,7 +12,6 @@
 namespace app {
 
 inline constexpr int kMsgStartDelayMenu = 8025;
-inline constexpr unsigned kIdTempoError = 11009;
 
 // Toolbar images of the Play button.
 inline constexpr int kImagePlay = 3;

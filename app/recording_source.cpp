@@ -21,7 +21,7 @@ namespace {
 
 std::string AppTitle()
 {
-    const char* text = platform::ResourceString(57344);
+    const char* text = platform::ResourceString(platform::kIdsAppTitle);
     return text ? text : "";
 }
 
@@ -105,7 +105,7 @@ bool RecordingSource::FindPieceCd(const ScoreModel* model, uint32_t* rememberedI
         LoadCdTrack(drive, sourceValue, sourceIndex);
         return true;
     }
-    OpenSeekCdDialog(discTitle, kIdMatchesAudioCds, -1);
+    OpenSeekCdDialog(discTitle, platform::kIdsMatchesAudioCds, -1);
     return false;
 }
 
@@ -287,7 +287,7 @@ bool RecordingSource::PlayRecordingSource(int choice, const ScoreModel* model, i
         if (text.empty())
             text = UndescribedRecording(info);
     }
-    OpenSeekCdDialog(text, several ? kIdMatchesAudioCds : kIdNeedThisCd, source);
+    OpenSeekCdDialog(text, several ? platform::kIdsMatchesAudioCds : platform::kIdsNeedThisCd, source);
     return false;
 }
 

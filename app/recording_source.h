@@ -26,7 +26,6 @@ inline constexpr int kMsgSyncUseMidi = 8007;
 inline constexpr int kMsgSyncChooseTrack = 8008;
 inline constexpr int kMsgSyncDiscInserted = 8009;
 inline constexpr int kMsgSyncAudioFile = 8012;
-inline constexpr unsigned kIdMatchesAudioCds = 3800;
 
 // CD watch modes.
 inline constexpr int kWatchOff = 0;

@@ -104,7 +104,7 @@ std::string DescribeRecording(const PieceInfoLookup& info, const ScoreModel* mod
 std::string UndescribedRecording(const PieceInfoLookup& info)
 {
     const auto product = Info(info, "IPRD");
-    return product ? *product : Resource(kIdUnknownRecording, "(Unknown)");
+    return product ? *product : Resource(platform::kIdsUnknownRecording, "(Unknown)");
 }
 
 int RecordingCount(const PieceInfoLookup& info)

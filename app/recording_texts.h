@@ -14,8 +14,6 @@ class ScoreModel;
 
 namespace app {
 
-inline constexpr unsigned kIdUnknownRecording = 8001;
-inline constexpr unsigned kIdNeedThisCd = 3801;
 inline constexpr int kMaxRecordings = 10;
 
 // Recording n (0 to 9): empty when the piece names no such recording. Every

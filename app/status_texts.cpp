@@ -9,11 +9,6 @@ namespace app {
 
 namespace {
 
-constexpr unsigned kIdPageOf = 212;
-constexpr unsigned kIdMeasure = 8007;
-constexpr unsigned kIdPickup = 8008;
-constexpr unsigned kIdLine = 8009;
-constexpr unsigned kIdTransposition = 9018;
 
 std::string Resource(unsigned id)
 {
@@ -40,7 +35,7 @@ std::string PagePaneText(bool hasDocument, int currentPage, int pageCount, int f
 {
     if (!hasDocument || firstPageNumber + pageCount - 1 <= 0)
         return {};
-    return FormatInt(FormatInt(Resource(kIdPageOf), currentPage + 1), pageCount);
+    return FormatInt(FormatInt(Resource(platform::kIdsPageOf), currentPage + 1), pageCount);
 }
 
 std::string MeasurePaneText(int measure, bool lyricSheet)
@@ -48,15 +43,15 @@ std::string MeasurePaneText(int measure, bool lyricSheet)
     if (measure < 0)
         return {};
     if (measure == 0)
-        return Resource(kIdPickup);
-    return Resource(lyricSheet ? kIdLine : kIdMeasure) + " " + std::to_string(measure);
+        return Resource(platform::kIdsPickup);
+    return Resource(lyricSheet ? platform::kIdsLine : platform::kIdsMeasure) + " " + std::to_string(measure);
 }
 
 std::string TranspositionPaneText(int halfSteps)
 {
     if (halfSteps == 0)
         return {};
-    return FormatInt(Resource(kIdTransposition), halfSteps);
+    return FormatInt(Resource(platform::kIdsTransposition), halfSteps);
 }
 
 } // namespace app

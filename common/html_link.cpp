@@ -13,19 +13,19 @@ namespace {
 
 // Failure codes of the shell's open operation and their texts' ids.
 constexpr std::array<std::pair<int, unsigned>, 13> kLinkErrors = {{
-    {0, kIdsLinkErrorFirst + 0},
-    {2, kIdsLinkErrorFirst + 1},
-    {3, kIdsLinkErrorFirst + 2},
-    {5, kIdsLinkErrorFirst + 3},
-    {8, kIdsLinkErrorFirst + 4},
-    {11, kIdsLinkErrorFirst + 5},
-    {26, kIdsLinkErrorFirst + 6},
-    {27, kIdsLinkErrorFirst + 7},
-    {28, kIdsLinkErrorFirst + 8},
-    {29, kIdsLinkErrorFirst + 9},
-    {30, kIdsLinkErrorFirst + 10},
-    {31, kIdsLinkErrorFirst + 11},
-    {32, kIdsLinkErrorFirst + 12},
+    {0, platform::kIdsLinkErrorFirst + 0},
+    {2, platform::kIdsLinkErrorFirst + 1},
+    {3, platform::kIdsLinkErrorFirst + 2},
+    {5, platform::kIdsLinkErrorFirst + 3},
+    {8, platform::kIdsLinkErrorFirst + 4},
+    {11, platform::kIdsLinkErrorFirst + 5},
+    {26, platform::kIdsLinkErrorFirst + 6},
+    {27, platform::kIdsLinkErrorFirst + 7},
+    {28, platform::kIdsLinkErrorFirst + 8},
+    {29, platform::kIdsLinkErrorFirst + 9},
+    {30, platform::kIdsLinkErrorFirst + 10},
+    {31, platform::kIdsLinkErrorFirst + 11},
+    {32, platform::kIdsLinkErrorFirst + 12},
 }};
 
 std::string Resource(unsigned id)
@@ -56,12 +56,12 @@ std::string LinkErrorText(int code)
         if (knownCode == code)
             return Resource(id);
     }
-    return Substitute(Resource(kIdsLinkErrorUnknown), "%d", std::to_string(code));
+    return Substitute(Resource(platform::kIdsLinkErrorUnknown), "%d", std::to_string(code));
 }
 
 std::string LinkErrorMessage(int code)
 {
-    return Substitute(Resource(kIdsLinkErrorFormat), "%s", LinkErrorText(code));
+    return Substitute(Resource(platform::kIdsLinkErrorFormat), "%s", LinkErrorText(code));
 }
 
 } // namespace common

@@ -45,7 +45,7 @@ std::string Combine(unsigned long code, std::string prefix)
 std::optional<std::string> SystemMessageText(unsigned long code)
 {
     if (code >= kInternetErrorFirst && code <= kInternetErrorLast) {
-        const char* text = platform::ResourceString(kInternetMessageBase + static_cast<unsigned>(code));
+        const char* text = platform::ResourceString(platform::kIdsInternetMessageBase + static_cast<unsigned>(code));
         if (text && *text)
             return StripLineEnds(text);
         return std::nullopt;

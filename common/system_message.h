@@ -6,10 +6,9 @@
 #include <string>
 
 // Internet client error numbers, whose texts are the program's own string
-// resources kInternetMessageBase + code.
+// resources kIdsInternetMessageBase + code.
 inline constexpr unsigned long kInternetErrorFirst = 12000;
 inline constexpr unsigned long kInternetErrorLast = 12175;
-inline constexpr unsigned kInternetMessageBase = 900000;
 // Marks where the error's text goes in a message format.
 inline constexpr const char* kSystemMessageMarker = "##";
 // The filled format is cut at this many bytes.

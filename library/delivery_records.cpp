@@ -133,10 +133,6 @@ constexpr MessageName kMessages[] = {
     {"trans", kMessageTrans},       {"confirm", kMessageConfirm},   {"fail", kMessageFail},
 };
 
-// Service codes with a message of their own, at kServerCodeBase + code.
-constexpr unsigned kServerCodeBase = 11020;
-constexpr unsigned kUnknownServerCode = 9032;
-
 template <typename Number>
 Number ParseLeadingNumber(std::string_view text)
 {
@@ -244,10 +240,10 @@ std::int32_t ParseIntText(std::string_view text)
 std::string DeliveryServerCodeText(std::int32_t code, std::string_view reason)
 {
     if (code >= 0 && code < 100) {
-        if (const char* text = platform::ResourceString(kServerCodeBase + static_cast<unsigned>(code)))
+        if (const char* text = platform::ResourceString(platform::kIdsServerCodeBase + static_cast<unsigned>(code)))
             return text;
     }
-    const char* format = platform::ResourceString(kUnknownServerCode);
+    const char* format = platform::ResourceString(platform::kIdsUnknownServerCode);
     std::string text = format ? format : "Unknown error code:%d %s";
     // The format's two fields, filled without printf so the reason stays data.
     std::string filled;

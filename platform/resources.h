@@ -1,15 +1,14 @@
 // The program's resource module: the string table (ids and texts) and the
 // cursors (our own PNG pictures with their hot spots), generated at build time
-// from resources/strings/*.txt and resources/cursors/.
+// from resources/strings/*.txt and resources/cursors/. String ids are the
+// kIds... constants generated from the names in the strings tables.
 #pragma once
+
+#include "resources/string_ids.h"
 
 #include <cstddef>
 
 namespace platform {
-
-// String ids that more than one subsystem reads.
-inline constexpr unsigned kIdsDefaultWebHost = 200; // the maker's web site, when the settings name none
-inline constexpr unsigned kIdsUnknown = 9013;       // "[Unknown]"
 
 // The text of string resource `id` (UTF-8), or nullptr when the table has none.
 const char* ResourceString(unsigned id);

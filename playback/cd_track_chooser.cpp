@@ -2,7 +2,6 @@
 #include "playback/cd_track_chooser.h"
 
 #include "common/prompt.h"
-#include "playback/playback_dialog_strings.h"
 #include "platform/resources.h"
 
 #include <cmath>
@@ -45,7 +44,7 @@ NearestTrack FindNearestTrack(const std::vector<CdTrackLength>& lengths, uint32_
 
 std::string SongPlayTimeText(uint32_t wantedUnits)
 {
-    const char* format = platform::ResourceString(kIdsSongPlayTime);
+    const char* format = platform::ResourceString(platform::kIdsSongPlayTime);
     int minutes = static_cast<int>(wantedUnits / kUnitsPerMinute);
     int seconds = static_cast<int>(std::lround(wantedUnits / double(kUnitsPerSecond)) % 60);
     char text[128];
@@ -218,7 +217,7 @@ CdTrackChooser::OkOutcome CdTrackChooser::Ok()
         return OkOutcome::Accepted;
     }
     OkOutcome outcome = tracks_.size() <= 1 ? OkOutcome::Cancelled : OkOutcome::StayOpen;
-    const char* text = platform::ResourceString(kIdsSelectCdTrack);
+    const char* text = platform::ResourceString(platform::kIdsSelectCdTrack);
     common::ShowMessage(text ? text : "", "", common::kMbOk);
     return outcome;
 }

@@ -48,7 +48,6 @@ void InitChooserFolders(ChooserFolders& folders)
 
 namespace {
 
-constexpr unsigned kIdsAllFilesFilter = 61442;
 
 std::string UpperAscii(std::string text)
 {
@@ -87,7 +86,7 @@ std::string ChooserWildcard(const std::string& filter)
         wildcard += parts[i] + "|" + WithUpperCase(parts[i + 1]);
     }
     if (wildcard.empty()) {
-        const char* allFiles = platform::ResourceString(kIdsAllFilesFilter);
+        const char* allFiles = platform::ResourceString(platform::kIdsAllFilesFilter);
         wildcard = std::string(allFiles ? allFiles : "All Files (*.*)") + "|*";
     }
     return wildcard;

@@ -2,7 +2,6 @@
 #include "playback/instrument_list_model.h"
 
 #include "common/prompt.h"
-#include "playback/playback_dialog_strings.h"
 #include "playback/transposition_labels.h"
 #include "platform/resources.h"
 
@@ -29,7 +28,7 @@ std::string InstrumentName(int program)
 {
     if (!IsProgram(program))
         return {};
-    const char* name = platform::ResourceString(kIdsFirstInstrumentName + static_cast<unsigned>(program));
+    const char* name = platform::ResourceString(platform::kIdsFirstInstrumentName + static_cast<unsigned>(program));
     return name ? name : std::string();
 }
 
@@ -38,14 +37,15 @@ const char* InstrumentFamilyName(int family)
     return family >= 0 && family < kInstrumentFamilies ? kFamilyNames[family] : "";
 }
 
+// The instrument menu's commands carry the ids of the program names.
 int InstrumentCommandId(int program)
 {
-    return static_cast<int>(kIdsFirstInstrumentName) + program;
+    return static_cast<int>(platform::kIdsFirstInstrumentName) + program;
 }
 
 std::optional<int> ProgramOfCommand(int commandId)
 {
-    int program = commandId - static_cast<int>(kIdsFirstInstrumentName);
+    int program = commandId - static_cast<int>(platform::kIdsFirstInstrumentName);
     if (!IsProgram(program))
         return std::nullopt;
     return program;
@@ -99,7 +99,7 @@ void InstrumentListModel::ResetAllToOriginal()
 bool InstrumentListModel::ResetAllAsking()
 {
     if (AnyDiffersFromOriginal()) {
-        const char* question = platform::ResourceString(kIdsResetInstrumentsQuestion);
+        const char* question = platform::ResourceString(platform::kIdsResetInstrumentsQuestion);
         if (common::ShowMessage(question ? question : "", "", common::kMbYesNo) != common::kIdYes)
             return false;
     }

@@ -4,7 +4,6 @@
 #include "common/prompt.h"
 #include "playback/midi_sequence_builder.h"
 #include "playback/midi_stream.h"
-#include "playback/playback_strings.h"
 #include "playback/preview_timer.h"
 #include "platform/resources.h"
 #include "score/model/scorecontext.h"
@@ -132,7 +131,8 @@ bool MidiPlaybackController::Send(int status, int channel, int data1, int data2)
     std::string text = platform::MidiErrorText(result);
     if (text.size() > 256)
         text.resize(256);
-    common::ShowMessage(text, ResourceText(kIdsMidiPlayerProblem), common::kMbOk | common::kMbIconInformation);
+    common::ShowMessage(text, ResourceText(platform::kIdsMidiPlayerProblem),
+                        common::kMbOk | common::kMbIconInformation);
     return false;
 }
 
@@ -217,7 +217,7 @@ void MidiPlaybackController::SetPreviewTimer(uint32_t milliseconds)
 {
     KillPreviewTimer();
     if (!timers_.SetTimer(kPreviewTimerId, milliseconds, [this] { PreviewTimerProc(); })) {
-        common::ShowMessage(ResourceText(kIdsNoTimer), "", common::kMbOk | common::kMbIconWarning);
+        common::ShowMessage(ResourceText(platform::kIdsNoTimer), "", common::kMbOk | common::kMbIconWarning);
         StopPreview();
         return;
     }

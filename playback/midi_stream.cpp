@@ -2,7 +2,6 @@
 #include "playback/midi_stream.h"
 
 #include "common/prompt.h"
-#include "playback/playback_strings.h"
 #include "platform/resources.h"
 
 #include <algorithm>
@@ -246,7 +245,7 @@ int CMidiStream::OpenStream()
         int fallback = OpenPort(platform::kMidiBuiltinDevice);
         if (fallback == platform::kMidiNoError) {
             std::string text = platform::MidiErrorText(result);
-            const char* caption = platform::ResourceString(kIdsMidiPlayerProblem);
+            const char* caption = platform::ResourceString(platform::kIdsMidiPlayerProblem);
             common::ShowMessage(text, caption ? caption : "", common::kMbOk | common::kMbIconInformation);
             device_ = platform::kMidiBuiltinDevice;
         }

@@ -2,7 +2,6 @@
 #include "playback/music_player.h"
 
 #include "common/prompt.h"
-#include "playback/playback_strings.h"
 #include "platform/resources.h"
 
 namespace playback {
@@ -53,7 +52,7 @@ bool MusicPlayer::ReportMciError(int error, bool offerRetry)
     std::string text = MciErrorText(error);
     if (text.size() > 256)
         text.resize(256);
-    const char* title = platform::ResourceString(kIdsCdDriveProblem);
+    const char* title = platform::ResourceString(platform::kIdsCdDriveProblem);
     std::string caption = std::string(title ? title : "") + name_;
     unsigned style = offerRetry ? (common::kMbRetryCancel | common::kMbIconQuestion)
                                 : (common::kMbOk | common::kMbIconInformation);
@@ -62,7 +61,7 @@ bool MusicPlayer::ReportMciError(int error, bool offerRetry)
 
 std::string MciErrorText(int error)
 {
-    if (const char* text = platform::ResourceString(kMciErrorTextBase + static_cast<unsigned>(error)))
+    if (const char* text = platform::ResourceString(platform::kIdsMciErrorTextBase + static_cast<unsigned>(error)))
         return text;
     return "The device reported an unknown error (" + std::to_string(error) + ").";
 }

@@ -2,7 +2,6 @@
 
 #include "common/prompt.h"
 #include "platform/resources.h"
-#include "playback/playback_strings.h"
 #include "playback/preview_timer.h"
 
 namespace playback {
@@ -24,7 +23,7 @@ uint32_t OneShotTimer::Start(uint32_t milliseconds)
             tick_();
     });
     if (!set) {
-        const char* text = platform::ResourceString(kIdsNoTimer);
+        const char* text = platform::ResourceString(platform::kIdsNoTimer);
         common::ShowMessage(text ? text : "", "", common::kMbOk);
         return 0;
     }

@@ -1,7 +1,6 @@
 // Texts of the instruments dialog's transposition controls.
 #include "playback/transposition_labels.h"
 
-#include "playback/playback_dialog_strings.h"
 #include "platform/resources.h"
 
 #include <array>
@@ -37,7 +36,7 @@ std::string Format(const char* format, int value)
 
 std::string HalfStepAdjustText(int halfSteps)
 {
-    const char* format = platform::ResourceString(kIdsHalfStepAdjust);
+    const char* format = platform::ResourceString(platform::kIdsHalfStepAdjust);
     return Format(format ? format : "%+d", halfSteps);
 }
 

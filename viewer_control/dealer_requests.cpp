@@ -236,10 +236,11 @@ bool CDealerRequests::SendDealerRequest(const char* pageName, int32_t kind, cons
     if (address)
         report = values_.FormatReport(*view, play, ecoOverride, HostOfAddress(*address));
     if (!report || !address) {
-        view->ShowMessage(core_->FileName().Text(), kStringDealerMissing, nullptr);
+        view->ShowMessage(core_->FileName().Text(), platform::kIdsDealerMissing, nullptr);
         return false;
     }
-    core_->SetStatusText(Cut(view->GetString(kStringFindingDealer) + host.substr(0, host.find(' ')), kMaxStatusLength));
+    core_->SetStatusText(
+        Cut(view->GetString(platform::kIdsFindingDealer) + host.substr(0, host.find(' ')), kMaxStatusLength));
     core_->PostStatus();
     core_->SetRequestKind(kind);
     const int32_t mode = kind == kRequestSignIn || kind == kRequestAddToCart ? kDownloadModeSignIn

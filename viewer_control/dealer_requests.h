@@ -14,9 +14,6 @@
 
 namespace viewer {
 
-// String ids of the control's table.
-inline constexpr unsigned kStringDealerMissing = 53;  // "Dealer information is missing for this piece."
-inline constexpr unsigned kStringFindingDealer = 54;  // "Finding Velmora dealer: "
 // The longest status text and default host taken.
 inline constexpr std::size_t kMaxStatusLength = 95;
 inline constexpr std::size_t kMaxDefaultHostLength = 128;

@@ -7,6 +7,7 @@
 #include "library/download_file_name.h"
 #include "platform/ascii_text.h"
 #include "platform/score_document_type.h"
+#include "resources/string_ids.h"
 #include "score/file/lzdecoder.h"
 #include "viewer_control/dealer_requests.h"
 #include "viewer_control/download_log.h"
@@ -43,14 +44,6 @@ namespace viewer {
 
 namespace {
 
-constexpr unsigned kStringDownloadFailed = 58;
-constexpr unsigned kStringSaveNow = 59;
-constexpr unsigned kStringFileUnclosed = 63;
-constexpr unsigned kStringFileGarbled = 64;
-constexpr unsigned kStringNotAllReceived = 65;
-constexpr unsigned kStringFontFailed = 73;
-constexpr unsigned kStringOneFontInstalled = 72;
-constexpr unsigned kStringFontsInstalled = 74;
 // The reader draws a partial first page only this far behind what was unpacked.
 constexpr uint32_t kPartialMinimum = 192;
 constexpr uint32_t kPartialHeld = 128;
@@ -527,7 +520,7 @@ void CViewerCore::SaveAsLoop()
             if (again)
                 continue;
             // Declined: the temporary copy stays the document's file.
-        } else if (!sample && Ask(kStringSaveNow, nullptr)) {
+        } else if (!sample && Ask(platform::kIdsSaveNow, nullptr)) {
             continue;
         }
         if (services_.dealer)
@@ -556,26 +549,27 @@ void CViewerCore::OnDocumentDone(bool timedOut, int32_t result)
     FileHandle handle = save_.TakeFile();
     if (handle == kInvalidFile) {
         if (firstError != 0) {
-            view_->ShowFileError(firstError, name, kStringDownloadFailed);
+            view_->ShowFileError(firstError, name, platform::kIdsDownloadFailed);
             if (services_.dealer)
                 services_.dealer->AddEventBits(kEventSaveError);
         } else if (timedOut) {
-            view_->ShowMessage(MessageCaption().c_str(), kStringNotAllReceived, nullptr);
+            view_->ShowMessage(MessageCaption().c_str(), platform::kIdsNotAllReceived, nullptr);
         } else if (result != 0 && !(browser_ && browser_->HasDownloadFailed())) {
             // The data ended, or the reader refused it: whatever page is
             // shown is all there will be, and the user is told why (a failed
             // transfer has told its own failure).
             view_->ShowMessage(MessageCaption().c_str(),
-                               download_.EndedShort() ? kStringNotAllReceived : kStringFileGarbled, nullptr);
+                               download_.EndedShort() ? platform::kIdsNotAllReceived : platform::kIdsFileGarbled,
+                               nullptr);
         }
     } else {
         int closeError = view_->CloseFile(handle);
         if (result != 0) {
-            view_->ShowFileError(firstError, name, timedOut ? kStringNotAllReceived : kStringFileGarbled);
+            view_->ShowFileError(firstError, name, timedOut ? platform::kIdsNotAllReceived : platform::kIdsFileGarbled);
         } else if (closeError != 0) {
             save_.NoteError(closeError);
             result = 1;
-            view_->ShowFileError(save_.FirstError(), name, kStringFileUnclosed);
+            view_->ShowFileError(save_.FirstError(), name, platform::kIdsFileUnclosed);
         } else {
             complete = true;
         }
@@ -660,7 +654,10 @@ void CViewerCore::OfferFonts()
             for (const auto& f : faces)
                 joined += (joined.empty() ? "" : ", ") + f;
             bool one = faces.size() == 1;
-            std::string question = String(one ? 68 : 69) + joined + String(one ? 70 : 71).substr(0, 128);
+            const std::string ending =
+                String(one ? platform::kIdsFontNeededQuestion : platform::kIdsFontsNeededQuestion).substr(0, 128);
+            std::string question =
+                String(one ? platform::kIdsFontNeededIntro : platform::kIdsFontsNeededIntro) + joined + ending;
             if (Ask(0, question.c_str())) {
                 std::string list;
                 for (const auto& f : faces)
@@ -671,18 +668,18 @@ void CViewerCore::OfferFonts()
         }
     } else if (state == kFontInstalled) {
         if (fonts_.Installed() == 1)
-            view_->ShowMessage(fonts_.LastFace().Text(), kStringOneFontInstalled, fonts_.LastFile().Text());
+            view_->ShowMessage(fonts_.LastFace().Text(), platform::kIdsOneFontInstalled, fonts_.LastFile().Text());
         else
-            view_->ShowMessage(fonts_.LastFace().Text(), kStringFontsInstalled, nullptr);
+            view_->ShowMessage(fonts_.LastFace().Text(), platform::kIdsFontsInstalled, nullptr);
         fonts_.ClearInstalled();
         reader_.BuildFontTable();
         view_->InvalidateView();
     } else if (state == kFontRefused || state == kFontBroken) {
         int32_t error = save_.FirstError();
         if (error != 0)
-            view_->ShowFileError(error, fonts_.LastFile().Text(), kStringFontFailed);
+            view_->ShowFileError(error, fonts_.LastFile().Text(), platform::kIdsFontFailed);
         else
-            view_->ShowMessage(fonts_.LastFace().Text(), kStringFontFailed, fonts_.LastFile().Text());
+            view_->ShowMessage(fonts_.LastFace().Text(), platform::kIdsFontFailed, fonts_.LastFile().Text());
     }
     EndProgress();
 }

@@ -2,6 +2,7 @@
 #include "viewer_control/download_service.h"
 
 #include "platform/ascii_text.h"
+#include "resources/string_ids.h"
 #include "viewer_control/download_core.h"
 
 namespace viewer {
@@ -314,7 +315,7 @@ void CDownloadService::ShowReplyWindow()
         return;
     }
     if (core_)
-        core_->ShowMessage(kStringCouldNotReadReply);
+        core_->ShowMessage(platform::kIdsCouldNotReadReply);
 }
 
 void CDownloadService::Navigate(const std::string& address, const char* targetName)

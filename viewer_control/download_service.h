@@ -20,9 +20,6 @@ namespace viewer {
 
 class IDownloadCore;
 
-// String ids of the control's table that the download part shows.
-inline constexpr unsigned kStringCouldNotReadReply = 3; // "\nCould not read reply."
-
 // The window and browser side of the control.
 class IDownloadHost {
 public:

@@ -4,6 +4,7 @@
 #include "common/settings.h"
 #include "common/time_routines.h"
 #include "platform/ascii_text.h"
+#include "resources/string_ids.h"
 #include "viewer_control/tag_parameters.h"
 #include "viewer_control/user_view.h"
 
@@ -369,7 +370,7 @@ std::optional<std::string> ReportValues::FormatReport(IStringResourceProvider& s
     // What the store keeps for the dealer goes to the dealer's host only.
     const bool dealerHost = !storedHost.empty() && HostOfAddress(requestHost) == storedHost;
 
-    std::string agent = agt.IsSet() ? agt.Value() : strings.GetString(kStringDefaultAgent);
+    std::string agent = agt.IsSet() ? agt.Value() : strings.GetString(platform::kIdsDefaultAgent);
     if (agent.empty())
         agent = kUnsetText;
     std::string discs = kUnsetText;

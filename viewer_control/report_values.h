@@ -22,8 +22,6 @@ class IStringResourceProvider;
 // The control's version as the report gives it (REV).
 inline constexpr unsigned kReportVersionMajor = 1;
 inline constexpr unsigned kReportVersionMinor = 20;
-// String ids of the control's table.
-inline constexpr unsigned kStringDefaultAgent = 201;
 // A dealer name names a settings key: longer names, and names with path
 // or control characters, are refused.
 inline constexpr std::size_t kMaxDealerNameLength = 64;

@@ -35,11 +35,7 @@ inline constexpr int kPlayButtonMinWidth = 51;
 inline constexpr int kPurchaseButtonMinWidth = 106;
 inline constexpr int kOwnerButtonBitmapHeight = 22;
 
-// Tooltip strings of the control's table.
-inline constexpr unsigned kStringPurchaseTip = 1;
-inline constexpr unsigned kStringPageBoxTip = 2;
-inline constexpr unsigned kStringPrintTip = 8;
-inline constexpr unsigned kStringPlayTip = 12;
+// Tooltips: the title is cut to fit the purchase tip or the format.
 inline constexpr std::size_t kPurchaseTipTitleLimit = 55;
 inline constexpr std::size_t kTipFormatLimit = 255;
 inline constexpr std::size_t kTipCutAt = 76;        // a text of 80 or more is cut here and ends with "..."

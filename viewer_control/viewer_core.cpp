@@ -6,6 +6,7 @@
 #include "common/settings.h"
 #include "platform/ascii_text.h"
 #include "platform/gfx/dc_objects.h"
+#include "resources/string_ids.h"
 #include "score/draw/drawcode.h"
 #include "score/draw/drawdevice.h"
 #include "viewer_control/dealer_requests.h"
@@ -29,12 +30,6 @@ namespace viewer {
 
 namespace {
 
-constexpr unsigned kStringViewerName = 51;
-constexpr unsigned kStringReadFailed = 52;
-constexpr unsigned kStringNoMusicFont = 56;
-constexpr unsigned kStringLacksPlayData = 61;
-constexpr unsigned kStringNoPlayableSample = 62;
-constexpr unsigned kStringNoTempFile = 67;
 constexpr const char* kRevisionLine = "Rev. 1.20.0";
 constexpr size_t kStatusLength = 95;
 constexpr int64_t kStatusRepostMs = 2000;
@@ -208,7 +203,7 @@ bool CViewerCore::SetWindowSize(int32_t width, int32_t height, bool toolbar, Dev
     if (browser_)
         browser_->GetModuleFolder(folder);
     if (!view_->InstallFonts(folder, dc))
-        view_->ShowMessage(String(kStringViewerName).c_str(), kStringNoMusicFont, nullptr);
+        view_->ShowMessage(String(platform::kIdsViewerName).c_str(), platform::kIdsNoMusicFont, nullptr);
     if (!fileName_.IsSet() && pendingAddress_.IsSet())
         view_->PostGoPending();
     setExtents();
@@ -402,9 +397,9 @@ bool CViewerCore::Paint(DeviceContext* dc, const platform::gfx::Rect& client)
     if (!view_)
         return false;
     if (page_ >= PagesReceived() && displayState_ != PageDisplay::kPartialFirstPage) {
-        std::string name = String(kStringViewerName);
+        std::string name = String(platform::kIdsViewerName);
         bool failed = browser_ && browser_->HasDownloadFailed();
-        std::string failure = failed ? String(kStringReadFailed) : std::string();
+        std::string failure = failed ? String(platform::kIdsReadFailed) : std::string();
         const char* middle = kRevisionLine;
         if (!failed && messageText_.IsSet())
             middle = messageText_.Text();
@@ -578,7 +573,7 @@ std::string CViewerCore::MessageCaption()
 {
     std::string title = GetTitle();
     if (title.empty() || (!fileName_.IsSet() && !pendingAddress_.IsSet() && title == pendingAddress_.Text()))
-        return String(kStringViewerName);
+        return String(platform::kIdsViewerName);
     return title;
 }
 
@@ -709,7 +704,7 @@ bool CViewerCore::Play()
     if (!save_.SavedPath().IsSet()) {
         int code = CreateTempFile(0);
         if (code != 0) {
-            view_->ShowFileError(code, fileName_.Text(), kStringNoTempFile);
+            view_->ShowFileError(code, fileName_.Text(), platform::kIdsNoTempFile);
             fileName_.Unset();
         } else {
             save_.Path().Set(fileName_.Value());
@@ -721,10 +716,10 @@ bool CViewerCore::Play()
     bool guitar = IsGuitarDocument();
     if (!download_.Playable() && !guitar) {
         if (FindProgram()) {
-            if (!Ask(kStringLacksPlayData, nullptr))
+            if (!Ask(platform::kIdsLacksPlayData, nullptr))
                 return true;
         } else {
-            view_->ShowMessage(MessageCaption().c_str(), kStringNoPlayableSample, nullptr);
+            view_->ShowMessage(MessageCaption().c_str(), platform::kIdsNoPlayableSample, nullptr);
             return true;
         }
     }
@@ -745,7 +740,7 @@ void CViewerCore::Save()
     if (view_->IsProtectedMode() && !save_.SavedPath().IsSet()) {
         int code = CreateTempFile(0);
         if (code != 0) {
-            view_->ShowFileError(code, fileName_.Text(), kStringNoTempFile);
+            view_->ShowFileError(code, fileName_.Text(), platform::kIdsNoTempFile);
             fileName_.Unset();
             return;
         }
@@ -860,8 +855,8 @@ void CViewerCore::OnDownloadFailed(const char* address)
         // address that failed names it, else the viewer does.
         std::string caption = fileName_.IsSet() ? fileName_.Value() : DocumentFileName(address);
         if (caption.empty())
-            caption = String(kStringViewerName);
-        view_->ShowMessage(caption.c_str(), 55, address);
+            caption = String(platform::kIdsViewerName);
+        view_->ShowMessage(caption.c_str(), platform::kIdsDealerUnreachable, address);
     }
     if (progressStatus_)
         EndProgressStatus();

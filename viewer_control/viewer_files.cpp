@@ -5,6 +5,7 @@
 #include "platform/ascii_text.h"
 #include "platform/environment.h"
 #include "platform/file_access.h"
+#include "resources/string_ids.h"
 
 #include <cerrno>
 #include <charconv>
@@ -280,9 +281,9 @@ SaveDialogPlan PlanSaveDialog(bool sample, int remember, const std::string& reme
         plan.defaultExtension = "mtd";
     }
     if (guitarDocument)
-        plan.titleId = sample ? kStringSaveGuitarSampleTitle : kStringSaveGuitarPurchasedTitle;
+        plan.titleId = sample ? platform::kIdsSaveGuitarSampleTitle : platform::kIdsSaveGuitarPurchasedTitle;
     else
-        plan.titleId = sample ? kStringSaveSampleTitle : kStringSavePurchasedTitle;
+        plan.titleId = sample ? platform::kIdsSaveSampleTitle : platform::kIdsSavePurchasedTitle;
 
     if (remember == 1 && !rememberedFolder.empty()) {
         plan.offeredFolder = rememberedFolder;

@@ -8,6 +8,7 @@
 // answer them.
 #pragma once
 
+#include "resources/string_ids.h"
 #include "viewer_control/string_slot.h"
 #include "viewer_control/user_view.h"
 
@@ -74,11 +75,7 @@ inline constexpr SaveFileType kGuitarFileType{"Fret Sage session (*.fsx)", "*.fs
 inline constexpr SaveFileType kScoreFileType{"Digital sheet music (*.mtd)", "*.mtd"};
 inline constexpr SaveFileType kAllFilesType{"All files", "*.*"};
 
-// Dialog titles by kind of document (string ids).
-inline constexpr unsigned kStringSaveSampleTitle = 5;
-inline constexpr unsigned kStringSavePurchasedTitle = 6;
-inline constexpr unsigned kStringSaveGuitarSampleTitle = 13;
-inline constexpr unsigned kStringSaveGuitarPurchasedTitle = 14;
+// Dialog titles by kind of document are cut to this length.
 inline constexpr std::size_t kSaveTitleLimit = 47;
 
 // A product number of a guitar lesson begins with "gt" in either case.
@@ -88,7 +85,7 @@ bool IsGuitarProductNumber(std::string_view productNumber);
 struct SaveDialogPlan {
     std::vector<SaveFileType> types;       // in the order shown
     std::string defaultExtension;          // "fsx" or "mtd", without the dot
-    unsigned titleId = kStringSavePurchasedTitle;
+    unsigned titleId = platform::kIdsSavePurchasedTitle;
     std::filesystem::path offeredFolder;   // the folder of the "always" choice; empty when none
     bool always = false;                   // the "always" box starts checked
     std::filesystem::path startFolder;     // where the dialog opens; empty: its own choice

@@ -47,9 +47,6 @@ bool WriteShortcut(const fs::path& file, const fs::path& program, InstallManifes
     return true;
 }
 
-// The shortcuts' name, string 213.
-constexpr unsigned kIdInternetShortcutName = 213;
-
 std::string ApplicationName()
 {
     return platform::AppProfile::Current().ApplicationName();
@@ -59,7 +56,7 @@ std::string ApplicationName()
 
 std::string InternetShortcutFile()
 {
-    const char* name = platform::ResourceString(kIdInternetShortcutName);
+    const char* name = platform::ResourceString(platform::kIdsInternetShortcutName);
     std::string file = SafeFolderName(name ? name : "");
     if (file.empty() || file.ends_with(".desktop"))
         return file;
@@ -68,7 +65,7 @@ std::string InternetShortcutFile()
 
 std::string InternetShortcutText()
 {
-    const char* name = platform::ResourceString(kIdInternetShortcutName);
+    const char* name = platform::ResourceString(platform::kIdsInternetShortcutName);
     return "[Desktop Entry]\n"
            "Type=Link\n"
            "Name=" + std::string(name ? name : "") + "\n"
@@ -238,7 +235,7 @@ void RunFirstRunSteps(const platform::Environment& environment, StartupMode mode
                 added = true;
                 continue;
             }
-            const char* text = platform::ResourceString(1007);
+            const char* text = platform::ResourceString(platform::kIdsFontInstallFailed);
             common::ShowMessage(std::string(text ? text : "") + font.filename().string(), ApplicationName(),
                                 common::kMbOk);
         }

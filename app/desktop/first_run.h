@@ -52,7 +52,7 @@ public:
 // The dealer's site as a desktop link entry: in the menu for the
 // favourites choice, on the desktop for the links choice.
 enum class InternetShortcutPlace { kFavorites, kLinks };
-// The link entry's file name: the shortcut name (string 213) with
+// The link entry's file name: the shortcut name (kIdsInternetShortcutName) with
 // ".desktop"; empty when the name is not a plain file name.
 std::string InternetShortcutFile();
 std::string InternetShortcutText();

@@ -69,7 +69,7 @@ void WebLinkBuilder::FindDealerAndHost(std::string* dealer, std::string* host) c
         *dealer = *pieceDealer;
         urlMayReplace = !pieceGaveHost;
     } else {
-        *dealer = Resource(kIdDealerName);
+        *dealer = Resource(platform::kIdsDealerName);
         if (dealer->empty())
             *dealer = kBuiltInDealer;
     }
@@ -151,7 +151,7 @@ namespace {
 
 void ReportNoBrowser(const std::string& url)
 {
-    common::ShowMessage(Resource(kIdNoWebBrowser) + url, Resource(57344), common::kMbOk);
+    common::ShowMessage(Resource(platform::kIdsNoWebBrowser) + url, Resource(platform::kIdsAppTitle), common::kMbOk);
 }
 
 } // namespace

@@ -18,14 +18,6 @@ class UrlOpener;
 
 namespace app {
 
-// String ids of the pages and of the dealer's defaults.
-inline constexpr unsigned kIdPageOnlineHelp = 204;
-inline constexpr unsigned kIdDealerName = 205;
-inline constexpr unsigned kIdPageGoOnline = 206;
-inline constexpr unsigned kIdPageGetFont = 211;
-inline constexpr unsigned kIdPageUpgradePlayer = 214;
-inline constexpr unsigned kIdNoWebBrowser = 1006;
-
 // The query's room, terminating zero included.
 inline constexpr std::size_t kWebLinkCapacity = 249;
 inline constexpr std::size_t kMaxPieceHostLength = 96;   // "Ipop" must be shorter

@@ -147,7 +147,7 @@ int WebPrint::Print()
     if (outcome.kind == PrintDialogOutcome::kFailed)
         return outcome.extendedError == kDialogGeneralError ? kPrintNoPrinter : kPrintFailed;
     if (!outcome.hasPrinter) {
-        const char* text = platform::ResourceString(kIdNoPrinterDevice);
+        const char* text = platform::ResourceString(platform::kIdsNoPrinterDevice);
         common::ShowMessage(text ? text : "", "", common::kMbOk | common::kMbIconWarning);
         return kPrintNoPrinter;
     }

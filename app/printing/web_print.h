@@ -25,8 +25,6 @@ struct PrintDialogOutcome {
 
 // Extended error of a dialog that could not start at all.
 inline constexpr unsigned kDialogGeneralError = 0xFFFF;
-// "No printer device?\nPlease choose a printer."
-inline constexpr unsigned kIdNoPrinterDevice = 32;
 
 // The windows and printers a WebPrint works with.
 class WebPrintHost {

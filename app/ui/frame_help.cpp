@@ -104,7 +104,7 @@ HelpBook* FrameHelp::EnsureHelp()
     if (!windows) {
         if (!helpFailureShown_) {
             helpFailureShown_ = true;
-            common::ShowMessage("The help could not be opened: " + error, Resource(kIdAppTitle),
+            common::ShowMessage("The help could not be opened: " + error, Resource(platform::kIdsAppTitle),
                                 common::kMbOk | common::kMbIconWarning, &frame_);
         }
         return nullptr;

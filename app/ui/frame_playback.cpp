@@ -321,8 +321,8 @@ void FramePlayback::CloseMidiStream()
 
 void FramePlayback::ReportNoMidiDevices()
 {
-    common::ShowMessage(Resource(kIdNoMidiDevices), Resource(kIdAppTitle), common::kMbOk | common::kMbIconWarning,
-                        &frame_);
+    common::ShowMessage(Resource(platform::kIdsNoMidiDevices), Resource(platform::kIdsAppTitle),
+                        common::kMbOk | common::kMbIconWarning, &frame_);
 }
 
 void FramePlayback::StartTimer(int id, int milliseconds)
@@ -701,7 +701,7 @@ void FramePlayback::OnMissingFonts()
     const std::string extra = MissingFontsLinkText(fonts);
     WebLinkRequest request;
     request.onWindowThread = RunOnWindowThread;
-    OpenWebLink(request, kIdPageGetFont, &extra, -1);
+    OpenWebLink(request, platform::kIdsPageGetFont, &extra, -1);
 }
 
 void FramePlayback::PickColor(bool noteColor)
@@ -811,13 +811,13 @@ bool FramePlayback::OnCommand(int id)
         return true;
     }
     case kCmdSearchOnlineHelp:
-        OpenWebLink(link, kIdPageOnlineHelp, nullptr, RecordingDiscFlag());
+        OpenWebLink(link, platform::kIdsPageOnlineHelp, nullptr, RecordingDiscFlag());
         return true;
     case kCmdGoOnline:
-        OpenWebLink(link, kIdPageGoOnline, nullptr, -1);
+        OpenWebLink(link, platform::kIdsPageGoOnline, nullptr, -1);
         return true;
     case kCmdCheckUpdates:
-        OpenWebLink(link, kIdPageUpgradePlayer, nullptr, -1);
+        OpenWebLink(link, platform::kIdsPageUpgradePlayer, nullptr, -1);
         return true;
     case kCmdManageMusic:
         manager_->OnManageMusicFiles();

@@ -98,7 +98,7 @@ MusicFacts FactsOfMusic(CPellumDoc& document, PlaybackSession* session)
 } // namespace
 
 CMainFrame::CMainFrame(AppOptions& options, CPellumDoc& document, DeviceStart devices)
-    : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(Resource(kIdAppTitle)), wxDefaultPosition, wxSize(1000, 800)),
+    : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(Resource(platform::kIdsAppTitle)), wxDefaultPosition, wxSize(1000, 800)),
       options_(options), document_(document), backEnds_(options), performance_([this] {
           return std::make_unique<PlaybackSession>(&playerMessages_, platform::BuiltinSynthOptions{},
                                                    playback_->RecordingPlayers(), playback_->Timers());
@@ -268,8 +268,8 @@ bool CMainFrame::OpenDocument(const std::filesystem::path& path)
         ComputeStartTempo(CurrentScoreContext(), nullptr, nullptr);
         RunCommand(kCmdATempo);
     }
-    const std::string title = document_.HasPages() ? document_.Title() + " - " + Resource(kIdAppTitle)
-                                                   : Resource(kIdAppTitle);
+    const std::string title = document_.HasPages() ? document_.Title() + " - " + Resource(platform::kIdsAppTitle)
+                                                   : Resource(platform::kIdsAppTitle);
     SetTitle(wxString::FromUTF8(title));
     dialogs_->SetAboutPieceItem(document_.HasInfo("INAM") ? document_.InfoText("INAM") : std::string());
     // Every score may be saved as MIDI: the item stays in the menu.
@@ -523,7 +523,7 @@ bool CMainFrame::StartPlayback()
 void CMainFrame::OnTempoPosition(int position)
 {
     if (performance_.ChangeTempo(position) == TempoChangeResult::kRefused)
-        SetMessageText(wxString::FromUTF8(Resource(kIdTempoError)));
+        SetMessageText(wxString::FromUTF8(Resource(platform::kIdsTempoError)));
 }
 
 void CMainFrame::PausePlayback()

@@ -60,8 +60,8 @@ bool OpenMusicDialog::DoModal(fs::path& path)
     std::error_code ec;
     const fs::path start = model_.StartFolder(path, fs::current_path(ec));
     path.clear();
-    wxFileDialog dialog(owner_, wxString::FromUTF8(Resource(kIdOpenMusicTitle)), wxEmptyString, wxEmptyString,
-                        wxString::FromUTF8(OpenMusicWildcard()), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    wxFileDialog dialog(owner_, wxString::FromUTF8(Resource(platform::kIdsOpenMusicTitle)), wxEmptyString,
+                        wxEmptyString, wxString::FromUTF8(OpenMusicWildcard()), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     // The process's own folder never changes: the dialog is told where to start.
     if (!start.empty())
         dialog.SetDirectory(wxString::FromUTF8(start.string()));

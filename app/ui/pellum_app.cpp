@@ -391,7 +391,7 @@ CPellumApp::HandOver CPellumApp::HandOverToRunningInstance()
     if (result == SendResult::kNotCarriedOut) {
         // The running instance shows the failure; a script starting this one learns it here.
         if (!commandLine_.quiet) {
-            const char* message = platform::ResourceString(kIdFailedToOpenDocument);
+            const char* message = platform::ResourceString(platform::kIdsFailedToOpenDocument);
             std::cerr << "Brevilon: " << commandLine_.fileName << ": " << (message ? message : "") << '\n';
         }
         return HandOver::kFailedThere;

@@ -65,9 +65,6 @@ namespace {
 
 // Selection rectangles reach this far above and below the notes.
 constexpr int kBandBorder = 8;
-constexpr unsigned kIdNoMusic = 11010;
-constexpr unsigned kIdCopied = 8004;
-constexpr unsigned kIdCopyFailed = 8006;
 
 struct Rgb {
     double red, green, blue;
@@ -452,7 +449,7 @@ void CPellumView::OnPaint(wxPaintEvent&)
     cairo_clip(cr);
     if (!document_.HasPages()) {
         const CSplashWnd* splash = CSplashWnd::Current();
-        DrawNoMusicScreen(cr, clip, GetClientSize(), Resource(kIdNoMusic), !(splash && splash->IsShown()));
+        DrawNoMusicScreen(cr, clip, GetClientSize(), Resource(platform::kIdsNoMusic), !(splash && splash->IsShown()));
     } else {
         // The page reaches the window as a copy inside the display server,
         // moved there before its first paint: drawn from our memory, it
@@ -685,10 +682,10 @@ void CPellumView::CopyToClipboard()
         wxTheClipboard->Close();
     }
     if (copied)
-        frame_.SetMessageText(wxString::FromUTF8(Resource(kIdCopied)));
+        frame_.SetMessageText(wxString::FromUTF8(Resource(platform::kIdsSelectionCopied)));
     else
-        common::ShowMessage(Resource(kIdCopyFailed), Resource(kIdAppTitle), common::kMbOk | common::kMbIconWarning,
-                            &frame_);
+        common::ShowMessage(Resource(platform::kIdsCopyFailed), Resource(platform::kIdsAppTitle),
+                            common::kMbOk | common::kMbIconWarning, &frame_);
 }
 
 // ---- the pointer ----------------------------------------------------------

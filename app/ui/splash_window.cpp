@@ -292,7 +292,7 @@ CSplashWnd* ShowStartupSplash(const std::string& versionText)
         splash->Destroy();
         return nullptr;
     }
-    const char* notice = platform::ResourceString(11011);
+    const char* notice = platform::ResourceString(platform::kIdsSplashNotice);
     splash->DrawTextOnBitmap(wxFont(wxFontInfo(wxSize(6, 12)).Bold().FaceName("Arial")), wxRect(350, 52, 231, 38),
                              depth > 8 ? wxColour(160, 169, 180) : *wxBLACK, wxString::FromUTF8(notice ? notice : ""));
     splash->ShowSplash();

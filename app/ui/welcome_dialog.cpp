@@ -46,7 +46,7 @@ Welcome::Welcome(const WelcomeChoices& choices, wxWindow* parent)
     if (choices.fontCount > 0) {
         wxString label = "&Install additional Font";
         if (choices.fontCount > 1) {
-            const char* format = platform::ResourceString(2006);
+            const char* format = platform::ResourceString(platform::kIdsInstallMoreFonts);
             label = wxString::Format(wxString::FromUTF8(format ? format : "install %u additional &Fonts"),
                                      static_cast<unsigned>(choices.fontCount));
         }
@@ -76,7 +76,7 @@ Welcome::Welcome(const WelcomeChoices& choices, wxWindow* parent)
 
 void Welcome::ChooseFolder()
 {
-    const char* title = platform::ResourceString(2003);
+    const char* title = platform::ResourceString(platform::kIdsShortcutFolderTitle);
     wxTextEntryDialog dialog(this, "Menu folder for the shortcut (empty: the main menu):",
                              wxString::FromUTF8(title ? title : ""), wxString::FromUTF8(choices_.startMenuFolder));
     if (dialog.ShowModal() != wxID_OK)

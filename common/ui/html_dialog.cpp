@@ -37,11 +37,11 @@ wxString Resource(unsigned id)
 
 CHtmlDlg::CHtmlDlg(wxWindow* parent)
 {
-    Create(parent, wxID_ANY, Resource(kIdsHtmlDialogCaption), wxDefaultPosition, wxDefaultSize,
+    Create(parent, wxID_ANY, Resource(platform::kIdsHtmlDialogCaption), wxDefaultPosition, wxDefaultSize,
            wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
     SetClientSize(ConvertDialogToPixels(kDialogSize));
     html_ = new CHTMLStatic(this, kHtmlControlId, wxPoint(0, 0), ConvertDialogToPixels(kHtmlSize), wxBORDER_SUNKEN);
-    auto* ok = new wxButton(this, wxID_OK, Resource(kIdsHtmlDialogOk), ConvertDialogToPixels(kOkPosition),
+    auto* ok = new wxButton(this, wxID_OK, Resource(platform::kIdsHtmlDialogOk), ConvertDialogToPixels(kOkPosition),
                             ConvertDialogToPixels(kOkSize));
     ok->SetDefault();
     SetAffirmativeId(wxID_OK);

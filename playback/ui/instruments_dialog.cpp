@@ -3,7 +3,6 @@
 
 #include "common/settings.h"
 #include "common/ui/window_placement_ui.h"
-#include "playback/playback_dialog_strings.h"
 #include "playback/transposition_labels.h"
 #include "platform/app_profile.h"
 #include "platform/resources.h"
@@ -30,9 +29,6 @@ using playback::InstrumentController;
 using playback::InstrumentFamilyName;
 using playback::InstrumentName;
 using playback::ProgramOfCommand;
-using playback::kIdsCurrentInstrumentColumn;
-using playback::kIdsOriginalInstrumentColumn;
-using playback::kIdsPartColumn;
 using playback::kInstrumentFamilies;
 using playback::kMaxTransposition;
 using playback::kMinTransposition;
@@ -62,8 +58,8 @@ constexpr int kCellPadding = 16;
 // instrument column cuts a name.
 int InstrumentColumnWidth(const wxWindow& list)
 {
-    int widest = list.GetTextExtent(ResourceText(kIdsOriginalInstrumentColumn)).x;
-    widest = std::max(widest, list.GetTextExtent(ResourceText(kIdsCurrentInstrumentColumn)).x);
+    int widest = list.GetTextExtent(ResourceText(platform::kIdsOriginalInstrumentColumn)).x;
+    widest = std::max(widest, list.GetTextExtent(ResourceText(platform::kIdsCurrentInstrumentColumn)).x);
     for (int program = 0; program < kInstrumentFamilies * kProgramsPerFamily; ++program)
         widest = std::max(widest, list.GetTextExtent(wxString::FromUTF8(InstrumentName(program))).x);
     return widest + kCellPadding;
@@ -136,13 +132,14 @@ CInstrListDlg::CInstrListDlg(wxWindow* parent, InstrumentController& controller,
 {
     auto* top = new wxBoxSizer(wxHORIZONTAL);
     list_ = new wxListCtrl(this, kIdPartList, wxDefaultPosition, wxSize(380, 260), wxLC_REPORT);
-    list_->AppendColumn(ResourceText(kIdsPartColumn));
-    list_->AppendColumn(ResourceText(kIdsOriginalInstrumentColumn));
-    list_->AppendColumn(ResourceText(kIdsCurrentInstrumentColumn));
+    list_->AppendColumn(ResourceText(platform::kIdsPartColumn));
+    list_->AppendColumn(ResourceText(platform::kIdsOriginalInstrumentColumn));
+    list_->AppendColumn(ResourceText(platform::kIdsCurrentInstrumentColumn));
     // Wide enough at its default size for a part name and two whole
     // instrument names, with a vertical scroll bar beside them.
     instrumentWidth_ = InstrumentColumnWidth(*list_);
-    partWidth_ = std::max(list_->GetTextExtent(ResourceText(kIdsPartColumn)).x + kCellPadding, instrumentWidth_ * 2 / 3);
+    partWidth_ = std::max(list_->GetTextExtent(ResourceText(platform::kIdsPartColumn)).x + kCellPadding,
+                          instrumentWidth_ * 2 / 3);
     const int scrollBar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, list_);
     const int border = list_->GetSize().x - list_->GetClientSize().x;
     list_->SetMinSize(wxSize(std::max(380, partWidth_ + 2 * instrumentWidth_ + std::max(scrollBar, 0) + border + 4), 260));

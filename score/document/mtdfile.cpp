@@ -47,7 +47,7 @@ const char* MtdReadMessage(int code)
     if (code == kMtdOk)
         return "";
     unsigned magnitude = code < 0 ? static_cast<unsigned>(-static_cast<long>(code)) : static_cast<unsigned>(code);
-    return platform::ResourceString(kMtdMessageBase + magnitude);
+    return platform::ResourceString(platform::kIdsMtdMessageBase + magnitude);
 }
 
 MtdFile::MtdFile(uint8_t** progress) : progress_(progress) {}

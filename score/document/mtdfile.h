@@ -26,9 +26,6 @@ inline constexpr int kMtdDamaged = 5;         // a page beyond the page table, o
 inline constexpr int kMtdDecompression = 6;   // a member announcing 0 bytes, or no end code
 inline constexpr int kMtdDamagedScoreData = 8;
 
-// The document's message for a result is string kMtdMessageBase + |code|.
-inline constexpr unsigned kMtdMessageBase = 3199;
-
 // The form type and chunk tags of a score file.
 inline constexpr uint32_t kTagPageTable = MakeTag("mtdp");
 inline constexpr uint32_t kTagPageInfo = MakeTag("pgin");

@@ -1,6 +1,7 @@
 #include "score/draw/title_block.h"
 
 #include "score/document/mtdfile.h"
+#include "resources/string_ids.h"
 
 #include <algorithm>
 #include <cstring>
@@ -125,7 +126,7 @@ bool OpusLine(BlockContext& c, const TitleBlockRow& row, std::string* text)
     if (!TagLine(c, row, text))
         return false;
     if (!text->empty() && (*text)[0] >= '0' && (*text)[0] <= '9')
-        *text = Cut(Resource(c.resources, kStringOpus) + " " + *text, kMaxRowText);
+        *text = Cut(Resource(c.resources, platform::kIdsOpus) + " " + *text, kMaxRowText);
     return true;
 }
 
@@ -144,7 +145,7 @@ bool SourceLine(BlockContext& c, const TitleBlockRow&, std::string* text)
         const char* value = c.document.GetInfo(tag);
         if (!value || (subtitle && std::strstr(subtitle, value)))
             continue;
-        std::string from = Resource(c.resources, kStringFrom);
+        std::string from = Resource(c.resources, platform::kIdsFrom);
         size_t room = from.size() < 124 ? 124 - from.size() : 0;
         const char* end = std::strchr(value, '\n');
         std::string source = end ? std::string(value, end) : std::string(value);
@@ -156,7 +157,7 @@ bool SourceLine(BlockContext& c, const TitleBlockRow&, std::string* text)
 
 bool LabelIfTag(BlockContext& c, const TitleBlockRow& row, std::string* text)
 {
-    uint32_t condition = row.key == kStringBy ? kInfoArtist : kTagPublisher;
+    uint32_t condition = row.key == platform::kIdsBy ? kInfoArtist : kTagPublisher;
     if (!c.document.GetInfo(condition))
         return false;
     *text = Cut(Resource(c.resources, row.key), kMaxRowText);
@@ -173,9 +174,9 @@ bool NameList(BlockContext& c, const TitleBlockRow& row, std::string* text)
         const char* artist = c.document.GetInfo(kInfoArtist);
         if (artist && std::strcmp(artist, value) == 0)
             return false;
-        label = kStringLyricsBy;
+        label = platform::kIdsLyricsBy;
     } else if (row.key == kTagArranger) {
-        label = kStringArrangedBy;
+        label = platform::kIdsArrangedBy;
     }
     c.pending = FormatNameList(value, text, c.resources, label);
     c.pendingNames = true;
@@ -186,7 +187,7 @@ bool ContinueNames(BlockContext& c, const TitleBlockRow&, std::string* text)
 {
     if (!c.pending || !c.pendingNames)
         return false;
-    c.pending = FormatNameList(c.pending, text, c.resources, kStringAnd);
+    c.pending = FormatNameList(c.pending, text, c.resources, platform::kIdsAnd);
     return true;
 }
 
@@ -223,9 +224,9 @@ bool InstrumentLine(const MtdFile& document, std::string* text)
 
 void DrawWithLabel(BlockContext& c, const TitleBlockRow& row, const std::string& text, int32_t x, int32_t y)
 {
-    unsigned label = row.key == kTagInstruments ? kStringFor
-        : row.key == kTagSponsor               ? kStringBroughtBy
-                                               : kStringAuthorizedFor;
+    unsigned label = row.key == kTagInstruments ? platform::kIdsFor
+        : row.key == kTagSponsor                ? platform::kIdsBroughtBy
+                                                : platform::kIdsAuthorizedFor;
     std::string labelText;
     if (row.key == kTagSponsor)
         if (const char* sponsorLabel = c.document.GetInfo(kTagSponsorLabel))
@@ -243,7 +244,7 @@ const TitleBlockRow kRows[22] = {
     {-320, kTagSubtitle, I, 210, TagLine, nullptr, false},
     {-320, 0, R, 210, ContinueLines, nullptr, true},
     {-320, kTagOpus, I, 210, OpusLine, nullptr, false},
-    {-600, kStringBy, R, 210, LabelIfTag, nullptr, false},
+    {-600, platform::kIdsBy, R, 210, LabelIfTag, nullptr, false},
     {-640, kInfoArtist, R, 210, NameList, nullptr, false},
     {-280, 0, R, 210, ContinueNames, nullptr, true},
     {-640, kTagLyricist, R, 210, NameList, nullptr, false},
@@ -251,7 +252,7 @@ const TitleBlockRow kRows[22] = {
     {-640, kTagArranger, R, 210, NameList, nullptr, false},
     {-280, 0, R, 210, ContinueNames, nullptr, true},
     {-720, kTagInstruments, B, 230, SingleLine, DrawWithLabel, false},
-    {7000, kStringPublishedUnder, R, 210, LabelIfTag, nullptr, false},
+    {7000, platform::kIdsPublishedUnder, R, 210, LabelIfTag, nullptr, false},
     {-600, kTagPublisher, R, 246, TagLine, nullptr, false},
     {-350, 0, R, 246, ContinueLines, nullptr, true},
     {9600, kTagCopyright, R, 158, TagLine, nullptr, false},
@@ -362,8 +363,8 @@ const char* FormatNameList(const char* list, std::string* out, StringResources r
         starts[count++] = p;
     }
     std::string label = labelId ? Resource(resources, labelId, kMaxLabelText) : std::string();
-    bool andLabel = labelId == kStringAnd;
-    std::string andWord = Resource(resources, kStringAnd, kMaxLabelText);
+    bool andLabel = labelId == platform::kIdsAnd;
+    std::string andWord = Resource(resources, platform::kIdsAnd, kMaxLabelText);
     if (andWord.empty())
         andWord = "and";
     const char* rest = nullptr;
@@ -390,9 +391,9 @@ const char* FormatNameList(const char* list, std::string* out, StringResources r
 std::unique_ptr<std::string> BuildCopyrightNotice(const MtdFile& document, StringResources resources)
 {
     const char* publisher = document.GetInfo(kTagPublisher);
-    std::string holder = publisher ? std::string(publisher) : Resource(resources, kStringThePublisher);
+    std::string holder = publisher ? std::string(publisher) : Resource(resources, platform::kIdsThePublisher);
     const char* licence = document.GetInfo(kTagLicence);
-    std::string pattern = licence ? Cut(licence, kMaxNoticePattern) : Resource(resources, kStringNotice);
+    std::string pattern = licence ? Cut(licence, kMaxNoticePattern) : Resource(resources, platform::kIdsNotice);
     if (pattern.empty())
         return nullptr;
     // The pattern is text of the file: its "%s" is replaced, nothing else is interpreted.
@@ -586,19 +587,21 @@ void DrawPageHeader(const MtdFile& document, gfx::DeviceContext& dc, StringResou
 
         // Licensee.
         if (const char* licensee = document.GetInfo(kTagLicensee)) {
-            std::string label = Resource(resources, kStringAuthorizedFor, kMaxLabelText);
+            std::string label = Resource(resources, platform::kIdsAuthorizedFor, kMaxLabelText);
             DrawLabelledText(dc, resources, FirstLine(licensee, nullptr), W - 30, Y(1 - H), 194, false,
-                             kStringAuthorizedFor, kTitleStyleBoldItalic, fonts, label.c_str());
+                             platform::kIdsAuthorizedFor, kTitleStyleBoldItalic, fonts, label.c_str());
         }
 
         // Copy label.
         if (info.kind != 0) {
-            unsigned id = info.kind == 3 ? kStringStudentCopy : info.kind == 4 ? kStringJudgeCopy : kStringCopy;
+            unsigned id = info.kind == 3   ? platform::kIdsStudentCopy
+                          : info.kind == 4 ? platform::kIdsJudgeCopy
+                                           : platform::kIdsCopy;
             std::string label = Resource(resources, id);
             if (info.copyNumber != 0)
                 label += " " + std::to_string(info.copyNumber);
             if (info.copyTotal != 0)
-                label += " " + Resource(resources, kStringOf) + " " + std::to_string(info.copyTotal);
+                label += " " + Resource(resources, platform::kIdsOf) + " " + std::to_string(info.copyTotal);
             fonts.Select(kTitleStyleBold, 194);
             dc.SetTextAlign(gfx::TA_RIGHT | gfx::TA_BOTTOM);
             dc.TextOut(W - 30, Y(201 - H), label);
@@ -614,7 +617,7 @@ void DrawPageHeader(const MtdFile& document, gfx::DeviceContext& dc, StringResou
         gfx::FontHandle previous = dc.SelectFont(gfx::CreateFontIndirect(description));
         dc.SetTextColor(gfx::Rgb(228, 228, 228));
         dc.SetTextAlign(gfx::TA_CENTER | gfx::TA_BASELINE);
-        dc.TextOut(W / 2, Y(-H / 2), Resource(resources, kStringJudgeCopy));
+        dc.TextOut(W / 2, Y(-H / 2), Resource(resources, platform::kIdsJudgeCopy));
         dc.SelectFont(previous);
     }
     dc.RestoreDC(saved);

@@ -28,24 +28,6 @@ struct PageHeaderInfo {
 // id (UTF-8), nullptr when there is none.
 using StringResources = const char* (*)(unsigned id);
 
-// String ids of the texts printed here.
-inline constexpr unsigned kStringFrom = 4500;
-inline constexpr unsigned kStringBy = 4501;
-inline constexpr unsigned kStringAnd = 4502;
-inline constexpr unsigned kStringPublishedUnder = 4503;
-inline constexpr unsigned kStringLyricsBy = 4504;
-inline constexpr unsigned kStringArrangedBy = 4505;
-inline constexpr unsigned kStringFor = 4506;
-inline constexpr unsigned kStringBroughtBy = 4507;
-inline constexpr unsigned kStringAuthorizedFor = 4508;
-inline constexpr unsigned kStringOpus = 4509;
-inline constexpr unsigned kStringThePublisher = 4510;
-inline constexpr unsigned kStringNotice = 4512;
-inline constexpr unsigned kStringStudentCopy = 4513;
-inline constexpr unsigned kStringJudgeCopy = 4514;
-inline constexpr unsigned kStringCopy = 4515;
-inline constexpr unsigned kStringOf = 4516;
-
 // The distributor's short name when the piece names none, and the short
 // site text of every page footer.
 inline constexpr const char* kDistributorText = "Velmora Music";

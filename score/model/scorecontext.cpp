@@ -35,7 +35,7 @@ const ReleaseHookInstaller installer;
 const std::string& FullScoreLabel()
 {
     static const std::string label = [] {
-        const char* text = platform::ResourceString(kFullScoreLabelId);
+        const char* text = platform::ResourceString(platform::kIdsFullScore);
         return std::string(text ? text : "Full Score");
     }();
     return label;

@@ -17,7 +17,6 @@ namespace score {
 inline constexpr int kLevelSymbol = 98;
 // Most user regions a model keeps.
 inline constexpr int kMaxUserRegions = 255;
-inline constexpr unsigned kFullScoreLabelId = 10001;
 
 // Context kinds.
 inline constexpr int kContextArea = 0;

@@ -11,7 +11,6 @@ namespace score::scoredata {
 namespace {
 
 // String resource of the part menu's first entry.
-constexpr unsigned kAllPartsStringId = 10000;
 
 // Bytes of a header whose length byte counts itself; a length of 0 is
 // refused where `required`, else it gives an empty header and damage.
@@ -337,7 +336,7 @@ int ReadParts(ByteCursor& in, ScoreModel& model)
         model.programs.push_back(record.U8());
     }
 
-    const char* allText = platform::ResourceString(kAllPartsStringId);
+    const char* allText = platform::ResourceString(platform::kIdsAllParts);
     model.partMenu.push_back(MenuEntry{allText ? allText : "All", 0});
     model.parts.reserve(partCount);
     for (int i = 0; i < partCount; ++i) {

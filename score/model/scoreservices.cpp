@@ -2,11 +2,46 @@
 // preview notes and timing sources.
 #include "score/model/scoreservices.h"
 
+#include "resources/string_ids.h"
+
 #include <algorithm>
 #include <climits>
 #include <new>
 
 namespace score {
+
+using platform::kIdsAccidentalPluralFirst;
+using platform::kIdsAccidentalWordFirst;
+using platform::kIdsCClef;
+using platform::kIdsChantClef;
+using platform::kIdsChord;
+using platform::kIdsClickForInformation;
+using platform::kIdsClickToHearNote;
+using platform::kIdsClickToSetRegion;
+using platform::kIdsDigitOne;
+using platform::kIdsDigitZero;
+using platform::kIdsDoubleFlatSuffix;
+using platform::kIdsDoubleGClef;
+using platform::kIdsDoubleQuote;
+using platform::kIdsDoubleSharpSuffix;
+using platform::kIdsDynamic;
+using platform::kIdsFClef;
+using platform::kIdsFlatSuffix;
+using platform::kIdsFrenchGClef;
+using platform::kIdsGClef;
+using platform::kIdsHintClickForInformation;
+using platform::kIdsHintClickToHear;
+using platform::kIdsHintClickToHearRelease;
+using platform::kIdsHintMakeCurrentPlayer;
+using platform::kIdsHintPieceInformation;
+using platform::kIdsHintSetAsPlayer;
+using platform::kIdsIrregularKeySignature;
+using platform::kIdsKeySignatureOf;
+using platform::kIdsNoteLetterFirst;
+using platform::kIdsPercussionClef;
+using platform::kIdsRestFirst;
+using platform::kIdsSharpSuffix;
+using platform::kIdsTablatureClef;
 
 namespace {
 
@@ -52,23 +87,25 @@ std::string MenuName(const ScoreModel& model, int menuRow, int entry)
 
 uint16_t AccidentalHint(int kind)
 {
-    static constexpr uint16_t kHints[] = {10015, 10016, 10015, 10017, 10018, 10015, 10019, 10017, 10016};
-    return kind >= 0 && kind < 9 ? kHints[kind] : 10015;
+    static constexpr uint16_t kHints[] = {kIdsDoubleQuote, kIdsSharpSuffix,      kIdsDoubleQuote,
+                                          kIdsFlatSuffix,  kIdsDoubleSharpSuffix, kIdsDoubleQuote,
+                                          kIdsDoubleFlatSuffix, kIdsFlatSuffix,  kIdsSharpSuffix};
+    return kind >= 0 && kind < 9 ? kHints[kind] : kIdsDoubleQuote;
 }
 
 uint16_t ClefHint(int type)
 {
     switch (type) {
-    case 0: return 10015;
-    case 1: case 2: case 9: return 10023;
-    case 3: return 10024;
-    case 4: return 10025;
-    case 5: case 7: case 10: return 10026;
-    case 6: case 11: return 10027;
-    case 8: return 10028;
-    case 12: return 10029;
-    case 13: return 10030;
-    case 14: return 10046;
+    case 0: return kIdsDoubleQuote;
+    case 1: case 2: case 9: return kIdsCClef;
+    case 3: return kIdsPercussionClef;
+    case 4: return kIdsChantClef;
+    case 5: case 7: case 10: return kIdsFClef;
+    case 6: case 11: return kIdsGClef;
+    case 8: return kIdsFrenchGClef;
+    case 12: return kIdsDoubleGClef;
+    case 13: return kIdsTablatureClef;
+    case 14: return kIdsDigitZero;
     default: return 0;
     }
 }
@@ -161,7 +198,8 @@ bool HitChordBox(HitRecord& record, const ScoreModel& model, const PageRecord& p
         record.hitKind = 1;
         record.textArgument =
             chord >= 0 && static_cast<size_t>(chord) < model.chords.size() ? model.chords[static_cast<size_t>(chord)].name : "";
-        SetHints(record, {10048, kHintTextArgument, record.purpose == kHitTooltip ? uint16_t{10003} : uint16_t{0}});
+        SetHints(record, {kIdsChord, kHintTextArgument,
+                          record.purpose == kHitTooltip ? uint16_t{kIdsHintClickToHearRelease} : uint16_t{0}});
         if (record.purpose == kHitClick) {
             record.clickAction = kActionPlayChord;
             record.clickValue = std::max(0, chord);
@@ -184,16 +222,17 @@ bool HitNote(HitRecord& record, const ScoreModel& model, const PageRecord& page,
     const NoteShape shape = value.shapeIndex < model.noteShapes.size() ? model.noteShapes[value.shapeIndex] : NoteShape{};
     record.hitKind = 1;
     if (shape.headKind != 0) {
-        SetHints(record, {10057});
+        SetHints(record, {kIdsClickToHearNote});
     } else if (value.pitch != 0) {
         const uint16_t accidental = AccidentalHint(value.flags >> 4);
-        SetHints(record, {static_cast<uint16_t>(10007 + (value.flags & 7)), accidental == 10015 ? uint16_t{0} : accidental});
+        SetHints(record, {static_cast<uint16_t>(kIdsNoteLetterFirst + (value.flags & 7)),
+                          accidental == kIdsDoubleQuote ? uint16_t{0} : accidental});
         if (record.purpose == kHitTooltip)
-            AddHint(record, 10002);
+            AddHint(record, kIdsHintClickToHear);
     } else {
-        SetHints(record, {static_cast<uint16_t>(10058 + shape.valueKind)});
+        SetHints(record, {static_cast<uint16_t>(kIdsRestFirst + shape.valueKind)});
         if (record.purpose == kHitTooltip)
-            AddHint(record, 10002);
+            AddHint(record, kIdsHintClickToHear);
     }
     const ElementRecord* element = note->parent;
     const Rect16 elementRange = element ? element->noteRange : Rect16{};
@@ -255,9 +294,9 @@ bool HitHotspot(HitRecord& record, const ScoreModel& model, const PageRecord& pa
         case 1: {
             record.hitKind = 2;
             if (def.subKind == 19)
-                SetHints(record, {10054, 10033});
+                SetHints(record, {kIdsDynamic, kIdsHintClickForInformation});
             else
-                SetHints(record, {10053});
+                SetHints(record, {kIdsClickForInformation});
             command = def.value + (HotspotBase(def.subKind) ? HotspotBase(def.subKind) : 0);
             if (HotspotBase(def.subKind) == 0)
                 command = 0;
@@ -270,7 +309,7 @@ bool HitHotspot(HitRecord& record, const ScoreModel& model, const PageRecord& pa
         case 2:
             record.hitKind = 3;
             record.textArgument = MenuName(model, menuRow, def.value);
-            SetHints(record, {kHintTextArgument, 10049});
+            SetHints(record, {kHintTextArgument, kIdsHintSetAsPlayer});
             if (record.purpose == kHitClick) {
                 record.clickAction = kActionSetPlayer;
                 record.clickValue = def.value;
@@ -281,7 +320,7 @@ bool HitHotspot(HitRecord& record, const ScoreModel& model, const PageRecord& pa
             record.textArgument = def.value >= 0 && static_cast<size_t>(def.value) < model.sections.size()
                                       ? model.sections[static_cast<size_t>(def.value)].name
                                       : "";
-            SetHints(record, {10051, kHintTextArgument});
+            SetHints(record, {kIdsClickToSetRegion, kHintTextArgument});
             if (record.purpose == kHitClick) {
                 record.clickAction = kActionOpenSection;
                 record.clickValue = def.value;
@@ -289,7 +328,7 @@ bool HitHotspot(HitRecord& record, const ScoreModel& model, const PageRecord& pa
             break;
         case 4:
             record.hitKind = 3;
-            SetHints(record, {10050});
+            SetHints(record, {kIdsHintPieceInformation});
             if (record.purpose == kHitClick) {
                 record.doubleClickAction = kActionPieceInformation;
                 record.clickValue = def.value >= 0 && def.value < 12 ? kInformationPages[def.value] : -1;
@@ -317,7 +356,7 @@ bool HitStaffSign(HitRecord& record, const PageRecord& page, int x, int y)
         if (!Holds(sign.rect, x, y))
             continue;
         record.hitKind = 2;
-        const uint16_t hint = record.purpose == kHitTooltip ? 10033 : 0;
+        const uint16_t hint = record.purpose == kHitTooltip ? kIdsHintClickForInformation : 0;
         int value = 0;
         int action = kActionCommand;
         if (sign.kind < 224) {
@@ -334,13 +373,15 @@ bool HitStaffSign(HitRecord& record, const PageRecord& page, int x, int y)
         } else {
             const int e = sign.kind & 31;
             if (e == 0) {
-                SetHints(record, {10032, hint});
+                SetHints(record, {kIdsIrregularKeySignature, hint});
             } else {
                 const int digit = e % 10;
                 const int type = std::min(e / 10, 2);
-                const uint16_t digitHint = digit == 0 ? 10046 : static_cast<uint16_t>(10036 + digit);
-                const uint16_t word = static_cast<uint16_t>(digit > 1 ? 10034 + type : 10020 + type);
-                SetHints(record, {10031, digitHint, word, hint});
+                const uint16_t digitHint =
+                    digit == 0 ? kIdsDigitZero : static_cast<uint16_t>(kIdsDigitOne + (digit - 1));
+                const uint16_t word = static_cast<uint16_t>(digit > 1 ? kIdsAccidentalPluralFirst + type
+                                                                      : kIdsAccidentalWordFirst + type);
+                SetHints(record, {kIdsKeySignatureOf, digitHint, word, hint});
             }
             value = 3020 + e;
             if (record.purpose == kHitCommand || record.purpose == kHitCommandNoHotspot)
@@ -367,7 +408,8 @@ bool HitStaffLines(HitRecord& record, const ScoreModel& model, const PageRecord&
                 continue;
             record.hitKind = 3;
             record.textArgument = MenuName(model, menuRow, staff.partNumber);
-            SetHints(record, {kHintTextArgument, record.purpose == kHitTooltip ? uint16_t{10047} : uint16_t{0}});
+            SetHints(record, {kHintTextArgument,
+                              record.purpose == kHitTooltip ? uint16_t{kIdsHintMakeCurrentPlayer} : uint16_t{0}});
             if (record.purpose == kHitClick) {
                 record.clickAction = 0;
                 record.doubleClickAction = kActionSetPlayer;

@@ -9,6 +9,7 @@
 #include "playback/player_selector.h"
 #include "playback/recordings.h"
 #include "platform/cdaudio/cd_drive.h"
+#include "resources/string_ids.h"
 #include "score/model/scoremodel.h"
 
 #include "playback/player_test_support.h"
@@ -155,7 +156,7 @@ TEST_F(RecordingFlowTest, ChosenRecordingLoadsItsTrackOrAsksForItsDisc)
     EXPECT_FALSE(source.PlayRecordingSource(5, &model, 0, info));
     ASSERT_EQ(host.prompts.size(), 1u);
     EXPECT_EQ(host.prompts[0].text, "\nLive Album\nDisc 2, Track 4");
-    EXPECT_EQ(host.prompts[0].id, app::kIdNeedThisCd);
+    EXPECT_EQ(host.prompts[0].id, platform::kIdsNeedThisCd);
     EXPECT_EQ(source.SourceIndex(), 2);
     EXPECT_TRUE(selector.IsMidiCurrent()) << "waiting for the disc, MIDI plays";
 
@@ -164,7 +165,7 @@ TEST_F(RecordingFlowTest, ChosenRecordingLoadsItsTrackOrAsksForItsDisc)
     EXPECT_FALSE(source.PlayRecordingSource(3, &model, 1, info));
     ASSERT_EQ(host.prompts.size(), 2u);
     EXPECT_EQ(host.prompts[1].text, "Studio Album\nUPC# 0042\nTrack 2\n\nLive Album\nDisc 2, Track 4");
-    EXPECT_EQ(host.prompts[1].id, app::kIdMatchesAudioCds);
+    EXPECT_EQ(host.prompts[1].id, platform::kIdsMatchesAudioCds);
 
     // MIDI choices always can; no model, a source out of range or one not on a CD cannot.
     EXPECT_TRUE(source.PlayRecordingSource(0, &model, 0, info));

@@ -3,6 +3,7 @@
 #include "app/desktop/web_links.h"
 #include "common/web_url.h"
 #include "platform/shell.h"
+#include "resources/string_ids.h"
 #include "support/scripted_prompt.h"
 
 #include <gtest/gtest.h>
@@ -108,7 +109,7 @@ protected:
 TEST_F(WebLinkTest, DefaultsWithoutPiece)
 {
     app::WebLinkBuilder builder(nullptr, dealers);
-    ASSERT_TRUE(builder.Build(app::kIdPageGoOnline, "1.2", nullptr));
+    ASSERT_TRUE(builder.Build(platform::kIdsPageGoOnline, "1.2", nullptr));
     EXPECT_EQ(builder.Output(), "http://www.velmora.example/docs/playport.asp?dlr=Velmora&rev=1.2");
 }
 
@@ -120,7 +121,7 @@ TEST_F(WebLinkTest, ParametersInOrderAndEncoded)
     dealers.viewer["notehaven"] = {{common::DealerValue::kCustomerId, "C9"}};
     app::WebLinkBuilder builder(&piece, dealers);
     const std::string extra = "Foo+Bar";
-    ASSERT_TRUE(builder.Build(app::kIdPageGetFont, "1.2", &extra));
+    ASSERT_TRUE(builder.Build(platform::kIdsPageGetFont, "1.2", &extra));
     EXPECT_EQ(builder.Output(), "http://shop.notehaven.example/docs/getfont.asp?dlr=notehaven&MCD=M1&cid=C9"
                                 "&ref=R%261&ppn=P%202&agt=ag&frn=f%3D3&eco=Foo+Bar&rev=1.2");
 }
@@ -148,7 +149,7 @@ TEST_F(WebLinkTest, HostChoice)
     for (const Case& c : cases) {
         piece.texts = c.info;
         app::WebLinkBuilder builder(&piece, dealers);
-        builder.Build(app::kIdPageGoOnline, "1", nullptr);
+        builder.Build(platform::kIdsPageGoOnline, "1", nullptr);
         EXPECT_EQ(builder.Output().rfind(c.host, 0), 0u) << builder.Output();
     }
 }
@@ -158,7 +159,7 @@ TEST_F(WebLinkTest, EmptyValuesAreLeftOut)
     piece.texts = {{"Idlr", ""}, {"Icid", "7"}};
     dealers.viewer[""] = {{common::DealerValue::kCustomerId, "should-not-appear"}};
     app::WebLinkBuilder builder(&piece, dealers);
-    ASSERT_TRUE(builder.Build(app::kIdPageGoOnline, "1", nullptr));
+    ASSERT_TRUE(builder.Build(platform::kIdsPageGoOnline, "1", nullptr));
     EXPECT_EQ(builder.Output(), "http://www.velmora.example/docs/playport.asp?ref=7&rev=1");
 }
 
@@ -169,18 +170,18 @@ TEST_F(WebLinkTest, CapacityBoundsTheQuery)
     const size_t room = app::kWebLinkCapacity - base.size() - 5 - 1; // longest "ref" that still fits
     piece.texts = {{"Icid", std::string(room, 'r')}};
     app::WebLinkBuilder fits(&piece, dealers);
-    EXPECT_FALSE(fits.Build(app::kIdPageGoOnline, "1", nullptr)); // "rev" no longer fits
+    EXPECT_FALSE(fits.Build(platform::kIdsPageGoOnline, "1", nullptr)); // "rev" no longer fits
     EXPECT_EQ(fits.Output().size(), app::kWebLinkCapacity - 1);
 
     piece.texts = {{"Icid", std::string(room + 1, 'r')}, {"Ippn", "p"}};
     app::WebLinkBuilder tooLong(&piece, dealers);
-    EXPECT_FALSE(tooLong.Build(app::kIdPageGoOnline, "1", nullptr));
+    EXPECT_FALSE(tooLong.Build(platform::kIdsPageGoOnline, "1", nullptr));
     // Once an append fails nothing more is appended.
     EXPECT_EQ(tooLong.Output(), base);
     // Encoding counts: three bytes per escaped character.
     piece.texts = {{"Icid", std::string(room / 3 + 1, '&')}};
     app::WebLinkBuilder encoded(&piece, dealers);
-    EXPECT_FALSE(encoded.Build(app::kIdPageGoOnline, "1", nullptr));
+    EXPECT_FALSE(encoded.Build(platform::kIdsPageGoOnline, "1", nullptr));
     EXPECT_LT(encoded.Output().size(), app::kWebLinkCapacity);
 }
 
@@ -189,7 +190,7 @@ TEST_F(WebLinkTest, OpenAppendsDiscAndCdFlag)
     RecordingOpener opener;
     app::WebLinkRequest request{&piece, &dealers, &opener, [] { return 1234u; }, {}};
     std::string address;
-    EXPECT_TRUE(app::OpenWebLink(request, app::kIdPageOnlineHelp, nullptr, 1, &address));
+    EXPECT_TRUE(app::OpenWebLink(request, platform::kIdsPageOnlineHelp, nullptr, 1, &address));
     ASSERT_EQ(opener.opened.size(), 1u);
     EXPECT_EQ(opener.opened[0], address);
     EXPECT_NE(address.find("&rev="), std::string::npos);
@@ -204,7 +205,7 @@ TEST_F(WebLinkTest, BrowserFailureIsReported)
     prompt.Expect("Your system didn't start a Web browser for: http://www.velmora.example/docs/playport.asp",
                   common::kIdOk);
     app::WebLinkRequest request{nullptr, &dealers, &opener, nullptr, {}};
-    EXPECT_FALSE(app::OpenWebLink(request, app::kIdPageGoOnline, nullptr, -1));
+    EXPECT_FALSE(app::OpenWebLink(request, platform::kIdsPageGoOnline, nullptr, -1));
 }
 
 // The opener starts but finds no browser (xdg-open ends with a failure):
@@ -220,7 +221,7 @@ TEST_F(WebLinkTest, AnOpenerThatFailsLaterIsReported)
         std::vector<std::function<void()>> queued;
         app::WebLinkRequest request{nullptr, &dealers, &opener, nullptr, {}};
         request.onWindowThread = [&](std::function<void()> task) { queued.push_back(std::move(task)); };
-        EXPECT_TRUE(app::OpenWebLink(request, app::kIdPageGoOnline, nullptr, -1)) << c.program;
+        EXPECT_TRUE(app::OpenWebLink(request, platform::kIdsPageGoOnline, nullptr, -1)) << c.program;
         ASSERT_EQ(queued.size(), c.reported ? 1u : 0u) << c.program;
         if (c.reported) {
             testing_support::ScriptedPrompt prompt;

@@ -159,12 +159,13 @@ TEST(HoverHintTest, EachPointerIsACursorResourceWithItsHotSpotInside)
 
 TEST(HoverHintTest, AHitSetsThePointerAndTheStatusLineAndLeavingClearsThem)
 {
-    ASSERT_NE(platform::ResourceString(10002), nullptr);
-    CPieceString strings(kPieceStringBase);
+    ASSERT_NE(platform::ResourceString(platform::kIdsHintClickToHear), nullptr);
+    CPieceString strings(platform::kIdsAllParts);
     HoverHint hover(strings);
     EXPECT_FALSE(hover.Update(nullptr).setStatus) << "no hint shown, nothing to clear";
 
-    const HitRecord note = NoteHit(1, {10009, 10002}); // "E: click to hear."
+    // "E: click to hear."
+    const HitRecord note = NoteHit(1, {platform::kIdsNoteLetterFirst + 2, platform::kIdsHintClickToHear});
     HoverChange change = hover.Update(&note);
     EXPECT_EQ(change.cursorIndex, 1);
     EXPECT_EQ(AppCursorResource(change.cursorIndex), 143);
@@ -172,10 +173,10 @@ TEST(HoverHintTest, AHitSetsThePointerAndTheStatusLineAndLeavingClearsThem)
     EXPECT_EQ(change.statusText, "E: click to hear.");
     EXPECT_TRUE(change.activateTooltip);
     EXPECT_FALSE(change.deactivateTooltip);
-    EXPECT_EQ(hover.LastHintId(), 10009);
+    EXPECT_EQ(hover.LastHintId(), static_cast<int>(platform::kIdsNoteLetterFirst + 2));
 
     EXPECT_FALSE(hover.Update(&note).deactivateTooltip) << "the same hint keeps its tooltip";
-    const HitRecord sign = NoteHit(2, {10053});
+    const HitRecord sign = NoteHit(2, {platform::kIdsClickForInformation});
     change = hover.Update(&sign);
     EXPECT_EQ(AppCursorResource(change.cursorIndex), 140);
     EXPECT_TRUE(change.deactivateTooltip) << "another hint restarts the tooltip";
@@ -192,7 +193,7 @@ TEST(HoverHintTest, AHitSetsThePointerAndTheStatusLineAndLeavingClearsThem)
     EXPECT_TRUE(change.deactivateTooltip);
     EXPECT_EQ(hover.LastHintId(), 0);
 
-    const HitRecord odd = NoteHit(9, {10002});
+    const HitRecord odd = NoteHit(9, {platform::kIdsHintClickToHear});
     EXPECT_EQ(hover.Update(&odd).cursorIndex, 0) << "an unknown kind keeps the arrow";
 }
 

@@ -2,6 +2,7 @@
 #include "common/piece_string.h"
 
 #include "common/system_message.h"
+#include "resources/string_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -11,28 +12,28 @@ namespace {
 
 TEST(PieceStringTest, LoadsOnFirstUseAndKeepsTheText)
 {
-    CPieceString cache(10000);
-    const std::string& first = cache.Get(kInternetMessageBase + 12029);
+    CPieceString cache(platform::kIdsAllParts);
+    const std::string& first = cache.Get(platform::kIdsInternetMessageBase + 12029);
     EXPECT_EQ(first, "A connection with the server could not be established.");
-    const std::string& again = cache.Get(kInternetMessageBase + 12029);
+    const std::string& again = cache.Get(platform::kIdsInternetMessageBase + 12029);
     EXPECT_EQ(&first, &again);
-    cache.Get(kInternetMessageBase + 12002);
+    cache.Get(platform::kIdsInternetMessageBase + 12002);
     EXPECT_EQ(first, "A connection with the server could not be established.");   // still valid
 }
 
 TEST(PieceStringTest, AMissingResourceIsEmptyEveryTime)
 {
-    CPieceString cache(10000);
+    CPieceString cache(platform::kIdsAllParts);
     EXPECT_EQ(cache.Get(4000000000u), "");
     EXPECT_EQ(cache.Get(4000000000u), "");
-    EXPECT_EQ(cache.Get(10000), cache.Get(10000));
+    EXPECT_EQ(cache.Get(platform::kIdsAllParts), cache.Get(platform::kIdsAllParts));
 }
 
 TEST(PieceStringTest, AnIdBelowTheBaseIsRefused)
 {
-    CPieceString cache(10000);
-    EXPECT_THROW(cache.Get(9999), std::invalid_argument);
-    EXPECT_EQ(cache.BaseId(), 10000u);
+    CPieceString cache(platform::kIdsAllParts);
+    EXPECT_THROW(cache.Get(platform::kIdsAllParts - 1), std::invalid_argument);
+    EXPECT_EQ(cache.BaseId(), platform::kIdsAllParts);
 }
 
 } // namespace

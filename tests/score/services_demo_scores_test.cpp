@@ -5,6 +5,7 @@
 
 #include "platform/gfx/fontsystem.h"
 #include "platform/gfx/graphics.h"
+#include "resources/string_ids.h"
 #include "score/draw/antialiased_drawops.h"
 #include "score/document/mtdfile.h"
 #include "support/temp_environment.h"
@@ -454,7 +455,7 @@ TEST_F(DemoScoresTest, TrioDynamicsGrowAndFade)
     bool found = false;
     for (const Hotspot& spot : model->hotspots) {
         HitRecord* hit = HitTestScore(kHitTooltip, 0, 0, spot.rect.left + 10, spot.rect.top + 10, model);
-        if (hit && hit->hitKind == 2 && hit->textIds[0] == 10054)
+        if (hit && hit->hitKind == 2 && hit->textIds[0] == platform::kIdsDynamic)
             found = true;
     }
     EXPECT_TRUE(found);

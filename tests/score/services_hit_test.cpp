@@ -2,8 +2,29 @@
 // lines; the click, double-click and command answers and preview notes.
 #include "context_support_test.h"
 
+#include "resources/string_ids.h"
+
 #include <memory>
 
+using platform::kIdsAccidentalPluralFirst;
+using platform::kIdsAccidentalWordFirst;
+using platform::kIdsChord;
+using platform::kIdsClickToSetRegion;
+using platform::kIdsDigitOne;
+using platform::kIdsDynamic;
+using platform::kIdsGClef;
+using platform::kIdsHintClickForInformation;
+using platform::kIdsHintClickToHear;
+using platform::kIdsHintClickToHearRelease;
+using platform::kIdsHintMakeCurrentPlayer;
+using platform::kIdsHintPieceInformation;
+using platform::kIdsHintSetAsPlayer;
+using platform::kIdsIrregularKeySignature;
+using platform::kIdsKeySignatureOf;
+using platform::kIdsNoteLetterFirst;
+using platform::kIdsRestFirst;
+using platform::kIdsSharpSuffix;
+using platform::kIdsTablatureClef;
 using score::BuildPreviewNotes;
 using score::CurrentScoreContext;
 using score::FreeNoteList;
@@ -113,12 +134,12 @@ TEST_F(HitTest, NoteTooltipsNameTheNoteOrRest)
         std::vector<uint16_t> hints;
     };
     const Case cases[] = {
-        {"C with the click hint", kHitTooltip, 0, 0, 0, {10007, 10002}},
-        {"C without it", kHitTooltipNoHint, 0, 0, 0, {10007}},
-        {"E", kHitTooltip, 0, 0, 1, {10009, 10002}},
-        {"a quarter rest", kHitTooltip, 0, 1, 0, {10061, 10002}},
-        {"a tied G", kHitTooltip, 0, 1, 1, {10011, 10002}},
-        {"F sharp", kHitTooltip, 1, 0, 0, {10010, 10016, 10002}},
+        {"C with the click hint", kHitTooltip, 0, 0, 0, {kIdsNoteLetterFirst, kIdsHintClickToHear}},
+        {"C without it", kHitTooltipNoHint, 0, 0, 0, {kIdsNoteLetterFirst}},
+        {"E", kHitTooltip, 0, 0, 1, {kIdsNoteLetterFirst + 2, kIdsHintClickToHear}},
+        {"a quarter rest", kHitTooltip, 0, 1, 0, {kIdsRestFirst + 3, kIdsHintClickToHear}},
+        {"a tied G", kHitTooltip, 0, 1, 1, {kIdsNoteLetterFirst + 4, kIdsHintClickToHear}},
+        {"F sharp", kHitTooltip, 1, 0, 0, {kIdsNoteLetterFirst + 3, kIdsSharpSuffix, kIdsHintClickToHear}},
     };
     for (const Case& c : cases) {
         HitRecord* record = Hit(c.purpose, Centre(0, c.part, c.measure, c.element));
@@ -178,7 +199,7 @@ TEST_F(HitTest, ChordBoxesComeBeforeNotes)
     HitRecord* record = Hit(kHitTooltip, {8100, 2100}); // also over system 0's last note of part 1
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->hitKind, 1);
-    EXPECT_EQ(Hints(*record), (std::vector<uint16_t>{10048, kHintTextArgument, 10003}));
+    EXPECT_EQ(Hints(*record), (std::vector<uint16_t>{kIdsChord, kHintTextArgument, kIdsHintClickToHearRelease}));
     EXPECT_EQ(record->textArgument, "Cmaj7");
     record = Hit(kHitClick, {2500, 1100});
     EXPECT_EQ(record->clickAction, kActionPlayChord);
@@ -199,10 +220,10 @@ TEST_F(HitTest, HotSpots)
         int clickAction, clickValue, doubleClickAction, command;
     };
     const Case cases[] = {
-        {2100, 2, {10054, 10033}, "", kActionCommand, 3005, 0, 3005},
-        {3100, 3, {kHintTextArgument, 10049}, "Part 2", kActionSetPlayer, 2, 0, 0},
-        {4100, 3, {10051, kHintTextArgument}, "Intro", kActionOpenSection, 0, 0, 0},
-        {5100, 3, {10050}, "", 0, 0, kActionPieceInformation, 0},
+        {2100, 2, {kIdsDynamic, kIdsHintClickForInformation}, "", kActionCommand, 3005, 0, 3005},
+        {3100, 3, {kHintTextArgument, kIdsHintSetAsPlayer}, "Part 2", kActionSetPlayer, 2, 0, 0},
+        {4100, 3, {kIdsClickToSetRegion, kHintTextArgument}, "Intro", kActionOpenSection, 0, 0, 0},
+        {5100, 3, {kIdsHintPieceInformation}, "", 0, 0, kActionPieceInformation, 0},
         {6100, 0, {}, "", 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -230,11 +251,15 @@ TEST_F(HitTest, StaffSignsAndStaffLines)
         int clickAction, clickValue;
     };
     const Case cases[] = {
-        {0, {10027, 10033}, kActionCommand, 3066},      // G clef
-        {1, {10030, 10033}, kActionShowTuning, 2},      // tablature clef on part 2's staff
-        {2, {10031, 10038, 10036, 10033}, kActionCommand, 3042}, // two flats
-        {3, {10031, 10037, 10020, 10033}, kActionCommand, 3021}, // one sharp
-        {4, {10032, 10033}, kActionCommand, 3020},      // irregular
+        {0, {kIdsGClef, kIdsHintClickForInformation}, kActionCommand, 3066},
+        {1, {kIdsTablatureClef, kIdsHintClickForInformation}, kActionShowTuning, 2}, // on part 2's staff
+        // "Key Signature of " "2" " flats"
+        {2, {kIdsKeySignatureOf, kIdsDigitOne + 1, kIdsAccidentalPluralFirst + 2, kIdsHintClickForInformation},
+         kActionCommand, 3042},
+        // "Key Signature of " "1" "sharp"
+        {3, {kIdsKeySignatureOf, kIdsDigitOne, kIdsAccidentalWordFirst, kIdsHintClickForInformation}, kActionCommand,
+         3021},
+        {4, {kIdsIrregularKeySignature, kIdsHintClickForInformation}, kActionCommand, 3020},
     };
     ASSERT_EQ(model->staffSigns.size(), 5u);
     for (const Case& c : cases) {
@@ -257,7 +282,7 @@ TEST_F(HitTest, StaffSignsAndStaffLines)
     ASSERT_NE(lines, nullptr);
     EXPECT_EQ(lines->hitKind, 3);
     EXPECT_EQ(lines->textArgument, "Part 1");
-    EXPECT_EQ(Hints(*lines), (std::vector<uint16_t>{kHintTextArgument, 10047}));
+    EXPECT_EQ(Hints(*lines), (std::vector<uint16_t>{kHintTextArgument, kIdsHintMakeCurrentPlayer}));
     lines = Hit(kHitClick, {3000, 2500});
     EXPECT_EQ(lines->clickAction, 0);
     EXPECT_EQ(lines->doubleClickAction, kActionSetPlayer);

@@ -40,9 +40,6 @@ using score::ReadFromMemorySource;
 using score::TitleBlockY;
 using score::kMaxNoticePattern;
 using score::kMtdOk;
-using score::kStringAnd;
-using score::kStringArrangedBy;
-using score::kStringLyricsBy;
 
 extern char** environ;
 
@@ -83,11 +80,11 @@ TEST(TitleBlock, NameListsMakeLinesOfUpperCaseNames)
         {"ann\r\nbob", 0, "ANN and BOB", nullptr},
         {"ann\nbob\ncy", 0, "ANN, BOB", "cy"},
         {"ann\nbob\ncy\ndee", 0, "ANN, BOB,", "cy\ndee"},
-        {"cy", kStringAnd, "and CY", nullptr},
-        {"cy\ndee", kStringAnd, "CY and DEE", nullptr},
-        {"ann", kStringLyricsBy, "Lyrics by: ANN", nullptr},
-        {"ann\nbob", kStringLyricsBy, "Lyrics by: ANN and BOB", nullptr},
-        {"ann\nbob\ncy", kStringArrangedBy, "Arranged by: ANN,", "bob\ncy"},
+        {"cy", platform::kIdsAnd, "and CY", nullptr},
+        {"cy\ndee", platform::kIdsAnd, "CY and DEE", nullptr},
+        {"ann", platform::kIdsLyricsBy, "Lyrics by: ANN", nullptr},
+        {"ann\nbob", platform::kIdsLyricsBy, "Lyrics by: ANN and BOB", nullptr},
+        {"ann\nbob\ncy", platform::kIdsArrangedBy, "Arranged by: ANN,", "bob\ncy"},
         {"\xe9mile \xf7 z", 0, "\xc9MILE \xf7 Z", nullptr},
     };
     for (const Case& c : cases) {

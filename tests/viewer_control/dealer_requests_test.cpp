@@ -46,9 +46,9 @@ struct DealerFixture : ::testing::Test {
         ReleaseSettingsIniPath();
         ResetDealerProcess();
         clock.seconds = kNow;
-        view.strings[kStringDefaultAgent] = "VL";
+        view.strings[platform::kIdsDefaultAgent] = "VL";
         view.strings[platform::kIdsDefaultWebHost] = "www.velmora.example";
-        view.strings[kStringFindingDealer] = "Finding Velmora dealer: ";
+        view.strings[platform::kIdsFindingDealer] = "Finding Velmora dealer: ";
     }
     ~DealerFixture() override
     {
@@ -326,7 +326,7 @@ TEST_F(DealerCoreFixture, WithoutADealerNothingIsSent)
     bare.AttachCore(&core);
     EXPECT_FALSE(bare.SendDealerRequest("sample", kRequestSampleForSaving, nullptr));
     EXPECT_TRUE(browser.downloads.empty());
-    EXPECT_EQ(view.messages, std::vector<unsigned>{kStringDealerMissing});
+    EXPECT_EQ(view.messages, std::vector<unsigned>{platform::kIdsDealerMissing});
 }
 
 TEST_F(DealerFixture, LogLinesAndTheirRefusals)

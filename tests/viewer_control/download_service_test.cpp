@@ -5,6 +5,7 @@
 #include "support/temp_environment.h"
 #include "download_fakes.h"
 #include "viewer_control/kept_threads.h"
+#include "resources/string_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -222,7 +223,7 @@ TEST_F(DownloadServiceTest, AReplyTheParserDeclinesIsKeptAndShownOnce)
     EXPECT_TRUE(service.ReplyText().empty());
     // Nothing left to show: the message instead.
     service.ShowReplyWindow();
-    EXPECT_EQ(core.messages, std::vector<unsigned>{viewer::kStringCouldNotReadReply});
+    EXPECT_EQ(core.messages, std::vector<unsigned>{platform::kIdsCouldNotReadReply});
 }
 
 TEST_F(DownloadServiceTest, ANewDownloadCancelsTheOldMidStream)

@@ -6,6 +6,7 @@
 #include "platform/gfx/fontsystem.h"
 #include "support/temp_environment.h"
 #include "support/test_files.h"
+#include "resources/string_ids.h"
 #include "tests/viewer_control/viewer_core_fakes.h"
 #include "tools/writer/container_writer.h"
 #include "tools/writer/lz_compressor.h"
@@ -148,7 +149,7 @@ TEST_F(FontFixture, AnExistingFileOrLinkIsNeverReplaced)
 
     // The failure is told with the file error of string 73.
     core->OfferFonts();
-    EXPECT_EQ(view.fileErrors, std::vector<unsigned>{73});
+    EXPECT_EQ(view.fileErrors, std::vector<unsigned>{platform::kIdsFontFailed});
 }
 
 TEST_F(FontFixture, AFontAnnouncingMoreThanTheCapIsNotUnpacked)
@@ -174,7 +175,7 @@ TEST_F(FontFixture, WhatIsNoFontIsRefusedAndRemoved)
     EXPECT_EQ(core->FontState(), kFontRefused);
     EXPECT_TRUE(FontFolder().empty());
     core->OfferFonts();
-    EXPECT_EQ(view.messages, std::vector<unsigned>{73});
+    EXPECT_EQ(view.messages, std::vector<unsigned>{platform::kIdsFontFailed});
 }
 
 TEST_F(FontFixture, FlaggedOrOtherKindsAreNotInstalled)
@@ -202,7 +203,7 @@ TEST_F(FontFixture, ARealFontIsInstalledAndFound)
     EXPECT_TRUE(platform::gfx::FontFamilyExists("Zeph"));
 
     core->OfferFonts();
-    EXPECT_EQ(view.messages, std::vector<unsigned>{72});
+    EXPECT_EQ(view.messages, std::vector<unsigned>{platform::kIdsOneFontInstalled});
     EXPECT_EQ(core->FontState(), kFontInstalled);
 }
 
@@ -285,7 +286,7 @@ TEST(FontRequest, AMissingFontIsOfferedFetchedFromTheDealerAndInstalled)
     EXPECT_TRUE(browser.downloads[2].first.starts_with("https://shop.example/commerce/mtdlogin.asp?"));
     // VM_FONTS then tells of the installation.
     core.OfferFonts();
-    EXPECT_EQ(view.messages, std::vector<unsigned>{72});
+    EXPECT_EQ(view.messages, std::vector<unsigned>{platform::kIdsOneFontInstalled});
     EXPECT_EQ(view.installedFaces, std::vector<std::string>{"Zeph"});
     EXPECT_TRUE(platform::gfx::FontFamilyExists("Zeph"));
     EXPECT_EQ(core.PagesReceived(), 1); // the document stays as it was

@@ -4,6 +4,7 @@
 #include "common/data_folders.h"
 #include "common/registry_key.h"
 #include "support/temp_environment.h"
+#include "resources/string_ids.h"
 #include "tests/viewer_control/viewer_core_fakes.h"
 #include "tools/writer/container_writer.h"
 #include "viewer_control/dealer_requests.h"
@@ -205,7 +206,7 @@ TEST_F(CommandFixture, PlayWithoutPlayableDataAsksOrRefuses)
     Download(Document(0, false), "file:///home/me/song.mtd");
     view.yes = false;
     EXPECT_TRUE(core->Play());
-    EXPECT_EQ(view.questions, std::vector<unsigned>{61});
+    EXPECT_EQ(view.questions, std::vector<unsigned>{platform::kIdsLacksPlayData});
     EXPECT_TRUE(launcher.handOffs.empty());
 
     view.yes = true;
@@ -214,7 +215,7 @@ TEST_F(CommandFixture, PlayWithoutPlayableDataAsksOrRefuses)
 
     launcher.found = false;
     EXPECT_TRUE(core->Play());
-    EXPECT_EQ(view.messages, std::vector<unsigned>{62});
+    EXPECT_EQ(view.messages, std::vector<unsigned>{platform::kIdsNoPlayableSample});
     EXPECT_EQ(launcher.handOffs.size(), 1u);
 }
 
@@ -224,7 +225,7 @@ TEST_F(CommandFixture, PlayWithoutATemporaryFileSaysSo)
     Download(Document(0, true));
     view.tempError = 28;
     EXPECT_FALSE(core->Play());
-    EXPECT_EQ(view.fileErrors, std::vector<unsigned>{67});
+    EXPECT_EQ(view.fileErrors, std::vector<unsigned>{platform::kIdsNoTempFile});
     EXPECT_FALSE(core->FileName().IsSet());
     EXPECT_TRUE(browser.downloads.empty());
 }
@@ -240,7 +241,7 @@ TEST_F(CommandFixture, AGarbledRefetchIsNeitherPlayedNorKept)
     int32_t result = Deliver(cut, 50);
     EXPECT_LT(result, 0);
     core->OnDocumentDone(false, result);
-    EXPECT_EQ(view.fileErrors, std::vector<unsigned>{64});
+    EXPECT_EQ(view.fileErrors, std::vector<unsigned>{platform::kIdsFileGarbled});
     EXPECT_EQ(view.plays, 0);
     EXPECT_FALSE(core->SavedPath().IsSet());
     EXPECT_EQ(view.files.count(temporary), 0u);
@@ -342,8 +343,8 @@ struct OwnDealerFixture : ::testing::Test {
     {
         ReleaseSettingsIniPath();
         ResetDealerProcess();
-        view.strings[kStringDefaultAgent] = "VL";
-        view.strings[kStringFindingDealer] = "Finding Velmora dealer: ";
+        view.strings[platform::kIdsDefaultAgent] = "VL";
+        view.strings[platform::kIdsFindingDealer] = "Finding Velmora dealer: ";
     }
     ~OwnDealerFixture() override
     {
@@ -434,5 +435,5 @@ TEST_F(OwnDealerFixture, WithoutADealerNoRequestIsSentAndTheUserIsTold)
     EXPECT_FALSE(core->CanPurchase());
     core->AddToCart();
     EXPECT_TRUE(browser.downloads.empty());
-    EXPECT_EQ(view.messages, std::vector<unsigned>{kStringDealerMissing});
+    EXPECT_EQ(view.messages, std::vector<unsigned>{platform::kIdsDealerMissing});
 }

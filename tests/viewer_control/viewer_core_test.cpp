@@ -1,6 +1,7 @@
 // The viewer core without a window: PARAMs, scroll arithmetic, layout, page
 // steps, fallback lines, the content decision and a document read in pieces.
 #include "support/temp_environment.h"
+#include "resources/string_ids.h"
 #include "tests/viewer_control/viewer_core_fakes.h"
 #include "viewer_control/embedded_font.h"
 #include "tools/writer/container_writer.h"
@@ -175,8 +176,8 @@ TEST_F(CoreFixture, PagesClampToThoseReceived)
 TEST_F(CoreFixture, PaintBeforeAPageShowsTheFallbackLines)
 {
     Make();
-    view.strings[51] = "Velmora Viewer Plugin";
-    view.strings[52] = "Failed to Read Music Document ";
+    view.strings[platform::kIdsViewerName] = "Velmora Viewer Plugin";
+    view.strings[platform::kIdsReadFailed] = "Failed to Read Music Document ";
     platform::gfx::Rect client{0, 0, 100, 100};
     core->Paint(nullptr, client);
     EXPECT_EQ(view.lines, (std::vector<std::string>{"Velmora Viewer Plugin", "Rev. 1.20.0", "-"}));
@@ -257,7 +258,7 @@ TEST_F(CoreFixture, CopyIsRefusedOnAWriteErrorAndTheErrorIsShownOnce)
     EXPECT_NE(ReadInPieces(bytes, 500), 0);
     EXPECT_EQ(core->FirstSaveError(), 28);
     core->OnDocumentDone(false, -5);
-    EXPECT_EQ(view.fileErrors, (std::vector<unsigned>{58}));
+    EXPECT_EQ(view.fileErrors, (std::vector<unsigned>{platform::kIdsDownloadFailed}));
     EXPECT_TRUE(view.files.count("/tmp/copy3.mtd") == 0);
 }
 
@@ -283,7 +284,7 @@ TEST_F(CoreFixture, DecliningTheSaveNameKeepsTheTemporaryCopy)
     ASSERT_EQ(ReadInPieces(bytes, 64), 0);
     view.yes = false; // no to string 59
     core->OnDocumentDone(false, 0);
-    EXPECT_EQ(view.questions, (std::vector<unsigned>{59}));
+    EXPECT_EQ(view.questions, (std::vector<unsigned>{platform::kIdsSaveNow}));
     EXPECT_EQ(core->SavedPath().Value(), core->FileName().Value());
     EXPECT_TRUE(view.logLines.empty());
 }
@@ -291,7 +292,7 @@ TEST_F(CoreFixture, DecliningTheSaveNameKeepsTheTemporaryCopy)
 TEST_F(CoreFixture, ProgressTextAndStatusPacing)
 {
     Make();
-    view.strings[50] = "unused";
+    view.strings[platform::kIdsOpeningStatus] = "unused";
     auto bytes = mtdwriter::WriteScoreFile(mtdwriter::MakeExampleScore(2, true));
     core->SetWindowSize(800, 600, true, nullptr);
     core->DecideContent("application/x-velmora", "http://h/song.mtd", 1);
@@ -413,15 +414,15 @@ TEST_F(CoreFixture, TheProgressTextGivesWayToTheTitleWhenTheDocumentIsDone)
 // name the failing address gives, else by the viewer's name; never "0".
 TEST_F(CoreFixture, FailureCaptionsNameTheDocumentOrTheViewer)
 {
-    view.strings[51] = "Velmora Viewer Plugin";
+    view.strings[platform::kIdsViewerName] = "Velmora Viewer Plugin";
     Make();
     const char* addresses[] = {"http://h/music/loop.mtd", "http://127.0.0.1:8080/", "file:///tmp/pipe.mtd"};
     for (const char* address : addresses)
         core->OnDownloadFailed(address);
     EXPECT_EQ(view.captions, (std::vector<std::string>{"loop.mtd", "Velmora Viewer Plugin", "pipe.mtd"}));
-    EXPECT_EQ(view.messages, (std::vector<unsigned>{55, 55, 55}));
+    EXPECT_EQ(view.messages, std::vector<unsigned>(3, platform::kIdsDealerUnreachable));
     // Nothing named at all: the reply's message is the viewer's too.
-    core->ShowMessage(3);
+    core->ShowMessage(platform::kIdsCouldNotReadReply);
     EXPECT_EQ(view.captions.back(), "Velmora Viewer Plugin");
     // Once a document is known, its file name.
     core->DecideContent("application/x-velmora", "http://h/get.asp?id=song.mtd", 1);

@@ -5,6 +5,7 @@
 
 #include "platform/file_access.h"
 #include "support/temp_environment.h"
+#include "resources/string_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -216,11 +217,11 @@ TEST(SaveDialogRules, FileTypesTitleAndExtension)
         unsigned title;
     };
     const Case cases[] = {
-        {"gt1234", false, true, 3, "fsx", kStringSaveGuitarPurchasedTitle},
-        {"GT1234", true, true, 3, "fsx", kStringSaveGuitarSampleTitle},
-        {"Gt77", true, false, 3, "fsx", kStringSaveSampleTitle},
-        {"g1234", false, false, 2, "mtd", kStringSavePurchasedTitle},
-        {"", true, false, 2, "mtd", kStringSaveSampleTitle},
+        {"gt1234", false, true, 3, "fsx", platform::kIdsSaveGuitarPurchasedTitle},
+        {"GT1234", true, true, 3, "fsx", platform::kIdsSaveGuitarSampleTitle},
+        {"Gt77", true, false, 3, "fsx", platform::kIdsSaveSampleTitle},
+        {"g1234", false, false, 2, "mtd", platform::kIdsSavePurchasedTitle},
+        {"", true, false, 2, "mtd", platform::kIdsSaveSampleTitle},
     };
     testing_support::TempEnvironment env;
     for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 // The in-page toolbar.
 #include "viewer_control/ui/viewer_toolbar.h"
 
+#include "resources/string_ids.h"
 #include "viewer_control/ui/win_ui.h"
 
 #include <wx/artprov.h>
@@ -79,7 +80,8 @@ wxString TitleTip(CWinUI& ui, unsigned id)
 {
     std::string title = ui.Core() ? ui.Core()->GetTitle() : std::string();
     return wxString::FromUTF8(
-        TitleTooltip(ui.GetString(id), title, id == kStringPurchaseTip ? kPurchaseTipTitleLimit : kTipFormatLimit));
+        TitleTooltip(ui.GetString(id), title,
+                     id == platform::kIdsPurchaseTip ? kPurchaseTipTitleLimit : kTipFormatLimit));
 }
 
 } // namespace
@@ -282,13 +284,13 @@ void ViewerToolbar::ShowButtons(bool purchase, bool print, bool play, bool save,
 void ViewerToolbar::UpdateToolTips()
 {
     if (print_)
-        print_->SetToolTip(TitleTip(ui_, 8));
+        print_->SetToolTip(TitleTip(ui_, platform::kIdsPrintTip));
     if (play_)
-        play_->SetToolTip(TitleTip(ui_, 12));
+        play_->SetToolTip(TitleTip(ui_, platform::kIdsPlayTip));
     if (purchase_)
-        purchase_->SetToolTip(TitleTip(ui_, 1));
+        purchase_->SetToolTip(TitleTip(ui_, platform::kIdsPurchaseTip));
     if (pageBox_) {
-        pageBox_->SetToolTip(wxString::FromUTF8(PageCountTooltip(ui_.GetString(kStringPageBoxTip), pages_)));
+        pageBox_->SetToolTip(wxString::FromUTF8(PageCountTooltip(ui_.GetString(platform::kIdsPageBoxTip), pages_)));
     }
 }
 

@@ -8,12 +8,12 @@
 #include "platform/gfx/dc.h"
 #include "platform/gfx/graphics.h"
 #include "platform/gfx/image_memory.h"
+#include "platform/resources.h"
 #include "score/draw/drawdevice.h"
 #include "score/fonts/fontfiles.h"
 #include "score/draw/plain_drawops.h"
 #include "score/draw/antialiased_drawops.h"
 #include "viewer_control/disc_detection.h"
-#include "viewer_control/ui/viewer_strings.h"
 #include "viewer_control/ui/viewer_toolbar.h"
 #include "viewer_control/ui/viewer_windows.h"
 
@@ -232,7 +232,7 @@ void CWinUI::DetachViewer()
 
 std::string CWinUI::GetString(unsigned id)
 {
-    const char* text = ViewerString(id);
+    const char* text = platform::ResourceString(id);
     return text ? text : "";
 }
 
@@ -934,7 +934,8 @@ int CWinUI::ShowFileError(int code, const char* path, unsigned id)
 
 bool CWinUI::AskSaveElsewhere(int code, const char* path)
 {
-    return ShowFileMessage(code, path, 7, common::kMbYesNo | common::kMbIconQuestion) == common::kIdYes;
+    return ShowFileMessage(code, path, platform::kIdsSaveElsewhere, common::kMbYesNo | common::kMbIconQuestion) ==
+           common::kIdYes;
 }
 
 bool CWinUI::PageIsGuitar()

@@ -15,7 +15,6 @@
 #include "viewer_control/download_log.h"
 #include "viewer_control/viewer_files.h"
 #include "viewer_control/ui/viewer_save_dialog.h"
-#include "viewer_control/ui/viewer_strings.h"
 #include "viewer_control/ui/viewer_toolbar.h"
 #include "viewer_control/ui/viewer_windows.h"
 
@@ -75,7 +74,6 @@ bool CWinUI::PrintBusy() { return g_printBusy; }
 namespace {
 
 // The guitar-lesson document's line in place of the sample's or purchase's.
-constexpr unsigned kStringGuitarNote = 15;
 constexpr std::size_t kNoteLimit = 79;
 
 // The site as the first text shows it: without a leading "http://".
@@ -117,7 +115,7 @@ bool CWinUI::AskSaveFileName(bool sample, int& remember, std::string& path, size
             request.site = SiteShown(core_->OwnDealer()->Values().pop.Value());
     }
     if (PageIsGuitar())
-        request.note = GetString(kStringGuitarNote).substr(0, kNoteLimit);
+        request.note = GetString(platform::kIdsGuitarNote).substr(0, kNoteLimit);
     bool activeBefore = toolbar_ && toolbar_->Active();
     noFocusRepaint_ = true;
     IViewerDialogs::SaveAnswer answer = dialogs_->AskSavePath(view_, request);
@@ -213,7 +211,8 @@ int CWinUI::PrintDocument()
     if (outcome.kind == app::PrintDialogOutcome::kFailed) {
         result = app::kPrintFailed;
     } else if (outcome.kind == app::PrintDialogOutcome::kOk && !outcome.hasPrinter) {
-        common::ShowMessage(GetString(32), core_->GetTitle(), common::kMbOk | common::kMbIconWarning, view_);
+        common::ShowMessage(GetString(platform::kIdsNoPrinterDevice), core_->GetTitle(),
+                            common::kMbOk | common::kMbIconWarning, view_);
         result = 0;
     } else if (outcome.kind == app::PrintDialogOutcome::kOk) {
         settings.copies = std::max(outcome.copies, 1);

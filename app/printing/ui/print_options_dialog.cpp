@@ -146,10 +146,10 @@ CPrintOptionsDlg::CPrintOptionsDlg(wxWindow* parent, PrintSettings& settings, co
     auto* centring = new wxBoxSizer(wxHORIZONTAL);
     centring->Add(new wxStaticText(this, wxID_ANY, "Cente&ring:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     horizontal_ = new wxChoice(this, kIdHorizontalList);
-    for (unsigned id = kIdHorizontalPlacementFirst; id <= kIdHorizontalPlacementFirst + 4; ++id)
+    for (unsigned id = platform::kIdsHorizontalPlacementFirst; id <= platform::kIdsHorizontalPlacementLast; ++id)
         horizontal_->Append(Text(id));
     vertical_ = new wxChoice(this, kIdVerticalList);
-    for (unsigned id = kIdVerticalPlacementFirst; id <= kIdVerticalPlacementFirst + 2; ++id)
+    for (unsigned id = platform::kIdsVerticalPlacementFirst; id <= platform::kIdsVerticalPlacementLast; ++id)
         vertical_->Append(Text(id));
     horizontal_->SetSelection(0);
     vertical_->SetSelection(0);

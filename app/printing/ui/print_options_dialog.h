@@ -39,10 +39,6 @@ inline constexpr int kIdExpand = 2512;
 inline constexpr int kIdIgnoreBorders = 2513;
 inline constexpr int kIdEnhancedGraphics = 2514;
 
-// Strings of the centring lists.
-inline constexpr unsigned kIdHorizontalPlacementFirst = 4600; // to 4604
-inline constexpr unsigned kIdVerticalPlacementFirst = 4605;   // to 4607
-
 class CPrintOptionsDlg : public wxDialog {
 public:
     // `printers`: the desktop's printers, listed for choosing.

@@ -3,6 +3,7 @@
 #include "common/file_names.h"
 #include "playback/alsa_system_volume.h"
 #include "platform/cdaudio/cd_drive.h"
+#include "platform/resources.h"
 #include "playback/cdaudio_drive_source.h"
 #include "playback/playback_dialog_strings.h"
 #include "playback/software_gains.h"
@@ -35,7 +36,6 @@ using playback::CdTrackLength;
 using playback::InstrumentName;
 using playback::SoftwareGains;
 using playback::VolumeLine;
-using playback::kIdsSelectCdTrack;
 using playback::kInstrumentFamilies;
 using playback::kMsgChooseCdTrack;
 using playback::kMsgDiscInserted;
@@ -119,7 +119,8 @@ TEST_F(PlaybackDialogs, SeekCdPromptTellsItsOwnerAndClearsItsReference)
         RecordingOwner owner;
         owner.digitalAudio = c.button == kIdAudioFile;
         CSeekCDDialog* reference = nullptr;
-        reference = new CSeekCDDialog("Sonata in C\nPerformed live", kIdsSelectCdTrack, nullptr, owner, &reference);
+        reference =
+            new CSeekCDDialog("Sonata in C\nPerformed live", platform::kIdsSelectCdTrack, nullptr, owner, &reference);
         ASSERT_TRUE(testing_support::ShowAndWait(*reference));
         EXPECT_EQ(reference->FindWindow(kIdAudioFile)->IsEnabled(), owner.digitalAudio);
         EXPECT_EQ(reference->DiscTitle(), "Sonata in C\nPerformed live");

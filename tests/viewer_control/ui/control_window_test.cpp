@@ -1,7 +1,7 @@
 // The control's window side on a score fetched from a loopback server: the
 // first page drawn, the toolbar's page box, arrows and zoom buttons, the
 // context menu's items, Save into the chosen file, Print to a PDF file and
-// Play handing the document over.
+// Play handing the document over, and the texts of its string provider.
 #include "control_fixture.h"
 
 #include "platform/ui/window_capture.h"
@@ -13,6 +13,7 @@
 #include "common/registry_key.h"
 #include "common/settings.h"
 #include "platform/environment.h"
+#include "resources/string_ids.h"
 #include "viewer_control/ui/viewer_save_dialog.h"
 #include "viewer_control/ui/viewer_toolbar.h"
 #include "viewer_control/viewer_files.h"
@@ -280,7 +281,25 @@ TEST_F(ControlTest, SaveWritesTheDocumentWhereChosen)
     // The first dialog came when the download ended, and was cancelled.
     ASSERT_EQ(dialogs_.requests.size(), 2u);
     EXPECT_FALSE(dialogs_.requests.back().defaultName.empty());
-    EXPECT_EQ(dialogs_.requests.back().title, ui_->GetString(viewer::kStringSaveSampleTitle)) << "a sample";
+    EXPECT_EQ(dialogs_.requests.back().title, ui_->GetString(platform::kIdsSaveSampleTitle)) << "a sample";
+}
+
+TEST_F(ControlTest, TheStringProviderHasTheDefaultHostAndBothFontQuestions)
+{
+    MakeControl({{"SRC", ServeScore(2)}});
+    const struct {
+        unsigned id;
+        const char* text;
+    } cases[] = {
+        {platform::kIdsDefaultWebHost, "www.velmora.example"},
+        {platform::kIdsFontNeededQuestion,
+         "\n\nYour system doesn't seem to have this font, yet.\nWould you like to get it?"},
+        {platform::kIdsFontsNeededQuestion,
+         "\n\nYour system doesn't seem to have these fonts, yet.\nWould you like to get them?"},
+        {platform::kIdsNoPrinterDevice, "No printer device?\nPlease choose a printer."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ui_->GetString(c.id), c.text) << c.id;
 }
 
 TEST_F(ControlTest, PrintWritesEveryPageToThePdfFile)

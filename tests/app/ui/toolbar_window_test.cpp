@@ -5,6 +5,7 @@
 #include "app/desktop/execute_command.h"
 #include "app/ui/frame_playback.h"
 #include "app/ui/frame_toolbar.h"
+#include "app/ui/frame_back.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/no_music_screen.h"
 #include "app/ui/numeric_edit.h"
@@ -165,7 +166,7 @@ TEST_F(ToolbarWindowTest, TheButtonsComeAfterTheFirstPageWithoutMovingIt)
         CreateFrame(test.width, 700);
         CToolBarCombo& bar = *frame_->ToolBarCombo();
         if (test.back)
-            frame_->ShowBackButton(kStartModeBackToWeb);
+            frame_->Back().ShowBackButton(kStartModeBackToWeb);
         struct Seen {
             bool painted = false;
             wxRect view;
@@ -181,9 +182,9 @@ TEST_F(ToolbarWindowTest, TheButtonsComeAfterTheFirstPageWithoutMovingIt)
         EXPECT_EQ(wxRect(View().GetPosition(), View().GetClientSize()), atFirstPage.view);
         ExpectAllControlsVisible(*frame_);
         if (test.back) {
-            ASSERT_NE(frame_->BackButton(), nullptr);
-            EXPECT_EQ(frame_->BackButton()->GetLabel(), "Back to Web");
-            EXPECT_EQ(bar.FirstRow()->GetToolPos(frame_->BackButton()->GetId()), 1) << "beside Manage";
+            ASSERT_NE(frame_->Back().Button(), nullptr);
+            EXPECT_EQ(frame_->Back().Button()->GetLabel(), "Back to Web");
+            EXPECT_EQ(bar.FirstRow()->GetToolPos(frame_->Back().Button()->GetId()), 1) << "beside Manage";
         }
         testing_support::SaveScreenshot(*frame_, "toolbar_filled_" + std::to_string(test.width));
         frame_->Destroy();

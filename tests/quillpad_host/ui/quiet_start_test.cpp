@@ -6,7 +6,7 @@
 // bounded and the child is killed whatever happens.
 #include "app/desktop/startup_mode.h"
 #include "app/desktop/web_links.h"
-#include "app/first_paint_report.h"
+#include "app/first_paint/first_paint_report.h"
 #include "app/options/app_options.h"
 #include "common/settings.h"
 #include "library/music_manager_model.h"

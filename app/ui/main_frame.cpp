@@ -710,7 +710,7 @@ void CMainFrame::SavePlacement()
     const platform::AppProfile& profile = options_.Profile().Profile();
     if (launchedFromBrowser_) {
         // Maximised for the other program's sake: the user's own choice stays.
-        common::WindowRect remembered;
+        platform::gfx::Rect remembered;
         bool maximized = false;
         common::ReadWindowPlacement(profile, kOptionsProfileSection, kPlacementEntry, &remembered, &maximized);
         common::SaveWindowPlacement(profile, kOptionsProfileSection, kPlacementEntry, common::NormalWindowRect(this),

@@ -60,7 +60,7 @@ void CHtmlDlg::OnInitDialog(wxInitDialogEvent& event)
     initial_ = GetRect();
     reference_ = initial_;
     initialised_ = true;
-    WindowRect remembered;
+    platform::gfx::Rect remembered;
     if (ReadWindowPlacement(platform::AppProfile::Current(), platform::kOptionsProfileSection, kHtmlDialogPlacement, &remembered) &&
         !remembered.IsEmpty()) {
         SetSize(remembered.left, remembered.top, remembered.Width(), remembered.Height());

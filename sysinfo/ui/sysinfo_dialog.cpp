@@ -64,7 +64,7 @@ CSysInfoDlg::CSysInfoDlg(wxWindow* parent, const FactSource& facts, const Report
     // The dialog cannot be made smaller than its first size.
     SetMinSize(GetSize());
 
-    common::WindowRect remembered;
+    platform::gfx::Rect remembered;
     if (common::ReadWindowPlacement(platform::AppProfile::Current(), platform::kOptionsProfileSection,
                                     kSysInfoPlacement, &remembered)
         && !remembered.IsEmpty())

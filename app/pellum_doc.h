@@ -54,10 +54,10 @@ public:
     // The program's cached string of `id` (from kPieceStringBase on): the
     // hint texts and the whole score's label.
     const std::string& GetPieceString(unsigned id) { return pieceStrings_.Get(id); }
-    CPieceString& PieceStrings() { return pieceStrings_; }
+    common::CPieceString& PieceStrings() { return pieceStrings_; }
 
 private:
-    CPieceString pieceStrings_{kPieceStringBase};
+    common::CPieceString pieceStrings_{kPieceStringBase};
 };
 
 // The transient marker.

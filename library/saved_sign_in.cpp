@@ -121,7 +121,7 @@ std::optional<std::string> ReadDealerTsf(std::string_view customerId, std::strin
     const std::string customerKey = AccountKeyName(customerId);
     if (dealerKey.empty() || customerKey.empty())
         return std::nullopt;
-    CRegistryKey key;
+    common::CRegistryKey key;
     if (!key.OpenProductKey(dealerKey.c_str(), customerKey.c_str()))
         return std::nullopt;
     std::optional<std::string> time = key.QueryString(kLastCheckTimeValue);
@@ -137,7 +137,7 @@ bool WriteDealerTsf(std::string_view customerId, std::string_view dealer, std::s
     if (dealerKey.empty() || customerKey.empty() || time.size() > kMaxLastCheckTimeBytes ||
         time.find('\0') != std::string_view::npos)
         return false;
-    CWriteableRegistryKey key;
+    common::CWriteableRegistryKey key;
     if (!key.OpenProductKey(dealerKey.c_str(), customerKey.c_str(), true))
         return false;
     return key.SetString(kLastCheckTimeValue, std::string(time).c_str());

@@ -26,9 +26,9 @@ namespace sysinfo {
 
 namespace {
 
-std::string StoreValue(SettingsStore store, const char* key, const char* value)
+std::string StoreValue(common::SettingsStore store, const char* key, const char* value)
 {
-    CRegistryKey registryKey;
+    common::CRegistryKey registryKey;
     if (!registryKey.Open(store, key))
         return {};
     return registryKey.QueryString(value).value_or("");
@@ -158,7 +158,7 @@ void AppendDownloadedFiles(std::string& report)
     }
     char line[kDownloadLogLineLength + 1];
     int count = 0;
-    while (ReadLineFromFile(fd, line, sizeof line))
+    while (common::ReadLineFromFile(fd, line, sizeof line))
         ++count;
     if (::lseek(fd, 0, SEEK_SET) != 0) {
         ::close(fd);
@@ -166,14 +166,14 @@ void AppendDownloadedFiles(std::string& report)
     }
     report += "\r\nDownloaded Files:\r\n";
     std::size_t length = 0;
-    while (ReadLineFromFile(fd, line, sizeof line, &length)) {
+    while (common::ReadLineFromFile(fd, line, sizeof line, &length)) {
         if (--count > kDownloadLogLinesShown)
             continue;
         std::string text(line, length);
         if (text.find(".mtd") == std::string::npos)
             continue;
         for (char& c : text)
-            if (c == kDownloadLogSeparator)
+            if (c == common::kDownloadLogSeparator)
                 c = ',';
         report += text + "\r\n";
     }
@@ -185,9 +185,9 @@ void AppendDownloadedFiles(std::string& report)
 bool GetDownloadLogPath(fs::path& path)
 {
     fs::path folder;
-    if (!GetDataFolderPath(false, folder, "", false))
+    if (!common::GetDataFolderPath(false, folder, "", false))
         return false;
-    path = folder / file_names::kDownloadLog;
+    path = folder / common::file_names::kDownloadLog;
     return true;
 }
 
@@ -251,8 +251,8 @@ int BuildReport(std::string& report, const FactSource& facts, const ReportContex
     if (info.IsNt() && info.IsRemoteSession())
         report += "Termimal Services Client Detected\r\n";
 
-    std::string registryCid = StoreValue(kRegistryStore, kDefaultDealer, settings_keys::kCustomerId);
-    std::string iniCid = StoreValue(kIniStore, kDefaultDealer, settings_keys::kCustomerId);
+    std::string registryCid = StoreValue(common::kRegistryStore, kDefaultDealer, common::settings_keys::kCustomerId);
+    std::string iniCid = StoreValue(common::kIniStore, kDefaultDealer, common::settings_keys::kCustomerId);
     report += Format("User=%s (Admin rights=%s %s)\r\n\r\nCID--:%s\tMID:%s\r\n", info.GetUserName().c_str(),
                      info.IsAdmin() ? "yes" : "no", env.IsElevated() ? "Elevated" : "",
                      registryCid.empty() ? "None" : registryCid.c_str(), iniCid.empty() ? "None" : iniCid.c_str());

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
+using common::CWriteableRegistryKey;
+
 namespace viewer {
 namespace {
 
@@ -46,8 +48,8 @@ IsoTime IsoTime::Now(ViewerClock& clock, const char* name)
 
 std::string IsoTime::Format(int64_t unixSeconds)
 {
-    SystemTime time;
-    if (!SystemTimeFromUnixTime(time, unixSeconds))
+    common::SystemTime time;
+    if (!common::SystemTimeFromUnixTime(time, unixSeconds))
         return kEpochText;
     char text[64];
     std::snprintf(text, sizeof text, "%4d-%02d-%02dT%02d:%02d:%02dZ", time.year, time.month, time.day, time.hour,
@@ -63,8 +65,8 @@ void IsoTime::Set(const char* text)
         return;
     }
     text_.assign(text, strnlen(text, kMaxTimeText));
-    SystemTime time;
-    seconds_ = ParseIsoTimestamp(time, text_.c_str()) == 0 ? UnixTimeFromSystemTime(&time) : 0;
+    common::SystemTime time;
+    seconds_ = common::ParseIsoTimestamp(time, text_.c_str()) == 0 ? common::UnixTimeFromSystemTime(&time) : 0;
 }
 
 void IsoTime::Store(CWriteableRegistryKey& key) const
@@ -113,7 +115,7 @@ std::string HostOfAddress(std::string_view address)
 bool ReportValues::OpenDealerKey(CWriteableRegistryKey& key)
 {
     return !storeLocked_ && dlr.IsSet() && IsValidDealerName(dlr.Value())
-        && key.Open(kRegistryStore, dlr.Value().c_str());
+        && key.Open(common::kRegistryStore, dlr.Value().c_str());
 }
 
 void ReportValues::SetModes(int32_t newLog, bool download)
@@ -390,8 +392,8 @@ std::optional<std::string> ReportValues::FormatReport(IStringResourceProvider& s
     std::string ecoText = ecoOverride ? ecoOverride : eco.IsSet() ? eco.Value() : (flags & 2) ? "0" : "-";
     std::string machineCustomer = kUnsetText;
     if (dealerHost) {
-        CRegistryKey section;
-        if (section.Open(kIniStore, dlr.Value().c_str()))
+        common::CRegistryKey section;
+        if (section.Open(common::kIniStore, dlr.Value().c_str()))
             if (auto stored = section.QueryString("CID"); stored && !stored->empty())
                 machineCustomer = *stored;
     }

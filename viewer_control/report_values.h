@@ -11,7 +11,9 @@
 #include <string>
 #include <string_view>
 
+namespace common {
 class CWriteableRegistryKey;
+}
 
 namespace viewer {
 
@@ -39,7 +41,7 @@ public:
     void CopyFrom(const IsoTime& other) { Set(other.IsEpochText() ? nullptr : other.text_.c_str()); }
     int64_t SecondsAfter(const IsoTime& other) const { return seconds_ - other.seconds_; }
     // Writes the text under the value's own name.
-    void Store(CWriteableRegistryKey& key) const;
+    void Store(common::CWriteableRegistryKey& key) const;
     const std::string& Text() const { return text_; }
     int64_t Seconds() const { return seconds_; }
     bool IsEpochText() const { return text_ == kEpochText; }
@@ -94,7 +96,7 @@ public:
     uint32_t TimeSeed();
 
     void SetModes(int32_t log, bool download);
-    void SetShare(int32_t value, CWriteableRegistryKey* key);
+    void SetShare(int32_t value, common::CWriteableRegistryKey* key);
     void StoreMinutes(int32_t minutes);
     void StoreSession();
     void StoreFreshTime();
@@ -119,7 +121,7 @@ public:
     std::string replyHost;
 
 private:
-    bool OpenDealerKey(CWriteableRegistryKey& key);
+    bool OpenDealerKey(common::CWriteableRegistryKey& key);
     ViewerClock& clock_;
     bool storeLocked_ = false;
 };

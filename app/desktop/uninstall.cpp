@@ -357,10 +357,10 @@ bool RequestUninstall(UninstallRequest request, UninstallState* state)
 
 bool HasDealerSignIn()
 {
-    CRegistryKey key;
-    if (!key.Open(kRegistryStore, settings_keys::kDealers[0]))
+    common::CRegistryKey key;
+    if (!key.Open(common::kRegistryStore, common::settings_keys::kDealers[0]))
         return false;
-    const std::optional<std::string> customer = key.QueryString(settings_keys::kCustomerId);
+    const std::optional<std::string> customer = key.QueryString(common::settings_keys::kCustomerId);
     return customer && !customer->empty();
 }
 
@@ -370,7 +370,7 @@ void UninstallProduct(const platform::Environment& environment, const UninstallS
     // itself, as a registration tool would; found before any key goes.
     const std::optional<fs::path> control =
         state.removeViewer ? platform::com::FindClassModule(common::viewer_identity::kClsidQuillpad) : std::nullopt;
-    InstallManifest manifest(environment.DataHome() / file_names::kProductFolder / kInstallManifestFile);
+    InstallManifest manifest(environment.DataHome() / common::file_names::kProductFolder / kInstallManifestFile);
     manifest.Load();
     // The manifest says what was made; only the program's own names in its
     // own folders are taken from it.
@@ -413,14 +413,14 @@ void UninstallProduct(const platform::Environment& environment, const UninstallS
         platform::kRegSuccess) {
         root.DeleteTree(platform::AppProfile::Current().KeyPath());
         if (state.removeViewer) {
-            root.DeleteTree(settings_keys::kViewerKey);
-            root.DeleteTree(settings_keys::kLegacyMachineKey);
+            root.DeleteTree(common::settings_keys::kViewerKey);
+            root.DeleteTree(common::settings_keys::kLegacyMachineKey);
         }
     }
     // The keys above ours go too once nothing else is in them.
-    const std::string viewerKey = settings_keys::kViewerKey;
-    for (const std::string& emptied : {std::string(settings_keys::kProductKeyRoot), std::string(kUserClassesKey),
-                                       viewerKey.substr(0, viewerKey.rfind('\\'))})
+    const std::string viewerKey = common::settings_keys::kViewerKey;
+    for (const std::string& emptied : {std::string(common::settings_keys::kProductKeyRoot),
+                                       std::string(kUserClassesKey), viewerKey.substr(0, viewerKey.rfind('\\'))})
         platform::DeleteEmptyKeys(platform::Hive::CurrentUser, emptied);
     RemoveProtectKey(environment);
     std::error_code error;

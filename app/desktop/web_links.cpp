@@ -27,16 +27,16 @@ std::string Resource(unsigned id)
 
 std::optional<std::optional<std::string>> StoreDealerSettings::IniValue(const std::string& dealer, const char* name)
 {
-    CRegistryKey key;
-    if (!key.Open(kIniStore, dealer.c_str()))
+    common::CRegistryKey key;
+    if (!key.Open(common::kIniStore, dealer.c_str()))
         return std::nullopt;
     return key.QueryString(name);
 }
 
 std::optional<std::string> StoreDealerSettings::ViewerValue(const std::string& dealer, const char* name)
 {
-    CRegistryKey key;
-    if (!key.Open(kRegistryStore, dealer.c_str()))
+    common::CRegistryKey key;
+    if (!key.Open(common::kRegistryStore, dealer.c_str()))
         return std::nullopt;
     return key.QueryString(name);
 }

@@ -160,7 +160,7 @@ TEST(HoverHintTest, EachPointerIsACursorResourceWithItsHotSpotInside)
 TEST(HoverHintTest, AHitSetsThePointerAndTheStatusLineAndLeavingClearsThem)
 {
     ASSERT_NE(platform::ResourceString(10002), nullptr);
-    CPieceString strings(kPieceStringBase);
+    common::CPieceString strings(kPieceStringBase);
     HoverHint hover(strings);
     EXPECT_FALSE(hover.Update(nullptr).setStatus) << "no hint shown, nothing to clear";
 

@@ -7,6 +7,9 @@
 
 #include <stdexcept>
 
+using common::CPieceString;
+using common::kInternetMessageBase;
+
 namespace {
 
 TEST(PieceStringTest, LoadsOnFirstUseAndKeepsTheText)

@@ -72,10 +72,10 @@ std::string HelpPageForId(int id)
     return {};
 }
 
-common::WindowRect HelpPopupRect(common::Point pointer, const common::ScreenLayout& screen)
+platform::gfx::Rect HelpPopupRect(platform::gfx::Point pointer, const common::ScreenLayout& screen)
 {
-    common::WindowRect rect{pointer.x + kHelpPopupOffset, pointer.y, pointer.x + kHelpPopupOffset + kHelpPopupWidth,
-                            pointer.y + kHelpPopupHeight};
+    platform::gfx::Rect rect{pointer.x + kHelpPopupOffset, pointer.y, pointer.x + kHelpPopupOffset + kHelpPopupWidth,
+                             pointer.y + kHelpPopupHeight};
     common::FitRectToScreen(rect, true, screen);
     return rect;
 }

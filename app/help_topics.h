@@ -19,7 +19,7 @@ std::string HelpPageForId(int id);
 inline constexpr int kHelpPopupOffset = 32;
 inline constexpr int kHelpPopupWidth = 400;
 inline constexpr int kHelpPopupHeight = 390;
-common::WindowRect HelpPopupRect(common::Point pointer, const common::ScreenLayout& screen);
+platform::gfx::Rect HelpPopupRect(platform::gfx::Point pointer, const common::ScreenLayout& screen);
 
 // One window asked for its help with F1, from the focus outwards.
 struct WindowHelp {

@@ -10,7 +10,7 @@ using score::kMaxHintIds;
 
 namespace app {
 
-std::string BuildHintText(const HitRecord& hit, CPieceString& strings)
+std::string BuildHintText(const HitRecord& hit, common::CPieceString& strings)
 {
     std::string text;
     for (int i = 0; i <= kMaxHintIds && hit.textIds[i] != 0; ++i) {

@@ -3,7 +3,9 @@
 
 #include "score/model/scoreservices.h"
 
+namespace common {
 class CPieceString;
+}
 
 #include <string>
 
@@ -11,6 +13,6 @@ namespace app {
 
 // The texts of the hit's hint ids joined (id 1 is the record's own text),
 // in UTF-8; the others come from the program's string cache.
-std::string BuildHintText(const score::HitRecord& hit, CPieceString& strings);
+std::string BuildHintText(const score::HitRecord& hit, common::CPieceString& strings);
 
 } // namespace app

@@ -6,7 +6,9 @@
 
 #include "score/model/scoreservices.h"
 
+namespace common {
 class CPieceString;
+}
 
 #include <string>
 
@@ -38,7 +40,7 @@ struct HoverChange {
 class HoverHint {
 public:
     // The hint texts come from `strings`, the program's string cache.
-    explicit HoverHint(CPieceString& strings) : strings_(strings) {}
+    explicit HoverHint(common::CPieceString& strings) : strings_(strings) {}
 
     // The pointer moved; `hit` is the hit test for the pointer's shape, none
     // when nothing lies there. `idleText` is the status line's idle text.
@@ -47,7 +49,7 @@ public:
     int LastHintId() const { return lastHintId_; }
 
 private:
-    CPieceString& strings_;
+    common::CPieceString& strings_;
     int lastHintId_ = 0;
 };
 

@@ -9,6 +9,7 @@
 #include <system_error>
 
 using playback::OptionsProfile;
+using common::IsSameFile;
 
 namespace app {
 

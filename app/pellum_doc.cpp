@@ -91,7 +91,7 @@ bool CPellumDoc::OnOpenDocument(const std::filesystem::path& requested)
     std::filesystem::path path = requested;
     std::error_code error;
     if (path.string().find('%') != std::string::npos && !std::filesystem::exists(path, error))
-        path = UrlDecode(path.string());
+        path = common::UrlDecode(path.string());
     userSettingsPresent_ = false;
     host_.StopActivePlayer();
 

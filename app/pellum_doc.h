@@ -52,10 +52,10 @@ public:
     // The program's cached string of `id` (from platform::kIdsAllParts on): the
     // hint texts and the whole score's label.
     const std::string& GetPieceString(unsigned id) { return pieceStrings_.Get(id); }
-    CPieceString& PieceStrings() { return pieceStrings_; }
+    common::CPieceString& PieceStrings() { return pieceStrings_; }
 
 private:
-    CPieceString pieceStrings_{platform::kIdsAllParts};
+    common::CPieceString pieceStrings_{platform::kIdsAllParts};
 };
 
 // The transient marker.

@@ -10,6 +10,8 @@
 
 namespace fs = std::filesystem;
 
+namespace common {
+
 namespace {
 
 bool MakeFolder(const fs::path& path)
@@ -164,3 +166,5 @@ int MoveMatchingFiles(const fs::path& sourceFolder, const fs::path& destinationF
     }
     return moved;
 }
+
+} // namespace common

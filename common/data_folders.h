@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+namespace common {
+
 // The longest path these routines build; longer results fail.
 inline constexpr std::size_t kMaxDataPathLength = 4095;
 
@@ -50,3 +52,5 @@ int MigrateLowIntegrityFiles(const char* pattern, const char* subfolder);
 // the destination is left alone on both sides.
 int MoveMatchingFiles(const std::filesystem::path& sourceFolder, const std::filesystem::path& destinationFolder,
                       const char* pattern, const char* subfolder);
+
+} // namespace common

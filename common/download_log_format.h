@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+namespace common {
+
 // The first line of a new log.
 inline constexpr const char* kDownloadLogHeader = "# Vldown.log Rev 1.0";
 // The kind codes of the log's first column, by document kind 0 to 3.
@@ -15,3 +17,5 @@ inline constexpr int kDownloadLogKindFull = 0;
 inline constexpr int kDownloadLogKindFree = 3;
 inline constexpr char kDownloadLogSeparator = '\t';
 inline constexpr char kDownloadLogPathQuote = '"';
+
+} // namespace common

@@ -3,7 +3,7 @@
 // "vldown.log", "fonts" and "Fonts"), one constant serves both.
 #pragma once
 
-namespace file_names {
+namespace common::file_names {
 
 // The product folder inside the user's data folder.
 inline constexpr const char* kProductFolder = "Velmora";
@@ -21,4 +21,4 @@ inline constexpr const char* kCdPlayerIni = "cdplayer.ini";
 // Prefix of the probe file that tests whether a folder is writable.
 inline constexpr const char* kWritableProbePrefix = "~te";
 
-} // namespace file_names
+} // namespace common::file_names

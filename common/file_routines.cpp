@@ -12,6 +12,8 @@
 
 namespace fs = std::filesystem;
 
+namespace common {
+
 namespace {
 
 std::mutex chooserMutex;
@@ -120,3 +122,5 @@ bool BrowseForFolder(wxWindow* owner, fs::path& folder, const std::string& title
     folder = chosen;
     return true;
 }
+
+} // namespace common

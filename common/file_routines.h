@@ -11,6 +11,8 @@
 
 class wxWindow;
 
+namespace common {
+
 // Reads one line from the file's current position into `buffer`, which holds
 // `bufferSize` bytes: at most bufferSize - 1 bytes are read, so the
 // terminator always fits. The line ends at the first CR or LF (CR LF counts
@@ -44,3 +46,5 @@ bool IsAppearanceSchemeUnnamed();
 using FolderChooser = std::function<bool(wxWindow* owner, std::filesystem::path& folder, const std::string& title)>;
 void SetFolderChooser(FolderChooser chooser);
 bool BrowseForFolder(wxWindow* owner, std::filesystem::path& folder, const std::string& title);
+
+} // namespace common

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "common/html_font.h"
-#include "common/html_geometry.h"
+#include "platform/gfx/geometry.h"
 
 #include <cstdint>
 #include <string>
@@ -19,7 +19,7 @@ class CHTMLAtom {
 public:
     std::string text;
     CHTMLFont font;
-    HtmlRect rect;             // layout coordinates; zero until placed
+    platform::gfx::Rect rect;  // layout coordinates; zero until placed
     int ascent = 0;            // of the font, in device units; zero until placed
     std::uint16_t alignment = kHtmlAlignLeft;
     int lineNumber = 0;        // output line, counted from 0

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "common/html_font.h"
-#include "common/html_geometry.h"
+#include "platform/gfx/geometry.h"
 
 #include <string_view>
 
@@ -21,13 +21,13 @@ public:
     virtual void SelectFont(const HtmlLogicalFont& font) = 0;
     // The extent of `text` on one line in the selected font (line breaks
     // inside it do not break the line).
-    virtual HtmlSize TextExtent(std::string_view text) = 0;
+    virtual platform::gfx::Size TextExtent(std::string_view text) = 0;
     // The ascent of the selected font.
     virtual int Ascent() = 0;
     virtual void SetTextColor(HtmlColor color) = 0;
     // Draws `text` on one line from the top-left corner of `rect` with a
     // transparent background.
-    virtual void DrawText(std::string_view text, const HtmlRect& rect) = 0;
+    virtual void DrawText(std::string_view text, const platform::gfx::Rect& rect) = 0;
 };
 
 } // namespace common

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <optional>
 
+using platform::gfx::Rect;
+
 namespace common {
 
 using html_ascii::IsSpace;
@@ -68,7 +70,7 @@ std::size_t LongestFitting(std::size_t first, Next next, Fits fits)
 
 class CHTMLDrawer::LineBreaker {
 public:
-    LineBreaker(HtmlDevice& device, const HtmlRect& rect, std::vector<CHTMLAtom>& placed,
+    LineBreaker(HtmlDevice& device, const Rect& rect, std::vector<CHTMLAtom>& placed,
                 std::vector<std::size_t>& links)
         : device_(device), rect_(rect), placed_(placed), links_(links), x_(rect.left), y_(rect.top)
     {
@@ -130,10 +132,10 @@ private:
     // characters that ends before the edge.
     std::size_t FitWords(std::string_view text)
     {
-        if (text.size() <= kMeasureWholeLimit && x_ + device_.TextExtent(text).width < rect_.right)
+        if (text.size() <= kMeasureWholeLimit && x_ + device_.TextExtent(text).cx < rect_.right)
             return text.size();
         auto fits = [&](std::size_t length) {
-            return x_ + device_.TextExtent(text.substr(0, length)).width < rect_.right;
+            return x_ + device_.TextExtent(text.substr(0, length)).cx < rect_.right;
         };
         auto nextCharacter = [&](std::size_t length) -> std::optional<std::size_t> {
             if (length >= text.size())
@@ -159,7 +161,7 @@ private:
     std::size_t FitCharacters(std::string_view text)
     {
         auto fits = [&](std::size_t length) {
-            return x_ + device_.TextExtent(text.substr(0, length)).width <= rect_.right;
+            return x_ + device_.TextExtent(text.substr(0, length)).cx <= rect_.right;
         };
         auto next = [&](std::size_t length) -> std::optional<std::size_t> {
             if (length >= text.size())
@@ -171,16 +173,16 @@ private:
 
     void PlaceRun(const CHTMLAtom& run, std::string_view text)
     {
-        HtmlSize extent = device_.TextExtent(text);
+        platform::gfx::Size extent = device_.TextExtent(text);
         CHTMLAtom atom = run;
         atom.text = std::string(text);
-        atom.rect = {x_, y_, x_ + extent.width, y_ + extent.height};
+        atom.rect = {x_, y_, x_ + extent.cx, y_ + extent.cy};
         atom.ascent = device_.Ascent();
         atom.lineNumber = lineNumber_;
         atom.hovered = false;
         x_ = atom.rect.right;
         if (atom.ascent > baseline_)
-            baseline_ = extent.height;
+            baseline_ = extent.cy;
         if (atom.IsLink())
             links_.push_back(placed_.size());
         placed_.push_back(std::move(atom));
@@ -199,10 +201,10 @@ private:
     void StartNewLine()
     {
         if (placed_.size() == lineStart_) {
-            HtmlSize blank = device_.TextExtent(" ");
+            platform::gfx::Size blank = device_.TextExtent(" ");
             CHTMLAtom atom;
             atom.text = " ";
-            atom.rect = {0, y_, blank.width, y_ + blank.height};
+            atom.rect = {0, y_, blank.cx, y_ + blank.cy};
             atom.lineNumber = lineNumber_;
             y_ = atom.rect.bottom + 1;
             placed_.push_back(std::move(atom));
@@ -216,7 +218,7 @@ private:
     }
 
     HtmlDevice& device_;
-    HtmlRect rect_;
+    Rect rect_;
     std::vector<CHTMLAtom>& placed_;
     std::vector<std::size_t>& links_;
     int x_;
@@ -227,7 +229,7 @@ private:
 };
 
 int CHTMLDrawer::Layout(HtmlDevice& device, std::string_view text, const CHTMLFont& baseFont,
-                        const HtmlRect& rect, std::uint16_t defaultAlignment)
+                        const Rect& rect, std::uint16_t defaultAlignment)
 {
     placed_.clear();
     links_.clear();
@@ -274,7 +276,7 @@ void CHTMLDrawer::Draw(HtmlDevice& device, HtmlColor hoverColor, bool hoverUnder
     }
 }
 
-const CHTMLAtom* CHTMLDrawer::HitTestLink(HtmlPoint point) const
+const CHTMLAtom* CHTMLDrawer::HitTestLink(platform::gfx::Point point) const
 {
     for (std::size_t index : links_) {
         if (placed_[index].rect.Contains(point))
@@ -283,7 +285,7 @@ const CHTMLAtom* CHTMLDrawer::HitTestLink(HtmlPoint point) const
     return nullptr;
 }
 
-bool CHTMLDrawer::SetHoverLink(const CHTMLAtom* link, HtmlRect& invalid)
+bool CHTMLDrawer::SetHoverLink(const CHTMLAtom* link, Rect& invalid)
 {
     bool changed = false;
     for (std::size_t index : links_) {

@@ -9,7 +9,7 @@
 #include "common/html_atom.h"
 #include "common/html_device.h"
 #include "common/html_font.h"
-#include "common/html_geometry.h"
+#include "platform/gfx/geometry.h"
 
 #include <cstdint>
 #include <string_view>
@@ -32,19 +32,19 @@ public:
     // when the text yields none. `defaultAlignment` applies outside the
     // alignment tags and is restored by "/p" and "/center".
     int Layout(HtmlDevice& device, std::string_view text, const CHTMLFont& baseFont,
-               const HtmlRect& rect, std::uint16_t defaultAlignment);
+               const platform::gfx::Rect& rect, std::uint16_t defaultAlignment);
 
     // Draws every placed run; hovered links in `hoverColor`, underlined when
     // `hoverUnderline`, other links blue and underlined.
     void Draw(HtmlDevice& device, HtmlColor hoverColor, bool hoverUnderline) const;
 
     // The first link run whose rectangle holds `point`, or nullptr.
-    const CHTMLAtom* HitTestLink(HtmlPoint point) const;
+    const CHTMLAtom* HitTestLink(platform::gfx::Point point) const;
 
     // Marks `link` (one of this drawer's runs, or nullptr) hovered and every
     // other link run not; unites the rectangle of each run that changed into
     // `invalid`. Returns whether anything changed.
-    bool SetHoverLink(const CHTMLAtom* link, HtmlRect& invalid);
+    bool SetHoverLink(const CHTMLAtom* link, platform::gfx::Rect& invalid);
 
     int GetLinkCount() const { return static_cast<int>(links_.size()); }
     int GetContentHeight() const { return contentHeight_; }

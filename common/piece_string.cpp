@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 
+namespace common {
+
 CPieceString::CPieceString(unsigned baseId) : baseId_(baseId) {}
 
 const std::string& CPieceString::Get(unsigned id)
@@ -19,3 +21,5 @@ const std::string& CPieceString::Get(unsigned id)
     }
     return slot;
 }
+
+} // namespace common

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string>
 
+namespace common {
+
 class CPieceString {
 public:
     explicit CPieceString(unsigned baseId);
@@ -25,3 +27,5 @@ private:
     std::mutex mutex_;
     std::map<unsigned, std::string> slots_;   // by id - base id; an empty text is not loaded yet
 };
+
+} // namespace common

@@ -34,8 +34,8 @@ ProgressDecision DecideProgressWindow(int current, int percentage, bool windowEx
     return {ProgressWindowAction::Keep, percentage};
 }
 
-WindowRect ProgressBarRect(WindowRect pane, bool schemeUnnamed, int scrollBarWidth, int borderWidth,
-                           int horizontalBorder)
+platform::gfx::Rect ProgressBarRect(platform::gfx::Rect pane, bool schemeUnnamed, int scrollBarWidth, int borderWidth,
+                                    int horizontalBorder)
 {
     if (schemeUnnamed)
         pane.right += scrollBarWidth + borderWidth + horizontalBorder - 1;

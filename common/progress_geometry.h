@@ -3,7 +3,7 @@
 // the bar over the first pane comes and goes, and where it lies.
 #pragma once
 
-#include "common/window_rect.h"
+#include "platform/gfx/geometry.h"
 
 namespace common {
 
@@ -36,7 +36,7 @@ ProgressDecision DecideProgressWindow(int current, int percentage, bool windowEx
 // The bar's rectangle over the first pane `pane`: widened to the right by
 // scrollBarWidth + borderWidth + horizontalBorder − 1 when the appearance
 // scheme has no name, then made smaller by 1 on every side.
-WindowRect ProgressBarRect(WindowRect pane, bool schemeUnnamed, int scrollBarWidth, int borderWidth,
-                           int horizontalBorder);
+platform::gfx::Rect ProgressBarRect(platform::gfx::Rect pane, bool schemeUnnamed, int scrollBarWidth, int borderWidth,
+                                    int horizontalBorder);
 
 } // namespace common

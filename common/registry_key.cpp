@@ -12,6 +12,8 @@
 using namespace platform;
 namespace fs = std::filesystem;
 
+namespace common {
+
 namespace {
 
 std::mutex iniPathMutex;
@@ -290,3 +292,5 @@ void MigrateLegacySettings()
         }
     }
 }
+
+} // namespace common

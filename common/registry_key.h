@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+namespace common {
+
 // The store selector: 1 opens a section of "Viewer.ini"; any other value the
 // per-user registry key.
 using SettingsStore = int;
@@ -141,3 +143,5 @@ void ReleaseSettingsIniPath();
 // The cached path of "Viewer.ini", building it when unset; empty when the data
 // folder cannot be found or made.
 std::string SettingsIniPath();
+
+} // namespace common

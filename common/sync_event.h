@@ -8,6 +8,8 @@
 #include <condition_variable>
 #include <mutex>
 
+namespace common {
+
 class SyncEvent {
 public:
     explicit SyncEvent(bool manualReset = true, bool initiallySet = false)
@@ -72,3 +74,5 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
 };
+
+} // namespace common

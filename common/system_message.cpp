@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace common {
+
 namespace {
 
 std::string StripLineEnds(std::string text)
@@ -83,3 +85,5 @@ std::string FormatSystemMessage(unsigned long code)
 {
     return Combine(code, std::string());
 }
+
+} // namespace common

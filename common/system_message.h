@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+namespace common {
+
 // Internet client error numbers, whose texts are the program's own string
 // resources kIdsInternetMessageBase + code.
 inline constexpr unsigned long kInternetErrorFirst = 12000;
@@ -26,3 +28,5 @@ std::optional<std::string> SystemMessageText(unsigned long code);
 std::string FormatSystemMessage(unsigned long code, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // The error's text alone.
 std::string FormatSystemMessage(unsigned long code);
+
+} // namespace common

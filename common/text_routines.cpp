@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace common {
+
 namespace {
 
 using platform::AppendUtf8;
@@ -312,3 +314,5 @@ int ParseRevisionNumber(const char* text)
         value = 0x7FFFFFFF;
     return static_cast<int>(negative ? -value : value);
 }
+
+} // namespace common

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace common {
+
 // First case-insensitive match of `pattern` in `text`, or null. Candidate
 // positions step by whole UTF-8 characters. An empty pattern matches at the
 // start of a non-empty text.
@@ -59,3 +61,5 @@ std::string AnsiToUtf8Escaped(std::string_view text);
 // Revision number of a file or song: 0 for null or empty, the leading decimal
 // number when the text holds exactly one ".", else 1.
 int ParseRevisionNumber(const char* text);
+
+} // namespace common

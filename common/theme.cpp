@@ -1,6 +1,8 @@
 // The visual-styles forwarders and their fallbacks.
 #include "common/theme.h"
 
+using platform::gfx::Rect;
+
 namespace common {
 namespace {
 
@@ -42,14 +44,14 @@ ThemeResult CThemeApi::CloseThemeData(ThemeHandle theme)
 }
 
 ThemeResult CThemeApi::DrawThemeBackground(
-    ThemeHandle theme, wxDC* dc, int part, int state, const WindowRect* rect, const WindowRect* clip)
+    ThemeHandle theme, wxDC* dc, int part, int state, const Rect* rect, const Rect* clip)
 {
     return Forward(
         library_ ? library_->DrawThemeBackground(theme, dc, part, state, rect, clip) : std::nullopt, kThemeFail);
 }
 
 ThemeResult CThemeApi::DrawThemeText(ThemeHandle theme, wxDC* dc, int part, int state, std::string_view text,
-    std::uint32_t textFlags, std::uint32_t textFlags2, const WindowRect* rect)
+    std::uint32_t textFlags, std::uint32_t textFlags2, const Rect* rect)
 {
     return Forward(
         library_ ? library_->DrawThemeText(theme, dc, part, state, text, textFlags, textFlags2, rect) : std::nullopt,
@@ -57,7 +59,7 @@ ThemeResult CThemeApi::DrawThemeText(ThemeHandle theme, wxDC* dc, int part, int 
 }
 
 ThemeResult CThemeApi::GetThemeBackgroundContentRect(
-    ThemeHandle theme, wxDC* dc, int part, int state, const WindowRect* bounding, WindowRect* content)
+    ThemeHandle theme, wxDC* dc, int part, int state, const Rect* bounding, Rect* content)
 {
     return Forward(
         library_ ? library_->GetThemeBackgroundContentRect(theme, dc, part, state, bounding, content) : std::nullopt,
@@ -65,7 +67,7 @@ ThemeResult CThemeApi::GetThemeBackgroundContentRect(
 }
 
 ThemeResult CThemeApi::GetThemeBackgroundExtent(
-    ThemeHandle theme, wxDC* dc, int part, int state, const WindowRect* content, WindowRect* extent)
+    ThemeHandle theme, wxDC* dc, int part, int state, const Rect* content, Rect* extent)
 {
     return Forward(
         library_ ? library_->GetThemeBackgroundExtent(theme, dc, part, state, content, extent) : std::nullopt,
@@ -73,14 +75,14 @@ ThemeResult CThemeApi::GetThemeBackgroundExtent(
 }
 
 ThemeResult CThemeApi::GetThemePartSize(
-    ThemeHandle theme, wxDC* dc, int part, int state, const WindowRect* rect, ThemeSizeKind kind, ThemeSize* size)
+    ThemeHandle theme, wxDC* dc, int part, int state, const Rect* rect, ThemeSizeKind kind, platform::gfx::Size* size)
 {
     return Forward(
         library_ ? library_->GetThemePartSize(theme, dc, part, state, rect, kind, size) : std::nullopt, kThemeFail);
 }
 
 ThemeResult CThemeApi::GetThemeTextExtent(ThemeHandle theme, wxDC* dc, int part, int state, std::string_view text,
-    std::uint32_t textFlags, const WindowRect* bounding, WindowRect* extent)
+    std::uint32_t textFlags, const Rect* bounding, Rect* extent)
 {
     return Forward(library_ ? library_->GetThemeTextExtent(theme, dc, part, state, text, textFlags, bounding, extent)
                             : std::nullopt,
@@ -94,14 +96,14 @@ ThemeResult CThemeApi::GetThemeTextMetrics(ThemeHandle theme, wxDC* dc, int part
 }
 
 ThemeResult CThemeApi::GetThemeBackgroundRegion(
-    ThemeHandle theme, wxDC* dc, int part, int state, const WindowRect* rect, ThemeRegion* region)
+    ThemeHandle theme, wxDC* dc, int part, int state, const Rect* rect, ThemeRegion* region)
 {
     return Forward(
         library_ ? library_->GetThemeBackgroundRegion(theme, dc, part, state, rect, region) : std::nullopt, kThemeFail);
 }
 
 ThemeResult CThemeApi::HitTestThemeBackground(ThemeHandle theme, wxDC* dc, int part, int state, std::uint32_t options,
-    const WindowRect* rect, const ThemeRegion* region, ThemePoint point, std::uint16_t* hitCode)
+    const Rect* rect, const ThemeRegion* region, platform::gfx::Point point, std::uint16_t* hitCode)
 {
     return Forward(library_
             ? library_->HitTestThemeBackground(theme, dc, part, state, options, rect, region, point, hitCode)
@@ -109,8 +111,8 @@ ThemeResult CThemeApi::HitTestThemeBackground(ThemeHandle theme, wxDC* dc, int p
         kThemeFail);
 }
 
-ThemeResult CThemeApi::DrawThemeEdge(ThemeHandle theme, wxDC* dc, int part, int state, const WindowRect* rect,
-    unsigned edge, unsigned flags, WindowRect* content)
+ThemeResult CThemeApi::DrawThemeEdge(
+    ThemeHandle theme, wxDC* dc, int part, int state, const Rect* rect, unsigned edge, unsigned flags, Rect* content)
 {
     return Forward(
         library_ ? library_->DrawThemeEdge(theme, dc, part, state, rect, edge, flags, content) : std::nullopt,
@@ -118,7 +120,7 @@ ThemeResult CThemeApi::DrawThemeEdge(ThemeHandle theme, wxDC* dc, int part, int 
 }
 
 ThemeResult CThemeApi::DrawThemeIcon(
-    ThemeHandle theme, wxDC* dc, int part, int state, const WindowRect* rect, const wxImageList* images, int imageIndex)
+    ThemeHandle theme, wxDC* dc, int part, int state, const Rect* rect, const wxImageList* images, int imageIndex)
 {
     return Forward(library_ ? library_->DrawThemeIcon(theme, dc, part, state, rect, images, imageIndex) : std::nullopt,
         kThemeFail);
@@ -167,7 +169,8 @@ ThemeResult CThemeApi::GetThemeEnumValue(ThemeHandle theme, int part, int state,
         library_ ? library_->GetThemeEnumValue(theme, part, state, property, value) : std::nullopt, kThemeFail);
 }
 
-ThemeResult CThemeApi::GetThemePosition(ThemeHandle theme, int part, int state, int property, ThemePoint* point)
+ThemeResult CThemeApi::GetThemePosition(
+    ThemeHandle theme, int part, int state, int property, platform::gfx::Point* point)
 {
     return Forward(
         library_ ? library_->GetThemePosition(theme, part, state, property, point) : std::nullopt, kThemeFail);
@@ -179,13 +182,13 @@ ThemeResult CThemeApi::GetThemeFont(ThemeHandle theme, wxDC* dc, int part, int s
         library_ ? library_->GetThemeFont(theme, dc, part, state, property, font) : std::nullopt, kThemeFail);
 }
 
-ThemeResult CThemeApi::GetThemeRect(ThemeHandle theme, int part, int state, int property, WindowRect* rect)
+ThemeResult CThemeApi::GetThemeRect(ThemeHandle theme, int part, int state, int property, Rect* rect)
 {
     return Forward(library_ ? library_->GetThemeRect(theme, part, state, property, rect) : std::nullopt, kThemeFail);
 }
 
 ThemeResult CThemeApi::GetThemeMargins(
-    ThemeHandle theme, wxDC* dc, int part, int state, int property, const WindowRect* rect, ThemeMargins* margins)
+    ThemeHandle theme, wxDC* dc, int part, int state, int property, const Rect* rect, ThemeMargins* margins)
 {
     return Forward(library_ ? library_->GetThemeMargins(theme, dc, part, state, property, rect, margins) : std::nullopt,
         kThemeFail);
@@ -298,7 +301,7 @@ ThemeResult CThemeApi::GetThemeDocumentationProperty(
         library_ ? library_->GetThemeDocumentationProperty(themeName, propertyName, value) : std::nullopt, kThemeFail);
 }
 
-ThemeResult CThemeApi::DrawThemeParentBackground(wxWindow* window, wxDC* dc, const WindowRect* rect)
+ThemeResult CThemeApi::DrawThemeParentBackground(wxWindow* window, wxDC* dc, const Rect* rect)
 {
     return Forward(library_ ? library_->DrawThemeParentBackground(window, dc, rect) : std::nullopt, kThemeFail);
 }

@@ -5,7 +5,7 @@
 // the fixed fallback of "no theme", so callers draw their classic look.
 #pragma once
 
-#include "common/window_rect.h"
+#include "platform/gfx/geometry.h"
 
 #include <cstdint>
 #include <memory>
@@ -62,14 +62,6 @@ inline constexpr int kProgressBar = 1, kProgressChunk = 3;
 // Which size GetThemePartSize measures.
 enum class ThemeSizeKind { Minimum = 0, True = 1, Draw = 2 };
 
-struct ThemeSize {
-    int cx = 0;
-    int cy = 0;
-};
-struct ThemePoint {
-    int x = 0;
-    int y = 0;
-};
 struct ThemeMargins {
     int left = 0, right = 0, top = 0, bottom = 0;
 };
@@ -82,7 +74,7 @@ struct ThemeFontInfo {
 struct ThemeTextMetrics {
     int height = 0, ascent = 0, descent = 0, averageCharWidth = 0, maxCharWidth = 0;
 };
-using ThemeRegion = std::vector<WindowRect>;
+using ThemeRegion = std::vector<platform::gfx::Rect>;
 
 // One visual-styles library. Every entry point answers nullopt (or false for
 // SetThemeAppProperties) when this library has no such entry point; an
@@ -93,27 +85,30 @@ public:
 
     virtual std::optional<ThemeHandle> OpenThemeData(wxWindow*, std::string_view) { return {}; }
     virtual std::optional<ThemeResult> CloseThemeData(ThemeHandle) { return {}; }
-    virtual std::optional<ThemeResult> DrawThemeBackground(ThemeHandle, wxDC*, int, int, const WindowRect*,
-                                                           const WindowRect*) { return {}; }
+    virtual std::optional<ThemeResult> DrawThemeBackground(ThemeHandle, wxDC*, int, int, const platform::gfx::Rect*,
+                                                           const platform::gfx::Rect*) { return {}; }
     virtual std::optional<ThemeResult> DrawThemeText(ThemeHandle, wxDC*, int, int, std::string_view, std::uint32_t,
-                                                     std::uint32_t, const WindowRect*) { return {}; }
-    virtual std::optional<ThemeResult> GetThemeBackgroundContentRect(ThemeHandle, wxDC*, int, int, const WindowRect*,
-                                                                     WindowRect*) { return {}; }
-    virtual std::optional<ThemeResult> GetThemeBackgroundExtent(ThemeHandle, wxDC*, int, int, const WindowRect*,
-                                                                WindowRect*) { return {}; }
-    virtual std::optional<ThemeResult> GetThemePartSize(ThemeHandle, wxDC*, int, int, const WindowRect*,
-                                                        ThemeSizeKind, ThemeSize*) { return {}; }
-    virtual std::optional<ThemeResult> GetThemeTextExtent(ThemeHandle, wxDC*, int, int, std::string_view,
-                                                          std::uint32_t, const WindowRect*, WindowRect*) { return {}; }
+                                                     std::uint32_t, const platform::gfx::Rect*) { return {}; }
+    virtual std::optional<ThemeResult> GetThemeBackgroundContentRect(ThemeHandle, wxDC*, int, int,
+                                                                     const platform::gfx::Rect*,
+                                                                     platform::gfx::Rect*) { return {}; }
+    virtual std::optional<ThemeResult> GetThemeBackgroundExtent(ThemeHandle, wxDC*, int, int,
+                                                                const platform::gfx::Rect*,
+                                                                platform::gfx::Rect*) { return {}; }
+    virtual std::optional<ThemeResult> GetThemePartSize(ThemeHandle, wxDC*, int, int, const platform::gfx::Rect*,
+                                                        ThemeSizeKind, platform::gfx::Size*) { return {}; }
+    virtual std::optional<ThemeResult> GetThemeTextExtent(ThemeHandle, wxDC*, int, int, std::string_view, std::uint32_t,
+                                                          const platform::gfx::Rect*,
+                                                          platform::gfx::Rect*) { return {}; }
     virtual std::optional<ThemeResult> GetThemeTextMetrics(ThemeHandle, wxDC*, int, int, ThemeTextMetrics*) { return {}; }
-    virtual std::optional<ThemeResult> GetThemeBackgroundRegion(ThemeHandle, wxDC*, int, int, const WindowRect*,
-                                                                ThemeRegion*) { return {}; }
+    virtual std::optional<ThemeResult> GetThemeBackgroundRegion(ThemeHandle, wxDC*, int, int,
+                                                                const platform::gfx::Rect*, ThemeRegion*) { return {}; }
     virtual std::optional<ThemeResult> HitTestThemeBackground(ThemeHandle, wxDC*, int, int, std::uint32_t,
-                                                              const WindowRect*, const ThemeRegion*, ThemePoint,
-                                                              std::uint16_t*) { return {}; }
-    virtual std::optional<ThemeResult> DrawThemeEdge(ThemeHandle, wxDC*, int, int, const WindowRect*, unsigned,
-                                                     unsigned, WindowRect*) { return {}; }
-    virtual std::optional<ThemeResult> DrawThemeIcon(ThemeHandle, wxDC*, int, int, const WindowRect*,
+                                                              const platform::gfx::Rect*, const ThemeRegion*,
+                                                              platform::gfx::Point, std::uint16_t*) { return {}; }
+    virtual std::optional<ThemeResult> DrawThemeEdge(ThemeHandle, wxDC*, int, int, const platform::gfx::Rect*, unsigned,
+                                                     unsigned, platform::gfx::Rect*) { return {}; }
+    virtual std::optional<ThemeResult> DrawThemeIcon(ThemeHandle, wxDC*, int, int, const platform::gfx::Rect*,
                                                      const wxImageList*, int) { return {}; }
     virtual std::optional<bool> IsThemePartDefined(ThemeHandle, int, int) { return {}; }
     virtual std::optional<bool> IsThemeBackgroundPartiallyTransparent(ThemeHandle, int, int) { return {}; }
@@ -123,10 +118,11 @@ public:
     virtual std::optional<ThemeResult> GetThemeBool(ThemeHandle, int, int, int, bool*) { return {}; }
     virtual std::optional<ThemeResult> GetThemeInt(ThemeHandle, int, int, int, int*) { return {}; }
     virtual std::optional<ThemeResult> GetThemeEnumValue(ThemeHandle, int, int, int, int*) { return {}; }
-    virtual std::optional<ThemeResult> GetThemePosition(ThemeHandle, int, int, int, ThemePoint*) { return {}; }
+    virtual std::optional<ThemeResult> GetThemePosition(ThemeHandle, int, int, int,
+                                                        platform::gfx::Point*) { return {}; }
     virtual std::optional<ThemeResult> GetThemeFont(ThemeHandle, wxDC*, int, int, int, ThemeFontInfo*) { return {}; }
-    virtual std::optional<ThemeResult> GetThemeRect(ThemeHandle, int, int, int, WindowRect*) { return {}; }
-    virtual std::optional<ThemeResult> GetThemeMargins(ThemeHandle, wxDC*, int, int, int, const WindowRect*,
+    virtual std::optional<ThemeResult> GetThemeRect(ThemeHandle, int, int, int, platform::gfx::Rect*) { return {}; }
+    virtual std::optional<ThemeResult> GetThemeMargins(ThemeHandle, wxDC*, int, int, int, const platform::gfx::Rect*,
                                                        ThemeMargins*) { return {}; }
     virtual std::optional<ThemeResult> GetThemeIntList(ThemeHandle, int, int, int, std::vector<int>*) { return {}; }
     virtual std::optional<ThemeResult> GetThemePropertyOrigin(ThemeHandle, int, int, int, int*) { return {}; }
@@ -149,7 +145,8 @@ public:
     virtual std::optional<ThemeResult> GetCurrentThemeName(std::string*, std::string*, std::string*) { return {}; }
     virtual std::optional<ThemeResult> GetThemeDocumentationProperty(std::string_view, std::string_view,
                                                                      std::string*) { return {}; }
-    virtual std::optional<ThemeResult> DrawThemeParentBackground(wxWindow*, wxDC*, const WindowRect*) { return {}; }
+    virtual std::optional<ThemeResult> DrawThemeParentBackground(wxWindow*, wxDC*,
+                                                                 const platform::gfx::Rect*) { return {}; }
     virtual std::optional<ThemeResult> EnableTheming(bool) { return {}; }
 };
 
@@ -173,27 +170,28 @@ public:
 
     ThemeHandle OpenThemeData(wxWindow* window, std::string_view classList);
     ThemeResult CloseThemeData(ThemeHandle theme);
-    ThemeResult DrawThemeBackground(ThemeHandle theme, wxDC* dc, int part, int state, const WindowRect* rect,
-                                    const WindowRect* clip);
+    ThemeResult DrawThemeBackground(ThemeHandle theme, wxDC* dc, int part, int state, const platform::gfx::Rect* rect,
+                                    const platform::gfx::Rect* clip);
     ThemeResult DrawThemeText(ThemeHandle theme, wxDC* dc, int part, int state, std::string_view text,
-                              std::uint32_t textFlags, std::uint32_t textFlags2, const WindowRect* rect);
+                              std::uint32_t textFlags, std::uint32_t textFlags2, const platform::gfx::Rect* rect);
     ThemeResult GetThemeBackgroundContentRect(ThemeHandle theme, wxDC* dc, int part, int state,
-                                              const WindowRect* bounding, WindowRect* content);
-    ThemeResult GetThemeBackgroundExtent(ThemeHandle theme, wxDC* dc, int part, int state, const WindowRect* content,
-                                         WindowRect* extent);
-    ThemeResult GetThemePartSize(ThemeHandle theme, wxDC* dc, int part, int state, const WindowRect* rect,
-                                 ThemeSizeKind kind, ThemeSize* size);
+                                              const platform::gfx::Rect* bounding, platform::gfx::Rect* content);
+    ThemeResult GetThemeBackgroundExtent(ThemeHandle theme, wxDC* dc, int part, int state,
+                                         const platform::gfx::Rect* content, platform::gfx::Rect* extent);
+    ThemeResult GetThemePartSize(ThemeHandle theme, wxDC* dc, int part, int state, const platform::gfx::Rect* rect,
+                                 ThemeSizeKind kind, platform::gfx::Size* size);
     ThemeResult GetThemeTextExtent(ThemeHandle theme, wxDC* dc, int part, int state, std::string_view text,
-                                   std::uint32_t textFlags, const WindowRect* bounding, WindowRect* extent);
+                                   std::uint32_t textFlags, const platform::gfx::Rect* bounding,
+                                   platform::gfx::Rect* extent);
     ThemeResult GetThemeTextMetrics(ThemeHandle theme, wxDC* dc, int part, int state, ThemeTextMetrics* metrics);
-    ThemeResult GetThemeBackgroundRegion(ThemeHandle theme, wxDC* dc, int part, int state, const WindowRect* rect,
-                                         ThemeRegion* region);
+    ThemeResult GetThemeBackgroundRegion(ThemeHandle theme, wxDC* dc, int part, int state,
+                                         const platform::gfx::Rect* rect, ThemeRegion* region);
     ThemeResult HitTestThemeBackground(ThemeHandle theme, wxDC* dc, int part, int state, std::uint32_t options,
-                                       const WindowRect* rect, const ThemeRegion* region, ThemePoint point,
-                                       std::uint16_t* hitCode);
-    ThemeResult DrawThemeEdge(ThemeHandle theme, wxDC* dc, int part, int state, const WindowRect* rect, unsigned edge,
-                              unsigned flags, WindowRect* content);
-    ThemeResult DrawThemeIcon(ThemeHandle theme, wxDC* dc, int part, int state, const WindowRect* rect,
+                                       const platform::gfx::Rect* rect, const ThemeRegion* region,
+                                       platform::gfx::Point point, std::uint16_t* hitCode);
+    ThemeResult DrawThemeEdge(ThemeHandle theme, wxDC* dc, int part, int state, const platform::gfx::Rect* rect,
+                              unsigned edge, unsigned flags, platform::gfx::Rect* content);
+    ThemeResult DrawThemeIcon(ThemeHandle theme, wxDC* dc, int part, int state, const platform::gfx::Rect* rect,
                               const wxImageList* images, int imageIndex);
     bool IsThemePartDefined(ThemeHandle theme, int part, int state);
     bool IsThemeBackgroundPartiallyTransparent(ThemeHandle theme, int part, int state);
@@ -203,11 +201,11 @@ public:
     ThemeResult GetThemeBool(ThemeHandle theme, int part, int state, int property, bool* value);
     ThemeResult GetThemeInt(ThemeHandle theme, int part, int state, int property, int* value);
     ThemeResult GetThemeEnumValue(ThemeHandle theme, int part, int state, int property, int* value);
-    ThemeResult GetThemePosition(ThemeHandle theme, int part, int state, int property, ThemePoint* point);
+    ThemeResult GetThemePosition(ThemeHandle theme, int part, int state, int property, platform::gfx::Point* point);
     ThemeResult GetThemeFont(ThemeHandle theme, wxDC* dc, int part, int state, int property, ThemeFontInfo* font);
-    ThemeResult GetThemeRect(ThemeHandle theme, int part, int state, int property, WindowRect* rect);
+    ThemeResult GetThemeRect(ThemeHandle theme, int part, int state, int property, platform::gfx::Rect* rect);
     ThemeResult GetThemeMargins(ThemeHandle theme, wxDC* dc, int part, int state, int property,
-                                const WindowRect* rect, ThemeMargins* margins);
+                                const platform::gfx::Rect* rect, ThemeMargins* margins);
     ThemeResult GetThemeIntList(ThemeHandle theme, int part, int state, int property, std::vector<int>* values);
     ThemeResult GetThemePropertyOrigin(ThemeHandle theme, int part, int state, int property, int* origin);
     ThemeResult SetWindowTheme(wxWindow* window, std::string_view subAppName, std::string_view subIdList);
@@ -229,7 +227,7 @@ public:
     ThemeResult GetCurrentThemeName(std::string* themeFileName, std::string* colorName, std::string* sizeName);
     ThemeResult GetThemeDocumentationProperty(std::string_view themeName, std::string_view propertyName,
                                               std::string* value);
-    ThemeResult DrawThemeParentBackground(wxWindow* window, wxDC* dc, const WindowRect* rect);
+    ThemeResult DrawThemeParentBackground(wxWindow* window, wxDC* dc, const platform::gfx::Rect* rect);
     ThemeResult EnableTheming(bool enable);
 
 private:

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace common {
+
 namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86400;
@@ -241,3 +243,5 @@ bool SystemTimeFromOleDate(double oleDate, SystemTime& out)
     }
     return SystemTimeFromUnixTime(out, (days - kOleDateUnixEpochDays) * kSecondsPerDay + seconds);
 }
+
+} // namespace common

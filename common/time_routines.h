@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace common {
+
 // A calendar time (UTC unless a caller says otherwise), with the fields of the
 // system's calendar-time record.
 struct SystemTime {
@@ -47,3 +49,5 @@ bool ParseDateTimeText(const char* text, double& oleDate);
 // OLE dates: days since 1899-12-30 with the time of day as the fraction.
 double OleDateFromSystemTime(const SystemTime& time);
 bool SystemTimeFromOleDate(double oleDate, SystemTime& out);
+
+} // namespace common

@@ -8,6 +8,8 @@
 #include <climits>
 #include <cstdint>
 
+using platform::gfx::Rect;
+
 namespace common {
 namespace {
 
@@ -42,7 +44,7 @@ bool ScanLiteral(std::string_view text, std::size_t& at, char c)
     return true;
 }
 
-std::int64_t IntersectionArea(const WindowRect& a, const WindowRect& b)
+std::int64_t IntersectionArea(const Rect& a, const Rect& b)
 {
     std::int64_t width = std::int64_t(std::min(a.right, b.right)) - std::max(a.left, b.left);
     std::int64_t height = std::int64_t(std::min(a.bottom, b.bottom)) - std::max(a.top, b.top);
@@ -51,7 +53,7 @@ std::int64_t IntersectionArea(const WindowRect& a, const WindowRect& b)
 
 // The monitor that holds most of `rect`; for a rectangle without area, the
 // one holding its corner.
-const MonitorArea* MonitorFromRect(const WindowRect& rect, const ScreenLayout& screen)
+const MonitorArea* MonitorFromRect(const Rect& rect, const ScreenLayout& screen)
 {
     const MonitorArea* best = nullptr;
     std::int64_t bestArea = 0;
@@ -75,7 +77,7 @@ const MonitorArea* MonitorNearestPoint(std::int64_t x, std::int64_t y, const Scr
     const MonitorArea* best = nullptr;
     std::int64_t bestDistance = INT64_MAX;
     for (const auto& monitor : screen.monitors) {
-        const WindowRect& b = monitor.bounds;
+        const Rect& b = monitor.bounds;
         std::int64_t dx = x < b.left ? b.left - x : x >= b.right ? x - (std::int64_t(b.right) - 1) : 0;
         std::int64_t dy = y < b.top ? b.top - y : y >= b.bottom ? y - (std::int64_t(b.bottom) - 1) : 0;
         std::int64_t distance = dx * dx + dy * dy;
@@ -98,7 +100,7 @@ int Clamped(int value)
 
 } // namespace
 
-std::string FormatWindowPlacement(const WindowRect& rect, std::optional<bool> maximized)
+std::string FormatWindowPlacement(const Rect& rect, std::optional<bool> maximized)
 {
     std::string text = std::to_string(rect.left) + "," + std::to_string(rect.top) + "," +
                        std::to_string(rect.right) + "," + std::to_string(rect.bottom);
@@ -126,9 +128,9 @@ std::optional<ParsedPlacement> ParseWindowPlacement(std::string_view text)
     return parsed;
 }
 
-bool FitRectToScreen(WindowRect& rect, bool useWorkArea, const ScreenLayout& screen)
+bool FitRectToScreen(Rect& rect, bool useWorkArea, const ScreenLayout& screen)
 {
-    WindowRect bounds = screen.virtualScreen;
+    Rect bounds = screen.virtualScreen;
     if (bounds.IsEmpty())
         bounds = {0, 0, screen.fullScreenWidth, screen.fullScreenHeight};
 
@@ -148,7 +150,7 @@ bool FitRectToScreen(WindowRect& rect, bool useWorkArea, const ScreenLayout& scr
         useWorkArea = true;
     }
     if (monitor && useWorkArea) {
-        const WindowRect& area = monitor->workArea;
+        const Rect& area = monitor->workArea;
         bounds = {Clamped(area.left), Clamped(area.top), Clamped(area.right), Clamped(area.bottom)};
     }
 
@@ -165,7 +167,7 @@ bool FitRectToScreen(WindowRect& rect, bool useWorkArea, const ScreenLayout& scr
 }
 
 bool ReadWindowPlacement(const platform::AppProfile& profile, std::string_view section, std::string_view name,
-                         WindowRect* rect, bool* maximized, const ScreenLayout& screen)
+                         Rect* rect, bool* maximized, const ScreenLayout& screen)
 {
     if (!rect)
         return false;
@@ -183,7 +185,7 @@ bool ReadWindowPlacement(const platform::AppProfile& profile, std::string_view s
 }
 
 bool SaveWindowPlacement(const platform::AppProfile& profile, std::string_view section, std::string_view name,
-                         const WindowRect& rect, std::optional<bool> maximized)
+                         const Rect& rect, std::optional<bool> maximized)
 {
     return profile.WriteProfileString(section, name, FormatWindowPlacement(rect, maximized));
 }

@@ -168,18 +168,18 @@ fs::path AccountManager::GetSaveFolder()
         std::string faves = *stored;
         while (faves.size() > 1 && (faves.back() == '/' || faves.back() == '\\'))
             faves.pop_back();
-        if (!faves.empty() && IsFolderWritable(faves)) {
+        if (!faves.empty() && common::IsFolderWritable(faves)) {
             saveFolder_ = faves;
             return saveFolder_;
         }
     }
     fs::path documents;
-    if (!QuerySpecialFolderPath(kCsidlPersonal, documents) || documents.empty())
+    if (!common::QuerySpecialFolderPath(common::kCsidlPersonal, documents) || documents.empty())
         return saveFolder_;
     const fs::path folder = documents / kMusicSubfolder;
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (DirectoryExists(folder) && IsFolderWritable(folder)) {
+    if (common::DirectoryExists(folder) && common::IsFolderWritable(folder)) {
         common::ViewerSettings().SetFolder(common::MusicFolder::kOwn, folder.string());
         saveFolder_ = folder;
     }
@@ -251,9 +251,9 @@ std::string AccountManager::TransportFailureText(std::int32_t code, const std::s
 }
 
 std::int32_t AccountManager::SendWhilePumping(DeliverySession& session, std::string* replyText, int fileDescriptor,
-                                              SyncEvent* cancel)
+                                              common::SyncEvent* cancel)
 {
-    auto finished = std::make_shared<SyncEvent>(true, false);
+    auto finished = std::make_shared<common::SyncEvent>(true, false);
     std::int32_t code = kDeliveryNoRequest;
     std::thread exchange;
     try {
@@ -279,7 +279,7 @@ bool AccountManager::Login()
     std::set<std::string> dealers;
     for (const CFileStoreInfo* record : model_.Library())
         if (!record->Dealer.empty())
-            dealers.insert(ToUpperString(record->Dealer));
+            dealers.insert(common::ToUpperString(record->Dealer));
     const bool dealerChoice = dealers.size() > 1;
     ResetAbort();
 
@@ -659,7 +659,7 @@ int AccountManager::RequestMusicList()
         std::vector<std::string> baseNumbers;
         std::set<std::string> seenBase;
         for (const std::string& number : songNumbers) {
-            std::string base = NormalizeProductId(number.c_str());
+            std::string base = common::NormalizeProductId(number.c_str());
             if (seenBase.insert(base).second)
                 baseNumbers.push_back(std::move(base));
         }

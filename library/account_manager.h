@@ -159,7 +159,7 @@ public:
     bool loginButtonEnabled = true;
 
     // The abort event (the model's) and the Esc flag.
-    SyncEvent& AbortEvent() { return model_.AbortEvent(); }
+    common::SyncEvent& AbortEvent() { return model_.AbortEvent(); }
     void SetAbort(bool set);
     void ResetAbort();
     bool IsAbortSet();
@@ -191,7 +191,7 @@ public:
     // Sends the session's request on a thread of its own while the pump
     // keeps the window alive; the transport's result.
     std::int32_t SendWhilePumping(DeliverySession& session, std::string* replyText = nullptr,
-                                  int fileDescriptor = -1, SyncEvent* cancel = nullptr);
+                                  int fileDescriptor = -1, common::SyncEvent* cancel = nullptr);
     // The new-music check's news, arrived on the user-interface thread.
     void OnNewSongsAvailable(const std::string& text, int seconds);
 

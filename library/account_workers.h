@@ -42,9 +42,9 @@ struct SyncWorkerRequest {
     std::uint64_t managerId = 0;
     bool newsToManager = false;
     // This worker's own cancel: the wait dialog and a stop set it, nothing resets it.
-    SyncEvent cancel{true, false};
+    common::SyncEvent cancel{true, false};
     // Set when the worker's body has returned.
-    SyncEvent done{true, false};
+    common::SyncEvent done{true, false};
     std::atomic<std::int32_t> exitCode{0};
 };
 

@@ -163,7 +163,7 @@ void AssignUpper(std::string& field, const std::string& text)
 {
     field.assign(text);
     for (char& c : field)
-        c = AsciiUpper(c);
+        c = common::AsciiUpper(c);
 }
 
 // The field takes the text as the program's 8-bit text; plain ASCII, by far
@@ -184,13 +184,13 @@ void AssignAnsi(std::string& field, const std::string& text)
     if (highBits == 0)
         field.assign(text);
     else
-        field = Utf8ToAnsi(text);
+        field = common::Utf8ToAnsi(text);
 }
 
 double ParseDate(const std::string& text, double fallback)
 {
     double value = fallback;
-    ParseDateTimeText(text.c_str(), value);
+    common::ParseDateTimeText(text.c_str(), value);
     return value;
 }
 
@@ -330,7 +330,7 @@ bool SongEntry::SetField(int elementId, const std::string& text)
     case kElementFree: free = true; return true;
     case kElementMIDI:
         midi = text.size() == 4 && std::equal(text.begin(), text.end(), "TRUE",
-                                              [](char a, char b) { return AsciiUpper(a) == b; });
+                                              [](char a, char b) { return common::AsciiUpper(a) == b; });
         return true;
     case kElementCode: code = ParseIntText(text); return true;
     case kElementReason: AssignAnsi(reason, text); return true;
@@ -389,7 +389,7 @@ bool TransactionResult::SetField(int elementId, const std::string& text)
     case kElementEmail: email = text; return true;
     case kElementClt: clt = text; return true;
     case kElementDlr: dealer = text; return true;
-    case kElementSer: ser = Utf8ToAnsi(text); return true;
+    case kElementSer: ser = common::Utf8ToAnsi(text); return true;
     case kElementKeep: keep = text; return true;
     case kElementRpt: rpt = text; return true;
     case kElementMat: mat = text; return true;

@@ -8,6 +8,8 @@
 
 #include <string>
 
+using common::XmlEscape;
+
 namespace library {
 
 namespace {
@@ -119,10 +121,10 @@ bool DeliverySession::reqID(std::string_view userName, std::string password)
 {
     BeginRequest("reqID");
     AddElement("dlr", dealerName_);
-    std::string escaped = AnsiToUtf8Escaped(userName);
+    std::string escaped = common::AnsiToUtf8Escaped(userName);
     requestBody_.append(ValuedElement("usr", escaped));
     WipeSecret(escaped);
-    escaped = AnsiToUtf8Escaped(password);
+    escaped = common::AnsiToUtf8Escaped(password);
     std::string element = ValuedElement("pwd", escaped);
     requestBody_.append(element);
     WipeSecret(escaped);

@@ -69,10 +69,10 @@ const char* TransportFailureCause(platform::HttpFailure failure)
 std::string TransportErrorText(const char* format, std::int32_t code, std::string_view detail)
 {
     unsigned long lookup = static_cast<unsigned long>(code >= kSystemErrorBase ? code - kSystemErrorBase : code);
-    if (code >= 0 && SystemMessageText(lookup))
-        return FormatSystemMessage(lookup, format, code);
+    if (code >= 0 && common::SystemMessageText(lookup))
+        return common::FormatSystemMessage(lookup, format, code);
     // No message of our own for the code: curl's description stands in.
-    std::string text = FormatSystemMessage(0, format, code);
+    std::string text = common::FormatSystemMessage(0, format, code);
     auto at = text.rfind("()");
     if (at != std::string::npos) {
         if (detail.empty())
@@ -295,7 +295,7 @@ bool DeliverySession::SetDealerHost(std::string_view dealer, bool secure)
 {
     std::string scheme = secure ? "https://" : "http://";
     auto equalsNoCase = [](std::string_view a, std::string_view b) {
-        return a.size() == b.size() && ToUpperString(a) == ToUpperString(b);
+        return a.size() == b.size() && common::ToUpperString(a) == common::ToUpperString(b);
     };
     if (equalsNoCase(dealer, "velmora")) {
         dealerName_ = "Velmora";
@@ -354,7 +354,7 @@ void DeliverySession::SetTimeouts(std::chrono::milliseconds connect, std::chrono
 }
 
 std::int32_t DeliverySession::SendRequest(std::string_view url, std::string* replyText, int fileDescriptor,
-                                          SyncEvent* cancelEvent)
+                                          common::SyncEvent* cancelEvent)
 {
     if (replyText)
         WipeSecret(*replyText);

@@ -12,7 +12,9 @@
 #include <string_view>
 #include <vector>
 
+namespace common {
 class SyncEvent;
+}
 
 namespace library {
 
@@ -73,7 +75,7 @@ public:
     // service URL; replyText receives the raw reply; fileDescriptor (-1 for
     // none) receives a delivered file; a set cancelEvent ends the exchange.
     std::int32_t SendRequest(std::string_view url = {}, std::string* replyText = nullptr, int fileDescriptor = -1,
-                             SyncEvent* cancelEvent = nullptr);
+                             common::SyncEvent* cancelEvent = nullptr);
 
     // Request documents.
     bool BeginRequest(std::string_view messageName);

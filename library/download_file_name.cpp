@@ -80,7 +80,7 @@ std::optional<std::string> Info(const MtdFile& score, const char* tag)
     const char* text = score.GetInfo(InfoTag(tag));
     if (!text)
         return std::nullopt;
-    return Windows1252ToUtf8(text);
+    return common::Windows1252ToUtf8(text);
 }
 
 // Adds the words of `text` one after the other while they fit.

@@ -89,7 +89,7 @@ bool RemoveIfStale(int folder, const char* name, bool emptyOnly)
 
 bool IsWriteProbeName(std::string_view name)
 {
-    const std::string_view prefix = file_names::kWritableProbePrefix;
+    const std::string_view prefix = common::file_names::kWritableProbePrefix;
     return name.size() == prefix.size() + kVariantLength && name.substr(0, prefix.size()) == prefix;
 }
 

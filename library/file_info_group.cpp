@@ -18,7 +18,7 @@ bool CFileInfoGroup::AddRecord(CFileStoreInfo* record)
     for (const CFileStoreInfo* existing : records_)
         if (existing->PPN == record->PPN)
             return false;
-    std::string product = NormalizeProductId(record->PPN.c_str());
+    std::string product = common::NormalizeProductId(record->PPN.c_str());
     products_.reserve(products_.size() + 1);
     // A view list never owns what it holds.
     std::unique_ptr<CFileStoreInfo> held(record);
@@ -117,7 +117,7 @@ int CFileInfoGroupList::AddRecord(CFileStoreInfo* record)
 {
     if (!record)
         return -1;
-    const std::string product = NormalizeProductId(record->PPN.c_str());
+    const std::string product = common::NormalizeProductId(record->PPN.c_str());
     // The number is cut at its first NUL, so this key is never ambiguous.
     std::string key = product;
     key.push_back('\0');

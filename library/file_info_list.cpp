@@ -47,7 +47,7 @@ constexpr const char* kHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
 // bare CR would come back as LF, so it goes as a reference.
 std::string ListText(const std::string& text)
 {
-    std::string escaped = AnsiToUtf8Escaped(text);
+    std::string escaped = common::AnsiToUtf8Escaped(text);
     std::string out;
     out.reserve(escaped.size());
     for (char c : escaped) {

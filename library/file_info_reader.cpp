@@ -141,9 +141,9 @@ void CFileInfoReader::StoreField(int element)
     case kDefault: r.Default = ParseIntText(text_) != 0; return;
     default: return;
     }
-    *field = Utf8ToAnsi(text_);
+    *field = common::Utf8ToAnsi(text_);
     if (element == kPPN)
-        *field = ToUpperString(*field);
+        *field = common::ToUpperString(*field);
 }
 
 void CFileInfoReader::OnEndElement(const char* name)

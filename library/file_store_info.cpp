@@ -32,12 +32,12 @@ const char* Info(const MtdFile& score, const char* tag)
 // Score texts are Windows-1252; the program's text is UTF-8.
 std::string FromScore(const char* text)
 {
-    return text ? Windows1252ToUtf8(text) : std::string();
+    return text ? common::Windows1252ToUtf8(text) : std::string();
 }
 
 std::string Joined(const char* text, const char* separator)
 {
-    return text ? Windows1252ToUtf8(CFileStoreInfo::JoinLines(text, separator)) : std::string();
+    return text ? common::Windows1252ToUtf8(CFileStoreInfo::JoinLines(text, separator)) : std::string();
 }
 
 const char* FirstOf(const MtdFile& score, std::initializer_list<const char*> tags)

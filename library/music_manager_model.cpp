@@ -47,11 +47,13 @@ std::string ReadFolderSetting(common::MusicFolder folder)
 // The quoted path of a line for a full or a free document.
 std::optional<std::string> DownloadLogPath(const char* line)
 {
-    if (std::strncmp(line, kDownloadLogKinds[kDownloadLogKindFull], kDownloadLogKindLength) != 0 &&
-        std::strncmp(line, kDownloadLogKinds[kDownloadLogKindFree], kDownloadLogKindLength) != 0)
+    if (std::strncmp(line, common::kDownloadLogKinds[common::kDownloadLogKindFull],
+                     common::kDownloadLogKindLength) != 0 &&
+        std::strncmp(line, common::kDownloadLogKinds[common::kDownloadLogKindFree],
+                     common::kDownloadLogKindLength) != 0)
         return std::nullopt;
-    const char* open = std::strchr(line, kDownloadLogPathQuote);
-    const char* close = open ? std::strchr(open + 1, kDownloadLogPathQuote) : nullptr;
+    const char* open = std::strchr(line, common::kDownloadLogPathQuote);
+    const char* close = open ? std::strchr(open + 1, common::kDownloadLogPathQuote) : nullptr;
     if (!close)
         return std::nullopt;
     return std::string(open + 1, close);
@@ -61,7 +63,7 @@ std::optional<std::string> DownloadLogPath(const char* line)
 
 bool GetLibraryListPath(fs::path& path)
 {
-    return GetDataFolderPath(false, path, file_names::kLibraryList, true);
+    return common::GetDataFolderPath(false, path, common::file_names::kLibraryList, true);
 }
 
 MusicManagerModel::MusicManagerModel(MusicManagerHost* host) : host_(host ? host : &defaultHost_) {}
@@ -189,7 +191,7 @@ int MusicManagerModel::ScanFolder(const fs::path& folder, int countSoFar, Folder
     int found = 0;
     int files = 0;
     for (auto it = entries; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec || IsEventSignaled(abort_))
+        if (ec || common::IsEventSignaled(abort_))
             break;
         std::error_code typeError;
         if (it->is_directory(typeError))
@@ -244,13 +246,13 @@ std::string MusicManagerModel::FolderScanReport(const FolderScanCounts& counts)
 void MusicManagerModel::ReadDownloadLog()
 {
     fs::path log;
-    if (!GetDataFolderPath(false, log, file_names::kDownloadLog, false))
+    if (!common::GetDataFolderPath(false, log, common::file_names::kDownloadLog, false))
         return;
     const int fd = platform::OpenForReading(log);
     if (fd < 0)
         return;
     char line[kDownloadLogLineBytes + 1];
-    for (int n = 0; n < kDownloadLogMaxLines && ReadLineFromFile(fd, line, sizeof line); ++n)
+    for (int n = 0; n < kDownloadLogMaxLines && common::ReadLineFromFile(fd, line, sizeof line); ++n)
         if (auto path = DownloadLogPath(line))
             AddFileToLibrary(*path);
     ::close(fd);
@@ -269,25 +271,25 @@ int MusicManagerModel::LocateExistingMusic()
         *folder = folder->lexically_normal();
         if (folder->has_filename() == false && folder->has_parent_path())
             *folder = folder->parent_path();
-        if (!DirectoryExists(*folder))
+        if (!common::DirectoryExists(*folder))
             folder->clear();
         else
             found += ScanFolder(*folder, found);
     }
 
     fs::path documents;
-    if (QuerySpecialFolderPath(kCsidlPersonal, documents) && !documents.empty()) {
+    if (common::QuerySpecialFolderPath(common::kCsidlPersonal, documents) && !documents.empty()) {
         found += ScanFolder(documents, found);
         const fs::path music = documents / kMusicSubfolder;
-        if (faves.empty() || !IsSameFile(music, faves))
+        if (faves.empty() || !common::IsSameFile(music, faves))
             found += ScanFolder(music, found);
         const fs::path sampleFolder = documents / kSamplesSubfolder;
-        if (samples.empty() || !IsSameFile(sampleFolder, samples))
+        if (samples.empty() || !common::IsSameFile(sampleFolder, samples))
             found += ScanFolder(sampleFolder, found);
     }
 
     fs::path desktop;
-    if (QuerySpecialFolderPath(kCsidlDesktopDirectory, desktop) && !desktop.empty())
+    if (common::QuerySpecialFolderPath(common::kCsidlDesktopDirectory, desktop) && !desktop.empty())
         found += ScanFolder(desktop, found);
 
     std::string lastRecentFolder;
@@ -337,7 +339,7 @@ int MusicManagerModel::UpgradeLibraryRecords()
 
 bool MusicManagerModel::ChooseFolder(fs::path& folder)
 {
-    return BrowseForFolder(nullptr, folder, kChooseFolderPrompt);
+    return common::BrowseForFolder(nullptr, folder, kChooseFolderPrompt);
 }
 
 bool MusicManagerModel::SetBusy(bool busy)

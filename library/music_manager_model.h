@@ -67,7 +67,7 @@ public:
 
     CFileInfoList& Library() { return library_; }
     CFileInfoGroupList& Groups() { return groups_; }
-    SyncEvent& AbortEvent() { return abort_; }
+    common::SyncEvent& AbortEvent() { return abort_; }
 
     // Grid rows (item data and cells by grid column).
     const std::vector<GridRow>& SheetMusicRows() const { return sheetMusicRows_; }
@@ -182,7 +182,7 @@ private:
     std::vector<GridRow> printRows_;
     GridSort syncSort_;
     GridSort printSort_;
-    SyncEvent abort_{true, false};
+    common::SyncEvent abort_{true, false};
     bool busy_ = false;
 };
 

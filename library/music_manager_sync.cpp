@@ -35,14 +35,14 @@ int ProductTypeImage(const std::string& type)
 bool LessNoCase(const std::string& a, const std::string& b)
 {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) { return AsciiUpper(x) < AsciiUpper(y); });
+                                        [](char x, char y) { return common::AsciiUpper(x) < common::AsciiUpper(y); });
 }
 
 } // namespace
 
 int MusicManagerModel::RevisionOf(const std::string& text)
 {
-    return ParseRevisionNumber(text.c_str());
+    return common::ParseRevisionNumber(text.c_str());
 }
 
 void MusicManagerModel::FillSyncList(bool sort)

@@ -32,13 +32,13 @@ constexpr ColumnDef kPrintColumns[] = {
 
 std::string BaseId(const SongEntry& song)
 {
-    return NormalizeProductId(song.productNumber.c_str());
+    return common::NormalizeProductId(song.productNumber.c_str());
 }
 
 std::string UserLocaleDate(double oleDate)
 {
-    SystemTime time;
-    if (!SystemTimeFromOleDate(oleDate, time))
+    common::SystemTime time;
+    if (!common::SystemTimeFromOleDate(oleDate, time))
         return {};
     std::tm tm{};
     tm.tm_year = time.year - 1900;

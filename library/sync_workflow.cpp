@@ -98,11 +98,11 @@ private:
 bool SyncRun::FindSaveFolder()
 {
     folder_ = manager_.SaveFolder();
-    if (folder_.empty() || !IsFolderWritable(folder_))
+    if (folder_.empty() || !common::IsFolderWritable(folder_))
         folder_ = manager_.GetSaveFolder();
     if (folder_.empty()) {
         fs::path chosen;
-        if (manager_.Prompts().ChooseFolder(chosen, kChooseFolderPrompt) && !chosen.empty() && IsFolderWritable(chosen)) {
+        if (manager_.Prompts().ChooseFolder(chosen, kChooseFolderPrompt) && !chosen.empty() && common::IsFolderWritable(chosen)) {
             manager_.SetSaveFolder(chosen);
             folder_ = chosen;
         }

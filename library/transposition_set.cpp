@@ -21,7 +21,7 @@ constexpr KeyName kKeyNames[12] = {
 
 int LetterPosition(char letter)
 {
-    switch (AsciiUpper(letter)) {
+    switch (common::AsciiUpper(letter)) {
     case 'A': return 9;
     case 'B': return 11;
     case 'C': return 0;
@@ -202,7 +202,7 @@ bool TranspositionSetList::Add(std::unique_ptr<TranspositionEntry>& entry)
 {
     if (!entry || entry->code != 0)
         return false;
-    const std::string base = NormalizeProductId(entry->productNumber.c_str());
+    const std::string base = common::NormalizeProductId(entry->productNumber.c_str());
     std::shared_ptr<TranspositionSet> set = FindBase(base);
     if (set) {
         if (TranspositionEntry* filed = set->Find(entry->productNumber)) {
@@ -244,7 +244,7 @@ std::shared_ptr<TranspositionSet> TranspositionSetList::FindBase(const std::stri
 
 std::shared_ptr<TranspositionSet> TranspositionSetList::Find(const std::string& productNumber) const
 {
-    return FindBase(NormalizeProductId(productNumber.c_str()));
+    return FindBase(common::NormalizeProductId(productNumber.c_str()));
 }
 
 void TranspositionSetList::Clear()

@@ -16,9 +16,9 @@ namespace cd = platform::cdaudio;
 std::filesystem::path CdTitleFile()
 {
     std::filesystem::path folder;
-    if (!GetCommonDataFolder(folder, false))
+    if (!common::GetCommonDataFolder(folder, false))
         return {};
-    return folder / file_names::kCdPlayerIni;
+    return folder / common::file_names::kCdPlayerIni;
 }
 
 CdAudioDriveSource::CdAudioDriveSource(std::filesystem::path titleFile) : titleFile_(std::move(titleFile)) {}

@@ -158,7 +158,7 @@ void AppendDownloadedFiles(std::string& report)
     }
     char line[kDownloadLogLineLength + 1];
     int count = 0;
-    while (ReadLineFromFile(fd, line, sizeof line))
+    while (common::ReadLineFromFile(fd, line, sizeof line))
         ++count;
     if (::lseek(fd, 0, SEEK_SET) != 0) {
         ::close(fd);
@@ -166,14 +166,14 @@ void AppendDownloadedFiles(std::string& report)
     }
     report += "\r\nDownloaded Files:\r\n";
     std::size_t length = 0;
-    while (ReadLineFromFile(fd, line, sizeof line, &length)) {
+    while (common::ReadLineFromFile(fd, line, sizeof line, &length)) {
         if (--count > kDownloadLogLinesShown)
             continue;
         std::string text(line, length);
         if (text.find(".mtd") == std::string::npos)
             continue;
         for (char& c : text)
-            if (c == kDownloadLogSeparator)
+            if (c == common::kDownloadLogSeparator)
                 c = ',';
         report += text + "\r\n";
     }
@@ -185,9 +185,9 @@ void AppendDownloadedFiles(std::string& report)
 bool GetDownloadLogPath(fs::path& path)
 {
     fs::path folder;
-    if (!GetDataFolderPath(false, folder, "", false))
+    if (!common::GetDataFolderPath(false, folder, "", false))
         return false;
-    path = folder / file_names::kDownloadLog;
+    path = folder / common::file_names::kDownloadLog;
     return true;
 }
 

@@ -498,7 +498,7 @@ void CViewerCore::WriteLogLine()
         FormatDownloadLogLine(std::clamp(DocumentKind(), 0, 3), clock_->UnixSeconds(), save_.SavedPath().Value());
     if (!line) // a path that could forge a line of the log is not logged
         return;
-    view_->AppendLogLine(*line, file_names::kDownloadLog, kDownloadLogHeader);
+    view_->AppendLogLine(*line, common::file_names::kDownloadLog, common::kDownloadLogHeader);
 }
 
 void CViewerCore::SaveAsLoop()
@@ -749,7 +749,7 @@ bool CViewerCore::ChooseSaveName(bool sample)
     if (name.empty())
         name = "Music";
 
-    const char* folderName = sample ? settings_keys::kSamples : settings_keys::kFavourites;
+    const char* folderName = sample ? common::settings_keys::kSamples : common::settings_keys::kFavourites;
     std::string remembered;
     bool found = settings_->ReadFolder(folderName, remembered);
     int remember = found ? 1 : 0;

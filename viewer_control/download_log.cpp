@@ -35,13 +35,13 @@ std::optional<std::string> FormatDownloadLogLine(int32_t kind, int64_t unixSecon
         return std::nullopt;
     if (path.find_first_of("\r\n\t\"") != std::string_view::npos)
         return std::nullopt;
-    std::string line = kDownloadLogKinds[kind];
-    line += kDownloadLogSeparator;
+    std::string line = common::kDownloadLogKinds[kind];
+    line += common::kDownloadLogSeparator;
     line += IsoTime::Format(unixSeconds);
-    line += kDownloadLogSeparator;
-    line += kDownloadLogPathQuote;
+    line += common::kDownloadLogSeparator;
+    line += common::kDownloadLogPathQuote;
     line += path;
-    line += kDownloadLogPathQuote;
+    line += common::kDownloadLogPathQuote;
     return line;
 }
 
@@ -50,7 +50,7 @@ bool AppendDownloadLogLine(std::string_view line, const char* fileName, const ch
     if (!fileName || !*fileName || line.find_first_of("\r\n") != std::string_view::npos)
         return false;
     std::filesystem::path path;
-    if (!GetDataFolderPath(true, path, fileName, true))
+    if (!common::GetDataFolderPath(true, path, fileName, true))
         return false;
     bool created = true;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);

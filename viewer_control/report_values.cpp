@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+using common::CWriteableRegistryKey;
+
 namespace viewer {
 namespace {
 
@@ -49,8 +51,8 @@ IsoTime IsoTime::Now(ViewerClock& clock)
 
 std::string IsoTime::Format(int64_t unixSeconds)
 {
-    SystemTime time;
-    if (!SystemTimeFromUnixTime(time, unixSeconds))
+    common::SystemTime time;
+    if (!common::SystemTimeFromUnixTime(time, unixSeconds))
         return kEpochText;
     char text[64];
     std::snprintf(text, sizeof text, "%4d-%02d-%02dT%02d:%02d:%02dZ", time.year, time.month, time.day, time.hour,
@@ -66,8 +68,8 @@ void IsoTime::Set(const char* text)
         return;
     }
     text_.assign(text, strnlen(text, kMaxTimeText));
-    SystemTime time;
-    seconds_ = ParseIsoTimestamp(time, text_.c_str()) == 0 ? UnixTimeFromSystemTime(&time) : 0;
+    common::SystemTime time;
+    seconds_ = common::ParseIsoTimestamp(time, text_.c_str()) == 0 ? common::UnixTimeFromSystemTime(&time) : 0;
 }
 
 DealerProcessValues& DealerProcess()

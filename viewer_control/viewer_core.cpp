@@ -79,7 +79,7 @@ private:
     // The core names its two folders by their value names.
     static common::MusicFolder FolderOf(const char* name)
     {
-        return platform::ascii::EqualsNoCase(name, settings_keys::kSamples) ? common::MusicFolder::kSamples
+        return platform::ascii::EqualsNoCase(name, common::settings_keys::kSamples) ? common::MusicFolder::kSamples
                                                                             : common::MusicFolder::kOwn;
     }
 
@@ -176,7 +176,7 @@ bool CViewerCore::Initialize(IUserView* view, IBrowServ* browser, ITagParameters
     } else {
         flags_ |= kFlagNotFirstInstance;
     }
-    MigrateLegacySettings();
+    common::MigrateLegacySettings();
     if (services_.dealer)
         services_.dealer->TakeParams(params_, flags_);
 

@@ -24,7 +24,7 @@ constexpr KindName kKindNames[] = {{InstallManifest::Kind::kFile, "file"},
 
 std::filesystem::path InstallManifest::UserManifestPath()
 {
-    return platform::Environment::Current().DataHome() / file_names::kProductFolder / kInstallManifestFile;
+    return platform::Environment::Current().DataHome() / common::file_names::kProductFolder / kInstallManifestFile;
 }
 
 void InstallManifest::Load()

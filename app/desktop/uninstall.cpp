@@ -359,7 +359,7 @@ bool RequestUninstall(UninstallRequest request, UninstallState* state)
 bool HasDealerSignIn()
 {
     common::DealerSettings dealer;
-    if (!dealer.Open(common::DealerStore::kViewerKey, settings_keys::kDealers[0]))
+    if (!dealer.Open(common::DealerStore::kViewerKey, common::settings_keys::kDealers[0]))
         return false;
     const std::optional<std::string> customer = dealer.Text(common::DealerValue::kCustomerId);
     return customer && !customer->empty();
@@ -371,7 +371,7 @@ void UninstallProduct(const platform::Environment& environment, const UninstallS
     // itself, as a registration tool would; found before any key goes.
     const std::optional<fs::path> control =
         state.removeViewer ? platform::com::FindClassModule(common::viewer_identity::kClsidQuillpad) : std::nullopt;
-    InstallManifest manifest(environment.DataHome() / file_names::kProductFolder / kInstallManifestFile);
+    InstallManifest manifest(environment.DataHome() / common::file_names::kProductFolder / kInstallManifestFile);
     manifest.Load();
     // The manifest says what was made; only the program's own names in its
     // own folders are taken from it.
@@ -414,14 +414,14 @@ void UninstallProduct(const platform::Environment& environment, const UninstallS
         platform::kRegSuccess) {
         root.DeleteTree(platform::AppProfile::Current().KeyPath());
         if (state.removeViewer) {
-            root.DeleteTree(settings_keys::kViewerKey);
-            root.DeleteTree(settings_keys::kLegacyMachineKey);
+            root.DeleteTree(common::settings_keys::kViewerKey);
+            root.DeleteTree(common::settings_keys::kLegacyMachineKey);
         }
     }
     // The keys above ours go too once nothing else is in them.
-    const std::string viewerKey = settings_keys::kViewerKey;
-    for (const std::string& emptied : {std::string(settings_keys::kProductKeyRoot), std::string(kUserClassesKey),
-                                       viewerKey.substr(0, viewerKey.rfind('\\'))})
+    const std::string viewerKey = common::settings_keys::kViewerKey;
+    for (const std::string& emptied : {std::string(common::settings_keys::kProductKeyRoot),
+                                       std::string(kUserClassesKey), viewerKey.substr(0, viewerKey.rfind('\\'))})
         platform::DeleteEmptyKeys(platform::Hive::CurrentUser, emptied);
     RemoveProtectKey(environment);
     std::error_code error;

@@ -169,8 +169,8 @@ bool FrameHelp::ShowHelpPopup(int helpId)
     const std::string page = HelpPageForId(helpId);
     if (page.empty())
         return false;
-    const common::WindowRect rect = HelpPopupRect({wxGetMousePosition().x, wxGetMousePosition().y},
-                                                  common::CurrentScreenLayout());
+    const platform::gfx::Rect rect = HelpPopupRect({wxGetMousePosition().x, wxGetMousePosition().y},
+                                                   common::CurrentScreenLayout());
     if (!popup_)
         popup_ = LoadHtmlWindows()->NewHelpPopup(&frame_);
     return popup_->ShowPage(HelpBookPath().parent_path(), page,

@@ -168,7 +168,7 @@ void FrameMusicManager::PlaceOnScreen()
     if (!window_)
         return;
     const wxRect now = window_->GetRect();
-    common::WindowRect rect{now.x, now.y, now.x + now.width, now.y + now.height};
+    platform::gfx::Rect rect{now.x, now.y, now.x + now.width, now.y + now.height};
     common::FitRectToScreen(rect, false);
     window_->Move(rect.left, rect.top);
 }

@@ -366,8 +366,8 @@ void FramePlayback::ToggleVolumeDialog()
 {
     if (!volume_) {
         volume_ = std::make_unique<playback_ui::VolumeWindow>(
-            &frame_, Session().Gains(), common::Point{options_.volumePosition.x, options_.volumePosition.y},
-            [this](common::Point offset) { options_.volumePosition = OptionPoint{offset.x, offset.y}; });
+            &frame_, Session().Gains(), platform::gfx::Point{options_.volumePosition.x, options_.volumePosition.y},
+            [this](platform::gfx::Point offset) { options_.volumePosition = OptionPoint{offset.x, offset.y}; });
     }
     volume_->Toggle();
     if (volume_->Dialog())

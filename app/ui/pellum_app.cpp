@@ -126,9 +126,9 @@ bool CPellumApp::StartUp()
     ParseCommandLine(count, pointers.data(), &commandLine_);
 
     // Held to the end of start-up: letting it go keeps "Viewer.ini" private.
-    CWriteableSettingsKey startupKey;
+    common::CWriteableSettingsKey startupKey;
     // Earlier installations' folders and dealer values, before anything reads them.
-    MigrateLegacySettings();
+    common::MigrateLegacySettings();
 
     if (request.uninstall != UninstallRequest::kNone) {
         // Every "/u" form ends start-up; the exit routine removes what was confirmed.
@@ -530,7 +530,7 @@ int CPellumApp::OnRun()
     instanceServer_.Stop();
     if (!uninstall_.marked)
         options_.SaveLastViewMode();
-    ReleaseSettingsIniPath();
+    common::ReleaseSettingsIniPath();
     const int code = ExitCode(exitCode_, commandLine_.quiet, quietExitCode_);
     // After the windows are gone, as the last thing the program does.
     if (uninstall_.marked)

@@ -274,7 +274,7 @@ wxBitmap MakeSplashBitmap(int screenDepth, wxColour* key)
 
 CSplashWnd* ShowStartupSplash(const std::string& versionText)
 {
-    common::WindowRect remembered;
+    platform::gfx::Rect remembered;
     bool maximized = false;
     wxRect parent;
     if (common::ReadWindowPlacement(platform::AppProfile::Current(), platform::kOptionsProfileSection,

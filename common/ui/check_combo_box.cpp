@@ -176,7 +176,7 @@ void CCheckComboBox::OnDrawItem(wxDC& dc, const wxRect& rect, int item, int flag
     if (handle) {
         int state = checked ? (enabled ? kCheckBoxCheckedNormal : kCheckCheckedDisabled)
                             : (enabled ? kCheckBoxUncheckedNormal : kCheckUncheckedDisabled);
-        WindowRect box{boxRect.GetLeft(), boxRect.GetTop(), boxRect.GetRight() + 1, boxRect.GetBottom() + 1};
+        platform::gfx::Rect box{boxRect.GetLeft(), boxRect.GetTop(), boxRect.GetRight() + 1, boxRect.GetBottom() + 1};
         theme.DrawThemeBackground(handle, &dc, kButtonCheckBox, state, &box, nullptr);
         theme.CloseThemeData(handle);
     } else {

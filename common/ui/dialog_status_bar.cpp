@@ -106,10 +106,10 @@ wxRect CDlgStatusBar::ProgressRect() const
     wxRect pane;
     if (!GetFieldRect(0, pane))
         return wxRect();
-    WindowRect bar = ProgressBarRect({pane.x, pane.y, pane.x + pane.width, pane.y + pane.height},
-                                     IsAppearanceSchemeUnnamed(),
-                                     wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this),
-                                     wxSystemSettings::GetMetric(wxSYS_BORDER_X, this), GetBorderX());
+    platform::gfx::Rect bar = ProgressBarRect({pane.x, pane.y, pane.x + pane.width, pane.y + pane.height},
+                                              IsAppearanceSchemeUnnamed(),
+                                              wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this),
+                                              wxSystemSettings::GetMetric(wxSYS_BORDER_X, this), GetBorderX());
     return wxRect(bar.left, bar.top, std::max(bar.Width(), 0), std::max(bar.Height(), 0));
 }
 

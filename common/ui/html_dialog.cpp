@@ -62,7 +62,7 @@ void CHtmlDlg::OnInitDialog(wxInitDialogEvent& event)
     initial_ = GetRect();
     reference_ = initial_;
     initialised_ = true;
-    WindowRect remembered;
+    platform::gfx::Rect remembered;
     if (ReadWindowPlacement(platform::AppProfile::Current(), platform::kOptionsProfileSection,
             window_place_names::kWebError, &remembered)
         && !remembered.IsEmpty()) {

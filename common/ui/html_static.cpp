@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+using platform::gfx::Rect;
+
 namespace common {
 
 wxBEGIN_EVENT_TABLE(CHTMLStatic, wxWindow)
@@ -98,7 +100,7 @@ void CHTMLStatic::LayOut(wxDC& dc, const wxSize& client)
             baseFont_.pointSize = points > 0 ? points : 10.0;
         }
     }
-    HtmlRect rect{kTextMargin, kTextMargin, client.x - kTextMargin, client.y - kTextMargin};
+    Rect rect{kTextMargin, kTextMargin, client.x - kTextMargin, client.y - kTextMargin};
     {
         HtmlWxDevice device(dc);
         contentHeight_ = drawer_.Layout(device, text_, baseFont_, rect, kHtmlAlignLeft);
@@ -159,12 +161,12 @@ void CHTMLStatic::OnScroll(wxScrollWinEvent& event)
     Refresh();
 }
 
-HtmlPoint CHTMLStatic::ToLayout(const wxPoint& clientPoint) const
+platform::gfx::Point CHTMLStatic::ToLayout(const wxPoint& clientPoint) const
 {
     return {clientPoint.x, clientPoint.y + GetScrollPosition()};
 }
 
-void CHTMLStatic::InvalidateLayoutRect(const HtmlRect& rect)
+void CHTMLStatic::InvalidateLayoutRect(const Rect& rect)
 {
     if (rect.IsEmpty())
         return;
@@ -179,9 +181,9 @@ void CHTMLStatic::OnTimer(wxTimerEvent&)
 void CHTMLStatic::CheckHover()
 {
     wxPoint screen = pointer_ ? pointer_() : wxGetMousePosition();
-    HtmlPoint point = ToLayout(ScreenToClient(screen));
+    platform::gfx::Point point = ToLayout(ScreenToClient(screen));
     const CHTMLAtom* link = drawer_.HitTestLink(point);
-    HtmlRect invalid;
+    Rect invalid;
     if (drawer_.SetHoverLink(link, invalid))
         InvalidateLayoutRect(invalid);
     if (link) {

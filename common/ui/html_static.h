@@ -82,8 +82,8 @@ private:
     void OnScroll(wxScrollWinEvent& event);
     void LayOut(wxDC& dc, const wxSize& client);
     void UpdateScrollBar(const wxSize& client);
-    HtmlPoint ToLayout(const wxPoint& clientPoint) const;
-    void InvalidateLayoutRect(const HtmlRect& rect);
+    platform::gfx::Point ToLayout(const wxPoint& clientPoint) const;
+    void InvalidateLayoutRect(const platform::gfx::Rect& rect);
 
     HtmlColor backgroundColor_ = MakeHtmlColor(255, 255, 255);
     HtmlColor hoverColor_ = MakeHtmlColor(255, 0, 0);

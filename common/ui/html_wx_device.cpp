@@ -62,7 +62,7 @@ void HtmlWxDevice::SelectFont(const HtmlLogicalFont& font)
     dc_.SetFont(MakeWxFont(font, PixelsPerInchY()));
 }
 
-HtmlSize HtmlWxDevice::TextExtent(std::string_view text)
+platform::gfx::Size HtmlWxDevice::TextExtent(std::string_view text)
 {
     wxCoord width = 0;
     wxCoord height = 0;
@@ -83,7 +83,7 @@ void HtmlWxDevice::SetTextColor(HtmlColor color)
     dc_.SetTextForeground(wxColour(HtmlRed(color), HtmlGreen(color), HtmlBlue(color)));
 }
 
-void HtmlWxDevice::DrawText(std::string_view text, const HtmlRect& rect)
+void HtmlWxDevice::DrawText(std::string_view text, const platform::gfx::Rect& rect)
 {
     dc_.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     dc_.DrawText(ToWxString(text), rect.left, rect.top);

@@ -21,10 +21,10 @@ public:
 
     int PixelsPerInchY() const override;
     void SelectFont(const HtmlLogicalFont& font) override;
-    HtmlSize TextExtent(std::string_view text) override;
+    platform::gfx::Size TextExtent(std::string_view text) override;
     int Ascent() override;
     void SetTextColor(HtmlColor color) override;
-    void DrawText(std::string_view text, const HtmlRect& rect) override;
+    void DrawText(std::string_view text, const platform::gfx::Rect& rect) override;
 
     // The wx font for `font` on a surface of `pixelsPerInch`.
     static wxFont MakeWxFont(const HtmlLogicalFont& font, int pixelsPerInch);

@@ -14,6 +14,8 @@
 #include <map>
 #include <memory>
 
+using platform::gfx::Rect;
+
 namespace common {
 
 // What an open theme stands for: one window class drawn for one window.
@@ -58,7 +60,7 @@ std::optional<Kind> KindOfClass(std::string_view name)
     return std::nullopt;
 }
 
-wxRect ToWx(const WindowRect& rect)
+wxRect ToWx(const Rect& rect)
 {
     return wxRect(rect.left, rect.top, rect.Width(), rect.Height());
 }
@@ -165,7 +167,7 @@ public:
     }
 
     std::optional<ThemeResult> DrawThemeBackground(ThemeHandle theme, wxDC* dc, int part, int state,
-                                                   const WindowRect* rect, const WindowRect* clip) override
+                                                   const Rect* rect, const Rect* clip) override
     {
         const ThemeData* data = Find(theme);
         wxWindow* window = data ? WindowFor(*data) : nullptr;
@@ -223,7 +225,7 @@ public:
     }
 
     std::optional<ThemeResult> DrawThemeText(ThemeHandle theme, wxDC* dc, int, int state, std::string_view text,
-                                             std::uint32_t, std::uint32_t, const WindowRect* rect) override
+                                             std::uint32_t, std::uint32_t, const Rect* rect) override
     {
         const ThemeData* data = Find(theme);
         if (!data || !dc || !rect)
@@ -236,7 +238,7 @@ public:
     }
 
     std::optional<ThemeResult> GetThemeBackgroundContentRect(ThemeHandle theme, wxDC*, int part, int,
-                                                             const WindowRect* bounding, WindowRect* content) override
+                                                             const Rect* bounding, Rect* content) override
     {
         const ThemeData* data = Find(theme);
         if (!data || !bounding || !content)
@@ -251,8 +253,8 @@ public:
         return kThemeOk;
     }
 
-    std::optional<ThemeResult> GetThemePartSize(ThemeHandle theme, wxDC*, int part, int, const WindowRect* rect,
-                                                ThemeSizeKind, ThemeSize* size) override
+    std::optional<ThemeResult> GetThemePartSize(ThemeHandle theme, wxDC*, int part, int, const Rect* rect,
+                                                ThemeSizeKind, platform::gfx::Size* size) override
     {
         const ThemeData* data = Find(theme);
         if (!data || !size)
@@ -380,7 +382,7 @@ public:
         return kThemeOk;
     }
 
-    std::optional<ThemeResult> DrawThemeParentBackground(wxWindow* window, wxDC* dc, const WindowRect* rect) override
+    std::optional<ThemeResult> DrawThemeParentBackground(wxWindow* window, wxDC* dc, const Rect* rect) override
     {
         if (!window || !dc)
             return kThemeInvalidArgument;

@@ -6,15 +6,17 @@
 
 #include <map>
 
+using platform::gfx::Rect;
+
 namespace common {
 namespace {
 
-WindowRect FromWx(const wxRect& rect)
+Rect FromWx(const wxRect& rect)
 {
     return {rect.x, rect.y, rect.x + rect.width, rect.y + rect.height};
 }
 
-wxRect ToWx(const WindowRect& rect)
+wxRect ToWx(const Rect& rect)
 {
     return wxRect(rect.left, rect.top, rect.Width(), rect.Height());
 }
@@ -52,18 +54,18 @@ ScreenLayout CurrentScreenLayout()
     return screen;
 }
 
-bool FitRectToScreen(WindowRect& rect, bool useWorkArea)
+bool FitRectToScreen(Rect& rect, bool useWorkArea)
 {
     return FitRectToScreen(rect, useWorkArea, CurrentScreenLayout());
 }
 
 bool ReadWindowPlacement(const platform::AppProfile& profile, std::string_view section, std::string_view name,
-                         WindowRect* rect, bool* maximized)
+                         Rect* rect, bool* maximized)
 {
     return ReadWindowPlacement(profile, section, name, rect, maximized, CurrentScreenLayout());
 }
 
-WindowRect NormalWindowRect(wxTopLevelWindow* window)
+Rect NormalWindowRect(wxTopLevelWindow* window)
 {
     wxRect normal = window->GetRect();
     if (window->IsMaximized() || window->IsIconized() || window->IsFullScreen()) {
@@ -90,7 +92,7 @@ bool RestoreWindowPlacement(const platform::AppProfile& profile, std::string_vie
 {
     if (!window)
         return false;
-    WindowRect rect;
+    Rect rect;
     bool maximized = false;
     if (!ReadWindowPlacement(profile, section, name, &rect, withMaximized ? &maximized : nullptr))
         return false;

@@ -12,14 +12,14 @@ namespace common {
 ScreenLayout CurrentScreenLayout();
 
 // FitRectToScreen on the monitors attached now.
-bool FitRectToScreen(WindowRect& rect, bool useWorkArea);
+bool FitRectToScreen(platform::gfx::Rect& rect, bool useWorkArea);
 
 // ReadWindowPlacement fitted onto the monitors attached now.
 bool ReadWindowPlacement(const platform::AppProfile& profile, std::string_view section, std::string_view name,
-                         WindowRect* rect, bool* maximized = nullptr);
+                         platform::gfx::Rect* rect, bool* maximized = nullptr);
 
 // The window's normal rectangle, also while it is maximized or minimized.
-WindowRect NormalWindowRect(wxTopLevelWindow* window);
+platform::gfx::Rect NormalWindowRect(wxTopLevelWindow* window);
 
 // Stores the window's normal (not maximized) rectangle under `name`, with the
 // maximized flag when `withMaximized` is set. Nothing without a window.

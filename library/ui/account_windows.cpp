@@ -121,7 +121,7 @@ common::CHtmlDlg* WindowAccountPrompts::HtmlReplyWindow() const
 
 bool WindowAccountPrompts::ChooseFolder(std::filesystem::path& folder, const std::string& prompt)
 {
-    return ::BrowseForFolder(owner_.get(), folder, prompt);
+    return common::BrowseForFolder(owner_.get(), folder, prompt);
 }
 
 void WindowAccountPrompts::ShowSignInWait(std::function<void()> cancel)
@@ -203,7 +203,7 @@ void MainLoopAccountPoster::Post(std::function<void()> task)
 
 void InstallDesktopFolderChooser()
 {
-    ::SetFolderChooser([](wxWindow* owner, std::filesystem::path& folder, const std::string& title) {
+    common::SetFolderChooser([](wxWindow* owner, std::filesystem::path& folder, const std::string& title) {
         wxDirDialog dialog(owner, wxString::FromUTF8(title), wxString::FromUTF8(folder.string()),
                            wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
         if (dialog.ShowModal() != wxID_OK)

@@ -990,7 +990,7 @@ void CMusicFileDlg::OnSetSaveFolder()
         fs::path chosen = folder;
         if (!Prompts().ChooseFolder(chosen, kChooseFolderPrompt) || chosen.empty())
             return;
-        if (IsFolderWritable(chosen)) {
+        if (common::IsFolderWritable(chosen)) {
             if (chosen != account_->SaveFolder()) {
                 StoreSaveFolder(chosen);
                 account_->SetSaveFolder(chosen);
@@ -999,7 +999,8 @@ void CMusicFileDlg::OnSetSaveFolder()
         }
         const int error = errno ? errno : EACCES;
         const std::string text =
-            FormatSystemMessage(static_cast<unsigned long>(error), kTextFolderNotWritable, error, chosen.c_str());
+            common::FormatSystemMessage(static_cast<unsigned long>(error), kTextFolderNotWritable, error,
+                                        chosen.c_str());
         if (Prompts().MessageBox(text, common::kMbOkCancel | common::kMbIconError) == common::kIdCancel)
             return;
         folder = chosen;
@@ -1095,7 +1096,7 @@ bool CMusicFileDlg::SaveLibraryList(bool withRetry)
         if (code == 0)
             return true;
         const std::string text =
-            FormatSystemMessage(static_cast<unsigned long>(code), kTextSaveListFailed, code, listPath_.c_str());
+            common::FormatSystemMessage(static_cast<unsigned long>(code), kTextSaveListFailed, code, listPath_.c_str());
         if (!withRetry) {
             Prompts().MessageBox(text, common::kMbOk);
             return false;

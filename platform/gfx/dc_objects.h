@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/gfx/fontsystem.h"
+#include "platform/gfx/geometry.h"
 #include "platform/gfx/surface.h"
 
 #include <cairo.h>
@@ -29,24 +30,6 @@ inline constexpr uint8_t GreenOf(ColorRef c) { return static_cast<uint8_t>(c >> 
 inline constexpr uint8_t BlueOf(ColorRef c) { return static_cast<uint8_t>(c >> 16); }
 inline constexpr ColorRef kBlack = 0;
 inline constexpr ColorRef kWhite = 0xFFFFFF;
-
-struct Point {
-    int32_t x = 0;
-    int32_t y = 0;
-    bool operator==(const Point&) const = default;
-};
-struct Size {
-    int32_t cx = 0;
-    int32_t cy = 0;
-    bool operator==(const Size&) const = default;
-};
-struct Rect {
-    int32_t left = 0, top = 0, right = 0, bottom = 0;
-    int32_t Width() const { return right - left; }
-    int32_t Height() const { return bottom - top; }
-    bool IsEmpty() const { return right <= left || bottom <= top; }
-    bool operator==(const Rect&) const = default;
-};
 
 // Mapping modes.
 inline constexpr int MM_TEXT = 1;

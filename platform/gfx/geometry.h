@@ -1,10 +1,57 @@
-// Points, colours and affine matrices shared by the drawing layer.
+// Points, sizes, rectangles, colours and affine matrices shared by the
+// drawing layer and by every window calculation. Rectangles follow the screen
+// rule: left and top lie inside, right and bottom outside.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 namespace platform::gfx {
+
+struct Point {
+    int32_t x = 0;
+    int32_t y = 0;
+    bool operator==(const Point&) const = default;
+};
+
+struct Size {
+    int32_t cx = 0;
+    int32_t cy = 0;
+    bool operator==(const Size&) const = default;
+};
+
+struct Rect {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+
+    int32_t Width() const { return right - left; }
+    int32_t Height() const { return bottom - top; }
+    bool IsEmpty() const { return right <= left || bottom <= top; }
+    bool Contains(int32_t x, int32_t y) const { return x >= left && x < right && y >= top && y < bottom; }
+    bool Contains(Point point) const { return Contains(point.x, point.y); }
+    void Offset(int32_t dx, int32_t dy)
+    {
+        left += dx;
+        right += dx;
+        top += dy;
+        bottom += dy;
+    }
+    // The smallest rectangle holding both; an empty one adds nothing.
+    void Unite(const Rect& other)
+    {
+        if (other.IsEmpty())
+            return;
+        if (IsEmpty()) {
+            *this = other;
+            return;
+        }
+        left = std::min(left, other.left);
+        top = std::min(top, other.top);
+        right = std::max(right, other.right);
+        bottom = std::max(bottom, other.bottom);
+    }
+    bool operator==(const Rect&) const = default;
+};
 
 struct PointD {
     double x = 0;

@@ -19,6 +19,7 @@ using playback::AudioFileChooser;
 using playback::CdAudioDriveSource;
 using playback::CdTitleFile;
 using playback::SoftwareGains;
+using platform::gfx::Point;
 
 namespace playback_ui {
 
@@ -39,8 +40,8 @@ bool ChooseCdTrack(wxWindow* parent, uint32_t wantedLength, std::vector<std::str
     return true;
 }
 
-VolumeWindow::VolumeWindow(wxWindow* frame, SoftwareGains& gains, common::Point offset,
-                           std::function<void(common::Point)> offsetChanged)
+VolumeWindow::VolumeWindow(wxWindow* frame, SoftwareGains& gains, Point offset,
+                           std::function<void(Point)> offsetChanged)
     : frame_(frame), gains_(gains), offset_(offset), offsetChanged_(std::move(offsetChanged))
 {
     if (frame_)
@@ -98,13 +99,13 @@ void VolumeWindow::Place()
 {
     const wxPoint origin = frame_ ? frame_->GetPosition() : wxPoint();
     const wxSize size = dialog_->GetSize();
-    common::WindowRect rect{origin.x + offset_.x, origin.y + offset_.y, origin.x + offset_.x + size.x,
-                            origin.y + offset_.y + size.y};
+    platform::gfx::Rect rect{origin.x + offset_.x, origin.y + offset_.y, origin.x + offset_.x + size.x,
+                             origin.y + offset_.y + size.y};
     common::FitRectToScreen(rect, true);
     dialog_->Move(rect.left, rect.top);
 }
 
-void VolumeWindow::OffsetMoved(common::Point offset)
+void VolumeWindow::OffsetMoved(Point offset)
 {
     offset_ = offset;
     if (offsetChanged_)

@@ -3,7 +3,7 @@
 // CD drives, the system volume, the program's volume lines).
 #pragma once
 
-#include "common/rect.h"
+#include "platform/gfx/geometry.h"
 
 #include <cstdint>
 #include <functional>
@@ -47,8 +47,8 @@ bool ChooseCdTrack(wxWindow* parent, uint32_t wantedLength, std::vector<std::str
 // that the frame keeps it (the options' "VolumePosition") and saves it at exit.
 class VolumeWindow {
 public:
-    VolumeWindow(wxWindow* frame, playback::SoftwareGains& gains, common::Point offset,
-                 std::function<void(common::Point)> offsetChanged);
+    VolumeWindow(wxWindow* frame, playback::SoftwareGains& gains, platform::gfx::Point offset,
+                 std::function<void(platform::gfx::Point)> offsetChanged);
     // Closes an open dialog, reporting where it stood.
     ~VolumeWindow();
     VolumeWindow(const VolumeWindow&) = delete;
@@ -58,19 +58,19 @@ public:
     void Toggle();
     bool IsOpen() const { return dialog_ != nullptr; }
     CAdjAudioDlg* Dialog() const { return dialog_; }
-    common::Point Offset() const { return offset_; }
+    platform::gfx::Point Offset() const { return offset_; }
     // Keeps the dialog at its offset from the frame.
     void FollowFrame();
 
 private:
     void OnFrameMoved(wxMoveEvent& event);
     void Place();
-    void OffsetMoved(common::Point offset);
+    void OffsetMoved(platform::gfx::Point offset);
 
     wxWindow* frame_;
     playback::SoftwareGains& gains_;
-    common::Point offset_;
-    std::function<void(common::Point)> offsetChanged_;
+    platform::gfx::Point offset_;
+    std::function<void(platform::gfx::Point)> offsetChanged_;
     std::unique_ptr<platform::MasterVolume> master_;
     std::unique_ptr<playback::AlsaSystemVolume> system_;
     CAdjAudioDlg* dialog_ = nullptr;

@@ -38,8 +38,8 @@ inline constexpr int kMaxFaceLength = 31;
 inline constexpr uint8_t kFontRecordSize = 6;
 
 // Where the program keeps font files of its own: the product data folder's fonts folder.
-inline constexpr const char* kProductDataFolder = file_names::kProductFolder;
-inline constexpr const char* kFontsFolder = file_names::kFontsFolder;
+inline constexpr const char* kProductDataFolder = common::file_names::kProductFolder;
+inline constexpr const char* kFontsFolder = common::file_names::kFontsFolder;
 
 // One 6-byte font record of the file, fields in host order.
 struct FontRecord {

@@ -65,7 +65,7 @@ CSysInfoDlg::CSysInfoDlg(wxWindow* parent, const FactSource& facts, const Report
     // The dialog cannot be made smaller than its first size.
     SetMinSize(GetSize());
 
-    common::WindowRect remembered;
+    platform::gfx::Rect remembered;
     if (common::ReadWindowPlacement(platform::AppProfile::Current(), platform::kOptionsProfileSection,
             common::window_place_names::kSystemInfo, &remembered)
         && !remembered.IsEmpty())

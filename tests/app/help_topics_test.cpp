@@ -103,8 +103,8 @@ TEST(HelpTopicsTest, PopupOpensRightOfThePointerAndStaysOnTheScreen)
     screen.virtualScreen = {0, 0, 1280, 1024};
     screen.monitors.push_back({{0, 0, 1280, 1024}, {0, 0, 1280, 1000}});
     struct Case {
-        common::Point pointer;
-        common::WindowRect rect;
+        platform::gfx::Point pointer;
+        platform::gfx::Rect rect;
     } const cases[] = {
         {{100, 200}, {132, 200, 532, 590}},
         {{1000, 200}, {880, 200, 1280, 590}},   // moved left to the screen's edge
@@ -112,7 +112,7 @@ TEST(HelpTopicsTest, PopupOpensRightOfThePointerAndStaysOnTheScreen)
         {{1270, 1020}, {880, 610, 1280, 1000}},
     };
     for (const Case& c : cases) {
-        const common::WindowRect rect = HelpPopupRect(c.pointer, screen);
+        const platform::gfx::Rect rect = HelpPopupRect(c.pointer, screen);
         EXPECT_EQ(rect.left, c.rect.left) << c.pointer.x << "," << c.pointer.y;
         EXPECT_EQ(rect.top, c.rect.top) << c.pointer.x << "," << c.pointer.y;
         EXPECT_EQ(rect.Width(), kHelpPopupWidth);

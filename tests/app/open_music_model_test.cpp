@@ -36,13 +36,13 @@ protected:
     }
     static void SetSetting(const char* name, const std::string& value)
     {
-        CWriteableSettingsKey key;
+        common::CWriteableSettingsKey key;
         ASSERT_TRUE(key.Open());
         ASSERT_TRUE(key.SetString(name, value.c_str()));
     }
     static std::optional<std::string> Setting(const char* name)
     {
-        CSettingsKey key;
+        common::CSettingsKey key;
         if (!key.Open())
             return std::nullopt;
         return key.QueryString(name);

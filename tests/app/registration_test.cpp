@@ -276,8 +276,8 @@ TEST_F(RegistrationTest, UninstallRemovesExactlyWhatWasRegistered)
 TEST_F(RegistrationTest, ViewerSettingsGoOnlyWithTheViewer)
 {
     {
-        CWriteableRegistryKey dealer;
-        ASSERT_TRUE(dealer.Open(kRegistryStore, "velmora"));
+        common::CWriteableRegistryKey dealer;
+        ASSERT_TRUE(dealer.Open(common::kRegistryStore, "velmora"));
         ASSERT_TRUE(dealer.SetString("CID", "12345"));
     }
     EXPECT_TRUE(HasDealerSignIn());
@@ -398,25 +398,26 @@ TEST_F(RegistrationTest, InstallWordsPresetTheFirstRun)
 TEST_F(RegistrationTest, DefaultFolders)
 {
     SetDefaultFolders(Env());
-    CSettingsKey settings;
+    common::CSettingsKey settings;
     ASSERT_TRUE(settings.Open());
-    EXPECT_EQ(settings.QueryString(settings_keys::kFavourites), (Env().Documents() / "Velmora").string());
-    EXPECT_EQ(settings.QueryString(settings_keys::kSamples), (Env().Documents() / "Velmora" / "Samples").string());
+    EXPECT_EQ(settings.QueryString(common::settings_keys::kFavourites), (Env().Documents() / "Velmora").string());
+    EXPECT_EQ(settings.QueryString(common::settings_keys::kSamples),
+              (Env().Documents() / "Velmora" / "Samples").string());
 
     // A valid folder elsewhere stays; a stale one is replaced.
     const fs::path mine = environment_.Root() / "mine";
     fs::create_directories(mine);
     {
-        CWriteableSettingsKey writable;
+        common::CWriteableSettingsKey writable;
         ASSERT_TRUE(writable.Open());
-        writable.SetString(settings_keys::kFavourites, mine.string().c_str());
-        writable.SetString(settings_keys::kSamples, (environment_.Root() / "gone").string().c_str());
+        writable.SetString(common::settings_keys::kFavourites, mine.string().c_str());
+        writable.SetString(common::settings_keys::kSamples, (environment_.Root() / "gone").string().c_str());
     }
     SetDefaultFolders(Env());
-    CSettingsKey again;
+    common::CSettingsKey again;
     ASSERT_TRUE(again.Open());
-    EXPECT_EQ(again.QueryString(settings_keys::kFavourites), mine.string());
-    EXPECT_EQ(again.QueryString(settings_keys::kSamples), (Env().Documents() / "Velmora" / "Samples").string());
+    EXPECT_EQ(again.QueryString(common::settings_keys::kFavourites), mine.string());
+    EXPECT_EQ(again.QueryString(common::settings_keys::kSamples), (Env().Documents() / "Velmora" / "Samples").string());
 }
 
 TEST(InstallManifestTest, RoundTripAndRefusals)

@@ -434,9 +434,9 @@ TEST_F(UninstallTest, TheDialogIsToldOfADealerSignIn)
     ConfirmUninstall(&state);
     EXPECT_FALSE(dialogSawSignIn);
     {
-        CWriteableRegistryKey dealer;
-        ASSERT_TRUE(dealer.Open(kRegistryStore, settings_keys::kDealers[0]));
-        ASSERT_TRUE(dealer.SetString(settings_keys::kCustomerId, "C-1"));
+        common::CWriteableRegistryKey dealer;
+        ASSERT_TRUE(dealer.Open(common::kRegistryStore, common::settings_keys::kDealers[0]));
+        ASSERT_TRUE(dealer.SetString(common::settings_keys::kCustomerId, "C-1"));
     }
     ConfirmUninstall(&state);
     EXPECT_TRUE(dialogSawSignIn);
@@ -475,7 +475,7 @@ TEST_F(UninstallTest, UninstallBothLeavesNothingOfThePlayerOrTheViewer)
     // The fonts a start writes into the program's data folder.
     for (const ProgramFont& font : kProgramFonts) {
         const std::span<const uint8_t> bytes = fonts::ProgramFontResource(font.resourceName);
-        WriteFileText(Data() / file_names::kProductFolder / file_names::kFontsFolder / font.fileName,
+        WriteFileText(Data() / common::file_names::kProductFolder / common::file_names::kFontsFolder / font.fileName,
                       std::string(bytes.begin(), bytes.end()));
     }
 

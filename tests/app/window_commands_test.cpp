@@ -160,7 +160,7 @@ TEST(HoverHintTest, EachPointerIsACursorResourceWithItsHotSpotInside)
 TEST(HoverHintTest, AHitSetsThePointerAndTheStatusLineAndLeavingClearsThem)
 {
     ASSERT_NE(platform::ResourceString(platform::kIdsHintClickToHear), nullptr);
-    CPieceString strings(platform::kIdsAllParts);
+    common::CPieceString strings(platform::kIdsAllParts);
     HoverHint hover(strings);
     EXPECT_FALSE(hover.Update(nullptr).setStatus) << "no hint shown, nothing to clear";
 

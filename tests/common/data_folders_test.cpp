@@ -8,6 +8,11 @@
 #include <fstream>
 #include <sys/stat.h>
 
+using common::DirectoryExists;
+using common::GetDataFolderPath;
+using common::MigrateLowIntegrityFiles;
+using common::MoveMatchingFiles;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -33,12 +38,12 @@ protected:
 TEST_F(DataFoldersTest, SharedAndLowIntegrityFoldersAreTheUsersDataFolder)
 {
     fs::path path;
-    EXPECT_FALSE(GetCommonDataFolder(path, false));
-    EXPECT_FALSE(GetLowIntegrityDataFolder(path, false));
+    EXPECT_FALSE(common::GetCommonDataFolder(path, false));
+    EXPECT_FALSE(common::GetLowIntegrityDataFolder(path, false));
     EXPECT_FALSE(fs::exists(product));
 
     fs::remove_all(env.Env().DataHome());   // the system folder itself is made too
-    ASSERT_TRUE(GetCommonDataFolder(path, true));
+    ASSERT_TRUE(common::GetCommonDataFolder(path, true));
     EXPECT_EQ(path, product);
     EXPECT_TRUE(DirectoryExists(product));
     struct stat st {};
@@ -46,7 +51,7 @@ TEST_F(DataFoldersTest, SharedAndLowIntegrityFoldersAreTheUsersDataFolder)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
     fs::path low;
-    ASSERT_TRUE(GetLowIntegrityDataFolder(low, false));
+    ASSERT_TRUE(common::GetLowIntegrityDataFolder(low, false));
     EXPECT_EQ(low, product);
 }
 
@@ -60,9 +65,9 @@ TEST_F(DataFoldersTest, DataFolderPathAppendsTheSubfolderWithoutMakingIt)
     ASSERT_TRUE(GetDataFolderPath(false, path, nullptr, false));
     EXPECT_EQ(path, product);
 
-    std::size_t room = kMaxDataPathLength - product.native().size() - 1;
+    std::size_t room = common::kMaxDataPathLength - product.native().size() - 1;
     ASSERT_TRUE(GetDataFolderPath(false, path, std::string(room, 'a').c_str(), false));
-    EXPECT_EQ(path.native().size(), kMaxDataPathLength);
+    EXPECT_EQ(path.native().size(), common::kMaxDataPathLength);
     fs::path untouched = path;
     EXPECT_FALSE(GetDataFolderPath(false, path, std::string(room + 1, 'a').c_str(), false));
     EXPECT_EQ(path, untouched);
@@ -72,9 +77,9 @@ TEST_F(DataFoldersTest, ProductFolderNeedsAFolderToLiveIn)
 {
     Touch(env.Root() / "plainfile");
     fs::path path = env.Root() / "plainfile";
-    EXPECT_FALSE(AppendProductFolder(path, true));
+    EXPECT_FALSE(common::AppendProductFolder(path, true));
     path = env.Root() / "made";
-    ASSERT_TRUE(AppendProductFolder(path, true));
+    ASSERT_TRUE(common::AppendProductFolder(path, true));
     EXPECT_TRUE(DirectoryExists(env.Root() / "made" / "Velmora"));
     EXPECT_FALSE(DirectoryExists(env.Root() / "plainfile"));
     EXPECT_FALSE(DirectoryExists(""));
@@ -86,18 +91,18 @@ TEST_F(DataFoldersTest, SpecialFoldersComeFromTheEnvironment)
         int csidl;
         fs::path expected;
     } cases[] = {
-        {kCsidlPersonal, env.Env().Documents()},
-        {kCsidlDesktopDirectory, env.Env().Desktop()},
-        {kCsidlFonts, env.Env().Fonts()},
-        {kCsidlCommonAppData, env.Env().DataHome()},
+        {common::kCsidlPersonal, env.Env().Documents()},
+        {common::kCsidlDesktopDirectory, env.Env().Desktop()},
+        {common::kCsidlFonts, env.Env().Fonts()},
+        {common::kCsidlCommonAppData, env.Env().DataHome()},
     };
     for (const auto& c : cases) {
         fs::path path;
-        ASSERT_TRUE(QuerySpecialFolderPath(c.csidl, path)) << c.csidl;
+        ASSERT_TRUE(common::QuerySpecialFolderPath(c.csidl, path)) << c.csidl;
         EXPECT_EQ(path, c.expected);
     }
     fs::path path;
-    EXPECT_FALSE(QuerySpecialFolderPath(0x7777, path));
+    EXPECT_FALSE(common::QuerySpecialFolderPath(0x7777, path));
 }
 
 TEST_F(DataFoldersTest, TheOneTimeMoveFindsNothingToMove)

@@ -16,6 +16,16 @@
 #include <unistd.h>
 #include <vector>
 
+using common::BrowseForFolder;
+using common::IsAppearanceSchemeUnnamed;
+using common::IsEventSignaled;
+using common::IsFolder;
+using common::IsFolderWritable;
+using common::IsSameFile;
+using common::ReadLineFromFile;
+using common::SetFolderChooser;
+using common::SyncEvent;
+
 namespace fs = std::filesystem;
 
 namespace {

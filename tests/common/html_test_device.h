@@ -13,7 +13,7 @@ namespace html_test {
 
 struct DrawnText {
     std::string text;
-    common::HtmlRect rect;
+    platform::gfx::Rect rect;
     common::HtmlColor color;
     common::HtmlLogicalFont font;
 };
@@ -22,7 +22,7 @@ class FixedDevice : public common::HtmlDevice {
 public:
     int PixelsPerInchY() const override { return dpi; }
     void SelectFont(const common::HtmlLogicalFont& font) override { font_ = font; }
-    common::HtmlSize TextExtent(std::string_view text) override
+    platform::gfx::Size TextExtent(std::string_view text) override
     {
         ++measurements;
         measuredBytes += text.size();
@@ -33,7 +33,7 @@ public:
     }
     int Ascent() override { return PixelHeight(); }
     void SetTextColor(common::HtmlColor color) override { color_ = color; }
-    void DrawText(std::string_view text, const common::HtmlRect& rect) override
+    void DrawText(std::string_view text, const platform::gfx::Rect& rect) override
     {
         drawn.push_back({std::string(text), rect, color_, font_});
     }

@@ -14,6 +14,7 @@ using html_test::FixedDevice;
 using html_test::kAscent;
 using html_test::kCharWidth;
 using html_test::kLineHeight;
+using platform::gfx::Rect;
 
 namespace {
 
@@ -21,7 +22,7 @@ class HtmlLayoutTest : public ::testing::Test {
 protected:
     int Lay(std::string_view text, int right = 600, std::uint16_t alignment = kHtmlAlignLeft, int left = 0)
     {
-        return drawer.Layout(device, text, CHTMLFont(), HtmlRect{left, 0, right, 1000}, alignment);
+        return drawer.Layout(device, text, CHTMLFont(), Rect{left, 0, right, 1000}, alignment);
     }
     const std::vector<CHTMLAtom>& Runs() const { return drawer.PlacedRuns(); }
     // The text of each output line, runs joined.
@@ -102,7 +103,7 @@ TEST_F(HtmlLayoutTest, LeadingBreakGivesEmptyLineAsHighAsABlank)
     Lay("<br>x");
     ASSERT_EQ(Runs().size(), 2u);
     EXPECT_EQ(Runs()[0].text, " ");
-    EXPECT_EQ(Runs()[0].rect, (HtmlRect{0, 0, kCharWidth, kLineHeight}));
+    EXPECT_EQ(Runs()[0].rect, (Rect{0, 0, kCharWidth, kLineHeight}));
     EXPECT_EQ(Runs()[0].lineNumber, 0);
     EXPECT_EQ(Runs()[1].lineNumber, 1);
     // One device unit between lines; the run then sits on its baseline.
@@ -147,7 +148,7 @@ TEST_F(HtmlLayoutTest, LinksAreDrawnBlueAndUnderlinedHoveredOnesInTheHoverColour
     EXPECT_TRUE(device.drawn[2].font.underline);
     EXPECT_EQ(device.drawn[2].rect, Runs()[2].rect);
 
-    HtmlRect invalid;
+    Rect invalid;
     EXPECT_TRUE(drawer.SetHoverLink(link, invalid));
     device.drawn.clear();
     drawer.Draw(device, MakeHtmlColor(255, 0, 0), false);
@@ -304,7 +305,7 @@ TEST_F(HtmlLayoutTest, ContentHeightIsTheLowestBottom)
 TEST_F(HtmlLayoutTest, HitTestExcludesRightAndBottomEdges)
 {
     Lay("xx <a href=http://a>link</a>");
-    const HtmlRect r = Runs()[1].rect;
+    const Rect r = Runs()[1].rect;
     EXPECT_NE(drawer.HitTestLink({r.left, r.top}), nullptr);
     EXPECT_NE(drawer.HitTestLink({r.right - 1, r.bottom - 1}), nullptr);
     EXPECT_EQ(drawer.HitTestLink({r.right, r.top}), nullptr);
@@ -316,11 +317,11 @@ TEST_F(HtmlLayoutTest, HoveringOneRunOfAWrappedLinkLightsOnlyThatRun)
 {
     Lay("<a href=http://a>first second</a>", 70);
     ASSERT_EQ(drawer.GetLinkCount(), 2);
-    const HtmlRect lower = Runs()[1].rect;
+    const Rect lower = Runs()[1].rect;
     const CHTMLAtom* hit = drawer.HitTestLink({lower.left + 1, lower.top + 1});
     ASSERT_EQ(hit, &Runs()[1]);
 
-    HtmlRect invalid;
+    Rect invalid;
     EXPECT_TRUE(drawer.SetHoverLink(hit, invalid));
     EXPECT_EQ(invalid, lower);
     EXPECT_FALSE(Runs()[0].hovered);
@@ -333,7 +334,7 @@ TEST_F(HtmlLayoutTest, HoveringOneRunOfAWrappedLinkLightsOnlyThatRun)
     // Moving onto the other run changes both.
     invalid = {};
     EXPECT_TRUE(drawer.SetHoverLink(&Runs()[0], invalid));
-    HtmlRect both = Runs()[0].rect;
+    Rect both = Runs()[0].rect;
     both.Unite(lower);
     EXPECT_EQ(invalid, both);
 

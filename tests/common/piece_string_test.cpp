@@ -8,6 +8,9 @@
 
 #include <stdexcept>
 
+using common::CPieceString;
+using common::kInternetMessageBase;
+
 namespace {
 
 TEST(PieceStringTest, LoadsOnFirstUseAndKeepsTheText)

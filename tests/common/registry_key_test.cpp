@@ -10,6 +10,12 @@
 #include <fstream>
 #include <sys/stat.h>
 
+using common::CRegistryKey;
+using common::CWriteableRegistryKey;
+using common::MigrateLegacySettings;
+using common::kIniStore;
+using common::kRegistryStore;
+
 using namespace platform;
 namespace fs = std::filesystem;
 
@@ -17,10 +23,10 @@ namespace {
 
 class RegistryKeyTest : public ::testing::Test {
 protected:
-    RegistryKeyTest() { ReleaseSettingsIniPath(); }
+    RegistryKeyTest() { common::ReleaseSettingsIniPath(); }
     ~RegistryKeyTest() override
     {
-        ReleaseSettingsIniPath();
+        common::ReleaseSettingsIniPath();
         SetMachineHiveWritable(false);
         ReleaseRegistryStores();
     }
@@ -29,8 +35,9 @@ protected:
     void PutRaw(const std::string& subkey, const std::string& name, RegType type, std::vector<std::uint8_t> data)
     {
         RegKey key;
-        ASSERT_EQ(RegKey::Create(Hive::CurrentUser, std::string(settings_keys::kViewerKey) + "\\" + subkey, key),
-                  kRegSuccess);
+        ASSERT_EQ(
+            RegKey::Create(Hive::CurrentUser, std::string(common::settings_keys::kViewerKey) + "\\" + subkey, key),
+            kRegSuccess);
         ASSERT_EQ(key.SetValue(name, type, data), kRegSuccess);
     }
 
@@ -160,10 +167,10 @@ TEST_F(RegistryKeyTest, IniStoreFailsWhileTheDataFolderCannotBeMadeAndTriesAgain
     std::ofstream(data) << "not a folder";
     CRegistryKey key;
     EXPECT_FALSE(key.Open(kIniStore, "velmora"));
-    EXPECT_EQ(SettingsIniPath(), "");
+    EXPECT_EQ(common::SettingsIniPath(), "");
     fs::remove(data);
     EXPECT_TRUE(key.Open(kIniStore, "velmora"));
-    EXPECT_EQ(fs::path(SettingsIniPath()), IniFile());
+    EXPECT_EQ(fs::path(common::SettingsIniPath()), IniFile());
 }
 
 TEST_F(RegistryKeyTest, DestroyingAWriteableKeyKeepsTheIniFilePrivate)
@@ -211,7 +218,7 @@ TEST_F(RegistryKeyTest, SettingsKeyQueryBoolChangesTheFlagOnlyForZeroAndOne)
     PutRaw("Settings", "zero", kRegDword, {0, 0, 0, 0});
     PutRaw("Settings", "two", kRegDword, {2, 0, 0, 0});
     PutRaw("Settings", "text", kRegSz, {'1', 0});
-    CSettingsKey key;
+    common::CSettingsKey key;
     ASSERT_TRUE(key.Open());
     struct Case {
         const char* name;
@@ -229,9 +236,9 @@ TEST_F(RegistryKeyTest, SettingsKeyQueryBoolChangesTheFlagOnlyForZeroAndOne)
 
 TEST_F(RegistryKeyTest, WriteableSettingsKeyCreatesTheSubkey)
 {
-    CSettingsKey reader;
+    common::CSettingsKey reader;
     EXPECT_FALSE(reader.Open());
-    CWriteableSettingsKey writer;
+    common::CWriteableSettingsKey writer;
     ASSERT_TRUE(writer.Open());
     EXPECT_TRUE(writer.SetDword("EnhDisp", 1));
     EXPECT_TRUE(writer.SetString("Faves", "/home/u/Music"));
@@ -259,7 +266,7 @@ TEST_F(RegistryKeyTest, ProductKeyForReadingAndWriting)
     for (int i = 0; i < 12; ++i)
         ASSERT_TRUE(writer.OpenProductKey("Lessons", ("sub" + std::to_string(i)).c_str(), true)) << i;
     EXPECT_FALSE(writer.OpenProductKey("Lessons", "sub12", true));
-    EXPECT_EQ(writer.LastResult(), KeyOpenResult::kTooManySubkeys);
+    EXPECT_EQ(writer.LastResult(), common::KeyOpenResult::kTooManySubkeys);
     EXPECT_TRUE(writer.OpenProductKey("Lessons", "SUB3", true));   // existing ones still open
     EXPECT_TRUE(writer.SetString("TSF", "x"));
     EXPECT_FALSE(key.OpenProductKey("Lessons", "sub12"));
@@ -290,7 +297,7 @@ protected:
     {
         SetMachineHiveWritable(true);
         RegKey key;
-        ASSERT_EQ(RegKey::Create(Hive::LocalMachine, std::string(settings_keys::kLegacyMachineKey) + "\\" + dealer, key),
+        ASSERT_EQ(RegKey::Create(Hive::LocalMachine, std::string(common::settings_keys::kLegacyMachineKey) + "\\" + dealer, key),
                   kRegSuccess);
         ASSERT_EQ(key.SetString(name, text), kRegSuccess);
         SetMachineHiveWritable(false);
@@ -298,7 +305,7 @@ protected:
     void PutOldSettings(const std::string& name, const std::string& text)
     {
         RegKey key;
-        ASSERT_EQ(RegKey::Create(Hive::CurrentUser, settings_keys::kLegacyUserSettingsKey, key), kRegSuccess);
+        ASSERT_EQ(RegKey::Create(Hive::CurrentUser, common::settings_keys::kLegacyUserSettingsKey, key), kRegSuccess);
         ASSERT_EQ(key.SetString(name, text), kRegSuccess);
     }
     std::optional<std::string> Viewer(const char* subkey, const char* name)
@@ -327,8 +334,8 @@ TEST_F(MigrationTest, CopiesDealersWithACustomerAndTheOldFolders)
         EXPECT_EQ(Viewer("notehaven", name), std::string("v-") + name) << name;
     EXPECT_EQ(Viewer("notehaven", nullptr), "v-");
     EXPECT_EQ(Viewer("notehaven", "Other"), std::nullopt);
-    EXPECT_FALSE(KeyExists(Hive::CurrentUser, std::string(settings_keys::kViewerKey) + "\\velmora"));
-    EXPECT_FALSE(KeyExists(Hive::CurrentUser, std::string(settings_keys::kViewerKey) + "\\unknown"));
+    EXPECT_FALSE(KeyExists(Hive::CurrentUser, std::string(common::settings_keys::kViewerKey) + "\\velmora"));
+    EXPECT_FALSE(KeyExists(Hive::CurrentUser, std::string(common::settings_keys::kViewerKey) + "\\unknown"));
     EXPECT_EQ(Viewer("Settings", "Faves"), "/music");
     EXPECT_EQ(Viewer("Settings", "Samps"), "");
 }
@@ -344,10 +351,10 @@ TEST_F(MigrationTest, WithoutAMachineKeyStillCopiesTheFolders)
 TEST_F(MigrationTest, AnExistingViewerKeyOrNoOldDataChangesNothing)
 {
     MigrateLegacySettings();
-    EXPECT_FALSE(KeyExists(Hive::CurrentUser, settings_keys::kViewerKey));   // the next start looks again
+    EXPECT_FALSE(KeyExists(Hive::CurrentUser, common::settings_keys::kViewerKey));   // the next start looks again
 
     {
-        CWriteableSettingsKey settings;
+        common::CWriteableSettingsKey settings;
         ASSERT_TRUE(settings.Open());
         ASSERT_TRUE(settings.SetString("Faves", "/mine"));
     }
@@ -355,7 +362,7 @@ TEST_F(MigrationTest, AnExistingViewerKeyOrNoOldDataChangesNothing)
     PutMachine("velmora", "CID", "1");
     MigrateLegacySettings();
     EXPECT_EQ(Viewer("Settings", "Faves"), "/mine");
-    EXPECT_FALSE(KeyExists(Hive::CurrentUser, std::string(settings_keys::kViewerKey) + "\\velmora"));
+    EXPECT_FALSE(KeyExists(Hive::CurrentUser, std::string(common::settings_keys::kViewerKey) + "\\velmora"));
 }
 
 } // namespace

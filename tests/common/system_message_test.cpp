@@ -5,6 +5,9 @@
 
 #include <cerrno>
 
+using common::FormatSystemMessage;
+using common::SystemMessageText;
+
 namespace {
 
 TEST(SystemMessageTest, TheTextTakesThePlaceOfTheMarker)
@@ -50,10 +53,10 @@ TEST(SystemMessageTest, AnArgumentHoldingTheMarkerOrPercentStaysText)
 
 TEST(SystemMessageTest, TheFilledFormatIsCutAtItsLimitOnACharacterBoundary)
 {
-    std::string longText(kMaxSystemMessagePrefix - 1, 'a');
+    std::string longText(common::kMaxSystemMessagePrefix - 1, 'a');
     longText += "\xC3\xA9\xC3\xA9";
     std::string text = FormatSystemMessage(0, "%s", longText.c_str());
-    EXPECT_EQ(text, std::string(kMaxSystemMessagePrefix - 1, 'a'));
+    EXPECT_EQ(text, std::string(common::kMaxSystemMessagePrefix - 1, 'a'));
 }
 
 } // namespace

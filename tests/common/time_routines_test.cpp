@@ -6,6 +6,12 @@
 #include <cmath>
 #include <ctime>
 
+using common::OleDateFromSystemTime;
+using common::ParseDateTimeText;
+using common::SystemTime;
+using common::SystemTimeFromOleDate;
+using common::UnixTimeFromSystemTime;
+
 namespace {
 
 SystemTime Make(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
@@ -45,13 +51,13 @@ TEST(TimeRoutinesTest, UnixTimesKeepSixtyFourBits)
         SCOPED_TRACE(c.seconds);
         EXPECT_EQ(UnixTimeFromSystemTime(&c.time), c.seconds);
         SystemTime back;
-        ASSERT_TRUE(SystemTimeFromUnixTime(back, c.seconds));
+        ASSERT_TRUE(common::SystemTimeFromUnixTime(back, c.seconds));
         EXPECT_TRUE(Same(back, c.time));
         EXPECT_EQ(back.dayOfWeek, c.dayOfWeek);
         EXPECT_EQ(back.milliseconds, 0);
     }
     SystemTime untouched = Make(2001, 2, 3);
-    EXPECT_FALSE(SystemTimeFromUnixTime(untouched, -11644473601LL));
+    EXPECT_FALSE(common::SystemTimeFromUnixTime(untouched, -11644473601LL));
     EXPECT_TRUE(Same(untouched, Make(2001, 2, 3)));
 
     SystemTime bad = Make(2001, 2, 29);
@@ -87,11 +93,11 @@ TEST(TimeRoutinesTest, ParseIsoTimestamp)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         SystemTime out = Make(1999, 9, 9, 9, 9, 9);
-        EXPECT_EQ(ParseIsoTimestamp(out, c.text), c.result);
+        EXPECT_EQ(common::ParseIsoTimestamp(out, c.text), c.result);
         EXPECT_TRUE(Same(out, c.result == 0 ? c.time : Make(1999, 9, 9, 9, 9, 9)));
     }
     SystemTime out;
-    EXPECT_EQ(ParseIsoTimestamp(out, nullptr), 1);
+    EXPECT_EQ(common::ParseIsoTimestamp(out, nullptr), 1);
 }
 
 TEST(TimeRoutinesTest, ParseDateTimeTextReplacesBadFieldsAndAppliesZones)

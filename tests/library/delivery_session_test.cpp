@@ -334,7 +334,7 @@ TEST_F(DeliverySessionTest, EchoHoldingMarkupIsEscapedWhenSentBack)
 TEST_F(DeliverySessionTest, CancelEndsTheExchange)
 {
     auto server = StartServer();
-    SyncEvent cancel;
+    common::SyncEvent cancel;
     FakeReply stalled;
     stalled.stall = true;
     stalled.onRequest = [&cancel] { cancel.Set(); };

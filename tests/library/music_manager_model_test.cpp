@@ -255,7 +255,7 @@ TEST_F(MusicManagerModelTest, TheSearchForMusicPassesFifosBy)
     fs::create_directories(desktop);
     Score(documents, "d.mtd", "DO1111111");
     fs::path log;
-    ASSERT_TRUE(GetDataFolderPath(false, log, file_names::kDownloadLog, true));
+    ASSERT_TRUE(common::GetDataFolderPath(false, log, common::file_names::kDownloadLog, true));
     const std::vector<fs::path> fifos = {documents / "a.mtd", desktop / "b.MTD", log};
     for (const fs::path& fifo : fifos)
         MakeFifo(fifo);
@@ -330,19 +330,16 @@ TEST_F(MusicManagerModelTest, LocateExistingMusicLooksEverywhereOnce)
     const fs::path fromLog = Score(logged, "l.mtd", "LO1111111");
     const fs::path fromLogTwice = Score(logged, "l2.mtd", "LT1111111");
 
-    CWriteableRegistryKey settings;
-    ASSERT_TRUE(settings.Open(kRegistryStore, settings_keys::kSettings));
-    ASSERT_TRUE(settings.SetString(settings_keys::kFavourites, (faves.string() + "/").c_str()));
-    ASSERT_TRUE(settings.SetString(settings_keys::kSamples, (environment_.Root() / "no such folder").c_str()));
-    platform::AppProfile::Current().WriteProfileString(
-        common::recent_file_names::kSection, "File1", (recent / "x.mtd").string());
-    platform::AppProfile::Current().WriteProfileString(
-        common::recent_file_names::kSection, "File2", (recent / "y.mtd").string());
-    platform::AppProfile::Current().WriteProfileString(
-        common::recent_file_names::kSection, "File3", "\\\\server\\share\\z.mtd");
+    common::CWriteableRegistryKey settings;
+    ASSERT_TRUE(settings.Open(common::kRegistryStore, common::settings_keys::kSettings));
+    ASSERT_TRUE(settings.SetString(common::settings_keys::kFavourites, (faves.string() + "/").c_str()));
+    ASSERT_TRUE(settings.SetString(common::settings_keys::kSamples, (environment_.Root() / "no such folder").c_str()));
+    platform::AppProfile::Current().WriteProfileString(common::recent_file_names::kSection, "File1", (recent / "x.mtd").string());
+    platform::AppProfile::Current().WriteProfileString(common::recent_file_names::kSection, "File2", (recent / "y.mtd").string());
+    platform::AppProfile::Current().WriteProfileString(common::recent_file_names::kSection, "File3", "\\\\server\\share\\z.mtd");
 
     fs::path log;
-    ASSERT_TRUE(GetDataFolderPath(false, log, file_names::kDownloadLog, true));
+    ASSERT_TRUE(common::GetDataFolderPath(false, log, common::file_names::kDownloadLog, true));
     std::ofstream(log) << "Full \"" << fromLog.string() << "\" 2026-01-01\r\n"
                        << "full \"" << fromLogTwice.string() << "\"\r\n"
                        << "Fre " << fromLogTwice.string() << "\r\n"

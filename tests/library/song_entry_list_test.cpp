@@ -107,7 +107,8 @@ std::string WalkedChains(const std::vector<std::pair<std::string, std::string>>&
     };
     for (const auto& song : songs) {
         auto chain = std::find_if(chains.begin(), chains.end(), [&](const auto& held) {
-            return NormalizeProductId(held.front().first.c_str()) == NormalizeProductId(song.first.c_str());
+            return common::NormalizeProductId(held.front().first.c_str())
+                   == common::NormalizeProductId(song.first.c_str());
         });
         if (chain == chains.end()) {
             chains.push_back({song});

@@ -88,10 +88,10 @@ protected:
 TEST_F(AudioCdTest, RecognisesTheDiscAndReadsItsTracksWithTitles)
 {
     fs::path data;
-    ASSERT_TRUE(GetCommonDataFolder(data, true));
+    ASSERT_TRUE(common::GetCommonDataFolder(data, true));
     // 0x1737: the identity of this disc's table, as the section's name.
-    platform::WritePrivateProfileString("1737", "0", "Prelude", data / file_names::kCdPlayerIni);
-    platform::WritePrivateProfileString("1737", "2", "Coda", data / file_names::kCdPlayerIni);
+    platform::WritePrivateProfileString("1737", "0", "Prelude", data / common::file_names::kCdPlayerIni);
+    platform::WritePrivateProfileString("1737", "2", "Coda", data / common::file_names::kCdPlayerIni);
 
     EXPECT_EQ(player->GetName(), cue.string());
     EXPECT_EQ(player->Open(false), kPlayReady);

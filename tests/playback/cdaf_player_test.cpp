@@ -364,10 +364,10 @@ TEST_F(CodecHostTest, TheChoosersShortcutFoldersAreFoundWhenFirstNeeded)
 
     // The settings store's folders win, as stored.
     {
-        CWriteableSettingsKey key;
+        common::CWriteableSettingsKey key;
         ASSERT_TRUE(key.Open());
-        ASSERT_TRUE(key.SetString(settings_keys::kFavourites, "/music/mine"));
-        ASSERT_TRUE(key.SetString(settings_keys::kSamples, "/music/samples"));
+        ASSERT_TRUE(key.SetString(common::settings_keys::kFavourites, "/music/mine"));
+        ASSERT_TRUE(key.SetString(common::settings_keys::kSamples, "/music/samples"));
     }
     ChooserFolders folders;
     InitChooserFolders(folders);

@@ -29,7 +29,7 @@ TEST_F(CdAudioDriveSourceTest, ProposesTheTrackOfTheImageNearestToTheRecording)
     const auto cue = testing_support::MakeCdImage(env_.Root(), "sonatas", {{440, 75 * 4}, {660, 75 * 9}, {880, 75 * 2}},
                                                   "Sonatas");
     setenv(platform::cdaudio::kImagesVariable, cue.c_str(), 1);
-    const auto titles = env_.Root() / file_names::kCdPlayerIni;
+    const auto titles = env_.Root() / common::file_names::kCdPlayerIni;
     CdAudioDriveSource drives(titles);
     // The images follow whatever drives the machine has, by path.
     ASSERT_FALSE(drives.CdDrives().empty());
@@ -63,7 +63,7 @@ TEST_F(CdAudioDriveSourceTest, AnUnreadableImageHasNoTracksAndNoLabel)
     const auto junk = env_.Root() / "junk.cue";
     std::ofstream(junk) << "not a cue sheet\n";
     setenv(platform::cdaudio::kImagesVariable, junk.c_str(), 1);
-    CdAudioDriveSource drives(env_.Root() / file_names::kCdPlayerIni);
+    CdAudioDriveSource drives(env_.Root() / common::file_names::kCdPlayerIni);
     const std::string drive = junk.string();
     EXPECT_EQ(drives.VolumeLabel(drive), std::nullopt);
     EXPECT_EQ(drives.TrackLengths(drive), std::nullopt);
@@ -76,7 +76,7 @@ TEST_F(CdAudioDriveSourceTest, ADiscWithoutATitleIsAnAudioDiscNotAnEmptyDrive)
 {
     const auto cue = testing_support::MakeCdImage(env_.Root(), "plain", {{440, 75 * 2}});
     setenv(platform::cdaudio::kImagesVariable, cue.c_str(), 1);
-    CdAudioDriveSource drives(env_.Root() / file_names::kCdPlayerIni);
+    CdAudioDriveSource drives(env_.Root() / common::file_names::kCdPlayerIni);
     EXPECT_EQ(drives.VolumeLabel(cue.string()), kUntitledDiscLabel);
     CdTrackChooser chooser(drives, 2 * 25, {});
     chooser.Open();

@@ -108,8 +108,8 @@ TEST(SysInfoReport, PlainDesktopWithDevicesSettingsAndDownloads)
 
     // Settings: the dealer's customer number, earlier customers, folders.
     {
-        CWriteableRegistryKey dealer;
-        ASSERT_TRUE(dealer.Open(kRegistryStore, "velmora"));
+        common::CWriteableRegistryKey dealer;
+        ASSERT_TRUE(dealer.Open(common::kRegistryStore, "velmora"));
         ASSERT_TRUE(dealer.SetString("CID", "C-20417"));
     }
     SetRegistryString(platform::Hive::CurrentUser, "Software\\Velmora\\Velmora\\C-11111", "x", "1");
@@ -120,8 +120,8 @@ TEST(SysInfoReport, PlainDesktopWithDevicesSettingsAndDownloads)
     WriteFile(scores / "notes.txt", "");
     WriteFile(env.Documents() / "Velmora/Samples/welcome.mtd", "");
     {
-        CWriteableRegistryKey settings;
-        ASSERT_TRUE(settings.Open(kRegistryStore, settings_keys::kSettings));
+        common::CWriteableRegistryKey settings;
+        ASSERT_TRUE(settings.Open(common::kRegistryStore, common::settings_keys::kSettings));
         ASSERT_TRUE(settings.SetString("Faves", scores.string().c_str()));
     }
     // The file type and the viewer control, as installation registers them.
@@ -135,7 +135,7 @@ TEST(SysInfoReport, PlainDesktopWithDevicesSettingsAndDownloads)
 
     // A download log of 300 lines: only the last 251 are looked at.
     fs::path log;
-    ASSERT_TRUE(GetCommonDataFolder(log, true));
+    ASSERT_TRUE(common::GetCommonDataFolder(log, true));
     ASSERT_TRUE(sysinfo::GetDownloadLogPath(log));
     std::string lines;
     for (int i = 0; i < 300; ++i)

@@ -14,6 +14,9 @@
 #include <fstream>
 #include <sstream>
 
+using common::kDownloadLogHeader;
+using common::kRegistryStore;
+
 namespace {
 
 using namespace viewer;
@@ -27,7 +30,7 @@ constexpr int64_t kNow = 1714979289; // 2024-05-06T07:08:09Z
 
 std::string Stored(const char* dealer, const char* name)
 {
-    CRegistryKey key;
+    common::CRegistryKey key;
     if (!key.Open(kRegistryStore, dealer))
         return "(no key)";
     return key.QueryString(name).value_or("(none)");
@@ -35,7 +38,7 @@ std::string Stored(const char* dealer, const char* name)
 
 void Store(const char* dealer, const char* name, const char* value)
 {
-    CWriteableRegistryKey key;
+    common::CWriteableRegistryKey key;
     ASSERT_TRUE(key.Open(kRegistryStore, dealer));
     ASSERT_TRUE(key.SetString(name, value));
 }
@@ -43,7 +46,7 @@ void Store(const char* dealer, const char* name, const char* value)
 struct DealerFixture : ::testing::Test {
     DealerFixture()
     {
-        ReleaseSettingsIniPath();
+        common::ReleaseSettingsIniPath();
         ResetDealerProcess();
         clock.seconds = kNow;
         view.strings[platform::kIdsDefaultAgent] = "VL";
@@ -53,7 +56,7 @@ struct DealerFixture : ::testing::Test {
     ~DealerFixture() override
     {
         ResetDealerProcess();
-        ReleaseSettingsIniPath();
+        common::ReleaseSettingsIniPath();
     }
 
     testing_support::TempEnvironment environment;
@@ -255,7 +258,7 @@ TEST_F(DealerFixture, AReplyStoresTheDealersValues)
     EXPECT_EQ(Stored("velmora", "WPR"), "w1");
     EXPECT_EQ(Stored("velmora", "TSL"), "2024-05-06T07:00:00Z");
     uint32_t minutes = 0;
-    CRegistryKey key;
+    common::CRegistryKey key;
     ASSERT_TRUE(key.Open(kRegistryStore, "velmora"));
     ASSERT_TRUE(key.QueryDword("MIN", minutes));
     EXPECT_EQ(minutes, 1800u);
@@ -343,19 +346,19 @@ TEST_F(DealerFixture, LogLinesAndTheirRefusals)
 
 TEST_F(DealerFixture, TheLogStartsWithItsHeaderAndThenOnlyGrows)
 {
-    ASSERT_TRUE(AppendDownloadLogLine(*FormatDownloadLogLine(0, kNow, "/a.mtd"), file_names::kDownloadLog,
+    ASSERT_TRUE(AppendDownloadLogLine(*FormatDownloadLogLine(0, kNow, "/a.mtd"), common::file_names::kDownloadLog,
                                       kDownloadLogHeader));
-    ASSERT_TRUE(AppendDownloadLogLine(*FormatDownloadLogLine(3, kNow, "/b c.mtd"), file_names::kDownloadLog,
+    ASSERT_TRUE(AppendDownloadLogLine(*FormatDownloadLogLine(3, kNow, "/b c.mtd"), common::file_names::kDownloadLog,
                                       kDownloadLogHeader));
     // The desktop program and the system report read it where it was written.
     std::filesystem::path path;
-    ASSERT_TRUE(GetDataFolderPath(false, path, file_names::kDownloadLog, false));
+    ASSERT_TRUE(common::GetDataFolderPath(false, path, common::file_names::kDownloadLog, false));
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "# Vldown.log Rev 1.0\r\nFul\t2024-05-06T07:08:09Z\t\"/a.mtd\"\r\n"
                           "Fre\t2024-05-06T07:08:09Z\t\"/b c.mtd\"\r\n");
-    EXPECT_FALSE(AppendDownloadLogLine("x\r\ny", file_names::kDownloadLog, kDownloadLogHeader));
+    EXPECT_FALSE(AppendDownloadLogLine("x\r\ny", common::file_names::kDownloadLog, kDownloadLogHeader));
 }
 
 } // namespace

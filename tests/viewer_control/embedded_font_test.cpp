@@ -225,7 +225,7 @@ TEST_F(FontFixture, AFontRequestReplyInstallsItsFonts)
 TEST(FontRequest, AMissingFontIsOfferedFetchedFromTheDealerAndInstalled)
 {
     testing_support::TempEnvironment environment;
-    ReleaseSettingsIniPath();
+    common::ReleaseSettingsIniPath();
     ResetDealerProcess();
     if (platform::gfx::FontFamilyExists("Zeph"))
         GTEST_SKIP() << "this system has the face already";
@@ -293,5 +293,5 @@ TEST(FontRequest, AMissingFontIsOfferedFetchedFromTheDealerAndInstalled)
     EXPECT_EQ(core.FontState(), kFontInstalled);
     core.Teardown();
     ResetDealerProcess();
-    ReleaseSettingsIniPath();
+    common::ReleaseSettingsIniPath();
 }

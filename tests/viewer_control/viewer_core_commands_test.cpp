@@ -341,7 +341,7 @@ namespace {
 struct OwnDealerFixture : ::testing::Test {
     OwnDealerFixture()
     {
-        ReleaseSettingsIniPath();
+        common::ReleaseSettingsIniPath();
         ResetDealerProcess();
         view.strings[platform::kIdsDefaultAgent] = "VL";
         view.strings[platform::kIdsFindingDealer] = "Finding Velmora dealer: ";
@@ -351,7 +351,7 @@ struct OwnDealerFixture : ::testing::Test {
         if (core)
             core->Teardown();
         ResetDealerProcess();
-        ReleaseSettingsIniPath();
+        common::ReleaseSettingsIniPath();
     }
     void Make(std::vector<std::pair<std::string, std::string>> params)
     {
@@ -362,8 +362,8 @@ struct OwnDealerFixture : ::testing::Test {
     }
     static std::string Stored(const char* name)
     {
-        CRegistryKey key;
-        if (!key.Open(kRegistryStore, "velmora"))
+        common::CRegistryKey key;
+        if (!key.Open(common::kRegistryStore, "velmora"))
             return "(no key)";
         return key.QueryString(name).value_or("(none)");
     }
@@ -408,8 +408,8 @@ TEST_F(OwnDealerFixture, TheCoreSendsItsRequestsAndKeepsTheDealersValues)
     EXPECT_TRUE(core->ParseReply("SES=abc\r\nMIN=30\nCID=C-7\n"));
     EXPECT_EQ(Stored("SES"), "abc");
     EXPECT_EQ(Stored("CID"), "C-7");
-    CRegistryKey key;
-    ASSERT_TRUE(key.Open(kRegistryStore, "velmora"));
+    common::CRegistryKey key;
+    ASSERT_TRUE(key.Open(common::kRegistryStore, "velmora"));
     uint32_t minutes = 0;
     EXPECT_TRUE(key.QueryDword("MIN", minutes));
     EXPECT_EQ(minutes, 1800u);

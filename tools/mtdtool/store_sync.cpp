@@ -30,7 +30,7 @@ int RunStoreSync(const StoreOptions& options, const CommandContext& context)
 {
     std::error_code error;
     const fs::path folder = fs::absolute(options.folder, error);
-    if (error || !fs::is_directory(folder, error) || !IsFolderWritable(folder)) {
+    if (error || !fs::is_directory(folder, error) || !common::IsFolderWritable(folder)) {
         context.err << "mtdtool store sync: " << options.folder.string() << " is not a folder that can be written\n";
         return kStoreError;
     }

@@ -172,13 +172,13 @@ namespace {
 // control's other settings. A profile's key is "Software\<word>\<name>".
 OptionsProfile ViewerPrintProfile()
 {
-    std::string_view key = settings_keys::kViewerKey;
+    std::string_view key = common::settings_keys::kViewerKey;
     constexpr std::string_view kSoftware = "Software\\";
     if (key.substr(0, kSoftware.size()) == kSoftware)
         key.remove_prefix(kSoftware.size());
     const std::size_t last = key.rfind('\\');
     return OptionsProfile(platform::AppProfile(std::string(key.substr(0, last)), std::string(key.substr(last + 1))),
-                          settings_keys::kSettings);
+                          common::settings_keys::kSettings);
 }
 
 } // namespace

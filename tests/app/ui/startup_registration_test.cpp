@@ -125,13 +125,13 @@ TEST_F(StartupRegistrationTest, AStartCarriesTheEarlierInstallationsSettingsOver
         app::AppOptions options;
         options.Profile().WriteString(app::kVersionEntry, app::ProgramVersionText());
         RegKey old;
-        ASSERT_EQ(RegKey::Create(Hive::CurrentUser, settings_keys::kLegacyUserSettingsKey, old),
+        ASSERT_EQ(RegKey::Create(Hive::CurrentUser, common::settings_keys::kLegacyUserSettingsKey, old),
                   platform::kRegSuccess);
         ASSERT_EQ(old.SetString("Faves", "/home/ann/Old Music"), platform::kRegSuccess);
         platform::SetMachineHiveWritable(true);
         RegKey dealer;
-        ASSERT_EQ(RegKey::Create(Hive::LocalMachine, std::string(settings_keys::kLegacyMachineKey) + "\\notehaven",
-                                 dealer),
+        ASSERT_EQ(RegKey::Create(Hive::LocalMachine,
+                                 std::string(common::settings_keys::kLegacyMachineKey) + "\\notehaven", dealer),
                   platform::kRegSuccess);
         ASSERT_EQ(dealer.SetString("CID", "4711"), platform::kRegSuccess);
         platform::SetMachineHiveWritable(false);
@@ -141,8 +141,8 @@ TEST_F(StartupRegistrationTest, AStartCarriesTheEarlierInstallationsSettingsOver
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
     auto viewerValue = [](const char* subkey, const char* name) -> std::string {
-        CRegistryKey key;
-        if (!key.Open(kRegistryStore, subkey))
+        common::CRegistryKey key;
+        if (!key.Open(common::kRegistryStore, subkey))
             return {};
         return key.QueryString(name).value_or(std::string());
     };

@@ -320,14 +320,14 @@ TEST_F(HtmlStaticTest, DeviceReadsTextAndMakesFontsAtThePixelHeightAsked)
     HtmlLogicalFont large = small;
     large.height = -26;
     device.SelectFont(small);
-    HtmlSize smallExtent = device.TextExtent("Velmora");
+    platform::gfx::Size smallExtent = device.TextExtent("Velmora");
     int smallAscent = device.Ascent();
     device.SelectFont(large);
-    HtmlSize largeExtent = device.TextExtent("Velmora");
-    EXPECT_NEAR(largeExtent.width, 2 * smallExtent.width, smallExtent.width / 5);
+    platform::gfx::Size largeExtent = device.TextExtent("Velmora");
+    EXPECT_NEAR(largeExtent.cx, 2 * smallExtent.cx, smallExtent.cx / 5);
     EXPECT_GT(device.Ascent(), smallAscent);
-    EXPECT_EQ(device.TextExtent("").width, 0);
-    EXPECT_EQ(device.TextExtent("a\nb").height, largeExtent.height);   // one line
+    EXPECT_EQ(device.TextExtent("").cx, 0);
+    EXPECT_EQ(device.TextExtent("a\nb").cy, largeExtent.cy);   // one line
 }
 
 class HtmlDialogTest : public testing_support::GuiTest {

@@ -37,7 +37,7 @@ protected:
         wxMemoryDC dc(bitmap);
         dc.SetBackground(*wxWHITE_BRUSH);
         dc.Clear();
-        WindowRect rect = {2, 2, 38, 22};
+        platform::gfx::Rect rect = {2, 2, 38, 22};
         *result = api_->DrawThemeBackground(theme, &dc, part, state, &rect, nullptr);
         dc.SelectObject(wxNullBitmap);
         wxImage image = bitmap.ConvertToImage();
@@ -75,7 +75,7 @@ TEST_F(NativeTheme, DrawsTheClassesTheControlsUse)
     EXPECT_TRUE(api_->IsThemePartDefined(button, kButtonCheckBox, 1));
     EXPECT_FALSE(api_->IsThemePartDefined(combo, 7, 1));
 
-    ThemeSize box;
+    platform::gfx::Size box;
     EXPECT_EQ(api_->GetThemePartSize(button, nullptr, kButtonCheckBox, 1, nullptr, ThemeSizeKind::Draw, &box),
               kThemeOk);
     EXPECT_GT(box.cx, 8);

@@ -52,7 +52,7 @@ TEST_F(WindowPlacementOnScreen, SavedPlacementRestoresTheWindow)
 TEST_F(WindowPlacementOnScreen, PlacementOffTheScreenComesBackOntoIt)
 {
     profile_.WriteProfileString(kSection, "Window", "5000,4000,5400,4300");
-    common::WindowRect rect;
+    platform::gfx::Rect rect;
     ASSERT_TRUE(common::ReadWindowPlacement(profile_, kSection, "Window", &rect));
     wxRect display = wxDisplay(0u).GetClientArea();
     EXPECT_EQ(rect.Width(), 400);

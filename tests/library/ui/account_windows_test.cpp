@@ -45,6 +45,7 @@ using library::kProbeDealerKey;
 using library::kWaitCanceling;
 using library::kWaitCaption;
 using library::kWaitValidating;
+using common::SetFolderChooser;
 
 namespace {
 

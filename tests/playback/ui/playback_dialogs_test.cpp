@@ -460,7 +460,7 @@ TEST_F(PlaybackDialogs, CdTrackDialogOverADiscImage)
 {
     const auto cue = testing_support::MakeCdImage(world_.Root(), "etudes", {{440, 75 * 3}, {660, 75 * 6}}, "Etudes");
     setenv(platform::cdaudio::kImagesVariable, cue.c_str(), 1);
-    CdAudioDriveSource drives(world_.Root() / file_names::kCdPlayerIni);
+    CdAudioDriveSource drives(world_.Root() / common::file_names::kCdPlayerIni);
     CInsertCDDlg dialog(nullptr, drives, 6 * 25, {});
     unsetenv(platform::cdaudio::kImagesVariable);
     int entry = dialog.DriveBox()->FindString("Drive " + cue.string() + " Etudes");
@@ -487,7 +487,7 @@ TEST_F(PlaybackDialogs, CdTrackDialogShowsADiscWithoutATitleAsAnAudioDisc)
 {
     const auto cue = testing_support::MakeCdImage(world_.Root(), "untitled", {{440, 75 * 5}});
     setenv(platform::cdaudio::kImagesVariable, cue.c_str(), 1);
-    CdAudioDriveSource drives(world_.Root() / file_names::kCdPlayerIni);
+    CdAudioDriveSource drives(world_.Root() / common::file_names::kCdPlayerIni);
     CInsertCDDlg dialog(nullptr, drives, 5 * 25, {});
     unsetenv(platform::cdaudio::kImagesVariable);
     ASSERT_TRUE(testing_support::ShowAndWait(dialog));

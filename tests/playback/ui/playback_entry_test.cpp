@@ -81,9 +81,9 @@ TEST_F(PlaybackEntry, TheVolumeWindowKeepsItsOffsetFromTheFrame)
     auto* frame = new wxFrame(nullptr, wxID_ANY, "Frame", wxPoint(100, 100), wxSize(500, 400));
     ASSERT_TRUE(testing_support::ShowAndWait(*frame));
     SoftwareGains gains;
-    std::vector<common::Point> reported;
+    std::vector<platform::gfx::Point> reported;
     {
-        VolumeWindow volume(frame, gains, {30, 40}, [&](common::Point at) { reported.push_back(at); });
+        VolumeWindow volume(frame, gains, {30, 40}, [&](platform::gfx::Point at) { reported.push_back(at); });
         EXPECT_FALSE(volume.IsOpen());
         volume.Toggle();
         ASSERT_TRUE(volume.IsOpen());

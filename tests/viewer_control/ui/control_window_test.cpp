@@ -380,16 +380,16 @@ TEST_F(ControlTest, TheFirstSaveIsLoggedAndTheSaveDialogsBoxIsRemembered)
 
     // The download log has the file.
     fs::path log;
-    ASSERT_TRUE(GetDataFolderPath(true, log, file_names::kDownloadLog, false));
+    ASSERT_TRUE(common::GetDataFolderPath(true, log, common::file_names::kDownloadLog, false));
     const std::string logged = FileBytes(log);
     EXPECT_EQ(logged.rfind("# Vldown.log Rev 1.0\r\n", 0), 0u) << logged;
     EXPECT_NE(logged.find("Fre\t"), std::string::npos) << logged;
     EXPECT_NE(logged.find("\t\"" + chosen.string() + "\"\r\n"), std::string::npos) << logged;
 
     // The box's choice is remembered: the next dialog opens there, ticked.
-    CSettingsKey key;
+    common::CSettingsKey key;
     ASSERT_TRUE(key.Open());
-    EXPECT_EQ(key.QueryString(settings_keys::kSamples).value_or(""), chosenFolder.string());
+    EXPECT_EQ(key.QueryString(common::settings_keys::kSamples).value_or(""), chosenFolder.string());
     bool reopenedThere = false, tickedAgain = false;
     DriveDialog<viewer::ViewerSaveDialog>([&](viewer::ViewerSaveDialog& dialog) {
         if (fs::path(dialog.Chooser()->GetDirectory().utf8_string()) != chosenFolder)
@@ -443,7 +443,7 @@ TEST_F(ControlTest, PrintGoesThroughTheDesktopPrintPathToAPdfFile)
         EXPECT_FALSE(CWinUI::PrintBusy());
     }
     // The options are kept with the control's other settings.
-    CSettingsKey key;
+    common::CSettingsKey key;
     uint32_t eachCopy = 0;
     ASSERT_TRUE(key.Open());
     EXPECT_TRUE(key.QueryDword(common::print_option_names::kCoverEachCopy, eachCopy));

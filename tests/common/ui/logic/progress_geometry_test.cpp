@@ -65,8 +65,8 @@ TEST(ProgressGeometry, StatusBarShowsTheBarFromTheFirstPercentageUntilANegativeO
 
 TEST(ProgressGeometry, BarLiesInsideTheFirstPane)
 {
-    EXPECT_EQ(ProgressBarRect({0, 2, 300, 22}, false, 15, 1, 0), (WindowRect{1, 3, 299, 21}));
-    EXPECT_EQ(ProgressBarRect({0, 2, 300, 22}, true, 15, 1, 2), (WindowRect{1, 3, 316, 21}));
+    EXPECT_EQ(ProgressBarRect({0, 2, 300, 22}, false, 15, 1, 0), (platform::gfx::Rect{1, 3, 299, 21}));
+    EXPECT_EQ(ProgressBarRect({0, 2, 300, 22}, true, 15, 1, 2), (platform::gfx::Rect{1, 3, 316, 21}));
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+using platform::gfx::Rect;
+using platform::gfx::Size;
+
 namespace {
 
 using namespace common;
@@ -20,8 +23,8 @@ public:
         lastClassList = std::string(classList);
         return kFakeTheme;
     }
-    std::optional<ThemeResult> GetThemePartSize(ThemeHandle theme, wxDC*, int part, int state, const WindowRect*,
-                                                ThemeSizeKind kind, ThemeSize* size) override
+    std::optional<ThemeResult> GetThemePartSize(ThemeHandle theme, wxDC*, int part, int state, const Rect*,
+                                                ThemeSizeKind kind, Size* size) override
     {
         lastTheme = theme;
         lastPart = part;
@@ -49,7 +52,7 @@ TEST(ThemeApi, WithoutALibraryEveryForwarderAnswersItsFallback)
     CThemeApi api;
     auto* someWindow = reinterpret_cast<wxWindow*>(0x2000);
     auto* someDc = reinterpret_cast<wxDC*>(0x3000);
-    WindowRect rect = {0, 0, 20, 20}, untouched = {1, 2, 3, 4};
+    Rect rect = {0, 0, 20, 20}, untouched = {1, 2, 3, 4};
 
     EXPECT_EQ(api.OpenThemeData(someWindow, "BUTTON"), nullptr);
     EXPECT_FALSE(api.IsThemeActive());
@@ -72,8 +75,8 @@ TEST(ThemeApi, WithoutALibraryEveryForwarderAnswersItsFallback)
     EXPECT_EQ(api.EnableTheming(true), kThemeFail);
     // A fallback writes nothing to the caller's results.
     EXPECT_EQ(api.GetThemeBackgroundContentRect(kFakeTheme, someDc, 1, 1, &rect, &untouched), kThemeFail);
-    EXPECT_EQ(untouched, (WindowRect{1, 2, 3, 4}));
-    ThemeSize size = {7, 7};
+    EXPECT_EQ(untouched, (Rect{1, 2, 3, 4}));
+    Size size = {7, 7};
     EXPECT_EQ(api.GetThemePartSize(kFakeTheme, someDc, 1, 1, &rect, ThemeSizeKind::True, &size), kThemeFail);
     EXPECT_EQ(size.cx, 7);
     std::string name = "unchanged";
@@ -93,7 +96,7 @@ TEST(ThemeApi, LibraryLackingAnEntryPointFallsBackOnlyThere)
     EXPECT_EQ(older->lastWindow, window);
     EXPECT_EQ(older->lastClassList, "COMBOBOX;BUTTON");
 
-    ThemeSize size;
+    Size size;
     EXPECT_EQ(api.GetThemePartSize(kFakeTheme, nullptr, kButtonCheckBox, kCheckBoxCheckedNormal, nullptr,
                                    ThemeSizeKind::Draw, &size), kThemeOk);
     EXPECT_EQ(size.cx, 13);
@@ -106,7 +109,7 @@ TEST(ThemeApi, LibraryLackingAnEntryPointFallsBackOnlyThere)
 
     // Entry points this library lacks.
     EXPECT_FALSE(api.IsAppThemed());
-    WindowRect rect = {0, 0, 10, 10};
+    Rect rect = {0, 0, 10, 10};
     EXPECT_EQ(api.DrawThemeBackground(kFakeTheme, nullptr, 1, 1, &rect, nullptr), kThemeFail);
     EXPECT_EQ(api.GetThemeSysColor(kFakeTheme, 5), kColorWhite);
     EXPECT_EQ(api.GetThemeAppProperties(), 0u);

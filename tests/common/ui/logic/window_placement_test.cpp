@@ -14,7 +14,7 @@ using common::FitRectToScreen;
 using common::FormatWindowPlacement;
 using common::ParseWindowPlacement;
 using common::ScreenLayout;
-using common::WindowRect;
+using platform::gfx::Rect;
 
 // One 1920x1080 monitor with a 40-pixel panel at the bottom.
 ScreenLayout SingleMonitor()
@@ -41,7 +41,7 @@ TEST(WindowPlacementText, ParsesAsTheCScannerWould)
     struct Case {
         const char* text;
         bool parses;
-        WindowRect rect;
+        Rect rect;
         std::optional<int> maximized;
     };
     const Case cases[] = {
@@ -77,16 +77,16 @@ TEST(WindowPlacementText, FormatsFourOrFiveNumbers)
     EXPECT_EQ(FormatWindowPlacement({10, -20, 300, 400}, false), "10,-20,300,400 0");
     auto back = ParseWindowPlacement(FormatWindowPlacement({INT_MIN, 0, INT_MAX, 1}, true));
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->rect, (WindowRect{INT_MIN, 0, INT_MAX, 1}));
+    EXPECT_EQ(back->rect, (Rect{INT_MIN, 0, INT_MAX, 1}));
 }
 
 TEST(FitRectToScreen, MovesRectanglesOntoTheScreenKeepingTheirSize)
 {
     struct Case {
         const char* what;
-        WindowRect in;
+        Rect in;
         bool useWorkArea;
-        WindowRect out;
+        Rect out;
         bool fits;
     };
     const Case cases[] = {
@@ -100,7 +100,7 @@ TEST(FitRectToScreen, MovesRectanglesOntoTheScreenKeepingTheirSize)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        WindowRect rect = c.in;
+        Rect rect = c.in;
         EXPECT_EQ(FitRectToScreen(rect, c.useWorkArea, SingleMonitor()), c.fits);
         EXPECT_EQ(rect, c.out);
     }
@@ -110,24 +110,24 @@ TEST(FitRectToScreen, RectangleOfADetachedMonitorGoesToTheNearestWorkArea)
 {
     // Left where a third monitor used to be, right of the second one: the
     // second one's work area takes it, whatever the flag says.
-    WindowRect rect = {3400, 10, 3800, 310};
+    Rect rect = {3400, 10, 3800, 310};
     EXPECT_TRUE(FitRectToScreen(rect, false, TwoMonitors()));
-    EXPECT_EQ(rect, (WindowRect{2800, 30, 3200, 330}));
+    EXPECT_EQ(rect, (Rect{2800, 30, 3200, 330}));
 
     // Far below the first monitor.
     rect = {100, 5000, 500, 5300};
     EXPECT_TRUE(FitRectToScreen(rect, false, TwoMonitors()));
-    EXPECT_EQ(rect, (WindowRect{100, 740, 500, 1040}));
+    EXPECT_EQ(rect, (Rect{100, 740, 500, 1040}));
 }
 
 TEST(FitRectToScreen, OnTheSecondMonitorTheVirtualScreenBounds)
 {
-    WindowRect rect = {2000, 1000, 2400, 1200};   // mostly on the second monitor
+    Rect rect = {2000, 1000, 2400, 1200};   // mostly on the second monitor
     EXPECT_TRUE(FitRectToScreen(rect, false, TwoMonitors()));
-    EXPECT_EQ(rect, (WindowRect{2000, 880, 2400, 1080}));
+    EXPECT_EQ(rect, (Rect{2000, 880, 2400, 1080}));
     rect = {2000, 1000, 2400, 1200};
     EXPECT_TRUE(FitRectToScreen(rect, true, TwoMonitors()));
-    EXPECT_EQ(rect, (WindowRect{2000, 824, 2400, 1024}));
+    EXPECT_EQ(rect, (Rect{2000, 824, 2400, 1024}));
 }
 
 TEST(FitRectToScreen, WithoutMonitorsTheFullScreenSizeBounds)
@@ -135,14 +135,14 @@ TEST(FitRectToScreen, WithoutMonitorsTheFullScreenSizeBounds)
     ScreenLayout screen;
     screen.fullScreenWidth = 800;
     screen.fullScreenHeight = 600;
-    WindowRect rect = {700, 500, 900, 700};
+    Rect rect = {700, 500, 900, 700};
     EXPECT_TRUE(FitRectToScreen(rect, true, screen));
-    EXPECT_EQ(rect, (WindowRect{600, 400, 800, 600}));
+    EXPECT_EQ(rect, (Rect{600, 400, 800, 600}));
 }
 
 TEST(FitRectToScreen, ExtremeStoredEdgesDoNotOverflow)
 {
-    WindowRect rect = {INT_MIN, INT_MIN, INT_MAX, INT_MAX};
+    Rect rect = {INT_MIN, INT_MIN, INT_MAX, INT_MAX};
     EXPECT_FALSE(FitRectToScreen(rect, false, SingleMonitor()));
     EXPECT_EQ(rect.left, 0);
     EXPECT_EQ(rect.top, 0);
@@ -161,17 +161,17 @@ TEST_F(WindowPlacementProfile, RoundTripsWithAndWithoutTheMaximizedFlag)
     ASSERT_TRUE(common::SaveWindowPlacement(profile_, kSection, "Window", {40, 50, 840, 650}, true));
     EXPECT_EQ(profile_.GetProfileString(kSection, "Window"), "40,50,840,650 1");
 
-    WindowRect rect;
+    Rect rect;
     bool maximized = false;
     ASSERT_TRUE(common::ReadWindowPlacement(profile_, kSection, "Window", &rect, &maximized, SingleMonitor()));
-    EXPECT_EQ(rect, (WindowRect{40, 50, 840, 650}));
+    EXPECT_EQ(rect, (Rect{40, 50, 840, 650}));
     EXPECT_TRUE(maximized);
 
     // Four numbers: the flag stays as the caller set it.
     ASSERT_TRUE(common::SaveWindowPlacement(profile_, kSection, "GoTo", {10, 10, 210, 110}, std::nullopt));
     maximized = true;
     ASSERT_TRUE(common::ReadWindowPlacement(profile_, kSection, "GoTo", &rect, &maximized, SingleMonitor()));
-    EXPECT_EQ(rect, (WindowRect{10, 10, 210, 110}));
+    EXPECT_EQ(rect, (Rect{10, 10, 210, 110}));
     EXPECT_TRUE(maximized);
     maximized = false;
     ASSERT_TRUE(common::ReadWindowPlacement(profile_, kSection, "GoTo", &rect, &maximized, SingleMonitor()));
@@ -181,9 +181,9 @@ TEST_F(WindowPlacementProfile, RoundTripsWithAndWithoutTheMaximizedFlag)
 TEST_F(WindowPlacementProfile, StoredRectangleIsFittedOntoTheScreen)
 {
     profile_.WriteProfileString(kSection, "Window", "1800,1000,2200,1300 0");
-    WindowRect rect;
+    Rect rect;
     ASSERT_TRUE(common::ReadWindowPlacement(profile_, kSection, "Window", &rect, nullptr, SingleMonitor()));
-    EXPECT_EQ(rect, (WindowRect{1520, 780, 1920, 1080}));
+    EXPECT_EQ(rect, (Rect{1520, 780, 1920, 1080}));
 }
 
 TEST_F(WindowPlacementProfile, MissingOrUnreadableEntriesLeaveTheCallersValues)
@@ -193,10 +193,10 @@ TEST_F(WindowPlacementProfile, MissingOrUnreadableEntriesLeaveTheCallersValues)
     profile_.WriteProfileInt(kSection, "Number", 5);   // another type reads as missing
     for (const char* name : {"Missing", "Broken", "Empty", "Number"}) {
         SCOPED_TRACE(name);
-        WindowRect rect = {1, 2, 3, 4};
+        Rect rect = {1, 2, 3, 4};
         bool maximized = true;
         EXPECT_FALSE(common::ReadWindowPlacement(profile_, kSection, name, &rect, &maximized, SingleMonitor()));
-        EXPECT_EQ(rect, (WindowRect{1, 2, 3, 4}));
+        EXPECT_EQ(rect, (Rect{1, 2, 3, 4}));
         EXPECT_TRUE(maximized);
     }
     EXPECT_FALSE(common::ReadWindowPlacement(profile_, kSection, "Broken", nullptr, nullptr, SingleMonitor()));

@@ -26,7 +26,7 @@ void FrameScreen::SavePlacement()
     const platform::AppProfile& profile = options_.Profile().Profile();
     if (launchedFromBrowser_) {
         // Maximised for the other program's sake: the user's own choice stays.
-        common::WindowRect remembered;
+        platform::gfx::Rect remembered;
         bool maximized = false;
         common::ReadWindowPlacement(profile, platform::kOptionsProfileSection, kPlacementEntry, &remembered, &maximized);
         common::SaveWindowPlacement(

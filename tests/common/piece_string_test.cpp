@@ -9,7 +9,6 @@
 #include <stdexcept>
 
 using common::CPieceString;
-using common::kInternetMessageBase;
 
 namespace {
 

@@ -16,7 +16,6 @@
 #include "app/ui/frame_files.h"
 #include "app/ui/frame_help.h"
 #include "app/ui/frame_keys.h"
-#include "app/ui/frame_toolbar.h"
 #include "app/ui/frame_music_manager.h"
 #include "app/ui/frame_options.h"
 #include "app/ui/frame_playback.h"
@@ -126,8 +125,6 @@ CMainFrame::CMainFrame(AppOptions& options, CPellumDoc& document, DeviceStart de
     layout->Add(view_, 1, wxEXPAND);
     SetSizer(layout);
     view_->SetFocus();
-    // After the first page's report, before anything the program queues then.
-    view_->SetAfterFirstPaintHandler([this] { FillFrameToolBar(*toolBarCombo_); });
     playback_->Init();
     help_->Init();
     if (devices == DeviceStart::kAtOnce)
@@ -234,18 +231,56 @@ void CMainFrame::CreateMenus()
 
 void CMainFrame::CreateToolBarWithControls()
 {
-    // The bar takes its final height now; its other buttons come after the
-    // first paint (frame_toolbar.cpp).
     toolBarCombo_ = new CToolBarCombo(this);
-    const FrameToolBarBoxes boxes = MakeFrameToolBar(*toolBarCombo_, *this);
-    toolBar_ = boxes.first;
-    tempoControl_ = boxes.tempo;
+    // Groups that stay together when a narrow window wraps the bar.
+    auto group = [this] {
+        wxToolBar* row = toolBarCombo_->AddRow();
+        row->SetToolBitmapSize(wxSize(kToolIconSize, kToolIconSize));
+        return row;
+    };
+    toolBar_ = group();
+    // Pressed while the Sheet Music Manager shows.
+    toolBar_->AddTool(ToWindowId(kCmdManageMusic), "Manage Music Files", MakeToolIcon(ToolIcon::kManage),
+                      "Manage Music Files", wxITEM_CHECK);
+    toolBar_->AddSeparator();
+    wxToolBar* playing = group();
+    // The drop-down arrow chooses the start delay.
+    playing->AddTool(ToWindowId(kCmdPlay), "Play", MakeToolIcon(ToolIcon::kPlay), "Play", wxITEM_DROPDOWN);
+    playing->AddTool(ToWindowId(kCmdStop), "Stop", MakeToolIcon(ToolIcon::kStop), "Stop");
+    tempoControl_ = new CNumericEdit(playing, kIdTempoControl,
+                                     CNumericEdit::kShowSpin | CNumericEdit::kShowDropButton |
+                                         CNumericEdit::kShowBar | CNumericEdit::kNotifyWhileTracking);
+    tempoControl_->SetRange(0, 6144);
     tempoControl_->SetPositionHandler([this](int position) { OnTempoPosition(position); });
-    pageBox_ = boxes.pageBox;
-    instrumentBox_ = boxes.instruments;
+    playing->AddControl(tempoControl_);
+    playing->AddTool(ToWindowId(kCmdAdjustVolume), "Adjust Volume", MakeToolIcon(ToolIcon::kVolume), "Adjust Volume",
+                     wxITEM_CHECK);
+    playing->AddSeparator();
+    wxToolBar* pages = group();
+    pages->AddTool(ToWindowId(kCmdPreviousPage), "Previous Page", MakeToolIcon(ToolIcon::kPrevious), "Previous Page");
+    pageBox_ = new CPageNumberEdit(pages, *this, kIdPageNumberBox);
+    // Four digits wide: the toolkit's own width for a text box is far wider.
+    pageBox_->SetInitialSize(pageBox_->GetSizeFromTextSize(pageBox_->GetTextExtent("0000").x));
+    pages->AddControl(pageBox_);
+    pages->AddTool(ToWindowId(kCmdNextPage), "Next Page", MakeToolIcon(ToolIcon::kNext), "Next Page");
+    pages->AddSeparator();
+    wxToolBar* instruments = group();
+    instrumentBox_ = new wxChoice(instruments, kIdInstrumentBox, wxDefaultPosition,
+                                  wxSize(instruments->GetTextExtent("M").x * 16, -1));
     instrumentBox_->Bind(wxEVT_CHOICE, [this](wxCommandEvent& event) {
         RunCommand(kCmdInstrumentFirst + event.GetSelection());
     });
+    instruments->AddControl(instrumentBox_);
+    wxToolBar* zoom = group();
+    zoom->AddTool(ToWindowId(kCmdCancelSelections), "Cancel Selections", MakeToolIcon(ToolIcon::kCancel), "Cancel Selections");
+    zoom->AddTool(ToWindowId(kCmdZoomOnBox), "Zoom On Box", MakeToolIcon(ToolIcon::kZoomBox), "Zoom On Box");
+    zoom->AddTool(ToWindowId(kCmdFitIntoWindow), "Fit Into Window", MakeToolIcon(ToolIcon::kFitWindow), "Fit Into Window",
+                  wxITEM_CHECK);
+    zoom->AddTool(ToWindowId(kCmdFitWidth), "Fit Width", MakeToolIcon(ToolIcon::kFitWidth), "Fit Width", wxITEM_CHECK);
+    zoom->AddSeparator();
+    wxToolBar* online = group();
+    online->AddTool(ToWindowId(kCmdGoOnline), "Go Online", MakeToolIcon(ToolIcon::kOnline), "Go Online");
+    toolBarCombo_->Realize();
 }
 
 bool CMainFrame::OpenDocument(const std::filesystem::path& path)

@@ -461,17 +461,10 @@ void CPellumView::OnPaint(wxPaintEvent&)
         DrawPage(cr, clip);
     }
     cairo_restore(cr);
-    const bool firstPage = document_.HasPages() && !paintedPage_;
-    const bool first = !painted_;
-    paintedPage_ = paintedPage_ || firstPage;
-    painted_ = true;
-    if ((firstPage && firstPaint_) || (first && afterFirstPaint_)) {
-        CallAfter([this, firstPage, first] {
-            if (firstPage && firstPaint_)
-                firstPaint_();
-            if (first && afterFirstPaint_)
-                afterFirstPaint_();
-        });
+    if (document_.HasPages() && !paintedPage_) {
+        paintedPage_ = true;
+        if (firstPaint_)
+            CallAfter([this] { firstPaint_(); });
     }
 }
 

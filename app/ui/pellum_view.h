@@ -104,9 +104,6 @@ public:
 
     // Called once after the first page has been painted.
     void SetFirstPaintHandler(std::function<void()> handler) { firstPaint_ = std::move(handler); }
-    // Called once after the first paint of anything (a page or the no-music
-    // screen); after the first-page handler when that paint showed the page.
-    void SetAfterFirstPaintHandler(std::function<void()> handler) { afterFirstPaint_ = std::move(handler); }
     bool HasPaintedPage() const { return paintedPage_; }
     // The page on screen is held by the display server, not in memory here.
     bool PageKeptByDisplay() const { return shownPage_.Held(); }
@@ -234,9 +231,7 @@ private:
     bool hasSelectionRects_ = false;
     bool inSizeHandler_ = false;
     bool paintedPage_ = false;
-    bool painted_ = false;
     std::function<void()> firstPaint_;
-    std::function<void()> afterFirstPaint_;
     bool playing_ = false;
     PlayZoom playZoom_;
     // The zoom a Play that fails to start returns to.

@@ -34,7 +34,6 @@ struct Gtk {
     void* (*windowFocus)(void* window) = nullptr;
     int (*isAncestor)(void* widget, void* ancestor) = nullptr;
     int (*activate)(void* widget) = nullptr;
-    void (*preferredWidth)(void* widget, int* minimum, int* natural) = nullptr;
 
     static const Gtk& Get()
     {
@@ -58,7 +57,6 @@ struct Gtk {
             find(g.windowFocus, "gtk_window_get_focus");
             find(g.isAncestor, "gtk_widget_is_ancestor");
             find(g.activate, "gtk_widget_activate");
-            find(g.preferredWidth, "gtk_widget_get_preferred_width");
             return g;
         }();
         return gtk;
@@ -157,7 +155,6 @@ wxToolBar* CToolBarCombo::AddRow()
                               wxTB_HORIZONTAL | wxTB_FLAT | wxTB_NODIVIDER);
     rows_.push_back(row);
     focusHooked_.push_back(false);
-    reserved_.push_back(wxSize());
     lines_.clear();
     return row;
 }
@@ -249,24 +246,6 @@ bool CToolBarCombo::MoveFocus(wxToolBar* row, bool backward)
     return StepFocus(toolbar, backward ? kTabBackward : kTabForward, HoldsFocus(toolbar));
 }
 
-void CToolBarCombo::ReserveSize(wxToolBar* row, const wxSize& room)
-{
-    const auto found = std::find(rows_.begin(), rows_.end(), row);
-    if (found != rows_.end())
-        reserved_[static_cast<size_t>(found - rows_.begin())] = wxSize(std::max(room.x, 0), std::max(room.y, 0));
-}
-
-int CToolBarCombo::ItemWidth(wxToolBar* row, int position) const
-{
-    const Gtk& gtk = Gtk::Get();
-    void* toolbar = row ? row->GTKGetToolbar() : nullptr;
-    if (!toolbar || !gtk.Complete() || !gtk.preferredWidth || position < 0 || position >= gtk.itemCount(toolbar))
-        return 0;
-    int minimum = 0, natural = 0;
-    gtk.preferredWidth(gtk.nthItem(toolbar, position), &minimum, &natural);
-    return natural;
-}
-
 int CToolBarCombo::FullWidth() const
 {
     int width = 0;
@@ -277,16 +256,14 @@ int CToolBarCombo::FullWidth() const
 
 void CToolBarCombo::Realize()
 {
-    for (size_t i = 0; i < rows_.size(); ++i) {
-        wxToolBar* row = rows_[i];
+    for (wxToolBar* row : rows_) {
         row->Realize();
         FocusEachButton(row);
         // A row never gets less than all its buttons: the toolkit would
         // otherwise hide the last ones behind an overflow arrow.
         row->SetMinSize(wxDefaultSize);
         row->InvalidateBestSize();
-        const wxSize best = row->GetBestSize();
-        row->SetMinSize(wxSize(best.x + reserved_[i].x, reserved_[i].y > best.y ? reserved_[i].y : -1));
+        row->SetMinSize(wxSize(row->GetBestSize().x, -1));
     }
     InvalidateBestSize();
     // The groups' widths changed: the lines are made anew.

@@ -49,13 +49,6 @@ public:
 
     // Lays the groups out again after buttons or controls came or went.
     void Realize();
-    // Keeps room in `row` for buttons still to come, so that the lines wrap
-    // where they will and are as high as they will be: `room.x` pixels of
-    // width beyond what it holds and at least `room.y` of height; none once
-    // they are there.
-    void ReserveSize(wxToolBar* row, const wxSize& room);
-    // The width the toolkit asks for the item at `position` of `row`; 0 when unknown.
-    int ItemWidth(wxToolBar* row, int position) const;
     // As many groups on each line as `width` holds, on as many lines as that
     // takes; true when the layout changed.
     bool WrapForWidth(int width);
@@ -70,7 +63,6 @@ private:
 
     std::vector<wxToolBar*> rows_;
     std::vector<bool> focusHooked_;
-    std::vector<wxSize> reserved_;
     wxBoxSizer* sizer_ = nullptr;
     // How many groups each line holds.
     std::vector<size_t> lines_;

@@ -5,7 +5,6 @@
 #include "app/options/app_options.h"
 #include "app/pellum_doc.h"
 #include "app/playback_session.h"
-#include "app/ui/frame_toolbar.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/pellum_view.h"
 #include "support/gui_test.h"
@@ -49,12 +48,10 @@ protected:
         frame_ = new app::CMainFrame(options_, *document_);
         frame_->SetSize(width, height);
     }
-    // Opens the score and shows the frame until it is laid out and painted,
-    // and its toolbar's buttons, which come after the first paint, are there.
+    // Opens the score and shows the frame until it is laid out and painted.
     bool OpenAndShow(const std::filesystem::path& score)
     {
-        return frame_->OpenDocument(score) && testing_support::ShowAndWait(*frame_)
-            && testing_support::PumpUntil([this] { return app::FrameToolBarFilled(*frame_->ToolBarCombo()); });
+        return frame_->OpenDocument(score) && testing_support::ShowAndWait(*frame_);
     }
     void Run(int command)
     {

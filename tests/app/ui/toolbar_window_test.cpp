@@ -2,10 +2,7 @@
 // dismissed without changing the speed, the two rows of a narrow window, and
 // the controls that have nothing to act on without a document.
 #include "app/frame_ids.h"
-#include "app/desktop/execute_command.h"
 #include "app/ui/frame_playback.h"
-#include "app/ui/frame_toolbar.h"
-#include "app/ui/frame_back.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/no_music_screen.h"
 #include "app/ui/numeric_edit.h"
@@ -16,7 +13,6 @@
 #include "main_frame_test.h"
 #include "support/gui_test.h"
 
-#include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/image.h>
 #include <wx/menu.h>
@@ -150,47 +146,6 @@ void ExpectAllControlsVisible(CMainFrame& frame)
     for (int command : {kCmdManageMusic, kCmdPlay, kCmdStop, kCmdAdjustVolume, kCmdPreviousPage, kCmdNextPage,
                         kCmdCancelSelections, kCmdZoomOnBox, kCmdFitIntoWindow, kCmdFitWidth, kCmdGoOnline})
         EXPECT_NE(bar.FindById(ToWindowId(command)), nullptr) << command;
-}
-
-// The first page shows before the bar's other buttons come, in the space
-// kept for them: the score does not move when they do, and then every
-// button and box is there, Back among them when a start asked for it.
-TEST_F(ToolbarWindowTest, TheButtonsComeAfterTheFirstPageWithoutMovingIt)
-{
-    const struct {
-        int width;
-        bool back;
-    } cases[] = {{1000, false}, {1000, true}, {560, false}, {400, true}};
-    for (const auto& test : cases) {
-        SCOPED_TRACE(testing::Message() << test.width << (test.back ? " with Back" : ""));
-        CreateFrame(test.width, 700);
-        CToolBarCombo& bar = *frame_->ToolBarCombo();
-        if (test.back)
-            frame_->Back().ShowBackButton(kStartModeBackToWeb);
-        struct Seen {
-            bool painted = false;
-            wxRect view;
-            bool filled = false;
-        } atFirstPage;
-        View().SetFirstPaintHandler([&] {
-            atFirstPage = {true, wxRect(View().GetPosition(), View().GetClientSize()), FrameToolBarFilled(bar)};
-        });
-        ASSERT_TRUE(OpenAndShow(app_test::WriteScore(env_.Root() / "piece.mtd", 24, "Toolbar Piece")));
-        ASSERT_TRUE(testing_support::PumpUntil([&] { return atFirstPage.painted && FrameToolBarFilled(bar); }));
-        ASSERT_TRUE(testing_support::PaintNow(*frame_));
-        EXPECT_FALSE(atFirstPage.filled) << "the first page does not wait for the buttons";
-        EXPECT_EQ(wxRect(View().GetPosition(), View().GetClientSize()), atFirstPage.view);
-        ExpectAllControlsVisible(*frame_);
-        if (test.back) {
-            ASSERT_NE(frame_->Back().Button(), nullptr);
-            EXPECT_EQ(frame_->Back().Button()->GetLabel(), "Back to Web");
-            EXPECT_EQ(bar.FirstRow()->GetToolPos(frame_->Back().Button()->GetId()), 1) << "beside Manage";
-        }
-        testing_support::SaveScreenshot(*frame_, "toolbar_filled_" + std::to_string(test.width));
-        frame_->Destroy();
-        frame_ = nullptr;
-        testing_support::PumpEvents();
-    }
 }
 
 TEST_F(ToolbarWindowTest, ANarrowWindowShowsEveryControlOnTwoRows)
@@ -432,9 +387,6 @@ TEST_F(ToolbarWindowTest, WithoutAScorePlayAndNextPageAreGreyedBeforeAnythingRun
     // Before the first idle time: a message box at the start keeps idle away.
     CreateFrame(1000, 760);
     CToolBarCombo& bar = *frame_->ToolBarCombo();
-    EXPECT_FALSE(bar.FindById(ToWindowId(kCmdPlay))->IsEnabled());
-    // The other buttons come greyed, whenever they come.
-    FillFrameToolBar(bar);
     for (int command : {kCmdPlay, kCmdNextPage, kCmdPreviousPage, kCmdStop})
         EXPECT_FALSE(bar.FindById(ToWindowId(command))->IsEnabled()) << command;
     ASSERT_TRUE(testing_support::ShowAndWait(*frame_));

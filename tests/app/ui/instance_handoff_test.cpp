@@ -4,6 +4,7 @@
 // window ends it with 0. Children are killed whatever happens; every wait is
 // bounded.
 #include "app/options/app_options.h"
+#include "common/settings.h"
 #include "app/desktop/instance_channel.h"
 #include "app/recent_files.h"
 #include "app/desktop/startup_mode.h"
@@ -326,6 +327,9 @@ TEST_F(InstanceHandOffTest, AFifoIsRefusedAtOnce)
     const std::filesystem::path trio = app_test::WriteScore(env.Root() / "trio.mtd", 8, "Trio");
     const std::filesystem::path errors = env.Root() / "errors.txt";
     constexpr auto kAtOnce = std::chrono::seconds(20);
+    // The manager stays shut: on a slow machine its first sign-in question
+    // could come up between the hand-overs and hold the later one.
+    AppOptions().Profile().WriteInt(common::option_names::kAutoOpenManager, 0);
 
     {
         const std::filesystem::path midi = env.Root() / "x.mid";

@@ -649,15 +649,9 @@ std::optional<RunFigures> PlayingFigures(
     return figures;
 }
 
-// The fluidsynth command playing `midi` in real time as Brevilon's
-// synthesizer does, into its file driver at 10 ms periods (441 frames),
-// watched like Brevilon from two seconds in.
-std::optional<RunFigures> FluidsynthPlayingFigures(
-    const std::filesystem::path& midi, std::chrono::seconds window, std::string* error)
+// Starts the command `words` from the path with its output thrown away; 0 when it cannot start.
+pid_t SpawnSilent(const std::vector<std::string>& words)
 {
-    const std::vector<std::string> words
-        = {"fluidsynth", "-ni", "-q", "-g", "0.4", "-r", "44100", "-a", "file", "-z", "441", "-o",
-            "audio.file.name=/dev/null", "-o", "audio.file.type=raw", platform::kGeneralMidiSoundFont, midi.string()};
     std::vector<char*> argv;
     for (const std::string& word : words)
         argv.push_back(const_cast<char*>(word.c_str()));
@@ -669,7 +663,19 @@ std::optional<RunFigures> FluidsynthPlayingFigures(
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
+    return spawned == 0 ? pid : 0;
+}
+
+// The fluidsynth command playing `midi` in real time as Brevilon's
+// synthesizer does, into its file driver at 10 ms periods (441 frames),
+// watched like Brevilon from two seconds in.
+std::optional<RunFigures> FluidsynthPlayingFigures(
+    const std::filesystem::path& midi, std::chrono::seconds window, std::string* error)
+{
+    const pid_t pid = SpawnSilent({"fluidsynth", "-ni", "-q", "-g", "0.4", "-r", "44100", "-a", "file", "-z", "441",
+        "-o", "audio.file.name=/dev/null", "-o", "audio.file.type=raw", platform::kGeneralMidiSoundFont,
+        midi.string()});
+    if (pid <= 0) {
         *error = "could not start fluidsynth";
         return std::nullopt;
     }
@@ -682,20 +688,9 @@ std::optional<RunFigures> FluidsynthPlayingFigures(
 // CPU ms the fluidsynth command spends per second of `midi` rendered.
 double FluidsynthCpuPerSecond(const std::filesystem::path& midi, const std::filesystem::path& wav)
 {
-    const std::vector<std::string> words = {"fluidsynth", "-ni", "-q", "-g", "0.4", "-r", "44100", "-R", "0", "-C", "0",
-        "-F", wav.string(), platform::kGeneralMidiSoundFont, midi.string()};
-    std::vector<char*> argv;
-    for (const std::string& word : words)
-        argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
+    const pid_t pid = SpawnSilent({"fluidsynth", "-ni", "-q", "-g", "0.4", "-r", "44100", "-R", "0", "-C", "0", "-F",
+        wav.string(), platform::kGeneralMidiSoundFont, midi.string()});
+    if (pid <= 0)
         return -1;
     int status = 0;
     rusage usage{};

@@ -1,5 +1,5 @@
 // The heap use of a benchmark executable that counts every allocation
-// (playback_bench replaces operator new for this).
+// (heap_counter.cpp, linked into it, replaces operator new for this).
 #pragma once
 
 #include <cstdint>

@@ -43,73 +43,6 @@ using score::ScoreModel;
 
 namespace {
 
-std::atomic<int64_t> heapInUse{0};
-std::atomic<int64_t> heapPeak{0};
-constexpr size_t kHeader = alignof(std::max_align_t);
-
-void* CountedAllocate(size_t size)
-{
-    auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
-    if (!block)
-        throw std::bad_alloc();
-    *reinterpret_cast<size_t*>(block) = size;
-    int64_t now = heapInUse.fetch_add(static_cast<int64_t>(size)) + static_cast<int64_t>(size);
-    int64_t peak = heapPeak.load();
-    while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) { }
-    return block + kHeader;
-}
-
-void CountedFree(void* pointer)
-{
-    if (!pointer)
-        return;
-    auto* block = static_cast<unsigned char*>(pointer) - kHeader;
-    heapInUse.fetch_sub(static_cast<int64_t>(*reinterpret_cast<size_t*>(block)));
-    std::free(block);
-}
-
-} // namespace
-
-void* operator new(size_t size)
-{
-    return CountedAllocate(size);
-}
-void* operator new[](size_t size)
-{
-    return CountedAllocate(size);
-}
-void operator delete(void* pointer) noexcept
-{
-    CountedFree(pointer);
-}
-void operator delete[](void* pointer) noexcept
-{
-    CountedFree(pointer);
-}
-void operator delete(void* pointer, size_t) noexcept
-{
-    CountedFree(pointer);
-}
-void operator delete[](void* pointer, size_t) noexcept
-{
-    CountedFree(pointer);
-}
-
-int64_t HeapInUse()
-{
-    return heapInUse.load();
-}
-int64_t HeapPeak()
-{
-    return heapPeak.load();
-}
-void ResetHeapPeak()
-{
-    heapPeak = heapInUse.load();
-}
-
-namespace {
-
 class NullWriter : public MidiDataWriter {
 public:
     bool ChannelEvent(int32_t, int, int, int, int) override { return true; }
@@ -201,8 +134,8 @@ void BM_BuildIntoNullWriter(benchmark::State& state)
     const MidiBuildInput input = LongScore();
     int64_t notes = 0;
     int32_t queue = 0;
-    heapPeak = heapInUse.load();
-    int64_t base = heapInUse.load();
+    ResetHeapPeak();
+    int64_t base = HeapInUse();
     for (auto _ : state) {
         NullWriter writer;
         MidiSequenceBuilder builder(fixture.settings, fixture.instruments);
@@ -211,7 +144,7 @@ void BM_BuildIntoNullWriter(benchmark::State& state)
         notes += NotesOf(input);
         queue = builder.NoteOffQueue().Count();
     }
-    Report(state, notes, queue, heapPeak.load() - base);
+    Report(state, notes, queue, HeapPeak() - base);
 }
 BENCHMARK(BM_BuildIntoNullWriter)->Unit(benchmark::kMillisecond);
 
@@ -222,8 +155,8 @@ void BM_BuildIntoMidiFile(benchmark::State& state)
     auto path = fixture.env.Root() / "long.mid";
     int64_t notes = 0;
     int32_t queue = 0;
-    heapPeak = heapInUse.load();
-    int64_t base = heapInUse.load();
+    ResetHeapPeak();
+    int64_t base = HeapInUse();
     for (auto _ : state) {
         MidiFile file(path);
         MidiSequenceBuilder builder(fixture.settings, fixture.instruments);
@@ -233,7 +166,7 @@ void BM_BuildIntoMidiFile(benchmark::State& state)
         queue = builder.NoteOffQueue().Count();
     }
     state.counters["file_KiB"] = static_cast<double>(std::filesystem::file_size(path)) / 1024.0;
-    Report(state, notes, queue, heapPeak.load() - base);
+    Report(state, notes, queue, HeapPeak() - base);
 }
 BENCHMARK(BM_BuildIntoMidiFile)->Unit(benchmark::kMillisecond);
 
@@ -272,8 +205,8 @@ void BM_BuildScoreContextIntoNullWriter(benchmark::State& state)
     PartInstrumentTable instruments;
     instruments.SetInstruments(model->programs);
     int32_t queue = 0;
-    heapPeak = heapInUse.load();
-    int64_t base = heapInUse.load();
+    ResetHeapPeak();
+    int64_t base = HeapInUse();
     for (auto _ : state) {
         NullWriter writer;
         MidiSequenceBuilder builder(fixture.settings, instruments);
@@ -282,7 +215,7 @@ void BM_BuildScoreContextIntoNullWriter(benchmark::State& state)
         queue = builder.NoteOffQueue().Count();
     }
     state.counters["queue_at_end"] = queue;
-    state.counters["peak_heap_KiB"] = static_cast<double>(heapPeak.load() - base) / 1024.0;
+    state.counters["peak_heap_KiB"] = static_cast<double>(HeapPeak() - base) / 1024.0;
     FreeScoreModel(model);
 }
 BENCHMARK(BM_BuildScoreContextIntoNullWriter)->Unit(benchmark::kMillisecond);

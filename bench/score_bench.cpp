@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "heap_counter.h"
 #include "score/file/lzdecoder.h"
 #include "score/document/mtdfile.h"
 #include "tools/writer/container_writer.h"
@@ -27,82 +28,6 @@ using score::FreeLzDecoder;
 using score::MemorySource;
 using score::MtdFile;
 using score::ReadFromMemorySource;
-
-// ---------------------------------------------------------------------------
-// Heap accounting: every plain operator new of this program is counted, so a
-// benchmark can report the peak number of bytes held while it ran.
-
-namespace {
-std::atomic<int64_t> heapInUse{0};
-std::atomic<int64_t> heapPeak{0};
-constexpr size_t kHeader = alignof(std::max_align_t);
-
-void* CountedAllocate(size_t size)
-{
-    auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
-    if (block == nullptr)
-        throw std::bad_alloc();
-    *reinterpret_cast<size_t*>(block) = size;
-    int64_t now = heapInUse.fetch_add(static_cast<int64_t>(size)) + static_cast<int64_t>(size);
-    int64_t peak = heapPeak.load();
-    while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) { }
-    return block + kHeader;
-}
-
-void CountedFree(void* pointer)
-{
-    if (pointer == nullptr)
-        return;
-    auto* block = static_cast<unsigned char*>(pointer) - kHeader;
-    heapInUse.fetch_sub(static_cast<int64_t>(*reinterpret_cast<size_t*>(block)));
-    std::free(block);
-}
-} // namespace
-
-void* operator new(size_t size)
-{
-    return CountedAllocate(size);
-}
-void* operator new[](size_t size)
-{
-    return CountedAllocate(size);
-}
-void* operator new(size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return CountedAllocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](size_t size, const std::nothrow_t& tag) noexcept
-{
-    return operator new(size, tag);
-}
-void operator delete(void* pointer) noexcept
-{
-    CountedFree(pointer);
-}
-void operator delete[](void* pointer) noexcept
-{
-    CountedFree(pointer);
-}
-void operator delete(void* pointer, size_t) noexcept
-{
-    CountedFree(pointer);
-}
-void operator delete[](void* pointer, size_t) noexcept
-{
-    CountedFree(pointer);
-}
-void operator delete(void* pointer, const std::nothrow_t&) noexcept
-{
-    CountedFree(pointer);
-}
-void operator delete[](void* pointer, const std::nothrow_t&) noexcept
-{
-    CountedFree(pointer);
-}
 
 namespace {
 
@@ -210,15 +135,15 @@ void BM_ReadScore200Pages(benchmark::State& state)
     AllFontsUsable fonts;
     int64_t worstPeak = 0;
     for (auto _ : state) {
-        int64_t before = heapInUse.load();
-        heapPeak.store(before);
+        int64_t before = HeapInUse();
+        ResetHeapPeak();
         MtdFile score;
         score.SetFontAvailability(&fonts);
         MemorySource source{file.data(), file.size()};
         if (score.Read(ReadFromMemorySource, &source, nullptr) != 0 || score.PageCount() != 200) {
             state.SkipWithError("read failed");
         }
-        worstPeak = std::max(worstPeak, heapPeak.load() - before);
+        worstPeak = std::max(worstPeak, HeapPeak() - before);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(file.size()));
     state.counters["file_KB"] = static_cast<double>(file.size()) / 1024.0;

@@ -7,11 +7,19 @@
 #include "resources/string_ids.h"
 
 #include <cstddef>
+#include <string>
 
 namespace platform {
 
 // The text of string resource `id` (UTF-8), or nullptr when the table has none.
 const char* ResourceString(unsigned id);
+
+// The text of string resource `id`, or `fallback` when the table has none.
+inline std::string ResourceText(unsigned id, const char* fallback = "")
+{
+    const char* text = ResourceString(id);
+    return text ? text : fallback;
+}
 
 struct CursorResource {
     unsigned id;

@@ -3,6 +3,7 @@
 
 #include "app/options/app_options.h"
 #include "app/printing/print_engine.h"
+#include "app/ui/frame_balloons.h"
 #include "app/ui/frame_playback.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/open_music_dialog.h"
@@ -34,7 +35,7 @@ int FramePiecePrinter::Print(const std::filesystem::path& file)
 
 void FrameMusicManager::FrameNotices::NewSongsAvailable(const std::string& text, int seconds)
 {
-    owner_.frame_.Playback().OnInfoBalloon(text, seconds);
+    owner_.frame_.Playback().Balloons().OnInfoBalloon(text, seconds);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "app/help_topics.h"
 #include "app/option_commands.h"
 #include "app/options/options_model.h"
+#include "app/ui/frame_balloons.h"
 #include "app/ui/frame_playback.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/options_sheet.h"
@@ -38,7 +39,7 @@ public:
     void PostAutoLogin() override
     {
         CMainFrame* frame = &frame_;
-        frame_.CallAfter([frame] { frame->Playback().OnOpenManagerRequest(); });
+        frame_.CallAfter([frame] { frame->Playback().Balloons().OnOpenManagerRequest(); });
     }
     void ResetDrawingBackEnd() override
     {

@@ -1,39 +1,38 @@
-// The main frame's playback side: commands, menus, dialogs, balloons.
+// The main frame's playback side: the sound side's start, commands, menus, dialogs.
 #include "app/ui/frame_playback.h"
 
-#include "app/ui/balloon_tip.h"
-
-#include "app/options/app_options.h"
+#include "app/desktop/web_links.h"
+#include "app/device_menu.h"
 #include "app/frame_ids.h"
+#include "app/help_topics.h"
 #include "app/instrument_choices.h"
+#include "app/menu_keys.h"
+#include "app/music_manager.h"
+#include "app/options/app_options.h"
 #include "app/pellum_doc.h"
 #include "app/playback_session.h"
-#include "app/recording_texts.h"
+#include "app/ui/frame_balloons.h"
+#include "app/ui/frame_devices.h"
 #include "app/ui/frame_help.h"
 #include "app/ui/frame_music_manager.h"
-#include "app/ui/html_windows.h"
+#include "app/ui/frame_recordings.h"
+#include "app/ui/frame_start_delay.h"
+#include "app/help/ui/help_popup.h"
 #include "app/ui/main_frame.h"
-#include "app/ui/numeric_edit.h"
-#include "app/menu_keys.h"
 #include "app/ui/options_sheet.h"
 #include "app/ui/page_number_edit.h"
 #include "app/ui/pellum_view.h"
 #include "app/ui/tool_bar_combo.h"
 #include "app/ui/tool_icons.h"
 #include "app/ui/window_thread.h"
-#include "app/desktop/web_links.h"
 #include "common/prompt.h"
-#include "common/ui/window_placement_ui.h"
 #include "platform/cp1252.h"
-#include "platform/midi/device_watcher.h"
 #include "platform/resources.h"
-#include "playback/cdaf_player.h"
 #include "playback/controller_dialog_links.h"
 #include "playback/midi_generation_config.h"
 #include "playback/recordings.h"
 #include "playback/ui/instruments_dialog.h"
 #include "playback/ui/playback_dialogs.h"
-#include "platform/cdaudio/disc_watcher.h"
 #include "playback/ui/tuner_window.h"
 #include "playback/ui/volume_dialog.h"
 #include "score/model/scorecontext.h"
@@ -42,36 +41,24 @@
 #include <wx/colordlg.h>
 #include <wx/menu.h>
 #include <wx/toolbar.h>
-#include <wx/utils.h>
 
 #include <array>
 
-using playback::CMidiStream;
 using playback::ConfigureMidiGeneration;
 using playback::ControllerInstruments;
 using playback::ControllerTuner;
-using playback::PlayerSelector;
-using playback::PropPageMIDI;
-using playback::TunerWindow;
 using playback::kGuitarChordsAlways;
 using playback::kGuitarChordsIfGuitarOrLeadsheet;
-using playback::kPlayPositionMessage;
-using playback::kPlayStopped;
+using playback::PropPageMIDI;
+using playback::TunerWindow;
 
 using score::AddUserRegion;
 using score::CurrentScoreContext;
-using score::GetCurrentSource;
 using score::ScoreModel;
 
 namespace app {
 
 namespace {
-
-std::string Resource(unsigned id)
-{
-    const char* text = platform::ResourceString(id);
-    return text ? text : "";
-}
 
 // The one custom-colour set of the two colour commands, for the run.
 std::array<wxColour, 16>& CustomColours()
@@ -88,23 +75,6 @@ wxColour FromColorRef(uint32_t value)
 uint32_t ToColorRef(const wxColour& colour)
 {
     return MakeColorRef(colour.Red(), colour.Green(), colour.Blue());
-}
-
-PieceInfoLookup PieceInfo(const CPellumDoc& document)
-{
-    return [&document](const char* tag) -> std::optional<std::string> {
-        if (!document.HasInfo(tag))
-            return std::nullopt;
-        return document.InfoText(tag);
-    };
-}
-
-// The play source of a Play using id: 3096 to 3098 the MIDI sources 0 to 2,
-// 3099 + i recording i as source 4 + i (3 is the loaded audio file, which
-// no item chooses).
-int PlaySourceForCommand(int id)
-{
-    return id < kCmdFirstRecording ? id - kCmdPlaySourceFirst : id - kCmdPlaySourceFirst + 1;
 }
 
 } // namespace
@@ -124,8 +94,8 @@ void ApplyMenuModel(const MenuModel& model, wxMenu* menu)
         const std::string key = MenuKeyText(item.id);
         const wxString label = wxString::FromUTF8(key.empty() ? item.label : item.label + '\t' + key);
         wxMenuItem* added = item.checkable
-                                ? menu->AppendCheckItem(ToWindowId(item.id), label, wxString::FromUTF8(item.prompt))
-                                : menu->Append(ToWindowId(item.id), label, wxString::FromUTF8(item.prompt));
+            ? menu->AppendCheckItem(ToWindowId(item.id), label, wxString::FromUTF8(item.prompt))
+            : menu->Append(ToWindowId(item.id), label, wxString::FromUTF8(item.prompt));
         if (item.checkable && item.checked)
             added->Check(true);
         if (!item.enabled)
@@ -134,26 +104,10 @@ void ApplyMenuModel(const MenuModel& model, wxMenu* menu)
 }
 
 FramePlayback::FramePlayback(CMainFrame& frame, AppOptions& options, CPellumDoc& document)
-    : frame_(frame), options_(options), document_(document)
+    : frame_(frame), options_(options), document_(document), devices_(std::make_unique<FrameDevices>(frame, options)),
+      recordings_(std::make_unique<FrameRecordings>(frame, document, timers_)),
+      balloons_(std::make_unique<FrameBalloons>(frame, options)), startDelay_(std::make_unique<FrameStartDelay>(frame))
 {
-    chooser_ = playback_ui::MakeAudioFileChooser(&frame_);
-    playback::Recordings::Options recordingOptions;
-    recordingOptions.timers = &timers_;
-    recordingOptions.playerTick = [this] {
-        // The recording's clock drives the performance as MIDI positions do.
-        auto* event = new wxThreadEvent(kPlayerMessageEvent);
-        event->SetInt(static_cast<int>(kPlayPositionMessage));
-        wxQueueEvent(&frame_, event);
-    };
-    recordingOptions.ownerWindow = &frame_;
-    recordingOptions.chooser = chooser_.get();
-    players_ = std::make_unique<playback::Recordings>(std::move(recordingOptions));
-    manager_ = std::make_unique<FrameMusicManager>(frame_, options_);
-    startTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { frame_.StartPlayback(); });
-    deviceTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-        if (deviceWatch_)
-            deviceWatch_->OnTimer(kTimerDeviceChange);
-    });
 }
 
 FramePlayback::~FramePlayback()
@@ -167,16 +121,12 @@ void FramePlayback::Shutdown()
         return;
     shutDown_ = true;
     // The manager saves its list and closes before the frame's windows go.
-    manager_->Shutdown();
+    balloons_->Shutdown();
     options_.SaveVolumePosition();
-    options_.SaveMidiDeviceIndex();
-    startTimer_.Stop();
-    deviceTimer_.Stop();
-    deviceWatcher_.reset();
-    discWatch_.reset();
+    devices_->Shutdown();
+    startDelay_->Cancel();
+    recordings_->Shutdown();
     volume_.reset();
-    if (seekDialog_)
-        seekDialog_->Destroy();
 }
 
 PlaybackSession& FramePlayback::Session()
@@ -187,15 +137,61 @@ PlaybackSession& FramePlayback::Session()
 void FramePlayback::FillPlayMenu(wxMenu* play)
 {
     play->AppendSeparator();
-    play->AppendCheckItem(ToWindowId(kCmdAdjustVolume), "Adjust &Volume...\tCtrl+V", "Show or hide the volume controls");
+    play->AppendCheckItem(
+        ToWindowId(kCmdAdjustVolume), "Adjust &Volume...\tCtrl+V", "Show or hide the volume controls");
     play->Append(ToWindowId(kCmdChangeInstruments), "Change MIDI &Instruments...", "Give the parts other instruments");
     play->Append(ToWindowId(kCmdConfigureMidiGeneration), "Configure MIDI &Generation...",
-                 "Choose how the notes are turned into MIDI");
-    playUsingMenu_ = new wxMenu;
-    ApplyMenuModel(BuildPlayUsingMenu(nullptr), playUsingMenu_);
-    play->AppendSubMenu(playUsingMenu_, "Play &using");
-    deviceMenu_ = new wxMenu;
-    play->AppendSubMenu(deviceMenu_, "Set MIDI playback &device");
+        "Choose how the notes are turned into MIDI");
+    recordings_->FillPlayMenu(play);
+    devices_->FillPlayMenu(play);
+}
+
+void FramePlayback::StartDevices()
+{
+    if (devicesStarted_ || shutDown_)
+        return;
+    devicesStarted_ = true;
+    PlaybackSession& session = Session();
+    session.UseInstruments(&document_.Instruments());
+    tuner_ = std::make_unique<ControllerTuner>(session.Controller());
+    session.Controller().SetTunerWindowFactory([this]() -> std::unique_ptr<TunerWindow> {
+        return std::make_unique<playback_ui::WxTunerWindow>(*tuner_, &frame_);
+    });
+    devices_->Start();
+    recordings_->Start(session);
+}
+
+void FramePlayback::Init()
+{
+    frame_.Bind(wxEVT_MENU_HIGHLIGHT, &FramePlayback::OnMenuHighlight, this);
+    startDelay_->Init();
+}
+
+playback::Recordings* FramePlayback::RecordingPlayers()
+{
+    return recordings_->Players();
+}
+
+int FramePlayback::MidiOutCount() const
+{
+    return devices_->MidiOutCount();
+}
+
+void FramePlayback::OnStartupRequest()
+{
+    balloons_->OnStartupRequest();
+}
+
+FrameMusicManager& FramePlayback::Manager()
+{
+    return balloons_->Manager();
+}
+
+void FramePlayback::AfterDocumentOpened()
+{
+    ApplyDocumentMenus();
+    balloons_->OnDocumentShown();
+    recordings_->AfterDocumentOpened();
 }
 
 void FramePlayback::FillSelectMenu(wxMenu* select)
@@ -224,119 +220,6 @@ void FramePlayback::FillHelpMenu(wxMenu* help)
     help->InsertSeparator(7);
 }
 
-void FramePlayback::StartDevices()
-{
-    if (devicesStarted_ || shutDown_)
-        return;
-    devicesStarted_ = true;
-    PlaybackSession& session = Session();
-    session.UseInstruments(&document_.Instruments());
-    players_->SetGains(&session.Gains());
-    tuner_ = std::make_unique<ControllerTuner>(session.Controller());
-    session.Controller().SetTunerWindowFactory([this]() -> std::unique_ptr<TunerWindow> {
-        return std::make_unique<playback_ui::WxTunerWindow>(*tuner_, &frame_);
-    });
-    deviceWatch_ = std::make_unique<MidiDeviceCountWatch>(*this, CountMidiOutDevices());
-    RebuildMidiDeviceMenu();
-    deviceWatcher_ = std::make_unique<platform::MidiDeviceWatcher>([this] {
-        frame_.CallAfter([this] {
-            if (deviceWatch_ && !shutDown_)
-                deviceWatch_->OnDevicesChanged();
-        });
-    });
-    selector_ = std::make_unique<PlayerSelectorRecordings>(session.Selector());
-    recordings_ = std::make_unique<RecordingSource>(*selector_, *this);
-    // Discs put in or taken out: the piece's disc is looked for while watching.
-    if (std::vector<std::string> drives = players_->ListCdDrives(); !drives.empty()) {
-        discWatch_ = std::make_unique<platform::cdaudio::DiscWatchThread>(
-            std::move(drives), platform::cdaudio::kDiscPollInterval, [this](const platform::cdaudio::DiscNotice& notice) {
-                frame_.CallAfter([this, notice] {
-                    if (recordings_ && !shutDown_)
-                        recordings_->OnMediaChange(notice.drive, notice.arrived);
-                });
-            });
-    }
-    if (documentWaiting_) {
-        documentWaiting_ = false;
-        FollowDocumentRecording();
-    }
-}
-
-void FramePlayback::Init()
-{
-    frame_.Bind(wxEVT_MENU_HIGHLIGHT, &FramePlayback::OnMenuHighlight, this);
-    if (CToolBarCombo* bar = frame_.ToolBarCombo()) {
-        bar->Bind(wxEVT_TOOL_DROPDOWN, [this](wxCommandEvent& event) {
-            if (FromWindowId(event.GetId()) != kCmdPlay) {
-                event.Skip();
-                return;
-            }
-            ShowStartDelayMenu(wxGetMousePosition());
-        });
-    }
-}
-
-int FramePlayback::MidiOutCount() const
-{
-    return deviceWatch_ ? deviceWatch_->Count() : 0;
-}
-
-int FramePlayback::CountMidiOutDevices()
-{
-    platform::SystemMidiOutDevices& devices = Session().Devices();
-    devices.Refresh();
-    // The built-in synthesizer is always there besides the system's ports.
-    return devices.Count() + 1;
-}
-
-void FramePlayback::RebuildMidiDeviceMenu()
-{
-    CMidiStream& stream = Session().Stream();
-    const MidiDeviceMenu rebuilt = BuildMidiDeviceMenu(stream.GetMidiOutDeviceNames(), options_.midiDeviceIndex,
-                                                       stream.GetDevice());
-    options_.midiDeviceIndex = rebuilt.deviceIndex;
-    if (rebuilt.changeDevice)
-        stream.SetDevice(rebuilt.device);
-    MenuModel menu = rebuilt.menu;
-    for (MenuItemModel& item : menu.Items())
-        item.checkable = true;
-    ApplyMenuModel(menu, deviceMenu_);
-}
-
-void FramePlayback::ChooseMidiDevice(int command)
-{
-    CMidiStream& stream = Session().Stream();
-    const int device =
-        DeviceForCommand(command, static_cast<int>(stream.GetMidiOutDeviceNames().size()));
-    stream.SetDevice(device);
-    options_.midiDeviceIndex = device + 1;
-    // Kept at once: a session that ends without closing the frame keeps the choice too.
-    options_.SaveMidiDeviceIndex();
-}
-
-void FramePlayback::CloseMidiStream()
-{
-    Session().Stream().Close();
-}
-
-void FramePlayback::ReportNoMidiDevices()
-{
-    common::ShowMessage(Resource(platform::kIdsNoMidiDevices), Resource(platform::kIdsAppTitle),
-                        common::kMbOk | common::kMbIconWarning, &frame_);
-}
-
-void FramePlayback::StartTimer(int id, int milliseconds)
-{
-    if (id == kTimerDeviceChange)
-        deviceTimer_.Start(milliseconds, wxTIMER_CONTINUOUS);
-}
-
-void FramePlayback::KillTimer(int id)
-{
-    if (id == kTimerDeviceChange)
-        deviceTimer_.Stop();
-}
-
 void FramePlayback::OnPlayStateChanged(int state)
 {
     if (!playButton_.SetPlayState(state))
@@ -346,28 +229,14 @@ void FramePlayback::OnPlayStateChanged(int state)
             ToWindowId(kCmdPlay), MakeToolIcon(playButton_.ShowsPlay() ? ToolIcon::kPlay : ToolIcon::kPause));
 }
 
-void FramePlayback::ShowStartDelayMenu(const wxPoint& screenPoint)
-{
-    wxMenu menu;
-    ApplyMenuModel(StartDelayMenu(startDelay_), &menu);
-    const int chosen = frame_.GetPopupMenuSelectionFromUser(menu, frame_.ScreenToClient(screenPoint));
-    startDelay_ = StartDelayForChoice(chosen == wxID_NONE ? 0 : FromWindowId(chosen));
-}
-
-bool FramePlayback::PlayWithDelay()
-{
-    if (startDelay_ <= 0 || frame_.GetPlayState() != kShowStopped)
-        return frame_.StartPlayback();
-    startTimer_.StartOnce(startDelay_);
-    return true;
-}
-
 void FramePlayback::ToggleVolumeDialog()
 {
     if (!volume_) {
-        volume_ = std::make_unique<playback_ui::VolumeWindow>(
-            &frame_, Session().Gains(), platform::gfx::Point{options_.volumePosition.x, options_.volumePosition.y},
-            [this](platform::gfx::Point offset) { options_.volumePosition = OptionPoint{offset.x, offset.y}; });
+        volume_ = std::make_unique<playback_ui::VolumeWindow>(&frame_, Session().Gains(),
+            platform::gfx::Point{options_.volumePosition.x, options_.volumePosition.y},
+            [this](platform::gfx::Point offset) {
+                options_.volumePosition = OptionPoint{offset.x, offset.y};
+            });
     }
     volume_->Toggle();
     if (volume_->Dialog())
@@ -402,210 +271,6 @@ void FramePlayback::OpenInstrumentsDialog()
     frame_.UpdatePanes();
 }
 
-void FramePlayback::RunCdTrackDialog()
-{
-    StartDevices();
-    frame_.StopPlayback();
-    if (!recordings_)
-        return;
-    if (trackDialogRunning_) {
-        // A dialog already runs: the search simply carries on.
-        return;
-    }
-    trackDialogRunning_ = true;
-    playback_ui::CdTrackChoice choice;
-    const bool chosen =
-        playback_ui::ChooseCdTrack(&frame_, recordings_->WantedLength(), recordings_->PerformanceEntries(), &choice);
-    trackDialogRunning_ = false;
-    if (chosen && choice.driveEntry >= 0)
-        recordings_->OnTrackChosen(choice.driveEntry, choice.track, choice.performance);
-    recordings_->SetSyncSourceDialogUp(false);
-}
-
-bool FramePlayback::IsHidden() const
-{
-    return document_.Host().IsMainWindowHidden();
-}
-
-void FramePlayback::CloseCdDialogs()
-{
-    if (seekDialog_)
-        seekDialog_->Destroy();
-    seekDialog_ = nullptr;
-}
-
-void FramePlayback::ShowSyncSourceDialog(const std::string& discTitle, unsigned promptId)
-{
-    if (seekDialog_) {
-        seekDialog_->SetTexts(discTitle, promptId);
-        seekDialog_->SetFocus();
-        return;
-    }
-    seekDialog_ = new playback_ui::CSeekCDDialog(discTitle, promptId, nullptr, *this, &seekDialog_);
-    SetWindowHelpId(seekDialog_, kHelpIdDialogBase + kDialogSeekCd);
-    // It has no parent, so that it stays up beside the frame: it is centred
-    // on the frame by hand.
-    if (frame_.IsShown()) {
-        const wxRect area = frame_.GetScreenRect();
-        const wxSize size = seekDialog_->GetSize();
-        seekDialog_->Move(area.x + (area.width - size.x) / 2, area.y + (area.height - size.y) / 2);
-    }
-    seekDialog_->Show();
-}
-
-void FramePlayback::RecordCd(uint32_t discId, int track)
-{
-    document_.SetCd(discId, static_cast<uint16_t>(track));
-}
-
-void FramePlayback::SetPlaySource(int choice, int cdTrack)
-{
-    playSource_ = choice;
-    cdTrack_ = cdTrack;
-    Session().SetPlaySource(choice);
-    // The toolkit unticks a ticked item that is chosen again: the ticks follow the source.
-    if (playUsingMenu_) {
-        for (wxMenuItem* item : playUsingMenu_->GetMenuItems()) {
-            if (!item->IsCheckable())
-                continue;
-            wxUpdateUIEvent update(item->GetId());
-            if (OnUpdate(update, FromWindowId(item->GetId())) && update.GetSetChecked())
-                item->Check(update.GetChecked());
-        }
-    }
-}
-
-std::string FramePlayback::LinkedRecording() const
-{
-    return document_.LinkedRecording().string();
-}
-
-void FramePlayback::SetLinkedRecording(const std::string& path)
-{
-    if (document_.LinkedRecording().string() != path)
-        document_.SetLinkedRecording(path);
-}
-
-void FramePlayback::StopViewPlayback()
-{
-    frame_.StopPlayback();
-}
-
-void FramePlayback::SelectDrive(int drive)
-{
-    Session().Selector().SelectCdTrack(drive, 0);
-}
-
-void FramePlayback::SyncSourceChosen(int message)
-{
-    StartDevices();
-    switch (message) {
-    case kMsgSyncUseMidi:
-        recordings_->OnUseMidiChosen();
-        SetPlaySource(0, -1);
-        break;
-    case kMsgSyncChooseTrack:
-        RunCdTrackDialog();
-        break;
-    case kMsgSyncDiscInserted:
-        recordings_->OnDiscInserted();
-        SearchPieceRecording(false);
-        break;
-    case kMsgSyncAudioFile:
-        recordings_->OpenAudioFile(false);
-        break;
-    default:
-        break;
-    }
-}
-
-bool FramePlayback::IsDigitalAudioAvailable()
-{
-    return selector_ && selector_->HasAudioCodecs();
-}
-
-void FramePlayback::AfterDocumentOpened()
-{
-    ApplyDocumentMenus();
-    // The frame shows a score again: after the first sign-in, once, the
-    // balloon that points at the library.
-    if (!shutDown_) {
-        ManagerStartup startup(*manager_, options_, manager_->FirstInstance());
-        if (const auto balloon = startup.OnLaterActivation())
-            ShowBalloon(*balloon);
-    }
-    if (!devicesStarted_) {
-        documentWaiting_ = true;
-        return;
-    }
-    FollowDocumentRecording();
-}
-
-void FramePlayback::FollowDocumentRecording()
-{
-    if (!recordings_)
-        return;
-    recordings_->EndCdWait();
-    recordings_->ResetSourceSearch();
-    // The last piece's disc or file is not this one's player.
-    selector_->UseMidi();
-    SetPlaySource(0, -1);
-    // A piece without a recording asks for no disc.
-    if (!HasRecordingSource(document_.Model()))
-        return;
-    SearchPieceRecording(true);
-}
-
-bool FramePlayback::SearchPieceRecording(bool linkedFirst)
-{
-    StartDevices();
-    ScoreModel* model = document_.Model();
-    if (!recordings_ || !HasRecordingSource(model))
-        return false;
-    const PieceInfoLookup info = PieceInfo(document_);
-    uint32_t key = RecordingKey(info);
-    const std::string list = RecordingList(info, model);
-    const std::string identityFile = info("Icdf").value_or(std::string());
-    bool ignore = false;
-    return linkedFirst ? recordings_->LoadLinkedRecording(model, &key, list, identityFile, &ignore)
-                       : recordings_->FindPieceCd(model, &key, list, identityFile, &ignore);
-}
-
-void FramePlayback::ChoosePlaySource(int id)
-{
-    if (frame_.GetPlayState() != kShowStopped || Session().Selector().GetPlayState() > kPlayStopped)
-        frame_.StopPlayback();
-    const int choice = PlaySourceForCommand(id);
-    // Between recordings of an open audio file the file simply stays.
-    if (playSource_ >= kPlaySourceFirstRecording && choice >= kPlaySourceFirstRecording &&
-        Session().Selector().IsAudioFileCurrent()) {
-        SetPlaySource(choice, cdTrack_);
-        return;
-    }
-    int currentSource = 0;
-    GetCurrentSource(&currentSource);
-    if (!recordings_ ||
-        !recordings_->PlayRecordingSource(choice, document_.Model(), currentSource, PieceInfo(document_))) {
-        wxBell();
-        return;
-    }
-    SetPlaySource(choice, choice >= kPlaySourceFirstRecording ? cdTrack_ : -1);
-}
-
-bool FramePlayback::HasRecording() const
-{
-    return HasRecordingSource(document_.Model());
-}
-
-int FramePlayback::RecordingDiscFlag()
-{
-    StartDevices();
-    if (!recordings_)
-        return -1;
-    return recordings_->FindRecordingDisc(document_.Model(), document_.CdIdentity(),
-                                          PieceInfo(document_)("Icdf").value_or(std::string()));
-}
-
 void FramePlayback::ApplyDocumentMenus()
 {
     const ScoreModel* model = document_.Model();
@@ -619,7 +284,7 @@ void FramePlayback::ApplyDocumentMenus()
     ApplyMenuModel(presets, presetMenu_);
     saved_.Reset();
     ApplyMenuModel(saved_.Menu(), savedMenu_);
-    ApplyMenuModel(BuildPlayUsingMenu(model), playUsingMenu_);
+    ApplyMenuModel(BuildPlayUsingMenu(model), recordings_->PlayUsingMenu());
     if (wxMenuBar* bar = frame_.GetMenuBar()) {
         auto enable = [bar](wxMenu* submenu, bool enabled) {
             for (size_t top = 0; top < bar->GetMenuCount(); ++top) {
@@ -632,46 +297,8 @@ void FramePlayback::ApplyDocumentMenus()
         enable(instrumentMenu_, instruments.enabled);
         enable(presetMenu_, presets.enabled);
         enable(savedMenu_, saved_.Menu().enabled);
-        enable(playUsingMenu_, model != nullptr);
+        enable(recordings_->PlayUsingMenu(), model != nullptr);
     }
-}
-
-void FramePlayback::ShowBalloon(const BalloonRequest& request)
-{
-    wxToolBar* bar = frame_.ToolBarCombo() ? frame_.ToolBarCombo()->FirstRow() : nullptr;
-    if (!bar || bar->GetToolsCount() == 0)
-        return;
-    // The first button sits at the bar's start; the balloon hangs below the bar.
-    const wxRect rect(wxPoint(0, 0), wxSize(bar->GetToolSize().x, bar->GetClientSize().y));
-    // Not the toolkit's rich tooltip: that one grabs the keyboard and eats
-    // the first click, so Ctrl+S or a menu would not answer while it shows.
-    BalloonTip::Show(bar, rect, wxString::FromUTF8(request.title), wxString::FromUTF8(request.text),
-                     static_cast<unsigned>(request.timeoutSeconds) * 1000u);
-    lastBalloonTimeout_ = request.timeoutSeconds;
-    ++balloonsShown_;
-}
-
-void FramePlayback::OnStartupRequest()
-{
-    if (shutDown_)
-        return;
-    ManagerStartup startup(*manager_, options_, manager_->FirstInstance());
-    if (const auto balloon = startup.OnStartupRequest())
-        ShowBalloon(*balloon);
-}
-
-bool FramePlayback::OnOpenManagerRequest()
-{
-    return !shutDown_ && manager_->OnOpenManagerRequest();
-}
-
-bool FramePlayback::OnInfoBalloon(const std::string& text, long timeoutSeconds)
-{
-    const auto balloon = InfoBalloon(text, timeoutSeconds);
-    if (!balloon)
-        return false;
-    ShowBalloon(*balloon);
-    return true;
 }
 
 void FramePlayback::OnMenuHighlight(wxMenuEvent& event)
@@ -695,8 +322,8 @@ void FramePlayback::OnMissingFonts()
     const std::string question = MissingFontsQuestion(fonts);
     if (question.empty())
         return;
-    if (common::ShowMessage(question, document_.Title(), common::kMbYesNo | common::kMbIconQuestion, &frame_) !=
-        common::kIdYes)
+    if (common::ShowMessage(question, document_.Title(), common::kMbYesNo | common::kMbIconQuestion, &frame_)
+        != common::kIdYes)
         return;
     const std::string extra = MissingFontsLinkText(fonts);
     WebLinkRequest request;
@@ -732,8 +359,9 @@ void FramePlayback::ToggleGuitarChords()
 {
     // In memory only: the options keep the stored choice.
     PropPageMIDI& settings = frame_.MidiSettings();
-    settings.Edited().guitarChords =
-        settings.Applied().guitarChords == kGuitarChordsAlways ? kGuitarChordsIfGuitarOrLeadsheet : kGuitarChordsAlways;
+    settings.Edited().guitarChords = settings.Applied().guitarChords == kGuitarChordsAlways
+        ? kGuitarChordsIfGuitarOrLeadsheet
+        : kGuitarChordsAlways;
     settings.Apply(true);
     frame_.StopPlayback();
     Session().OnMidiSettingsChanged(settings);
@@ -741,58 +369,20 @@ void FramePlayback::ToggleGuitarChords()
 
 bool FramePlayback::OnCommand(int id)
 {
-    if (IsMidiDeviceCommand(id)) {
-        ChooseMidiDevice(id);
+    if (devices_->OnCommand(id) || recordings_->OnCommand(id))
         return true;
-    }
-    if (id >= kCmdSelectDriveFirst && id <= kCmdSelectDriveLast) {
-        Session().Selector().SelectCdTrack(id - kCmdSelectDriveFirst, 0);
-        return true;
-    }
-    if (id == kCmdAudioCd) {
-        frame_.StopPlayback();
-        SearchPieceRecording(false);
-        return true;
-    }
-    if (id == kCmdDigitalAudioFile) {
-        StartDevices();
-        if (recordings_)
-            recordings_->OpenAudioFile(true);
-        return true;
-    }
-    if (id >= kCmdPlaySourceFirst && id <= kCmdPlaySourceLast) {
-        ChoosePlaySource(id);
-        return true;
-    }
     WebLinkRequest link;
-    link.discId = [this] { return selector_ ? selector_->GetSelectedDiscId() : 0u; };
+    link.discId = [this] { return recordings_->SelectedDiscId(); };
     link.onWindowThread = RunOnWindowThread;
     switch (id) {
-    case kCmdPlay:
-        if (frame_.GetPlayState() == kShowPlaying) {
-            frame_.PausePlayback();
-            return true;
-        }
-        PlayWithDelay();
-        return true;
-    case kCmdStop:
-        startTimer_.Stop();
-        return false;
+    case kCmdPlay: startDelay_->OnPlay(); return true;
+    case kCmdStop: startDelay_->Cancel(); return false;
     case kCmdFocusPageBox:
         if (frame_.PageBox())
             frame_.PageBox()->SetFocus();
         return true;
-    case kCmdAdjustVolume:
-        ToggleVolumeDialog();
-        return true;
-    case kCmdChangeInstruments:
-        OpenInstrumentsDialog();
-        return true;
-    case kCmdWatchForCds:
-        StartDevices();
-        if (recordings_)
-            recordings_->ToggleWatch();
-        return true;
+    case kCmdAdjustVolume: ToggleVolumeDialog(); return true;
+    case kCmdChangeInstruments: OpenInstrumentsDialog(); return true;
     case kCmdConfigureMidiGeneration: {
         MidiGenerationPageDialog dialog(&frame_);
         PropPageMIDI& settings = frame_.MidiSettings();
@@ -811,58 +401,26 @@ bool FramePlayback::OnCommand(int id)
         return true;
     }
     case kCmdSearchOnlineHelp:
-        OpenWebLink(link, platform::kIdsPageOnlineHelp, nullptr, RecordingDiscFlag());
+        OpenWebLink(link, platform::kIdsPageOnlineHelp, nullptr, recordings_->RecordingDiscFlag());
         return true;
-    case kCmdGoOnline:
-        OpenWebLink(link, platform::kIdsPageGoOnline, nullptr, -1);
-        return true;
-    case kCmdCheckUpdates:
-        OpenWebLink(link, platform::kIdsPageUpgradePlayer, nullptr, -1);
-        return true;
-    case kCmdManageMusic:
-        manager_->OnManageMusicFiles();
-        return true;
-    case kCmdGuitarChords:
-        ToggleGuitarChords();
-        return true;
-    case kCmdNoteColor:
-        PickColor(true);
-        return true;
-    case kCmdPlayBoxColor:
-        PickColor(false);
-        return true;
-    default:
-        return false;
+    case kCmdGoOnline: OpenWebLink(link, platform::kIdsPageGoOnline, nullptr, -1); return true;
+    case kCmdCheckUpdates: OpenWebLink(link, platform::kIdsPageUpgradePlayer, nullptr, -1); return true;
+    case kCmdManageMusic: Manager().OnManageMusicFiles(); return true;
+    case kCmdGuitarChords: ToggleGuitarChords(); return true;
+    case kCmdNoteColor: PickColor(true); return true;
+    case kCmdPlayBoxColor: PickColor(false); return true;
+    default: return false;
     }
 }
 
 bool FramePlayback::OnUpdate(wxUpdateUIEvent& event, int id)
 {
+    if (devices_->OnUpdate(event, id) || recordings_->OnUpdate(event, id))
+        return true;
     const bool playing = frame_.GetPlayState() == kShowPlaying;
-    if (IsMidiDeviceCommand(id)) {
-        const int device = frame_.Session() ? frame_.Session()->Stream().GetDevice() : kMidiDefaultDevice;
-        event.Enable(!playing && MidiOutCount() > 0);
-        event.Check(CommandForDevice(device) == id);
-        return true;
-    }
-    if (id == kCmdAudioCd || id == kCmdDigitalAudioFile) {
-        PlayerSelector& selector = Session().Selector();
-        const bool recording = HasRecording() && !seekDialog_;
-        const bool cd = id == kCmdAudioCd;
-        event.Enable(recording && !playing && (cd || selector.HasAudioCodecs()));
-        event.Check(playSource_ >= kPlaySourceFirstRecording &&
-                    (cd ? selector.IsCdCurrent() : selector.IsAudioFileCurrent()));
-        return true;
-    }
     if (id >= kCmdInstrumentFirst && id <= kCmdInstrumentLast) {
         event.Enable(document_.Model() != nullptr);
         event.Check(id - kCmdInstrumentFirst == document_.CurrentInstrument());
-        return true;
-    }
-    if (id >= kCmdPlaySourceFirst && id <= kCmdPlaySourceLast) {
-        event.Check(PlaySourceForCommand(id) == playSource_ ||
-                    (id == kCmdFirstRecording && playSource_ == kPlaySourceFirstRecording));
-        event.Enable(!playing && (id < kCmdFirstRecording || HasRecording()));
         return true;
     }
     switch (id) {
@@ -874,28 +432,15 @@ bool FramePlayback::OnUpdate(wxUpdateUIEvent& event, int id)
         event.Enable(MidiOutCount() > 0);
         event.Check(VolumeDialog() != nullptr);
         return true;
-    case kCmdChangeInstruments:
-        event.Enable(document_.Model() != nullptr && !playing);
-        return true;
-    case kCmdWatchForCds:
-        event.Enable(selector_ && selector_->DriveCount() > 0);
-        event.Check(recordings_ && recordings_->WatchMode() == kWatchOn);
-        return true;
-    case kCmdConfigureMidiGeneration:
-        event.Enable(!playing);
-        return true;
-    case kCmdSaveSelection:
-        event.Enable(document_.Model() != nullptr && CurrentScoreContext() != nullptr);
-        return true;
-    case kCmdGuitarChords:
-        event.Enable(true);
-        return true;
+    case kCmdChangeInstruments: event.Enable(document_.Model() != nullptr && !playing); return true;
+    case kCmdConfigureMidiGeneration: event.Enable(!playing); return true;
+    case kCmdSaveSelection: event.Enable(document_.Model() != nullptr && CurrentScoreContext() != nullptr); return true;
+    case kCmdGuitarChords: event.Enable(true); return true;
     case kCmdManageMusic:
         event.Enable(true);
-        event.Check(manager_->IsVisible());
+        event.Check(Manager().IsVisible());
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

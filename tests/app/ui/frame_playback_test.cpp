@@ -9,7 +9,11 @@
 #include "app/playback_session.h"
 #include "app/ui/frame_files.h"
 #include "app/ui/frame_help.h"
+#include "app/ui/frame_balloons.h"
+#include "app/ui/frame_devices.h"
 #include "app/ui/frame_playback.h"
+#include "app/ui/frame_recordings.h"
+#include "app/ui/frame_start_delay.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/numeric_edit.h"
 #include "app/ui/page_number_edit.h"
@@ -152,7 +156,7 @@ TEST_F(FramePlaybackTest, PlayPauseAndStopFromTheToolbar)
     EXPECT_EQ(frame_->GetPlayState(), kShowStopped);
     EXPECT_FALSE(ThePerformance().IsPlaying());
     EXPECT_TRUE(Enabled(kCmdPlay));
-    EXPECT_FALSE(playback.WaitingToStart());
+    EXPECT_FALSE(playback.StartDelay().Waiting());
 }
 
 // The program's own start leaves the sound side until its first page is on
@@ -182,8 +186,8 @@ TEST_F(LaterDevicesTest, TheFirstPlayStartsTheSoundSideAndPlaysAtTheChosenSpeed)
     EXPECT_EQ(frame_->Session()->TempoRatio(), std::make_pair(numerator, denominator));
     ASSERT_EQ(frame_->GetPlayState(), kShowPlaying);
     EXPECT_TRUE(testing_support::PumpUntil([&] { return !frame_->View()->LitNotes().empty(); }));
-    ASSERT_NE(frame_->Playback().DeviceMenu(), nullptr);
-    EXPECT_GE(frame_->Playback().DeviceMenu()->GetMenuItemCount(), 1u);
+    ASSERT_NE(frame_->Playback().Devices().Menu(), nullptr);
+    EXPECT_GE(frame_->Playback().Devices().Menu()->GetMenuItemCount(), 1u);
     Run(kCmdStop);
     EXPECT_EQ(frame_->GetPlayState(), kShowStopped);
 }
@@ -191,12 +195,12 @@ TEST_F(LaterDevicesTest, TheFirstPlayStartsTheSoundSideAndPlaysAtTheChosenSpeed)
 TEST_F(FramePlaybackTest, StartDelayWaitsAndStopCancels)
 {
     FramePlayback& playback = frame_->Playback();
-    playback.SetStartDelay(10000);
+    playback.StartDelay().SetDelay(10000);
     Click(kCmdPlay);
-    EXPECT_TRUE(playback.WaitingToStart());
+    EXPECT_TRUE(playback.StartDelay().Waiting());
     EXPECT_EQ(frame_->GetPlayState(), kShowStopped);
     Click(kCmdStop);
-    EXPECT_FALSE(playback.WaitingToStart());
+    EXPECT_FALSE(playback.StartDelay().Waiting());
     EXPECT_EQ(frame_->GetPlayState(), kShowStopped);
 }
 
@@ -216,7 +220,7 @@ TEST_F(FramePlaybackTest, TempoCommandsMoveTheControl)
 
 TEST_F(FramePlaybackTest, DeviceMenuListsTheDevicesWithTheDefaultChecked)
 {
-    wxMenu* menu = frame_->Playback().DeviceMenu();
+    wxMenu* menu = frame_->Playback().Devices().Menu();
     ASSERT_NE(menu, nullptr);
     ASSERT_GE(menu->GetMenuItemCount(), 1u);
     EXPECT_EQ(FromWindowId(menu->FindItemByPosition(0)->GetId()), kCmdMidiDeviceDefault);
@@ -229,7 +233,7 @@ TEST_F(FramePlaybackTest, DeviceMenuListsTheDevicesWithTheDefaultChecked)
     EXPECT_EQ(options_.midiDeviceIndex, 0);
     // The watch counts again after its timer and rebuilds nothing when the count holds.
     const int count = frame_->Playback().MidiOutCount();
-    EXPECT_TRUE(frame_->Playback().DeviceWatch().OnTimer(kTimerDeviceChange));
+    EXPECT_TRUE(frame_->Playback().Devices().Watch().OnTimer(kTimerDeviceChange));
     EXPECT_EQ(frame_->Playback().MidiOutCount(), count);
 }
 
@@ -249,7 +253,7 @@ TEST_F(FramePlaybackTest, TheChosenMidiDeviceIsKeptAtOnceAndChosenAgainAtTheNext
 {
     TwoPorts ports;
     frame_->Session()->SetOutputDevices(&ports);
-    frame_->Playback().RebuildMidiDeviceMenu();
+    frame_->Playback().Devices().RebuildMidiDeviceMenu();
     Run(kCmdMidiDeviceFirst + 1);
     EXPECT_EQ(frame_->Session()->Stream().GetDevice(), 1);
     // In the store the moment it is chosen, not only when the window closes.
@@ -271,7 +275,7 @@ TEST_F(FramePlaybackTest, TheChosenMidiDeviceIsKeptAtOnceAndChosenAgainAtTheNext
         options_.midiDeviceIndex = 0;
         options_.Load();
         frame_->Session()->Stream().SetDevice(kMidiDefaultDevice);
-        frame_->Playback().RebuildMidiDeviceMenu();
+        frame_->Playback().Devices().RebuildMidiDeviceMenu();
         EXPECT_EQ(frame_->Session()->Stream().GetDevice(), c.device);
         EXPECT_TRUE(Checked(c.checked));
     }
@@ -294,11 +298,11 @@ TEST_F(FramePlaybackTest, AKeyDuringTheSplashOnlyClosesIt)
     pressSpace();
     EXPECT_EQ(CSplashWnd::Current(), nullptr) << "the splash goes at once";
     testing_support::PumpEvents();
-    EXPECT_TRUE(frame_->GetPlayState() == kShowStopped && !frame_->Playback().WaitingToStart())
+    EXPECT_TRUE(frame_->GetPlayState() == kShowStopped && !frame_->Playback().StartDelay().Waiting())
         << "the key went to the splash alone";
     pressSpace();
     EXPECT_TRUE(testing_support::PumpUntil(
-        [&] { return frame_->GetPlayState() != kShowStopped || frame_->Playback().WaitingToStart(); }))
+        [&] { return frame_->GetPlayState() != kShowStopped || frame_->Playback().StartDelay().Waiting(); }))
         << "with the splash gone the key plays";
     Click(kCmdStop);
 }
@@ -306,17 +310,17 @@ TEST_F(FramePlaybackTest, AKeyDuringTheSplashOnlyClosesIt)
 TEST_F(FramePlaybackTest, BalloonShownAndTimedOut)
 {
     FramePlayback& playback = frame_->Playback();
-    EXPECT_FALSE(playback.OnInfoBalloon("", 10));
-    EXPECT_EQ(playback.BalloonsShown(), 0);
-    EXPECT_TRUE(playback.OnInfoBalloon("Your music is ready.", 1));
-    EXPECT_EQ(playback.LastBalloonTimeout(), 1);
+    EXPECT_FALSE(playback.Balloons().OnInfoBalloon("", 10));
+    EXPECT_EQ(playback.Balloons().BalloonsShown(), 0);
+    EXPECT_TRUE(playback.Balloons().OnInfoBalloon("Your music is ready.", 1));
+    EXPECT_EQ(playback.Balloons().LastBalloonTimeout(), 1);
     ASSERT_TRUE(testing_support::PumpUntil([&] { return HasShownPopup(frame_->ToolBarCombo()); }));
     testing_support::SaveScreenshot(*frame_, "frame_playback_balloon");
     EXPECT_TRUE(testing_support::PumpUntil([&] { return !HasShownPopup(frame_->ToolBarCombo()); }, 400));
     // A time-out of 1000 seconds or more stays until dismissed.
-    EXPECT_TRUE(playback.OnInfoBalloon("Stays", 1000));
-    EXPECT_EQ(playback.LastBalloonTimeout(), 0);
-    EXPECT_EQ(playback.BalloonsShown(), 2);
+    EXPECT_TRUE(playback.Balloons().OnInfoBalloon("Stays", 1000));
+    EXPECT_EQ(playback.Balloons().LastBalloonTimeout(), 0);
+    EXPECT_EQ(playback.Balloons().BalloonsShown(), 2);
 }
 
 // While a balloon shows, keys and clicks still reach the window: G opens Go
@@ -326,7 +330,7 @@ TEST_F(FramePlaybackTest, ABalloonLeavesKeysAndClicksToTheWindow)
     View().SetFocus();
     if (!testing_support::PumpUntil([&] { return wxWindow::FindFocus() == &View(); }))
         GTEST_SKIP() << "the display gives no keyboard focus";
-    ASSERT_TRUE(frame_->Playback().OnInfoBalloon("Your music is ready.", 1000));
+    ASSERT_TRUE(frame_->Playback().Balloons().OnInfoBalloon("Your music is ready.", 1000));
     ASSERT_TRUE(testing_support::PumpUntil([&] { return HasShownPopup(frame_->ToolBarCombo()); }));
     testing_support::SaveScreenshot(*frame_, "frame_playback_balloon_stays");
 
@@ -390,7 +394,7 @@ TEST_F(FramePlaybackTest, MenusFollowTheScore)
     ASSERT_EQ(saved->GetMenuItemCount(), 1u);
     EXPECT_FALSE(saved->FindItemByPosition(0)->IsEnabled());
     // Each device item carries its prompt for the status bar.
-    wxMenu* devices = frame_->Playback().DeviceMenu();
+    wxMenu* devices = frame_->Playback().Devices().Menu();
     for (size_t i = 1; i < devices->GetMenuItemCount(); ++i)
         EXPECT_EQ(devices->FindItemByPosition(i)->GetHelp(), "Select this MIDI playback device");
 }
@@ -664,7 +668,7 @@ namespace {
 // piece keeps the old choice.
 TEST_F(FramePlaybackTest, PlayUsingChoicesReachThePlayer)
 {
-    wxMenu* playUsing = frame_->Playback().PlayUsingMenu();
+    wxMenu* playUsing = frame_->Playback().Recordings().PlayUsingMenu();
     ASSERT_NE(playUsing, nullptr);
     for (int id : {kCmdAudioCd, kCmdDigitalAudioFile}) {
         wxMenuItem* item = playUsing->FindItem(ToWindowId(id));
@@ -674,16 +678,16 @@ TEST_F(FramePlaybackTest, PlayUsingChoicesReachThePlayer)
         EXPECT_FALSE(Checked(id));
     }
     frame_->RunCommand(kCmdPlaySourceFirst + 1);
-    EXPECT_EQ(frame_->Playback().PlaySource(), 1);
+    EXPECT_EQ(frame_->Playback().Recordings().PlaySource(), 1);
     EXPECT_EQ(frame_->EnsureSession().PlaySource(), 1);
     EXPECT_TRUE(Checked(kCmdPlaySourceFirst + 1));
     EXPECT_FALSE(Checked(kCmdPlaySourceFirst));
     frame_->RunCommand(kCmdFirstRecording);
-    EXPECT_EQ(frame_->Playback().PlaySource(), 1);
+    EXPECT_EQ(frame_->Playback().Recordings().PlaySource(), 1);
     EXPECT_FALSE(Enabled(kCmdFirstRecording));
-    EXPECT_FALSE(frame_->Playback().HasRecording());
-    EXPECT_EQ(frame_->Playback().RecordingDiscFlag(), -1);
-    EXPECT_EQ(frame_->Playback().SeekCdDialog(), nullptr) << "no disc is asked for";
+    EXPECT_FALSE(frame_->Playback().Recordings().HasRecording());
+    EXPECT_EQ(frame_->Playback().Recordings().RecordingDiscFlag(), -1);
+    EXPECT_EQ(frame_->Playback().Recordings().SeekCdDialog(), nullptr) << "no disc is asked for";
 }
 
 // Configure MIDI Generation from the Play menu: the page's OK applies.
@@ -790,7 +794,7 @@ protected:
 TEST_F(RecordingPlayAlongTest, TheRecordingPlaysToItsEndAndTheNextPieceWithoutOneHasItsTempo)
 {
     ASSERT_TRUE(OpenAndShow(WritePiece("Along", true)));
-    ASSERT_TRUE(frame_->Playback().HasRecording());
+    ASSERT_TRUE(frame_->Playback().Recordings().HasRecording());
     Run(kCmdFirstRecording);
     ASSERT_TRUE(testing_support::PumpUntil([&] { return frame_->Session()->Selector().IsCdCurrent(); }))
         << "the piece's disc is found in the image";
@@ -896,8 +900,8 @@ TEST_F(DemoRecordingTest, TheSongsRecordingIsFoundOnItsDiscImage)
 {
     ASSERT_TRUE(frame_->OpenDocument(samples_ / "song.mtd"));
     testing_support::PumpEvents();
-    EXPECT_TRUE(frame_->Playback().HasRecording());
-    EXPECT_EQ(frame_->Playback().RecordingDiscFlag(), 1) << "a drive holds the piece's disc";
+    EXPECT_TRUE(frame_->Playback().Recordings().HasRecording());
+    EXPECT_EQ(frame_->Playback().Recordings().RecordingDiscFlag(), 1) << "a drive holds the piece's disc";
     for (int id : {kCmdAudioCd, kCmdDigitalAudioFile})
         EXPECT_TRUE(Enabled(id)) << id;
 }
@@ -920,7 +924,7 @@ TEST_F(DemoRecordingTest, TheChosenAudioFilePlaysAlongAndAnUnusableOneIsTold)
         ASSERT_TRUE(ChooseAudioFile(broken));
     }
     EXPECT_FALSE(Checked(kCmdDigitalAudioFile));
-    EXPECT_EQ(frame_->Playback().PlaySource(), 0);
+    EXPECT_EQ(frame_->Playback().Recordings().PlaySource(), 0);
 
     ASSERT_TRUE(ChooseAudioFile(samples_ / "song.wav"));
     EXPECT_TRUE(selector.IsAudioFileCurrent());
@@ -954,7 +958,7 @@ TEST_F(DemoRecordingTest, EveryMenuItemIdIsOneTheToolkitTakes)
         });
     ASSERT_TRUE(frame_->OpenDocument(samples_ / "song.mtd"));
     testing_support::PumpEvents();
-    frame_->Playback().RecordingDiscFlag();
+    frame_->Playback().Recordings().RecordingDiscFlag();
     testing_support::PumpEvents();
     wxSetAssertHandler(previous);
     EXPECT_EQ(itemIdChecks, 0);

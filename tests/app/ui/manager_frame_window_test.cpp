@@ -11,6 +11,7 @@
 #include "app/frame_ids.h"
 #include "app/printing/print_engine.h"
 #include "app/ui/frame_music_manager.h"
+#include "app/ui/frame_balloons.h"
 #include "app/ui/frame_playback.h"
 #include "app/printing/ui/print_options_dialog.h"
 #include "app/ui/tool_bar_combo.h"
@@ -327,7 +328,7 @@ TEST_F(ManagerFrameAccountTest, TheFirstStartSignsInThroughTheDialogFillsTheAcco
                                "</transpositions>")));
 
     // 8026 at the first start: the dialog, the sign-in, the shown manager, the lists.
-    EXPECT_TRUE(frame_->Playback().OnOpenManagerRequest());
+    EXPECT_TRUE(frame_->Playback().Balloons().OnOpenManagerRequest());
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(caption, kLoginCaptionFirstTime);
     EXPECT_TRUE(boxTicked);
@@ -388,7 +389,7 @@ TEST_F(ManagerFrameAccountTest, TheStartUpOptionsDecideWhatOpens)
         frame_->Playback().OnStartupRequest();
         EXPECT_EQ(Manager().Exists(), c.made);
         EXPECT_EQ(Manager().IsVisible(), c.shown);
-        EXPECT_EQ(frame_->Playback().BalloonsShown(), 0);
+        EXPECT_EQ(frame_->Playback().Balloons().BalloonsShown(), 0);
         frame_->Destroy();
         frame_ = nullptr;
         PumpEvents();
@@ -407,7 +408,7 @@ TEST_F(ManagerFrameAccountTest, ACancelledFirstSignInAtStartUpShowsTheDownloadBa
     });
     frame_->Playback().OnStartupRequest();
     EXPECT_EQ(dialogs, 1);
-    EXPECT_EQ(frame_->Playback().BalloonsShown(), 1);
+    EXPECT_EQ(frame_->Playback().Balloons().BalloonsShown(), 1);
     EXPECT_EQ(options_.firstLogin, 0);
     EXPECT_EQ(OptionsProfile().GetInt("FirstLogin", -1), 0);
     EXPECT_FALSE(Manager().IsVisible()) << "the manager stays hidden";
@@ -427,10 +428,10 @@ TEST_F(ManagerFrameTest, AfterTheFirstSignInTheNextScoreShownPointsAtTheLibraryO
         options_.SetFirstLogin(c.firstLogin);
         ShowFrame();
         ASSERT_TRUE(frame_->OpenDocument(music_ / "song.mtd"));
-        EXPECT_EQ(frame_->Playback().BalloonsShown(), c.balloons);
+        EXPECT_EQ(frame_->Playback().Balloons().BalloonsShown(), c.balloons);
         EXPECT_EQ(options_.firstLogin, c.firstLoginAfter);
         ASSERT_TRUE(frame_->OpenDocument(music_ / "welcome.mtd"));
-        EXPECT_EQ(frame_->Playback().BalloonsShown(), c.balloons) << "at most once";
+        EXPECT_EQ(frame_->Playback().Balloons().BalloonsShown(), c.balloons) << "at most once";
         frame_->Destroy();
         frame_ = nullptr;
         PumpEvents();
@@ -452,8 +453,8 @@ TEST_F(ManagerFrameAccountTest, AutoLoginAtStartUpChecksInTheBackgroundAndItsNew
     frame_->Playback().OnStartupRequest();
     EXPECT_TRUE(Manager().Exists());
     EXPECT_FALSE(Manager().IsVisible());
-    ASSERT_TRUE(PumpUntil([&] { return frame_->Playback().BalloonsShown() == 1; }, 2000));
-    EXPECT_EQ(frame_->Playback().LastBalloonTimeout(), kNewSongsBalloonSeconds);
+    ASSERT_TRUE(PumpUntil([&] { return frame_->Playback().Balloons().BalloonsShown() == 1; }, 2000));
+    EXPECT_EQ(frame_->Playback().Balloons().LastBalloonTimeout(), kNewSongsBalloonSeconds);
     const auto requests = server_->Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].msg, "reqAvailable");
@@ -466,10 +467,10 @@ TEST_F(ManagerFrameAccountTest, NewMusicWithoutAManagerWindowIsTheBalloonAtTheMa
     AccountNotices* notices = MainWindowAccountNotices();
     ASSERT_NE(notices, nullptr);
     notices->NewSongsAvailable("You have 2 new songs", kNewSongsBalloonSeconds);
-    EXPECT_EQ(frame_->Playback().BalloonsShown(), 1);
-    EXPECT_EQ(frame_->Playback().LastBalloonTimeout(), kNewSongsBalloonSeconds);
+    EXPECT_EQ(frame_->Playback().Balloons().BalloonsShown(), 1);
+    EXPECT_EQ(frame_->Playback().Balloons().LastBalloonTimeout(), kNewSongsBalloonSeconds);
     notices->NewSongsAvailable("", kNewSongsBalloonSeconds);
-    EXPECT_EQ(frame_->Playback().BalloonsShown(), 1) << "no text, no balloon";
+    EXPECT_EQ(frame_->Playback().Balloons().BalloonsShown(), 1) << "no text, no balloon";
 
     // The frame gone, nobody takes the news.
     frame_->Destroy();

@@ -3,6 +3,7 @@
 // the controls that have nothing to act on without a document.
 #include "app/frame_ids.h"
 #include "app/ui/frame_playback.h"
+#include "app/ui/frame_start_delay.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/no_music_screen.h"
 #include "app/ui/numeric_edit.h"
@@ -332,7 +333,7 @@ TEST_F(ToolbarWindowTest, TabStopsOnEachButtonAndSpaceOrEnterPressesIt)
             return bar.FindById(id)->IsToggled() != before;
         })) << "the key pressed the button";
         EXPECT_EQ(bar.FocusedToolId(), id) << "the focus stays on the button";
-        EXPECT_TRUE(frame_->GetPlayState() == 0 && !frame_->Playback().WaitingToStart()) << "the key went to the button alone";
+        EXPECT_TRUE(frame_->GetPlayState() == 0 && !frame_->Playback().StartDelay().Waiting()) << "the key went to the button alone";
     }
 }
 

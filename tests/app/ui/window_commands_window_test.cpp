@@ -12,6 +12,7 @@
 #include "app/ui/app_cursors.h"
 #include "app/ui/frame_help.h"
 #include "app/ui/frame_playback.h"
+#include "app/ui/frame_start_delay.h"
 #include "app/ui/goto_dialogs.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/numeric_edit.h"
@@ -338,7 +339,7 @@ TEST_F(WindowCommandsTest, SpaceAfterAClickOnTheTempoArrowsPlays)
     space.SetEventObject(spin);
     frame_->GetEventHandler()->ProcessEvent(space);
     testing_support::PumpEvents();
-    EXPECT_TRUE(frame_->GetPlayState() != 0 || frame_->Playback().WaitingToStart()) << "Space reached Play";
+    EXPECT_TRUE(frame_->GetPlayState() != 0 || frame_->Playback().StartDelay().Waiting()) << "Space reached Play";
     Run(kCmdStop);
 
     // Up and Down stay the arrows' own.

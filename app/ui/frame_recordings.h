@@ -64,7 +64,6 @@ public:
     // The selected CD's identity for the web links; 0 without one.
     uint32_t SelectedDiscId();
     int PlaySource() const { return playSource_; }
-    int CdTrack() const { return cdTrack_; }
     wxMenu* PlayUsingMenu() const { return playUsingMenu_; }
     playback_ui::CSeekCDDialog* SeekCdDialog() const { return seekDialog_; }
     playback::Recordings* Players() { return players_.get(); }

@@ -7,7 +7,6 @@
 #include "app/help_topics.h"
 #include "app/instrument_choices.h"
 #include "app/menu_keys.h"
-#include "app/music_manager.h"
 #include "app/options/app_options.h"
 #include "app/pellum_doc.h"
 #include "app/playback_session.h"
@@ -30,7 +29,6 @@
 #include "platform/resources.h"
 #include "playback/controller_dialog_links.h"
 #include "playback/midi_generation_config.h"
-#include "playback/recordings.h"
 #include "playback/ui/instruments_dialog.h"
 #include "playback/ui/playback_dialogs.h"
 #include "playback/ui/tuner_window.h"
@@ -220,7 +218,7 @@ void FramePlayback::FillHelpMenu(wxMenu* help)
     help->InsertSeparator(7);
 }
 
-void FramePlayback::OnPlayStateChanged(int state)
+void FramePlayback::OnPlayStateChanged(ShownPlayState state)
 {
     if (!playButton_.SetPlayState(state))
         return;

@@ -9,6 +9,7 @@
 #include "app/document_menus.h"
 #include "app/menu_model.h"
 #include "app/play_controls.h"
+#include "app/playback_session.h"
 #include "app/ui/wx_timer_service.h"
 
 #include <wx/event.h>
@@ -63,7 +64,7 @@ public:
     // The frame opened a score: the menus follow it and its recording is sought.
     void AfterDocumentOpened();
     // The play state changed: the Play button's picture follows.
-    void OnPlayStateChanged(int state);
+    void OnPlayStateChanged(ShownPlayState state);
     // The fonts the score lacks: the question and the link.
     void OnMissingFonts();
 

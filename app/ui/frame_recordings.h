@@ -52,12 +52,6 @@ public:
 
     // The piece names a recording (a timing source with a disc identity).
     bool HasRecording() const;
-    // Looks for the piece's recording: its linked audio file first when
-    // asked, then its CD; the sync-source prompt when neither is found.
-    bool SearchPieceRecording(bool linkedFirst);
-    // A Play using id (kCmdPlaySourceFirst to kCmdPlaySourceLast).
-    void ChoosePlaySource(int id);
-    void RunCdTrackDialog();
     // Search Online Help's "&cds=": 1 a drive holds the piece's disc, 0 none
     // does, -1 nothing to say.
     int RecordingDiscFlag();
@@ -86,6 +80,12 @@ public:
 private:
     // The opened score's recording search, once started.
     void FollowDocumentRecording();
+    // Looks for the piece's recording: its linked audio file first when
+    // asked, then its CD; the sync-source prompt when neither is found.
+    bool SearchPieceRecording(bool linkedFirst);
+    // A Play using id (kCmdPlaySourceFirst to kCmdPlaySourceLast).
+    void ChoosePlaySource(int id);
+    void RunCdTrackDialog();
 
     CMainFrame& frame_;
     CPellumDoc& document_;

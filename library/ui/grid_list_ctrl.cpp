@@ -524,6 +524,9 @@ void CGridListCtrlEx::SetCheckImages(int cleared, int ticked)
 
 void CGridListCtrlEx::AttachLayoutStore(const std::string& name, std::vector<std::string> profiles)
 {
+    layout_.reset();
+    if (name.empty())
+        return;
     layout_ = std::make_unique<GridColumnLayout>(name, std::move(profiles));
     LoadLayout();
 }

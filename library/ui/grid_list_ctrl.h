@@ -181,7 +181,8 @@ public:
     wxImageList* ImageList() const { return images_.get(); }
 
     // The saved column layout: its name and profiles; the first profile is
-    // in force until the user picks another from the header's menu.
+    // in force until the user picks another from the header's menu. An
+    // empty name keeps no layout.
     void AttachLayoutStore(const std::string& name,
                            std::vector<std::string> profiles = {kLayoutProfileDefault, kLayoutProfileSpecial});
     void SaveLayout() const;

@@ -1,6 +1,7 @@
 // The Open dialog's folder rules; see open_music_model.h.
 #include "app/open_music_model.h"
 
+#include "app/options/open_folder_settings.h"
 #include "common/file_routines.h"
 #include "common/settings.h"
 #include "platform/environment.h"
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The process's first use has chosen its folder; later uses start where the
-// last one ended when "MTDPath" names nothing.
+// last one ended when no last folder is stored.
 bool firstUseDone = false;
 fs::path processFolder;
 
@@ -110,7 +111,7 @@ fs::path OpenMusicModel::StartFolder(const fs::path& path, const fs::path& curre
             }
         }
     }
-    const fs::path last = WithoutTrailingSeparator(profile_.GetString(kMtdPathEntry));
+    const fs::path last = OpenFolderSettings(profile_).LastFolder();
     std::error_code ec;
     if (!last.empty() && fs::is_directory(last, ec))
         return last;
@@ -120,7 +121,7 @@ fs::path OpenMusicModel::StartFolder(const fs::path& path, const fs::path& curre
 void OpenMusicModel::FileChosen(const fs::path& file)
 {
     const fs::path folder = file.parent_path();
-    profile_.WriteString(kMtdPathEntry, folder.string());
+    OpenFolderSettings(profile_).SetLastFolder(folder);
     processFolder = folder;
 }
 

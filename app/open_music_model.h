@@ -14,7 +14,6 @@
 
 namespace app {
 
-inline constexpr const char* kMtdPathEntry = "MTDPath";
 using common::FolderHasScoreFiles;
 using common::kOwnMusicFolder;
 using common::kSampleMusicFolder;
@@ -47,12 +46,12 @@ public:
     OpenMusicModel(const OpenMusicModel&) = delete;
     OpenMusicModel& operator=(const OpenMusicModel&) = delete;
 
-    // Where the dialog starts: "MTDPath" when it names a folder; else, on the
+    // Where the dialog starts: the last folder when it still is one; else, on the
     // process's first use, the first folder with score files among the given
     // path's folder, `currentFolder`, the own and sample folders, the desktop
     // and the program folder. Empty: the toolkit's own choice.
     std::filesystem::path StartFolder(const std::filesystem::path& path, const std::filesystem::path& currentFolder);
-    // A file was chosen: its folder becomes "MTDPath".
+    // A file was chosen: its folder becomes the last folder.
     void FileChosen(const std::filesystem::path& file);
 
     // The folder a button jumps to; empty when it has none.

@@ -3,7 +3,7 @@
 #include "platform/ascii_text.h"
 #include "platform/environment.h"
 #include "platform/library_symbol.h"
-#include "playback/options_profile.h"
+#include "playback/audio_folder_settings.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,7 +19,6 @@ using platform::BindSymbol;
 namespace {
 
 constexpr const char* kOpenTitle = "Select an audio file...";
-constexpr const char* kAudioFolderEntry = "DAFPath";
 
 void CopyText(char* target, std::size_t size, const std::string& text)
 {
@@ -273,15 +272,15 @@ int CDAFPlayer::ChooseAndOpen(int mode, const std::string& path)
         return 0;
     std::string chosen = path;
     if (mode == 0 || mode == 1) {
-        OptionsProfile profile;
+        const AudioFolderSettings lastFolder;
         if (folders_.favourites.empty())
             InitChooserFolders(folders_);
-        AudioFileRequest request{kOpenTitle, BuildFilter(), profile.GetString(kAudioFolderEntry), path, folders_};
+        AudioFileRequest request{kOpenTitle, BuildFilter(), lastFolder.LastFolder(), path, folders_};
         if (!chooser_ || !chooser_->Choose(request, chosen))
             return 1;
         const std::size_t slash = chosen.find_last_of('/');
         if (slash != std::string::npos)
-            profile.WriteString(kAudioFolderEntry, chosen.substr(0, slash));
+            lastFolder.SetLastFolder(chosen.substr(0, slash));
     }
     return OpenFile(chosen);
 }

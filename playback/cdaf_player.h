@@ -17,7 +17,7 @@ namespace playback {
 struct AudioFileRequest {
     std::string title;
     std::string filter;          // "description|patterns|...||"; empty: all files
-    std::string initialFolder;   // "DAFPath"; empty: the toolkit's choice
+    std::string initialFolder;   // the folder last chosen from; empty: the toolkit's choice
     std::string initialFile;
     ChooserFolders folders;      // the shortcut buttons' folders
 };

@@ -1,115 +1,79 @@
 // Option load and write rules of the desktop program.
 #include "app/options/app_options.h"
 
-#include "common/settings.h"
-
-#include <charconv>
-#include <string>
-
 namespace app {
 
 namespace {
 
 struct IntOption {
-    std::string_view entry;
+    AppOption option;
     int AppOptions::*member;
 };
 
 // The order in which the options are read.
 constexpr IntOption kIntOptions[] = {
-    {"PgKeyOption", &AppOptions::pgKeyOption},
-    {"PageNoOption", &AppOptions::pageNoOption},
-    {"ExpandPlayOption", &AppOptions::expandPlayOption},
-    {"LiteBackOption", &AppOptions::liteBackOption},
-    {"IncludeClefOption", &AppOptions::includeClefOption},
-    {common::option_names::kAutoOpenManager, &AppOptions::autoOpenManager},
-    {"AutoStartOption", &AppOptions::autoStartOption},
-    {"BackColorOption", &AppOptions::backColorOption},
-    {"ForeColorOption", &AppOptions::foreColorOption},
-    {"AutoStopBack", &AppOptions::autoStopBack},
-    {"AutoBackStop", &AppOptions::autoBackStop},
-    {"AutoStartFull", &AppOptions::autoStartFull},
-    {"EnhancedMode", &AppOptions::enhancedMode},
-    {"MinimizeOnBack", &AppOptions::minimizeOnBack},
-    {"CenterPrintJobs", &AppOptions::centerPrintJobs},
-    {common::option_names::kFirstLogin, &AppOptions::firstLogin},
-    {common::option_names::kAutoLogin, &AppOptions::autoLogin},
-    {"MIDIDeviceIndex", &AppOptions::midiDeviceIndex},
-    {"StartupViewMode", &AppOptions::startupViewMode},
-    {"LastViewMode", &AppOptions::lastViewMode},
+    {AppOption::kPgKey, &AppOptions::pgKeyOption},
+    {AppOption::kPageNo, &AppOptions::pageNoOption},
+    {AppOption::kExpandPlay, &AppOptions::expandPlayOption},
+    {AppOption::kLiteBack, &AppOptions::liteBackOption},
+    {AppOption::kIncludeClef, &AppOptions::includeClefOption},
+    {AppOption::kAutoOpenManager, &AppOptions::autoOpenManager},
+    {AppOption::kAutoStart, &AppOptions::autoStartOption},
+    {AppOption::kBackColor, &AppOptions::backColorOption},
+    {AppOption::kForeColor, &AppOptions::foreColorOption},
+    {AppOption::kAutoStopBack, &AppOptions::autoStopBack},
+    {AppOption::kAutoBackStop, &AppOptions::autoBackStop},
+    {AppOption::kAutoStartFull, &AppOptions::autoStartFull},
+    {AppOption::kEnhancedMode, &AppOptions::enhancedMode},
+    {AppOption::kMinimizeOnBack, &AppOptions::minimizeOnBack},
+    {AppOption::kCenterPrintJobs, &AppOptions::centerPrintJobs},
+    {AppOption::kFirstLogin, &AppOptions::firstLogin},
+    {AppOption::kAutoLogin, &AppOptions::autoLogin},
+    {AppOption::kMidiDeviceIndex, &AppOptions::midiDeviceIndex},
+    {AppOption::kStartupViewMode, &AppOptions::startupViewMode},
+    {AppOption::kLastViewMode, &AppOptions::lastViewMode},
 };
 
 struct ToggleOption {
     int command;
-    std::string_view entry;
+    AppOption option;
     int AppOptions::*member;
 };
 
 constexpr ToggleOption kToggles[] = {
-    {32799, "PageNoOption", &AppOptions::pageNoOption},
-    {32913, "ExpandPlayOption", &AppOptions::expandPlayOption},
-    {32922, "LiteBackOption", &AppOptions::liteBackOption},
-    {32926, "IncludeClefOption", &AppOptions::includeClefOption},
-    {32931, common::option_names::kAutoOpenManager, &AppOptions::autoOpenManager},
-    {32932, "AutoStartOption", &AppOptions::autoStartOption},
-    {32962, "AutoStartFull", &AppOptions::autoStartFull},
-    {32963, "AutoBackStop", &AppOptions::autoBackStop},
-    {32964, "AutoStopBack", &AppOptions::autoStopBack},
-    {32965, "MinimizeOnBack", &AppOptions::minimizeOnBack},
-    {32966, "CenterPrintJobs", &AppOptions::centerPrintJobs},
+    {32799, AppOption::kPageNo, &AppOptions::pageNoOption},
+    {32913, AppOption::kExpandPlay, &AppOptions::expandPlayOption},
+    {32922, AppOption::kLiteBack, &AppOptions::liteBackOption},
+    {32926, AppOption::kIncludeClef, &AppOptions::includeClefOption},
+    {32931, AppOption::kAutoOpenManager, &AppOptions::autoOpenManager},
+    {32932, AppOption::kAutoStart, &AppOptions::autoStartOption},
+    {32962, AppOption::kAutoStartFull, &AppOptions::autoStartFull},
+    {32963, AppOption::kAutoBackStop, &AppOptions::autoBackStop},
+    {32964, AppOption::kAutoStopBack, &AppOptions::autoStopBack},
+    {32965, AppOption::kMinimizeOnBack, &AppOptions::minimizeOnBack},
+    {32966, AppOption::kCenterPrintJobs, &AppOptions::centerPrintJobs},
 };
 
 constexpr int kPgKeyCommandFirst = 400;
 constexpr int kPgKeyCommandLast = 402;
 
-std::string PointText(const OptionPoint& point)
-{
-    return std::to_string(point.x) + "," + std::to_string(point.y);
-}
-
 } // namespace
-
-void ParsePoint(std::string_view text, OptionPoint* point)
-{
-    // sscanf("%d,%d") semantics: leading blanks, an optional sign, digits.
-    auto parseInt = [](std::string_view& rest, int* value) {
-        size_t start = 0;
-        while (start < rest.size() && (rest[start] == ' ' || rest[start] == '\t'))
-            ++start;
-        const char* first = rest.data() + start;
-        const char* last = rest.data() + rest.size();
-        if (first != last && *first == '+')
-            ++first;
-        auto [end, error] = std::from_chars(first, last, *value);
-        if (error != std::errc())
-            return false;
-        rest.remove_prefix(static_cast<size_t>(end - rest.data()));
-        return true;
-    };
-    std::string_view rest = text;
-    if (!parseInt(rest, &point->x))
-        return;
-    if (rest.empty() || rest.front() != ',')
-        return;
-    rest.remove_prefix(1);
-    parseInt(rest, &point->y);
-}
 
 void AppOptions::Load()
 {
     for (const IntOption& option : kIntOptions)
-        this->*option.member = profile_.GetInt(option.entry, this->*option.member);
-    ParsePoint(profile_.GetString("VolumePosition", "182,92"), &volumePosition);
-    ParsePoint(profile_.GetString("PagePosition", "219,80"), &pagePosition);
-    ParsePoint(profile_.GetString("MeasurePosition", "10,80"), &measurePosition);
+        this->*option.member = settings_.Value(option.option, this->*option.member);
+    settings_.ReadPoint(AppPoint::kVolume, volumePosition);
+    settings_.ReadPoint(AppPoint::kPage, pagePosition);
+    settings_.ReadPoint(AppPoint::kMeasure, measurePosition);
 }
 
-int* AppOptions::ToggleMember(int command, std::string_view* entry)
+int* AppOptions::ToggleMember(int command, AppOption* option)
 {
     for (const ToggleOption& toggle : kToggles) {
         if (toggle.command == command) {
-            if (entry)
-                *entry = toggle.entry;
+            if (option)
+                *option = toggle.option;
             return &(this->*toggle.member);
         }
     }
@@ -118,12 +82,12 @@ int* AppOptions::ToggleMember(int command, std::string_view* entry)
 
 bool AppOptions::Toggle(int command)
 {
-    std::string_view entry;
-    int* member = ToggleMember(command, &entry);
+    AppOption option{};
+    int* member = ToggleMember(command, &option);
     if (!member)
         return false;
     *member = *member == 0 ? 1 : 0;
-    profile_.WriteInt(entry, *member);
+    settings_.SetValue(option, *member);
     return true;
 }
 
@@ -141,20 +105,20 @@ bool AppOptions::SetPgKeyOption(int command)
     if (command < kPgKeyCommandFirst || command > kPgKeyCommandLast)
         return false;
     pgKeyOption = command - kPgKeyCommandFirst;
-    profile_.WriteInt("PgKeyOption", pgKeyOption);
+    settings_.SetValue(AppOption::kPgKey, pgKeyOption);
     return true;
 }
 
 void AppOptions::SetForeColor(uint32_t color)
 {
     foreColorOption = static_cast<int>(color);
-    profile_.WriteInt("ForeColorOption", foreColorOption);
+    settings_.SetValue(AppOption::kForeColor, foreColorOption);
 }
 
 void AppOptions::SetBackColor(uint32_t color)
 {
     backColorOption = static_cast<int>(color);
-    profile_.WriteInt("BackColorOption", backColorOption);
+    settings_.SetValue(AppOption::kBackColor, backColorOption);
 }
 
 void AppOptions::SetAutoLogin(int value)
@@ -162,31 +126,31 @@ void AppOptions::SetAutoLogin(int value)
     if (value == autoLogin)
         return;
     autoLogin = value;
-    profile_.WriteInt(common::option_names::kAutoLogin, value);
+    settings_.SetValue(AppOption::kAutoLogin, value);
 }
 
 void AppOptions::SetFirstLogin(int value)
 {
-    profile_.WriteInt(common::option_names::kFirstLogin, value);
+    settings_.SetValue(AppOption::kFirstLogin, value);
     firstLogin = value;
 }
 
 void AppOptions::SaveVolumePosition()
 {
-    profile_.WriteString("VolumePosition", PointText(volumePosition));
+    settings_.SetPoint(AppPoint::kVolume, volumePosition);
 }
 
 void AppOptions::SaveMidiDeviceIndex()
 {
     if (midiDeviceIndex != 0)
-        profile_.WriteInt("MIDIDeviceIndex", midiDeviceIndex);
+        settings_.SetValue(AppOption::kMidiDeviceIndex, midiDeviceIndex);
     else
-        profile_.DeleteEntry("MIDIDeviceIndex");
+        settings_.Forget(AppOption::kMidiDeviceIndex);
 }
 
 void AppOptions::SaveLastViewMode()
 {
-    profile_.WriteInt("LastViewMode", lastViewMode);
+    settings_.SetValue(AppOption::kLastViewMode, lastViewMode);
 }
 
 } // namespace app

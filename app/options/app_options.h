@@ -1,19 +1,14 @@
 // The desktop program's options: one member per option with its built-in
 // default, loaded once from the options profile at start-up and written back
-// the moment it changes ("LastViewMode" only at exit).
+// the moment it changes (the last view mode only at exit).
 #pragma once
 
-#include "playback/options_profile.h"
+#include "app/options/app_option_settings.h"
 
 #include <cstdint>
 #include <string_view>
 
 namespace app {
-
-struct OptionPoint {
-    int x = 0;
-    int y = 0;
-};
 
 // Windows colour values: red in the low byte.
 inline constexpr uint32_t MakeColorRef(int red, int green, int blue)
@@ -24,7 +19,7 @@ inline constexpr uint32_t MakeColorRef(int red, int green, int blue)
 class AppOptions {
 public:
     AppOptions() = default;
-    explicit AppOptions(playback::OptionsProfile profile) : profile_(std::move(profile)) {}
+    explicit AppOptions(playback::OptionsProfile profile) : settings_(std::move(profile)) { }
 
     // Reads every option, each with its current value as the default.
     void Load();
@@ -72,15 +67,13 @@ public:
 
     bool IsEnhancedMode() const { return enhancedMode == 1; }
 
-    const playback::OptionsProfile& Profile() const { return profile_; }
+    const AppOptionSettings& Settings() const { return settings_; }
+    const playback::OptionsProfile& Profile() const { return settings_.Profile(); }
 
 private:
-    int* ToggleMember(int command, std::string_view* entry);
+    int* ToggleMember(int command, AppOption* option);
 
-    playback::OptionsProfile profile_;
+    AppOptionSettings settings_;
 };
-
-// Parses "%d,%d" into `point`: a coordinate that does not parse keeps its value.
-void ParsePoint(std::string_view text, OptionPoint* point);
 
 } // namespace app

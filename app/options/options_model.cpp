@@ -2,12 +2,10 @@
 #include "app/options/options_model.h"
 
 #include "common/html_ascii.h"
-#include "common/settings.h"
 #include "playback/midi_settings.h"
 #include "platform/registry.h"
 
 #include <string>
-#include <string_view>
 
 using playback::PropPageMIDI;
 
@@ -16,30 +14,30 @@ namespace app {
 namespace {
 
 struct StoredOption {
-    std::string_view entry;
+    AppOption stored;
     int OptionPageValues::*page;
     int AppOptions::*option;
 };
 
 // The order in which OK stores the options.
 constexpr StoredOption kStoreOrder[] = {
-    {common::option_names::kAutoOpenManager, &OptionPageValues::autoOpenManager, &AppOptions::autoOpenManager},
-    {"AutoStartOption", &OptionPageValues::autoStartOption, &AppOptions::autoStartOption},
-    {"StartupViewMode", &OptionPageValues::startupViewMode, &AppOptions::startupViewMode},
-    {common::option_names::kAutoLogin, &OptionPageValues::autoLogin, &AppOptions::autoLogin},
-    {"IncludeClefOption", &OptionPageValues::includeClefOption, &AppOptions::includeClefOption},
-    {"ExpandPlayOption", &OptionPageValues::expandPlayOption, &AppOptions::expandPlayOption},
-    {"AutoStartFull", &OptionPageValues::autoStartFull, &AppOptions::autoStartFull},
-    {"EnhancedMode", &OptionPageValues::enhancedMode, &AppOptions::enhancedMode},
-    {"LiteBackOption", &OptionPageValues::liteBackOption, &AppOptions::liteBackOption},
-    {"PageNoOption", &OptionPageValues::pageNoOption, &AppOptions::pageNoOption},
-    {"CenterPrintJobs", &OptionPageValues::centerPrintJobs, &AppOptions::centerPrintJobs},
-    {"ForeColorOption", &OptionPageValues::foreColorOption, &AppOptions::foreColorOption},
-    {"BackColorOption", &OptionPageValues::backColorOption, &AppOptions::backColorOption},
-    {"AutoStopBack", &OptionPageValues::autoStopBack, &AppOptions::autoStopBack},
-    {"MinimizeOnBack", &OptionPageValues::minimizeOnBack, &AppOptions::minimizeOnBack},
-    {"AutoBackStop", &OptionPageValues::autoBackStop, &AppOptions::autoBackStop},
-    {"PgKeyOption", &OptionPageValues::pgKeyOption, &AppOptions::pgKeyOption},
+    {AppOption::kAutoOpenManager, &OptionPageValues::autoOpenManager, &AppOptions::autoOpenManager},
+    {AppOption::kAutoStart, &OptionPageValues::autoStartOption, &AppOptions::autoStartOption},
+    {AppOption::kStartupViewMode, &OptionPageValues::startupViewMode, &AppOptions::startupViewMode},
+    {AppOption::kAutoLogin, &OptionPageValues::autoLogin, &AppOptions::autoLogin},
+    {AppOption::kIncludeClef, &OptionPageValues::includeClefOption, &AppOptions::includeClefOption},
+    {AppOption::kExpandPlay, &OptionPageValues::expandPlayOption, &AppOptions::expandPlayOption},
+    {AppOption::kAutoStartFull, &OptionPageValues::autoStartFull, &AppOptions::autoStartFull},
+    {AppOption::kEnhancedMode, &OptionPageValues::enhancedMode, &AppOptions::enhancedMode},
+    {AppOption::kLiteBack, &OptionPageValues::liteBackOption, &AppOptions::liteBackOption},
+    {AppOption::kPageNo, &OptionPageValues::pageNoOption, &AppOptions::pageNoOption},
+    {AppOption::kCenterPrintJobs, &OptionPageValues::centerPrintJobs, &AppOptions::centerPrintJobs},
+    {AppOption::kForeColor, &OptionPageValues::foreColorOption, &AppOptions::foreColorOption},
+    {AppOption::kBackColor, &OptionPageValues::backColorOption, &AppOptions::backColorOption},
+    {AppOption::kAutoStopBack, &OptionPageValues::autoStopBack, &AppOptions::autoStopBack},
+    {AppOption::kMinimizeOnBack, &OptionPageValues::minimizeOnBack, &AppOptions::minimizeOnBack},
+    {AppOption::kAutoBackStop, &OptionPageValues::autoBackStop, &AppOptions::autoBackStop},
+    {AppOption::kPgKey, &OptionPageValues::pgKeyOption, &AppOptions::pgKeyOption},
 };
 
 constexpr const char* kVerbOpen = "open";
@@ -75,7 +73,7 @@ void StoreOptionPages(const OptionPageValues& pages, AppOptions& options, Option
         if (value == options.*stored.option)
             continue;
         options.*stored.option = value;
-        options.Profile().WriteInt(stored.entry, value);
+        options.Settings().SetValue(stored.stored, value);
         if (stored.option == &AppOptions::startupViewMode && value >= 0 && value <= 2)
             effects.ApplyViewMode(value);
         else if (stored.option == &AppOptions::autoLogin && value != 0)

@@ -2,7 +2,6 @@
 #include "library/ui/grid_list_ctrl.h"
 
 #include "library/ui/grid_editors.h"
-#include "platform/app_profile.h"
 
 #include <wx/dcclient.h>
 #include <wx/menu.h>
@@ -25,11 +24,6 @@ wxString ToWx(const std::string& text)
         converted = wxString(text.data(), wxConvISO8859_1, text.size());
     return converted;
 }
-
-// Saved layouts hold at most this many columns and this much text.
-constexpr std::size_t kMaxLayoutText = 2048;
-constexpr int kMaxLayoutWidth = 4000;
-constexpr const char* kLayoutProfileEntry = "Profile";
 
 int ArrowWidth(const wxRect& cell)
 {
@@ -528,83 +522,50 @@ void CGridListCtrlEx::SetCheckImages(int cleared, int ticked)
     checkTicked_ = ticked;
 }
 
-// Saved layouts: one text per profile, "shown:width" for columns 1 to n.
 void CGridListCtrlEx::AttachLayoutStore(const std::string& name, std::vector<std::string> profiles)
 {
-    if (profiles.empty())
-        profiles.push_back(kLayoutProfileDefault);
-    layoutName_ = name;
-    layoutProfiles_ = std::move(profiles);
-    layoutProfile_ = layoutProfiles_.front();
-    const std::string saved = platform::AppProfile::Current().GetProfileString(kLayoutSectionPrefix + layoutName_,
-                                                                              kLayoutProfileEntry);
-    if (std::find(layoutProfiles_.begin(), layoutProfiles_.end(), saved) != layoutProfiles_.end())
-        layoutProfile_ = saved;
+    layout_.reset();
+    if (name.empty())
+        return;
+    layout_ = std::make_unique<GridColumnLayout>(name, std::move(profiles));
     LoadLayout();
+}
+
+std::vector<GridColumnState> CGridListCtrlEx::LayoutColumns() const
+{
+    std::vector<GridColumnState> columns;
+    for (int column = 1; column < ColumnCount(); ++column)
+        columns.push_back(
+            {IsColumnShown(column), shownWidths_[static_cast<std::size_t>(column)], Column(column).minimumWidth});
+    return columns;
 }
 
 void CGridListCtrlEx::SaveLayout() const
 {
-    if (layoutName_.empty() || loadingLayout_)
-        return;
-    std::string text;
-    for (int column = 1; column < ColumnCount(); ++column) {
-        if (!text.empty())
-            text += ',';
-        text += IsColumnShown(column) ? '1' : '0';
-        text += ':';
-        text += std::to_string(shownWidths_[static_cast<std::size_t>(column)]);
-    }
-    const platform::AppProfile& profile = platform::AppProfile::Current();
-    const std::string section = kLayoutSectionPrefix + layoutName_;
-    profile.WriteProfileString(section, layoutProfile_, text);
-    profile.WriteProfileString(section, kLayoutProfileEntry, layoutProfile_);
+    if (layout_ && !loadingLayout_)
+        layout_->Save(LayoutColumns());
 }
 
 void CGridListCtrlEx::LoadLayout()
 {
-    const std::string text = platform::AppProfile::Current().GetProfileString(kLayoutSectionPrefix + layoutName_,
-                                                                             layoutProfile_);
-    if (text.empty() || text.size() > kMaxLayoutText)
-        return;
-    struct Saved {
-        bool shown;
-        int width;
-    };
-    std::vector<Saved> saved;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = std::min(text.find(',', start), text.size());
-        const std::string item = text.substr(start, end - start);
-        int width = 0;
-        if (item.size() < 3 || (item[0] != '0' && item[0] != '1') || item[1] != ':')
-            return;
-        const auto parsed = std::from_chars(item.data() + 2, item.data() + item.size(), width);
-        if (parsed.ec != std::errc() || parsed.ptr != item.data() + item.size() || width < 0 || width > kMaxLayoutWidth)
-            return;
-        saved.push_back({item[0] == '1', width});
-        start = end + 1;
-    }
-    // A layout of another set of columns is not ours.
-    if (static_cast<int>(saved.size()) != ColumnCount() - 1)
+    std::vector<GridColumnState> columns = LayoutColumns();
+    if (!layout_->Restore(columns))
         return;
     loadingLayout_ = true;
     for (int column = 1; column < ColumnCount(); ++column) {
-        const Saved& entry = saved[static_cast<std::size_t>(column - 1)];
-        if (entry.width > 0)
-            shownWidths_[static_cast<std::size_t>(column)] = std::max(entry.width, Column(column).minimumWidth);
-        ShowColumn(column, entry.shown);
+        const GridColumnState& restored = columns[static_cast<std::size_t>(column - 1)];
+        shownWidths_[static_cast<std::size_t>(column)] = restored.width;
+        ShowColumn(column, restored.shown);
     }
     loadingLayout_ = false;
 }
 
 void CGridListCtrlEx::SelectLayoutProfile(const std::string& profile)
 {
-    if (profile == layoutProfile_ ||
-        std::find(layoutProfiles_.begin(), layoutProfiles_.end(), profile) == layoutProfiles_.end())
+    if (!layout_ || !layout_->CanSwitchTo(profile))
         return;
     SaveLayout();
-    layoutProfile_ = profile;
+    layout_->SwitchTo(profile);
     LoadLayout();
     SaveLayout();
 }
@@ -774,12 +735,13 @@ std::unique_ptr<wxMenu> CGridListCtrlEx::MakeColumnMenu() const
         item->Check(IsColumnShown(column));
         item->Enable(!(Column(column).flags & kColumnAlwaysShown));
     }
-    if (!layoutName_.empty() && layoutProfiles_.size() > 1) {
+    if (layout_ && layout_->Profiles().size() > 1) {
+        const std::vector<std::string>& profiles = layout_->Profiles();
         menu->AppendSeparator();
-        for (std::size_t index = 0; index < layoutProfiles_.size(); ++index) {
-            wxMenuItem* item =
-                menu->AppendRadioItem(kColumnMenuFirstProfile + static_cast<int>(index), ToWx(layoutProfiles_[index]));
-            item->Check(layoutProfiles_[index] == layoutProfile_);
+        for (std::size_t index = 0; index < profiles.size(); ++index) {
+            wxMenuItem* item
+                = menu->AppendRadioItem(kColumnMenuFirstProfile + static_cast<int>(index), ToWx(profiles[index]));
+            item->Check(profiles[index] == layout_->Profile());
         }
     }
     return menu;
@@ -787,8 +749,9 @@ std::unique_ptr<wxMenu> CGridListCtrlEx::MakeColumnMenu() const
 
 void CGridListCtrlEx::ChooseFromColumnMenu(int id)
 {
-    if (id >= kColumnMenuFirstProfile && id < kColumnMenuFirstProfile + static_cast<int>(layoutProfiles_.size())) {
-        SelectLayoutProfile(layoutProfiles_[static_cast<std::size_t>(id - kColumnMenuFirstProfile)]);
+    const int profileCount = layout_ ? static_cast<int>(layout_->Profiles().size()) : 0;
+    if (id >= kColumnMenuFirstProfile && id < kColumnMenuFirstProfile + profileCount) {
+        SelectLayoutProfile(layout_->Profiles()[static_cast<std::size_t>(id - kColumnMenuFirstProfile)]);
     } else if (id > kColumnMenuFirstColumn && id < kColumnMenuFirstColumn + ColumnCount()) {
         const int column = id - kColumnMenuFirstColumn;
         if (Column(column).flags & kColumnAlwaysShown)

@@ -2,8 +2,8 @@
 // Manager's four tabs, on wxGrid. Column 0 is a hidden first column; the
 // visible columns are 1 to n. Each column has a kind that says how it draws
 // and edits, rows carry item data and per-cell text and image, and the
-// layout the user gives the columns is kept by name and profile in the
-// application's profile.
+// layout the user gives the columns is kept by name and profile
+// (library/grid_column_layout.h).
 //
 // Rows: every row number in this interface is the row's index in the list
 // last given to ShowRows (the order the manager keeps). A sort the user asks
@@ -11,6 +11,7 @@
 // stay valid until the next ShowRows.
 #pragma once
 
+#include "library/grid_column_layout.h"
 #include "library/grid_row.h"
 
 #include <wx/grid.h>
@@ -79,18 +80,9 @@ struct GridCellEdit {
     int itemData = -1;
 };
 
-// Saved column layout names and profiles.
-inline constexpr const char* kLayoutFileList = "File List";
-inline constexpr const char* kLayoutSampleList = "Sample List";
-inline constexpr const char* kLayoutSyncList = "Sync List";
-inline constexpr const char* kLayoutPrintList = "Print List";
-inline constexpr const char* kLayoutProfileDefault = "Default";
-inline constexpr const char* kLayoutProfileSpecial = "Special";
 // Item ids of the header's column menu.
 inline constexpr int kColumnMenuFirstColumn = 1;
 inline constexpr int kColumnMenuFirstProfile = 500;
-// The application-profile section prefix of the saved layouts.
-inline constexpr const char* kLayoutSectionPrefix = "Grid Layout ";
 
 class CGridListTable;
 class CGridEditorComboBox;
@@ -189,12 +181,14 @@ public:
     wxImageList* ImageList() const { return images_.get(); }
 
     // The saved column layout: its name and profiles; the first profile is
-    // in force until the user picks another from the header's menu.
+    // in force until the user picks another from the header's menu. An
+    // empty name keeps no layout.
     void AttachLayoutStore(const std::string& name,
                            std::vector<std::string> profiles = {kLayoutProfileDefault, kLayoutProfileSpecial});
     void SaveLayout() const;
-    const std::string& LayoutName() const { return layoutName_; }
-    const std::string& LayoutProfile() const { return layoutProfile_; }
+    // Empty without a layout store.
+    std::string LayoutName() const { return layout_ ? layout_->Grid() : std::string(); }
+    std::string LayoutProfile() const { return layout_ ? layout_->Profile() : std::string(); }
     void SelectLayoutProfile(const std::string& profile);
 
     // The header's menu (a right click): a check item per column, id
@@ -265,6 +259,8 @@ private:
     void OnGridLeave(wxMouseEvent& event);
     void OnColumnSized(wxGridSizeEvent& event);
     void SetHotRow(int row);
+    // Columns 1 to n as the layout keeps them.
+    std::vector<GridColumnState> LayoutColumns() const;
     void LoadLayout();
     void RefreshAll();
 
@@ -276,9 +272,7 @@ private:
     std::shared_ptr<wxImageList> images_;
     std::string emptyText_;
     GridSort sort_;
-    std::string layoutName_;
-    std::vector<std::string> layoutProfiles_;
-    std::string layoutProfile_;
+    std::unique_ptr<GridColumnLayout> layout_;
     std::string lastTip_;
     int checkCleared_ = kImageUnchecked;
     int checkTicked_ = kImageChecked;

@@ -1,6 +1,7 @@
 // The Open dialog's folders: own and sample folders with their defaults, the
 // starting folder, the check boxes and "MTDPath".
 #include "app/open_music_model.h"
+#include "app/options/open_folder_settings.h"
 
 #include "common/registry_key.h"
 #include "support/temp_environment.h"
@@ -94,13 +95,13 @@ TEST_F(OpenMusicModelTest, TheFirstUseStartsInAFolderWithScoresAndMtdPathWinsLat
         EXPECT_EQ(model.StartFolder(given / "x.mtd", current), desktop_) << "the choice is made once per process";
         const fs::path chosen = Score(env_.Root() / "scores", "song.mtd");
         model.FileChosen(chosen);
-        EXPECT_EQ(OptionsProfile().GetString(kMtdPathEntry), (env_.Root() / "scores").string());
+        EXPECT_EQ(app::OpenFolderSettings().LastFolder(), env_.Root() / "scores");
     }
     OpenMusicModel model(program_, desktop_);
     EXPECT_EQ(model.StartFolder({}, current), env_.Root() / "scores");
 
     OpenMusicModel::ResetFirstUse();
-    OptionsProfile().WriteString(kMtdPathEntry, "");
+    app::OpenFolderSettings().SetLastFolder("");
     Score(current);
     EXPECT_EQ(OpenMusicModel(program_, program_).StartFolder(given / "x.mtd", current), given);
     OpenMusicModel::ResetFirstUse();

@@ -4,6 +4,7 @@
 #include "common/registry_key.h"
 #include "platform/app_profile.h"
 #include "platform/environment.h"
+#include "support/raw_store.h"
 #include "support/temp_environment.h"
 
 #include <gtest/gtest.h>
@@ -331,6 +332,8 @@ TEST_F(CodecHostTest, TheChooserAsksByModeAndRemembersTheFolder)
     chooser.answer = (program / "music" / "picked.wav").string();
     EXPECT_EQ(host.ChooseAndOpen(0, ""), 0);
     EXPECT_EQ(host.GetOpenFile(), chooser.answer);
+    EXPECT_EQ(testing_support::RawString("Software\\Velmora\\Velmora Player\\1.19.0", "DAFPath"),
+        (program / "music").string());
     chooser.answer.clear();
     host.ChooseAndOpen(1, "");
     EXPECT_EQ(chooser.lastFolder, (program / "music").string());

@@ -3,6 +3,7 @@
 // piece information sheet shows a demo score's fields, and the Open dialog
 // starts in a folder of scores and remembers where a file came from.
 #include "app/frame_ids.h"
+#include "app/options/open_folder_settings.h"
 #include "app/options/options_model.h"
 #include "app/pellum_doc.h"
 #include "app/piece_info_model.h"
@@ -459,7 +460,7 @@ TEST_F(FrameDialogsWindowTest, OpenDialogStartsAmongScoresAndRemembersTheFolder)
     EXPECT_EQ(shownAfterMove, env_.Env().Desktop()) << "the dialog reports the folder it shows";
     EXPECT_FALSE(checksOnDesktop);
     EXPECT_EQ(path, piece);
-    EXPECT_EQ(OptionsProfile().GetString(kMtdPathEntry), scores.string());
+    EXPECT_EQ(app::OpenFolderSettings().LastFolder(), scores);
     OpenMusicModel::ResetFirstUse();
 }
 

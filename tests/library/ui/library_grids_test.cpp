@@ -29,14 +29,6 @@ using library::CPrintGridCtrl;
 using library::CSyncGridCtrl;
 using library::GridCellEdit;
 using library::GridRow;
-using library::MakeGridImage;
-using library::MakeGridImageList;
-using library::MusicManagerModel;
-using library::SetPurchaseDateFormatter;
-using library::SetupGridImages;
-using library::SongEntry;
-using library::TranspositionEntry;
-using library::TranspositionSet;
 using library::kCheckComboEditorId;
 using library::kColumnMenuFirstColumn;
 using library::kColumnMenuFirstProfile;
@@ -51,7 +43,6 @@ using library::kLayoutFileList;
 using library::kLayoutPrintList;
 using library::kLayoutProfileDefault;
 using library::kLayoutProfileSpecial;
-using library::kLayoutSectionPrefix;
 using library::kLayoutSyncList;
 using library::kNoImage;
 using library::kPrintGridId;
@@ -62,6 +53,14 @@ using library::kSheetMusicKeyColumn;
 using library::kSyncGridId;
 using library::kSyncKeyColumn;
 using library::kSyncPurchasedColumn;
+using library::MakeGridImage;
+using library::MakeGridImageList;
+using library::MusicManagerModel;
+using library::SetPurchaseDateFormatter;
+using library::SetupGridImages;
+using library::SongEntry;
+using library::TranspositionEntry;
+using library::TranspositionSet;
 
 using testing_support::PaintNow;
 using testing_support::PumpEvents;
@@ -707,7 +706,8 @@ TEST_F(LibraryGridsTest, HeaderMenuShowsAndHidesColumnsAndSwitchesProfiles)
 
 TEST_F(LibraryGridsTest, DamagedSavedLayoutsAreIgnored)
 {
-    const std::string section = std::string(kLayoutSectionPrefix) + kLayoutPrintList;
+    // The Print grid's section, as earlier versions stored it.
+    const std::string section = "Grid Layout Print List";
     const char* damaged[] = {
         "1:202,1:104",                                  // another number of columns
         "1:202,1:104,1:160,1:84,1:102,1:108,1:5",       // one too many

@@ -29,12 +29,6 @@ wxString Utf8(const std::string& text)
     return wxString::FromUTF8(text);
 }
 
-wxString ResourceText(unsigned id)
-{
-    const char* text = platform::ResourceString(id);
-    return text ? wxString::FromUTF8(text) : wxString();
-}
-
 } // namespace
 
 CSeekCDDialog::CSeekCDDialog(const std::string& discTitle, unsigned promptId, wxWindow* parent, SyncSourceOwner& owner,
@@ -79,7 +73,7 @@ CSeekCDDialog::~CSeekCDDialog()
 void CSeekCDDialog::SetTexts(const std::string& discTitle, unsigned promptId)
 {
     title_->SetValue(Utf8(discTitle));
-    prompt_->SetLabel(ResourceText(promptId));
+    prompt_->SetLabel(wxString::FromUTF8(platform::ResourceText(promptId)));
 }
 
 wxString CSeekCDDialog::DiscTitle() const

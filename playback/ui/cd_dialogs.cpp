@@ -1,7 +1,7 @@
 // The sync-source prompt and the CD track dialog.
 #include "playback/ui/cd_dialogs.h"
 
-#include "playback/playback_dialog_strings.h"
+#include "playback/sync_source_messages.h"
 #include "platform/resources.h"
 
 #include <wx/app.h>

@@ -16,16 +16,6 @@ using score::TimingSource;
 
 namespace app {
 
-namespace {
-
-std::string Resource(unsigned id, const char* fallback)
-{
-    const char* text = platform::ResourceString(id);
-    return text ? text : fallback;
-}
-
-} // namespace
-
 MenuModel BuildInstrumentMenu(const ScoreModel* model)
 {
     MenuModel menu;
@@ -46,7 +36,7 @@ std::vector<std::string> InstrumentBoxTexts(const ScoreModel* model)
     for (const MenuItemModel& item : menu.Items())
         texts.push_back(item.label);
     if (texts.empty())
-        texts.push_back(Resource(platform::kIdsNoPlayableData, "No playable data in this file."));
+        texts.push_back(platform::ResourceText(platform::kIdsNoPlayableData));
     return texts;
 }
 
@@ -100,8 +90,8 @@ MenuModel BuildPresetMenu(const ScoreModel* model)
 std::string TrackEntryText(const std::string& firstText, int track)
 {
     char text[512];
-    std::snprintf(text, sizeof text, Resource(platform::kIdsTrackEntry, "    %s (Track %d)").c_str(), firstText.c_str(),
-                  track);
+    std::snprintf(
+        text, sizeof text, platform::ResourceText(platform::kIdsTrackEntry).c_str(), firstText.c_str(), track);
     return text;
 }
 

@@ -9,12 +9,6 @@ namespace {
 
 constexpr const char* kNewFeature = "New Feature!";
 
-std::string Resource(unsigned id, const char* fallback)
-{
-    const char* text = platform::ResourceString(id);
-    return text ? text : fallback;
-}
-
 } // namespace
 
 std::optional<BalloonRequest> ManagerStartup::OnStartupRequest()
@@ -80,11 +74,11 @@ std::string MissingFontsQuestion(const std::vector<std::string>& fonts)
             list += ", ";
         list += font;
     }
-    std::string text =
-        several ? Resource(platform::kIdsMissingFontsIntro, "") : Resource(platform::kIdsMissingFontIntro, "");
+    std::string text = several ? platform::ResourceText(platform::kIdsMissingFontsIntro)
+                               : platform::ResourceText(platform::kIdsMissingFontIntro);
     text += list;
-    text += several ? Resource(platform::kIdsMissingFontsQuestion, "")
-                    : Resource(platform::kIdsMissingFontQuestion, "");
+    text += several ? platform::ResourceText(platform::kIdsMissingFontsQuestion)
+                    : platform::ResourceText(platform::kIdsMissingFontQuestion);
     return text;
 }
 

@@ -23,12 +23,6 @@ namespace {
 bool firstUseDone = false;
 fs::path processFolder;
 
-std::string Resource(unsigned id)
-{
-    const char* text = platform::ResourceString(id);
-    return text ? text : "";
-}
-
 fs::path WithoutTrailingSeparator(std::string text)
 {
     if (text.size() > 1 && (text.back() == '/' || text.back() == '\\'))
@@ -51,8 +45,8 @@ std::optional<fs::path> ExistingFolderValue(const std::optional<std::string>& te
 
 std::string OpenMusicWildcard()
 {
-    return Resource(platform::kIdsScoreFileType) + " (*.mtd)|*.mtd;*.MTD;*.fsx;*.FSX|" +
-           Resource(platform::kIdsAllFilesFilter) + "|*";
+    return platform::ResourceText(platform::kIdsScoreFileType) + " (*.mtd)|*.mtd;*.MTD;*.fsx;*.FSX|"
+        + platform::ResourceText(platform::kIdsAllFilesFilter) + "|*";
 }
 
 OpenMusicModel::OpenMusicModel(fs::path programFolder, fs::path desktopFolder, OptionsProfile profile)

@@ -56,12 +56,6 @@ int32_t ReadFromFile(void* buffer, int32_t count, void* context)
     return static_cast<int32_t>(std::fread(buffer, 1, static_cast<size_t>(count), static_cast<std::FILE*>(context)));
 }
 
-std::string Resource(unsigned id)
-{
-    const char* text = platform::ResourceString(id);
-    return text ? text : "";
-}
-
 uint32_t Tag(const char* text)
 {
     char name[5] = {text[0], text[1], text[2], text[3], 0};
@@ -83,7 +77,8 @@ void CPellumDoc::ReportOpenFailure(const std::string& message)
     if (host_.IsQuiet())
         host_.SetQuietFailure();
     else
-        common::ShowMessage(message, Resource(platform::kIdsAppTitle), common::kMbOk | common::kMbIconWarning);
+        common::ShowMessage(
+            message, platform::ResourceText(platform::kIdsAppTitle), common::kMbOk | common::kMbIconWarning);
 }
 
 bool CPellumDoc::OnOpenDocument(const std::filesystem::path& requested)
@@ -99,7 +94,8 @@ bool CPellumDoc::OnOpenDocument(const std::filesystem::path& requested)
     std::unique_ptr<std::FILE, FileCloser> stream(platform::OpenStreamForReading(path));
     if (!stream) {
         const int openError = errno;
-        ReportOpenFailure(OpenFailureMessage(Resource(platform::kIdsFailedToOpenDocument), path, openError));
+        ReportOpenFailure(
+            OpenFailureMessage(platform::ResourceText(platform::kIdsFailedToOpenDocument), path, openError));
         return false;
     }
     DeleteContents();
@@ -117,7 +113,7 @@ bool CPellumDoc::OnOpenDocument(const std::filesystem::path& requested)
             const unsigned style = result > 0 ? common::kMbOkCancel | common::kMbIconWarning
                                               : common::kMbOk | common::kMbIconWarning;
             const int answer = common::ShowMessage(ReadFailureMessage(path, message ? message : ""),
-                                                   Resource(platform::kIdsAppTitle), style);
+                platform::ResourceText(platform::kIdsAppTitle), style);
             keep = result > 0 && answer != common::kIdCancel;
         } else if (result < 0) {
             host_.SetQuietFailure();
@@ -130,8 +126,8 @@ bool CPellumDoc::OnOpenDocument(const std::filesystem::path& requested)
             host_.OpenFailed();
         // A file the reader took without complaint that still shows nothing.
         if (result == kMtdOk && !host_.IsQuiet())
-            common::ShowMessage(NoPagesMessage(path), Resource(platform::kIdsAppTitle),
-                                common::kMbOk | common::kMbIconWarning);
+            common::ShowMessage(NoPagesMessage(path), platform::ResourceText(platform::kIdsAppTitle),
+                common::kMbOk | common::kMbIconWarning);
         DeleteContents();
         path_.clear();
         title_.clear();

@@ -6,6 +6,7 @@
 
 #include "app/frame_ids.h"
 #include "app/recording_texts.h"
+#include "playback/sync_source_messages.h"
 
 #include <cstdint>
 #include <string>
@@ -22,10 +23,10 @@ class ScoreModel;
 namespace app {
 
 // Messages of the sync-source prompt.
-inline constexpr int kMsgSyncUseMidi = 8007;
-inline constexpr int kMsgSyncChooseTrack = 8008;
-inline constexpr int kMsgSyncDiscInserted = 8009;
-inline constexpr int kMsgSyncAudioFile = 8012;
+inline constexpr int kMsgSyncUseMidi = playback::kMsgPlayWithMidi;
+inline constexpr int kMsgSyncChooseTrack = playback::kMsgChooseCdTrack;
+inline constexpr int kMsgSyncDiscInserted = playback::kMsgDiscInserted;
+inline constexpr int kMsgSyncAudioFile = playback::kMsgPlayAudioFile;
 
 // CD watch modes.
 inline constexpr int kWatchOff = 0;

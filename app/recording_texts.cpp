@@ -57,12 +57,6 @@ std::string JoinLines(std::string_view text)
     return joined;
 }
 
-std::string Resource(unsigned id, const char* fallback)
-{
-    const char* text = platform::ResourceString(id);
-    return text ? text : fallback;
-}
-
 } // namespace
 
 std::string DescribeRecording(const PieceInfoLookup& info, const ScoreModel* model, int n)
@@ -104,7 +98,7 @@ std::string DescribeRecording(const PieceInfoLookup& info, const ScoreModel* mod
 std::string UndescribedRecording(const PieceInfoLookup& info)
 {
     const auto product = Info(info, "IPRD");
-    return product ? *product : Resource(platform::kIdsUnknownRecording, "(Unknown)");
+    return product ? *product : platform::ResourceText(platform::kIdsUnknownRecording);
 }
 
 int RecordingCount(const PieceInfoLookup& info)

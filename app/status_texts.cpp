@@ -9,13 +9,6 @@ namespace app {
 
 namespace {
 
-
-std::string Resource(unsigned id)
-{
-    const char* text = platform::ResourceString(id);
-    return text ? text : "";
-}
-
 // Replaces the first "%d" or "%+d" of `format` with `value`.
 std::string FormatInt(std::string_view format, int value)
 {
@@ -35,7 +28,7 @@ std::string PagePaneText(bool hasDocument, int currentPage, int pageCount, int f
 {
     if (!hasDocument || firstPageNumber + pageCount - 1 <= 0)
         return {};
-    return FormatInt(FormatInt(Resource(platform::kIdsPageOf), currentPage + 1), pageCount);
+    return FormatInt(FormatInt(platform::ResourceText(platform::kIdsPageOf), currentPage + 1), pageCount);
 }
 
 std::string MeasurePaneText(int measure, bool lyricSheet)
@@ -43,15 +36,16 @@ std::string MeasurePaneText(int measure, bool lyricSheet)
     if (measure < 0)
         return {};
     if (measure == 0)
-        return Resource(platform::kIdsPickup);
-    return Resource(lyricSheet ? platform::kIdsLine : platform::kIdsMeasure) + " " + std::to_string(measure);
+        return platform::ResourceText(platform::kIdsPickup);
+    return platform::ResourceText(lyricSheet ? platform::kIdsLine : platform::kIdsMeasure) + " "
+        + std::to_string(measure);
 }
 
 std::string TranspositionPaneText(int halfSteps)
 {
     if (halfSteps == 0)
         return {};
-    return FormatInt(Resource(platform::kIdsTransposition), halfSteps);
+    return FormatInt(platform::ResourceText(platform::kIdsTransposition), halfSteps);
 }
 
 } // namespace app

@@ -28,12 +28,6 @@ constexpr std::array<std::pair<int, unsigned>, 13> kLinkErrors = {{
     {32, platform::kIdsLinkErrorFirst + 12},
 }};
 
-std::string Resource(unsigned id)
-{
-    const char* text = platform::ResourceString(id);
-    return text ? text : "";
-}
-
 // Puts `argument` where the first `marker` stands; the format is ours, never data.
 std::string Substitute(std::string format, std::string_view marker, std::string_view argument)
 {
@@ -54,14 +48,14 @@ std::string LinkErrorText(int code)
 {
     for (const auto& [knownCode, id] : kLinkErrors) {
         if (knownCode == code)
-            return Resource(id);
+            return platform::ResourceText(id);
     }
-    return Substitute(Resource(platform::kIdsLinkErrorUnknown), "%d", std::to_string(code));
+    return Substitute(platform::ResourceText(platform::kIdsLinkErrorUnknown), "%d", std::to_string(code));
 }
 
 std::string LinkErrorMessage(int code)
 {
-    return Substitute(Resource(platform::kIdsLinkErrorFormat), "%s", LinkErrorText(code));
+    return Substitute(platform::ResourceText(platform::kIdsLinkErrorFormat), "%s", LinkErrorText(code));
 }
 
 } // namespace common

@@ -15,10 +15,8 @@ const std::string& CPieceString::Get(unsigned id)
         throw std::invalid_argument("string id below the cache's base id");
     std::lock_guard lock(mutex_);
     std::string& slot = slots_[id - baseId_];
-    if (slot.empty()) {
-        const char* text = platform::ResourceString(id);
-        slot = text ? text : "";
-    }
+    if (slot.empty())
+        slot = platform::ResourceText(id);
     return slot;
 }
 

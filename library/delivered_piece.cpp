@@ -4,6 +4,7 @@
 #include "library/any_face_usable.h"
 #include "library/download_file_name.h"
 #include "library/score_file_check.h"
+#include "platform/resources.h"
 #include "score/document/mtdfile.h"
 
 #include <fcntl.h>
@@ -80,10 +81,10 @@ int MoveInto(const fs::path& from, const fs::path& to, bool replace)
     return 0;
 }
 
-std::string Formatted(const char* format, const fs::path& path)
+std::string Formatted(const std::string& format, const fs::path& path)
 {
     char text[PATH_MAX + 128];
-    std::snprintf(text, sizeof text, format, path.c_str());
+    std::snprintf(text, sizeof text, format.c_str(), path.c_str());
     return text;
 }
 
@@ -120,7 +121,7 @@ StoredPiece StoreDownloadedFile(const fs::path& downloaded, std::string_view pro
 
     auto renameFailed = [&](int error, const fs::path& shown) {
         piece.record.reset();
-        piece.stateText = Formatted(kTextCannotRename, shown);
+        piece.stateText = Formatted(platform::ResourceText(platform::kIdsCannotRename), shown);
         piece.errorNumber = error;
         return std::move(piece);
     };
@@ -128,7 +129,7 @@ StoredPiece StoreDownloadedFile(const fs::path& downloaded, std::string_view pro
         ::unlink(downloaded.c_str());
         piece.record.reset();
         piece.status = kFetchCannotReplace;
-        piece.stateText = Formatted(kTextCannotOverwrite, target);
+        piece.stateText = Formatted(platform::ResourceText(platform::kIdsCannotOverwrite), target);
         piece.errorNumber = error;
         piece.reason = kReasonTargetExists;
         return std::move(piece);

@@ -25,8 +25,6 @@ inline constexpr const char* kLessonExtension = ".fsx";
 inline constexpr const char* kTextBadProductNumber = "Product number unusable as a file name";
 inline constexpr const char* kTextCreateFailed = "Error %d creating file %s (%s)";
 inline constexpr const char* kTextFileDataInvalid = "File data invalid";
-inline constexpr const char* kTextCannotOverwrite = "Target file can't be overwritten: %s";    // string 9029
-inline constexpr const char* kTextCannotRename = "Couldn't rename target file as %s";          // string 9030
 // Reasons sent back to the service.
 inline constexpr const char* kReasonInvalidData = "Invalid MTD data";
 inline constexpr const char* kReasonTargetExists = "Target Exists";

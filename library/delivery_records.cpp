@@ -243,8 +243,7 @@ std::string DeliveryServerCodeText(std::int32_t code, std::string_view reason)
         if (const char* text = platform::ResourceString(platform::kIdsServerCodeBase + static_cast<unsigned>(code)))
             return text;
     }
-    const char* format = platform::ResourceString(platform::kIdsUnknownServerCode);
-    std::string text = format ? format : "Unknown error code:%d %s";
+    std::string text = platform::ResourceText(platform::kIdsUnknownServerCode);
     // The format's two fields, filled without printf so the reason stays data.
     std::string filled;
     std::size_t at = 0;

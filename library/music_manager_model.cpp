@@ -11,6 +11,7 @@
 #include "library/score_file_check.h"
 #include "platform/environment.h"
 #include "platform/file_access.h"
+#include "platform/resources.h"
 #include "score/document/mtdfile.h"
 
 #include <cstdio>
@@ -339,7 +340,7 @@ int MusicManagerModel::UpgradeLibraryRecords()
 
 bool MusicManagerModel::ChooseFolder(fs::path& folder)
 {
-    return common::BrowseForFolder(nullptr, folder, kChooseFolderPrompt);
+    return common::BrowseForFolder(nullptr, folder, platform::ResourceText(platform::kIdsSaveFolderPrompt));
 }
 
 bool MusicManagerModel::SetBusy(bool busy)

@@ -32,9 +32,6 @@ inline constexpr std::size_t kDownloadLogLineBytes = 1024;
 inline constexpr const char* kStatusFound = "Found %d sheetmusic files";
 inline constexpr const char* kStatusLocating = "Locating existing sheetmusic";
 inline constexpr const char* kStatusUpgrading = "Upgrading sheetmusic file entry %d";
-// The folder chooser's prompt (string 1904).
-inline constexpr const char* kChooseFolderPrompt = "Set folder for saved sheet music";
-
 // Subfolders of the documents folder where music is looked for.
 inline constexpr const char* kMusicSubfolder = "Velmora";
 inline constexpr const char* kSamplesSubfolder = "Velmora/Samples";

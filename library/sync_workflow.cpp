@@ -8,6 +8,7 @@
 #include "library/download_scratch.h"
 #include "library/saved_sign_in.h"
 #include "platform/advisory_lock.h"
+#include "platform/resources.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -102,7 +103,8 @@ bool SyncRun::FindSaveFolder()
         folder_ = manager_.GetSaveFolder();
     if (folder_.empty()) {
         fs::path chosen;
-        if (manager_.Prompts().ChooseFolder(chosen, kChooseFolderPrompt) && !chosen.empty() && common::IsFolderWritable(chosen)) {
+        if (manager_.Prompts().ChooseFolder(chosen, platform::ResourceText(platform::kIdsSaveFolderPrompt))
+            && !chosen.empty() && common::IsFolderWritable(chosen)) {
             manager_.SetSaveFolder(chosen);
             folder_ = chosen;
         }

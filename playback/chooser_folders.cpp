@@ -85,10 +85,8 @@ std::string ChooserWildcard(const std::string& filter)
             wildcard += "|";
         wildcard += parts[i] + "|" + WithUpperCase(parts[i + 1]);
     }
-    if (wildcard.empty()) {
-        const char* allFiles = platform::ResourceString(platform::kIdsAllFilesFilter);
-        wildcard = std::string(allFiles ? allFiles : "All Files (*.*)") + "|*";
-    }
+    if (wildcard.empty())
+        wildcard = platform::ResourceText(platform::kIdsAllFilesFilter) + "|*";
     return wildcard;
 }
 

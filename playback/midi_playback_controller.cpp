@@ -22,12 +22,6 @@ uint8_t ClampNote(int note)
     return static_cast<uint8_t>(std::clamp(note, 0, 127));
 }
 
-std::string ResourceText(unsigned id)
-{
-    const char* text = platform::ResourceString(id);
-    return text ? text : "";
-}
-
 uint32_t VoiceMaskOf(const ScoreContext* context)
 {
     return context && context->voiceMask > 0 ? static_cast<uint32_t>(context->voiceMask) : 0;
@@ -131,8 +125,8 @@ bool MidiPlaybackController::Send(int status, int channel, int data1, int data2)
     std::string text = platform::MidiErrorText(result);
     if (text.size() > 256)
         text.resize(256);
-    common::ShowMessage(text, ResourceText(platform::kIdsMidiPlayerProblem),
-                        common::kMbOk | common::kMbIconInformation);
+    common::ShowMessage(
+        text, platform::ResourceText(platform::kIdsMidiPlayerProblem), common::kMbOk | common::kMbIconInformation);
     return false;
 }
 
@@ -217,7 +211,7 @@ void MidiPlaybackController::SetPreviewTimer(uint32_t milliseconds)
 {
     KillPreviewTimer();
     if (!timers_.SetTimer(kPreviewTimerId, milliseconds, [this] { PreviewTimerProc(); })) {
-        common::ShowMessage(ResourceText(platform::kIdsNoTimer), "", common::kMbOk | common::kMbIconWarning);
+        common::ShowMessage(platform::ResourceText(platform::kIdsNoTimer), "", common::kMbOk | common::kMbIconWarning);
         StopPreview();
         return;
     }

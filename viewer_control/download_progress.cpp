@@ -1,7 +1,10 @@
 // A download's progress, shared by its worker and the window thread.
 #include "viewer_control/download_progress.h"
 
+#include "platform/resources.h"
+
 #include <algorithm>
+#include <cstdio>
 
 namespace viewer {
 
@@ -90,6 +93,16 @@ bool DownloadProgress::TakeProgress(int32_t* percent)
     progressPosition_ = position;
     *percent = static_cast<int32_t>(std::min<uint64_t>(uint64_t{position} * 100 / end, 100));
     return true;
+}
+
+std::string DownloadProgress::StatusText(const std::string& title, int32_t percent, int32_t pagesReceived) const
+{
+    // The format bounds the title, so the text always fits.
+    char text[160];
+    std::snprintf(text, sizeof text, platform::ResourceText(platform::kIdsOpeningStatus).c_str(), title.c_str(),
+        static_cast<unsigned>(percent), static_cast<int>((uint64_t{documentEnd_.load()} + 512) / 1024),
+        static_cast<int>(pagesReceived), static_cast<int>(declaredPages_.load()));
+    return text;
 }
 
 bool DownloadProgress::TakeNewPartial()

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace viewer {
@@ -54,6 +55,9 @@ public:
     void ForgetDocument();
     // The percentage to show when the position moved since it was last shown.
     bool TakeProgress(int32_t* percent);
+    // The status line while `title` arrives: the percentage, the document's
+    // size in K and the pages received of those declared.
+    std::string StatusText(const std::string& title, int32_t percent, int32_t pagesReceived) const;
     // A longer partial first page than the one drawn has arrived.
     bool TakeNewPartial();
     // Runs `draw` on the partial first page under its lock; 0 without one.

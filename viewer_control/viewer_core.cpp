@@ -493,16 +493,9 @@ void CViewerCore::OnProgress(int reading)
     }
     int32_t percent = 0;
     if (!IsLocalFile() && download_.TakeProgress(&percent)) {
-        const uint32_t end = download_.End();
         if (windowState_ == BarMode::kProgress)
             view_->ShowProgress(percent);
-        std::string title = GetTitle();
-        char text[160];
-        std::snprintf(text, sizeof text, "opening %.50s %u%% of %uK (got page %d of %d)", title.c_str(),
-                      static_cast<unsigned>(percent),
-                      static_cast<unsigned>((uint64_t{end} + 512) / 1024), PagesReceived(),
-                      static_cast<int>(download_.DeclaredPages()));
-        SetStatusText(text);
+        SetStatusText(download_.StatusText(GetTitle(), percent, PagesReceived()));
         PostStatus();
         progressStatus_ = true;
     }

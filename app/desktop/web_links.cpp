@@ -15,16 +15,6 @@
 
 namespace app {
 
-namespace {
-
-std::string Resource(unsigned id)
-{
-    const char* text = platform::ResourceString(id);
-    return text ? text : "";
-}
-
-} // namespace
-
 std::optional<std::optional<std::string>> StoreDealerSettings::IniValue(
     const std::string& dealer, common::DealerValue value)
 {
@@ -69,7 +59,7 @@ void WebLinkBuilder::FindDealerAndHost(std::string* dealer, std::string* host) c
         *dealer = *pieceDealer;
         urlMayReplace = !pieceGaveHost;
     } else {
-        *dealer = Resource(platform::kIdsDealerName);
+        *dealer = platform::ResourceText(platform::kIdsDealerName);
         if (dealer->empty())
             *dealer = kBuiltInDealer;
     }
@@ -80,7 +70,7 @@ void WebLinkBuilder::FindDealerAndHost(std::string* dealer, std::string* host) c
         }
     }
     if (host->empty()) {
-        *host = Resource(platform::kIdsDefaultWebHost);
+        *host = platform::ResourceText(platform::kIdsDefaultWebHost);
         if (host->empty())
             *host = kBuiltInWebHost;
     }
@@ -111,7 +101,7 @@ bool WebLinkBuilder::Build(unsigned pageId, const std::string& version, const st
     std::string dealer;
     std::string host;
     FindDealerAndHost(&dealer, &host);
-    std::string page = Resource(pageId);
+    std::string page = platform::ResourceText(pageId);
     if (page.size() >= capacity_)
         page.resize(capacity_ - 1);
     output_ = common::CombineWebUrl(host, page);
@@ -151,7 +141,8 @@ namespace {
 
 void ReportNoBrowser(const std::string& url)
 {
-    common::ShowMessage(Resource(platform::kIdsNoWebBrowser) + url, Resource(platform::kIdsAppTitle), common::kMbOk);
+    common::ShowMessage(platform::ResourceText(platform::kIdsNoWebBrowser) + url,
+        platform::ResourceText(platform::kIdsAppTitle), common::kMbOk);
 }
 
 } // namespace

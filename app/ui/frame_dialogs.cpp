@@ -10,6 +10,7 @@
 #include "app/ui/about_dialog.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/piece_info_sheet.h"
+#include "platform/resources.h"
 #include "sysinfo/ui/sysinfo_dialog.h"
 
 #include <wx/menu.h>
@@ -30,7 +31,9 @@ bool FrameDialogs::OnCommand(int id)
 void FrameDialogs::SetAboutPieceItem(const std::string& title)
 {
     if (wxMenuItem* item = frame_.GetMenuBar()->FindItem(ToWindowId(kCmdAboutPiece)))
-        item->SetItemLabel(wxString::FromUTF8(title.empty() ? "&About This Piece" : "&About : " + title));
+        item->SetItemLabel(
+            wxString::FromUTF8(title.empty() ? platform::ResourceText(platform::kIdsAboutPiece)
+                                             : platform::ResourceText(platform::kIdsAboutPieceTitled) + title));
 }
 
 void FrameDialogs::ShowPieceInfo(int page)

@@ -19,16 +19,6 @@
 
 namespace app {
 
-namespace {
-
-std::string Resource(unsigned id)
-{
-    const char* text = platform::ResourceString(id);
-    return text ? text : "";
-}
-
-} // namespace
-
 FrameHelp::FrameHelp(CMainFrame& frame) : frame_(frame) {}
 
 FrameHelp::~FrameHelp()
@@ -104,8 +94,8 @@ HelpBook* FrameHelp::EnsureHelp()
     if (!windows) {
         if (!helpFailureShown_) {
             helpFailureShown_ = true;
-            common::ShowMessage("The help could not be opened: " + error, Resource(platform::kIdsAppTitle),
-                                common::kMbOk | common::kMbIconWarning, &frame_);
+            common::ShowMessage("The help could not be opened: " + error,
+                platform::ResourceText(platform::kIdsAppTitle), common::kMbOk | common::kMbIconWarning, &frame_);
         }
         return nullptr;
     }

@@ -4,6 +4,7 @@
 #include "app/desktop/command_line.h"
 #include "app/tempo_popup_tracker.h"
 #include "app/ui/spin_arrows.h"
+#include "platform/resources.h"
 
 #include <wx/button.h>
 #include <wx/dcclient.h>
@@ -212,17 +213,17 @@ CNumericEdit::CNumericEdit(wxWindow* parent, int id, int style)
       style_(style)
 {
     edit_ = new wxTextCtrl(this, 2, "60", wxDefaultPosition, wxDefaultSize, wxTE_CENTER | wxTE_PROCESS_ENTER);
-    edit_->SetToolTip("Current MIDI Tempo");
+    edit_->SetToolTip(wxString::FromUTF8(platform::ResourceText(platform::kIdsTempoEditTip)));
     if (style_ & kShowSpin) {
         spin_ = new CSpinArrows(this, 3);
         spin_->SetRange(scale_.PosToValue(scale_.Minimum()), scale_.PosToValue(scale_.Maximum()));
         spin_->SetValue(value_);
-        spin_->SetToolTip("Adjust MIDI Tempo");
+        spin_->SetToolTip(wxString::FromUTF8(platform::ResourceText(platform::kIdsTempoSpinTip)));
         spin_->Bind(wxEVT_SPIN, &CNumericEdit::OnSpin, this);
     }
     if (style_ & kShowDropButton) {
         dropButton_ = new wxButton(this, 1, "v", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-        dropButton_->SetToolTip("Show Tempo Slider/Right-Click to Set Default Tempo");
+        dropButton_->SetToolTip(wxString::FromUTF8(platform::ResourceText(platform::kIdsTempoDropTip)));
         dropButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenPopup(); });
         dropButton_->Bind(wxEVT_RIGHT_UP, [this](wxMouseEvent& event) {
             if (wxRect(dropButton_->GetClientSize()).Contains(event.GetPosition()))

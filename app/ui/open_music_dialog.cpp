@@ -22,12 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Resource(unsigned id)
-{
-    const char* text = platform::ResourceString(id);
-    return text ? text : "";
-}
-
 // GTK's file chooser tells the folder it shows only through its own
 // interface; the toolkit has loaded it, so its functions are found by name.
 struct FileChooserCalls {
@@ -60,8 +54,8 @@ bool OpenMusicDialog::DoModal(fs::path& path)
     std::error_code ec;
     const fs::path start = model_.StartFolder(path, fs::current_path(ec));
     path.clear();
-    wxFileDialog dialog(owner_, wxString::FromUTF8(Resource(platform::kIdsOpenMusicTitle)), wxEmptyString,
-                        wxEmptyString, wxString::FromUTF8(OpenMusicWildcard()), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    wxFileDialog dialog(owner_, wxString::FromUTF8(platform::ResourceText(platform::kIdsOpenMusicTitle)), wxEmptyString,
+        wxEmptyString, wxString::FromUTF8(OpenMusicWildcard()), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     // The process's own folder never changes: the dialog is told where to start.
     if (!start.empty())
         dialog.SetDirectory(wxString::FromUTF8(start.string()));

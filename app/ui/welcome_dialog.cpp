@@ -45,11 +45,9 @@ Welcome::Welcome(const WelcomeChoices& choices, wxWindow* parent)
     // Rows without a use here are left out, and the group closes up.
     if (choices.fontCount > 0) {
         wxString label = "&Install additional Font";
-        if (choices.fontCount > 1) {
-            const char* format = platform::ResourceString(platform::kIdsInstallMoreFonts);
-            label = wxString::Format(wxString::FromUTF8(format ? format : "install %u additional &Fonts"),
-                                     static_cast<unsigned>(choices.fontCount));
-        }
+        if (choices.fontCount > 1)
+            label = wxString::Format(wxString::FromUTF8(platform::ResourceText(platform::kIdsInstallMoreFonts)),
+                static_cast<unsigned>(choices.fontCount));
         fonts_ = new wxCheckBox(box, kFonts, label);
         fonts_->SetValue(choices.installFonts);
         group->Add(fonts_, 0, wxALL, 4);

@@ -27,22 +27,16 @@ const wxPoint kOkPosition(85, 124);
 const wxSize kOkSize(50, 14);
 const wxSize kHtmlSize(245, 116);
 
-wxString Resource(unsigned id)
-{
-    const char* text = platform::ResourceString(id);
-    return text ? wxString::FromUTF8(text) : wxString();
-}
-
 } // namespace
 
 CHtmlDlg::CHtmlDlg(wxWindow* parent)
 {
-    Create(parent, wxID_ANY, Resource(platform::kIdsHtmlDialogCaption), wxDefaultPosition, wxDefaultSize,
-           wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+    Create(parent, wxID_ANY, wxString::FromUTF8(platform::ResourceText(platform::kIdsHtmlDialogCaption)),
+        wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
     SetClientSize(ConvertDialogToPixels(kDialogSize));
     html_ = new CHTMLStatic(this, kHtmlControlId, wxPoint(0, 0), ConvertDialogToPixels(kHtmlSize), wxBORDER_SUNKEN);
-    auto* ok = new wxButton(this, wxID_OK, Resource(platform::kIdsHtmlDialogOk), ConvertDialogToPixels(kOkPosition),
-                            ConvertDialogToPixels(kOkSize));
+    auto* ok = new wxButton(this, wxID_OK, wxString::FromUTF8(platform::ResourceText(platform::kIdsHtmlDialogOk)),
+        ConvertDialogToPixels(kOkPosition), ConvertDialogToPixels(kOkSize));
     ok->SetDefault();
     SetAffirmativeId(wxID_OK);
     CentreOnParent();

@@ -17,6 +17,7 @@
 #include "library/ui/wait_dialog.h"
 #include "platform/app_profile.h"
 #include "platform/environment.h"
+#include "platform/resources.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -988,7 +989,7 @@ void CMusicFileDlg::OnSetSaveFolder()
     fs::path folder = account_->GetSaveFolder();
     for (;;) {
         fs::path chosen = folder;
-        if (!Prompts().ChooseFolder(chosen, kChooseFolderPrompt) || chosen.empty())
+        if (!Prompts().ChooseFolder(chosen, platform::ResourceText(platform::kIdsSaveFolderPrompt)) || chosen.empty())
             return;
         if (common::IsFolderWritable(chosen)) {
             if (chosen != account_->SaveFolder()) {

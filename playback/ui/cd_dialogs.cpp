@@ -1,7 +1,7 @@
 // The sync-source prompt and the CD track dialog.
 #include "playback/ui/cd_dialogs.h"
 
-#include "playback/playback_dialog_strings.h"
+#include "playback/sync_source_messages.h"
 #include "platform/resources.h"
 
 #include <wx/app.h>
@@ -27,12 +27,6 @@ namespace {
 wxString Utf8(const std::string& text)
 {
     return wxString::FromUTF8(text);
-}
-
-wxString ResourceText(unsigned id)
-{
-    const char* text = platform::ResourceString(id);
-    return text ? wxString::FromUTF8(text) : wxString();
 }
 
 } // namespace
@@ -79,7 +73,7 @@ CSeekCDDialog::~CSeekCDDialog()
 void CSeekCDDialog::SetTexts(const std::string& discTitle, unsigned promptId)
 {
     title_->SetValue(Utf8(discTitle));
-    prompt_->SetLabel(ResourceText(promptId));
+    prompt_->SetLabel(wxString::FromUTF8(platform::ResourceText(promptId)));
 }
 
 wxString CSeekCDDialog::DiscTitle() const

@@ -34,8 +34,8 @@ inline constexpr int kIdPerformanceBox = 1506;
 class SyncSourceOwner {
 public:
     virtual ~SyncSourceOwner() = default;
-    // 8007 (play with MIDI), 8008 (choose a CD track), 8009 (disc inserted) or
-    // 8012 (play an audio file).
+    // One of playback/sync_source_messages.h: play with MIDI, choose a CD
+    // track, disc inserted or play an audio file.
     virtual void SyncSourceChosen(int message) = 0;
     virtual bool IsDigitalAudioAvailable() = 0;
 };

@@ -45,10 +45,9 @@ uint32_t MonotonicMs()
     return ms == 0 ? 1 : ms;   // 0 means "not pressed"
 }
 
-wxString ResourceText(unsigned id)
+wxString Label(unsigned id)
 {
-    const char* text = platform::ResourceString(id);
-    return text ? wxString::FromUTF8(text) : wxString();
+    return wxString::FromUTF8(platform::ResourceText(id));
 }
 
 // Room a list cell needs beside its text (margins and the column's edge).
@@ -58,8 +57,8 @@ constexpr int kCellPadding = 16;
 // instrument column cuts a name.
 int InstrumentColumnWidth(const wxWindow& list)
 {
-    int widest = list.GetTextExtent(ResourceText(platform::kIdsOriginalInstrumentColumn)).x;
-    widest = std::max(widest, list.GetTextExtent(ResourceText(platform::kIdsCurrentInstrumentColumn)).x);
+    int widest = list.GetTextExtent(Label(platform::kIdsOriginalInstrumentColumn)).x;
+    widest = std::max(widest, list.GetTextExtent(Label(platform::kIdsCurrentInstrumentColumn)).x);
     for (int program = 0; program < kInstrumentFamilies * kProgramsPerFamily; ++program)
         widest = std::max(widest, list.GetTextExtent(wxString::FromUTF8(InstrumentName(program))).x);
     return widest + kCellPadding;
@@ -132,14 +131,14 @@ CInstrListDlg::CInstrListDlg(wxWindow* parent, InstrumentController& controller,
 {
     auto* top = new wxBoxSizer(wxHORIZONTAL);
     list_ = new wxListCtrl(this, kIdPartList, wxDefaultPosition, wxSize(380, 260), wxLC_REPORT);
-    list_->AppendColumn(ResourceText(platform::kIdsPartColumn));
-    list_->AppendColumn(ResourceText(platform::kIdsOriginalInstrumentColumn));
-    list_->AppendColumn(ResourceText(platform::kIdsCurrentInstrumentColumn));
+    list_->AppendColumn(Label(platform::kIdsPartColumn));
+    list_->AppendColumn(Label(platform::kIdsOriginalInstrumentColumn));
+    list_->AppendColumn(Label(platform::kIdsCurrentInstrumentColumn));
     // Wide enough at its default size for a part name and two whole
     // instrument names, with a vertical scroll bar beside them.
     instrumentWidth_ = InstrumentColumnWidth(*list_);
-    partWidth_ = std::max(list_->GetTextExtent(ResourceText(platform::kIdsPartColumn)).x + kCellPadding,
-                          instrumentWidth_ * 2 / 3);
+    partWidth_
+        = std::max(list_->GetTextExtent(Label(platform::kIdsPartColumn)).x + kCellPadding, instrumentWidth_ * 2 / 3);
     const int scrollBar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, list_);
     const int border = list_->GetSize().x - list_->GetClientSize().x;
     list_->SetMinSize(wxSize(std::max(380, partWidth_ + 2 * instrumentWidth_ + std::max(scrollBar, 0) + border + 4), 260));

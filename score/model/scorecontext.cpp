@@ -34,10 +34,7 @@ const ReleaseHookInstaller installer;
 
 const std::string& FullScoreLabel()
 {
-    static const std::string label = [] {
-        const char* text = platform::ResourceString(platform::kIdsFullScore);
-        return std::string(text ? text : "Full Score");
-    }();
+    static const std::string label = platform::ResourceText(platform::kIdsFullScore);
     return label;
 }
 

@@ -27,6 +27,38 @@ TEST(StringIdsTest, EveryNamedIdHasAText)
         EXPECT_NE(platform::ResourceString(id), nullptr) << id;
 }
 
+// Texts that code once held as literals of its own and now reads from the
+// table by name: the user must see the same words.
+TEST(StringIdsTest, TextsTakenFromCodeReadAsBefore)
+{
+    struct Case {
+        unsigned id;
+        const char* text;
+    };
+    const Case cases[] = {
+        {platform::kIdsTempoEditTip, "Current MIDI Tempo"},
+        {platform::kIdsTempoSpinTip, "Adjust MIDI Tempo"},
+        {platform::kIdsTempoDropTip, "Show Tempo Slider/Right-Click to Set Default Tempo"},
+        {platform::kIdsSaveFolderPrompt, "Set folder for saved sheet music"},
+        {platform::kIdsCannotOverwrite, "Target file can't be overwritten: %s"},
+        {platform::kIdsCannotRename, "Couldn't rename target file as %s"},
+        {platform::kIdsOpeningStatus, "opening %.50s %u%% of %dK (got page %d of %d)"},
+        {platform::kIdsNoPlayableData, "No playable data in this file."},
+        {platform::kIdsTrackEntry, "    %s (Track %d)"},
+        {platform::kIdsUnknownRecording, "(Unknown)"},
+        {platform::kIdsAboutPiece, "&About This Piece"},
+        {platform::kIdsAboutPieceTitled, "&About : "},
+        {platform::kIdsUnknownServerCode, "Unknown error code:%d %s"},
+        {platform::kIdsAllFilesFilter, "All Files (*.*)"},
+        {platform::kIdsFullScore, "Full Score"},
+        {platform::kIdsInstallMoreFonts, "install %u additional &Fonts"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::ResourceText(c.id, "<missing>"), c.text) << c.id;
+    EXPECT_EQ(platform::ResourceText(0xFFFFFFF0u, "<missing>"), "<missing>")
+        << "an id without a text gives the fallback";
+}
+
 struct Compiled {
     int status = -1;
     std::string errors;

@@ -80,6 +80,34 @@ TEST(DownloadProgress, ProgressIsToldOnceForEachMoveAndNeverPastAHundred)
     EXPECT_EQ(progress.End(), 0u);
 }
 
+TEST(DownloadProgress, StatusTextTellsPercentSizeAndPages)
+{
+    const std::string longTitle(60, 't');
+    struct Case {
+        std::string title;
+        uint32_t containerSize; // 0: no header read yet
+        uint16_t declaredPages;
+        int32_t percent;
+        int32_t pagesReceived;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"Song", 10232, 3, 40, 1, "opening Song 40% of 10K (got page 1 of 3)"},
+        {"Song", 1528, 2, 100, 2, "opening Song 100% of 2K (got page 2 of 2)"}, // 1536 bytes round up
+        {"Song", 1010, 2, 100, 2, "opening Song 100% of 1K (got page 2 of 2)"}, // 1018 bytes
+        {"", 0, 0, 0, 0, "opening  0% of 0K (got page 0 of 0)"},
+        {longTitle, 4088, 1, 7, 0, "opening " + longTitle.substr(0, 50) + " 7% of 4K (got page 0 of 1)"},
+        {"Song", UINT32_MAX, 9, 1, 1, "opening Song 1% of 4194304K (got page 1 of 9)"},
+    };
+    for (const Case& c : cases) {
+        DownloadProgress progress;
+        if (c.containerSize != 0)
+            progress.SetContainerSize(c.containerSize);
+        progress.SetDeclaredPages(c.declaredPages);
+        EXPECT_EQ(progress.StatusText(c.title, c.percent, c.pagesReceived), c.expected) << c.containerSize;
+    }
+}
+
 TEST(DownloadProgress, PartialFirstPageOnlyGrowsAndIsDrawnOncePerGrowth)
 {
     DownloadProgress progress;

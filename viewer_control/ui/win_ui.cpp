@@ -232,8 +232,7 @@ void CWinUI::DetachViewer()
 
 std::string CWinUI::GetString(unsigned id)
 {
-    const char* text = platform::ResourceString(id);
-    return text ? text : "";
+    return platform::ResourceText(id);
 }
 
 int CWinUI::DetectDiscs(uint32_t bits, uint32_t identities[2])

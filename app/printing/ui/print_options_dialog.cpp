@@ -32,8 +32,7 @@ namespace {
 
 wxString Text(unsigned id)
 {
-    const char* text = platform::ResourceString(id);
-    return wxString::FromUTF8(text ? text : "");
+    return wxString::FromUTF8(platform::ResourceText(id));
 }
 
 wxColour ColourOf(platform::gfx::ColorRef ink)

@@ -64,7 +64,6 @@ using library::StoreSavedSignIn;
 using library::WindowAccountPrompts;
 using library::kButtonLogin;
 using library::kButtonLogout;
-using library::kChooseFolderPrompt;
 using library::kImageChecked;
 using library::kImageSynced;
 using library::kOptionCloseOnLoad;
@@ -759,7 +758,7 @@ TEST_F(MusicFileDlgTest, FileAndOptionCommands)
         ASSERT_EQ(boxes.ShownBoxes().size(), 1u);
         EXPECT_NE(boxes.ShownBoxes()[0].text.find("Please choose a different folder."), std::string::npos);
     }
-    EXPECT_EQ(prompts.titles.back(), kChooseFolderPrompt);
+    EXPECT_EQ(prompts.titles.back(), "Set folder for saved sheet music");
     EXPECT_EQ(manager->Account().SaveFolder(), saves);
     EXPECT_EQ(manager->Account().GetSaveFolder(), saves);
 

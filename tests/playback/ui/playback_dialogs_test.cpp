@@ -5,7 +5,7 @@
 #include "platform/cdaudio/cd_drive.h"
 #include "platform/resources.h"
 #include "playback/cdaudio_drive_source.h"
-#include "playback/playback_dialog_strings.h"
+#include "playback/sync_source_messages.h"
 #include "playback/software_gains.h"
 #include "playback/ui/cd_dialogs.h"
 #include "playback/ui/instruments_dialog.h"

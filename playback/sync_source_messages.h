@@ -1,4 +1,5 @@
-// Message numbers of the playback dialogs.
+// The answers the sync-source prompt sends its owner: message numbers, not
+// string ids (the string table's 8007-8009 are other texts).
 #pragma once
 
 namespace playback {

@@ -108,17 +108,16 @@ int32_t CViewerCore::DecideContent(const char* contentType, const char* address,
     if (!document)
         return kDownloadKindRefused;
 
-    lastDrawnPage_ = -1;
+    pageView_.ForgetDrawnPage();
     download_.RestartPosition();
-    layoutValid_ = false;
+    pageView_.InvalidateLayout();
     if (!save_.FileOpen()) {
         decodedPosition_ = nullptr;
-        displayState_ = PageDisplay::kNothing;
-        int32_t kind = requestKind_.load();
-        if (kind != kRequestFonts && kind != kRequestFontDownload) {
+        pageView_.SetDisplay(PageDisplay::kNothing);
+        if (!requests_.ForFonts()) {
             reader_.Reset();
             download_.ForgetDocument();
-            SetHeapString(documentAddress_, address);
+            SetHeapString(requests_.Document(), address);
             std::string_view where = address ? address : "";
             if (where.size() >= 8 && platform::ascii::StartsWithNoCase(where, "file:")) {
                 // file:///C|/x or file://host/x: the path starts at the eighth
@@ -128,18 +127,15 @@ int32_t CViewerCore::DecideContent(const char* contentType, const char* address,
                     start = 8;
                 std::string path(where.substr(start));
                 std::replace(path.begin(), path.end(), '|', ':');
-                flags_ |= kFlagLocalFile;
+                hostPage_.AddFlags(kFlagLocalFile);
                 save_.SavedPath().Set(path);
                 save_.SetKeepFile(true);
             }
             SetHeapString(fileName_, DocumentFileName(where).c_str());
         }
     }
-    if (windowState_ == BarMode::kButtons) {
-        windowState_ = BarMode::kProgress;
-        if (view_)
-            view_->ShowProgress(0);
-    }
+    if (status_.BeginProgress() && view_)
+        view_->ShowProgress(0);
     return kDownloadKindDocument;
 }
 
@@ -201,9 +197,9 @@ int32_t CViewerCore::ReadDownload(ReadCallback read, void* context)
     int32_t result;
     if (save_.FileOpen()) {
         result = CopyDownloadToFile();
-    } else if (requestKind_.load() == kRequestFonts || requestKind_.load() == kRequestFontDownload) {
+    } else if (requests_.ForFonts()) {
         result = ReadFontDownload();
-        requestKind_ = kRequestNone;
+        requests_.SetKind(kRequestNone);
     } else {
         MtdReadHooks hooks;
         hooks.context = this;
@@ -220,7 +216,7 @@ int CViewerCore::OnPageTableHeader(uint16_t flags, uint32_t containerSize)
 {
     download_.SetContainerSize(containerSize);
     download_.SetDeclaredPages(reader_.PageTable().pageCount);
-    if (!IsLocalFile() && ((flags & kPageTableKeep) || params_.sav))
+    if (!hostPage_.IsLocalFile() && ((flags & kPageTableKeep) || hostPage_.Params().sav))
         return StartSavingDownload(containerSize);
     return 0;
 }
@@ -503,7 +499,7 @@ void CViewerCore::WriteLogLine()
 
 void CViewerCore::SaveAsLoop()
 {
-    int32_t kind = requestKind_.load();
+    int32_t kind = requests_.Kind();
     bool sample = (kind == kRequestSampleForSaving || kind == kRequestSampleForPlaying)
                   && DocumentKind() == kDocumentSample;
     for (;;) {
@@ -545,7 +541,7 @@ void CViewerCore::OnDocumentDone(bool timedOut, int32_t result)
         services_.dealer->AddEventBits(kEventBadResult);
     bool complete = false;
     int32_t firstError = save_.FirstError();
-    const char* name = fileName_.IsSet() ? fileName_.Text() : requestAddress_.Text();
+    const char* name = fileName_.IsSet() ? fileName_.Text() : requests_.Fetching().Text();
     FileHandle handle = save_.TakeFile();
     if (handle == kInvalidFile) {
         if (firstError != 0) {
@@ -583,11 +579,11 @@ void CViewerCore::OnDocumentDone(bool timedOut, int32_t result)
             save_.Path().Unset();
         }
     }
-    requestAddress_.Unset();
+    requests_.FetchEnded();
     if (!timedOut && complete) {
         if (save_.State() == kSaveKeeping)
             SaveAsLoop();
-        else if (!save_.SavedPath().IsSet() && !(save_.KeepFile() && requestKind_.load() == kRequestSampleForSaving))
+        else if (!save_.SavedPath().IsSet() && !(save_.KeepFile() && requests_.Kind() == kRequestSampleForSaving))
             save_.SavedPath() = save_.Path();
         else
             // A file the user chose (the first Save) is logged like every later one.
@@ -597,11 +593,11 @@ void CViewerCore::OnDocumentDone(bool timedOut, int32_t result)
         services_.dealer->AddEventBits(kEventDownloadEnded);
     if (result >= 0) {
         save_.SetState(kSaveDone);
-        int32_t kind = requestKind_.load();
+        int32_t kind = requests_.Kind();
         if (kind >= kRequestSampleForSaving && kind <= kRequestFonts && save_.SavedPath().IsSet()) {
             if (kind == kRequestSampleForPlaying)
                 view_->PostPlay();
-            requestKind_ = kRequestNone;
+            requests_.SetKind(kRequestNone);
         }
         view_->PostDocumentInfo();
     }
@@ -610,19 +606,19 @@ void CViewerCore::OnDocumentDone(bool timedOut, int32_t result)
 void CViewerCore::OnDocumentInfo()
 {
     int32_t declared = reader_.PageSlotCount();
-    if (page_ < 0 || page_ >= declared) {
-        page_ = 0;
+    if (pageView_.Page() < 0 || pageView_.Page() >= declared) {
+        pageView_.SetPage(0);
         if (view_)
             view_->InvalidateView();
     }
     download_.SetDeclaredPages(static_cast<uint16_t>(std::clamp(declared, 0, 0xFFFF)));
     // The report values learn that the document is a local file only now.
     if (ownDealer_)
-        ownDealer_->Values().flags = flags_;
+        ownDealer_->Values().flags = hostPage_.Flags();
     if (services_.dealer)
         services_.dealer->TakeInfo(reader_);
     RefreshToolbar();
-    if (pendingAddress_.IsSet()) {
+    if (requests_.Pending().IsSet()) {
         GoPending();
         return;
     }

@@ -58,7 +58,7 @@ public:
 
 private:
     // The axis whose pixels and twips set the scale in `mode`: across for the
-    // width, down for the height, and for the whole page the tighter one.
+    // width, down for the height and for the whole page.
     bool PickFitScale(int32_t mode, ScalePair& pair) const;
     bool FitToWindow(int32_t bar);
 

@@ -1,6 +1,7 @@
 // Opening a downloaded document: the content decision, reading on the
 // download worker with the page-table hook, keeping a copy while it arrives,
 // embedded fonts, the end of a download and the save-as loop.
+#include "viewer_control/document_reading.h"
 #include "viewer_control/viewer_core.h"
 
 #include "common/registry_key.h"
@@ -63,18 +64,18 @@ void PutUint16(uint8_t* out, uint16_t value, bool bigEndian)
 
 } // namespace
 
-struct CoreReadHooks {
+struct DocumentReading::Hooks {
     static int PageTable(void* context, uint16_t flags, uint32_t size)
     {
-        return static_cast<CViewerCore*>(context)->OnPageTableHeader(flags, size);
+        return static_cast<DocumentReading*>(context)->OnPageTableHeader(flags, size);
     }
     static int ScoreData(void* context, uint32_t size, ReadCallback read, void* readContext)
     {
-        return static_cast<CViewerCore*>(context)->NotePlayableData(size, read, readContext);
+        return static_cast<DocumentReading*>(context)->NotePlayableData(size, read, readContext);
     }
     static int Font(void* context, uint32_t size, ReadCallback read, void* readContext)
     {
-        return static_cast<CViewerCore*>(context)->ReadEmbeddedFont(size, read, readContext);
+        return static_cast<DocumentReading*>(context)->ReadEmbeddedFont(size, read, readContext);
     }
 };
 
@@ -112,7 +113,7 @@ int32_t CViewerCore::DecideContent(const char* contentType, const char* address,
     download_.RestartPosition();
     pageView_.InvalidateLayout();
     if (!save_.FileOpen()) {
-        decodedPosition_ = nullptr;
+        reading_.ForgetDecoded();
         pageView_.SetDisplay(PageDisplay::kNothing);
         if (!requests_.ForFonts()) {
             reader_.Reset();
@@ -141,119 +142,118 @@ int32_t CViewerCore::DecideContent(const char* contentType, const char* address,
 
 // ---------------------------------------------------------------- worker
 
-int32_t CViewerCore::ReadRemembered(void* buffer, int32_t count, void* context)
+int32_t DocumentReading::ReadRemembered(void* buffer, int32_t count, void* context)
 {
-    auto* core = static_cast<CViewerCore*>(context);
-    return core->download_.Read(buffer, count);
+    return static_cast<DocumentReading*>(context)->parts_.download.Read(buffer, count);
 }
 
-int32_t CViewerCore::ReadAndSaveCallback(void* buffer, int32_t count, void* context)
+int32_t DocumentReading::ReadAndSaveCallback(void* buffer, int32_t count, void* context)
 {
-    return static_cast<CViewerCore*>(context)->ReadAndSave(buffer, count);
+    return static_cast<DocumentReading*>(context)->ReadAndSave(buffer, count);
 }
 
-int32_t CViewerCore::ReadAndSave(void* buffer, int32_t count)
+int32_t DocumentReading::ReadAndSave(void* buffer, int32_t count)
 {
-    int32_t got = download_.Read(buffer, count);
-    if (got > 0 && save_.Writing() && view_) {
+    int32_t got = parts_.download.Read(buffer, count);
+    if (got > 0 && parts_.save.Writing() && parts_.view) {
         int code = WriteSave(buffer, static_cast<size_t>(got));
         if (code != 0) {
             // A copy that cannot be written is not kept half: reading ends.
-            save_.NoteError(code);
+            parts_.save.NoteError(code);
             got = 0;
         }
     }
     if (got > 0)
-        download_.Advance(static_cast<uint32_t>(got));
+        parts_.download.Advance(static_cast<uint32_t>(got));
     PublishPartialFirstPage();
     return got;
 }
 
-void CViewerCore::PublishPartialFirstPage()
+void DocumentReading::PublishPartialFirstPage()
 {
-    if (reader_.PageCount() > 0)
+    if (parts_.reader.PageCount() > 0)
         return;
     const uint8_t* start = nullptr;
     size_t size = 0;
-    if (reader_.PageInProgress(&start, &size) != 0 || !start || !decodedPosition_)
+    if (parts_.reader.PageInProgress(&start, &size) != 0 || !start || !decodedPosition_)
         return;
     const uint8_t* decoded = decodedPosition_;
     if (decoded < start + kPartialMinimum || decoded > start + size)
         return;
-    download_.PublishPartialFirstPage(start, static_cast<int32_t>(decoded - start - kPartialHeld));
+    parts_.download.PublishPartialFirstPage(start, static_cast<int32_t>(decoded - start - kPartialHeld));
 }
 
-int CViewerCore::WriteSave(const void* data, size_t count)
+int DocumentReading::WriteSave(const void* data, size_t count)
 {
-    FileHandle handle = save_.File();
-    if (!view_ || handle == kInvalidFile)
+    FileHandle handle = parts_.save.File();
+    if (!parts_.view || handle == kInvalidFile)
         return -1;
-    return view_->WriteToFile(handle, data, count);
+    return parts_.view->WriteToFile(handle, data, count);
 }
 
-int32_t CViewerCore::ReadDownload(ReadCallback read, void* context)
+int32_t DocumentReading::Read(ReadCallback read, void* context)
 {
-    download_.BeginReading(read, context);
+    parts_.download.BeginReading(read, context);
     int32_t result;
-    if (save_.FileOpen()) {
+    if (parts_.save.FileOpen()) {
         result = CopyDownloadToFile();
-    } else if (requests_.ForFonts()) {
+    } else if (parts_.requests.ForFonts()) {
         result = ReadFontDownload();
-        requests_.SetKind(kRequestNone);
+        parts_.requests.SetKind(kRequestNone);
     } else {
         MtdReadHooks hooks;
         hooks.context = this;
-        hooks.pageTable = &CoreReadHooks::PageTable;
-        hooks.scoreData = &CoreReadHooks::ScoreData;
-        hooks.embeddedFont = &CoreReadHooks::Font;
-        result = reader_.Read(&CViewerCore::ReadAndSaveCallback, this, hooks);
+        hooks.pageTable = &Hooks::PageTable;
+        hooks.scoreData = &Hooks::ScoreData;
+        hooks.embeddedFont = &Hooks::Font;
+        result = parts_.reader.Read(&DocumentReading::ReadAndSaveCallback, this, hooks);
     }
-    download_.EndReading();
+    parts_.download.EndReading();
     return result;
 }
 
-int CViewerCore::OnPageTableHeader(uint16_t flags, uint32_t containerSize)
+int DocumentReading::OnPageTableHeader(uint16_t flags, uint32_t containerSize)
 {
-    download_.SetContainerSize(containerSize);
-    download_.SetDeclaredPages(reader_.PageTable().pageCount);
-    if (!hostPage_.IsLocalFile() && ((flags & kPageTableKeep) || hostPage_.Params().sav))
+    parts_.download.SetContainerSize(containerSize);
+    parts_.download.SetDeclaredPages(parts_.reader.PageTable().pageCount);
+    if (!parts_.page.IsLocalFile() && ((flags & kPageTableKeep) || parts_.page.Params().sav))
         return StartSavingDownload(containerSize);
     return 0;
 }
 
-int CViewerCore::WriteContainerHeader(uint32_t containerSize)
+int DocumentReading::WriteContainerHeader(uint32_t containerSize)
 {
-    bool bigEndian = reader_.ByteOrder() == kBigEndian;
+    bool bigEndian = parts_.reader.ByteOrder() == kBigEndian;
     uint8_t header[12];
     std::memcpy(header, bigEndian ? "RIFX" : "RIFF", 4);
     PutUint32(header + 4, containerSize, bigEndian);
     std::memcpy(header + 8, "MTDF", 4);
     int code = WriteSave(header, sizeof header);
     if (code == 0) {
-        save_.StartWriting();
+        parts_.save.StartWriting();
     }
     return code;
 }
 
-int CViewerCore::StartSavingDownload(uint32_t containerSize)
+int DocumentReading::StartSavingDownload(uint32_t containerSize)
 {
-    FileHandle old = save_.TakeFile();
-    if (old != kInvalidFile && view_)
-        view_->CloseFile(old);
-    if (!view_) {
-        save_.NoteError(-1);
+    FileHandle old = parts_.save.TakeFile();
+    if (old != kInvalidFile && parts_.view)
+        parts_.view->CloseFile(old);
+    if (!parts_.view) {
+        parts_.save.NoteError(-1);
         return -1;
     }
     FileHandle handle = kInvalidFile;
-    save_.TempPath().Unset();
-    int code = view_->CreateTempFile(save_.TempPath(), handle, containerSize + TempNameSeed());
+    parts_.save.TempPath().Unset();
+    int code = parts_.view->CreateTempFile(parts_.save.TempPath(), handle, containerSize + parts_.tempNameSeed());
     if (code == 0) {
-        save_.SetFile(handle);
+        parts_.save.SetFile(handle);
         code = WriteContainerHeader(containerSize);
     }
     if (code == 0) {
-        bool bigEndian = reader_.ByteOrder() == kBigEndian;
-        const PageTableHeader& table = reader_.PageTable();
+        bool bigEndian = parts_.reader.ByteOrder() == kBigEndian;
+        const PageTableHeader& table = parts_.reader.PageTable();
         uint8_t chunk[16];
         std::memcpy(chunk, "mtdp", 4);
         PutUint32(chunk + 4, 8, bigEndian);
@@ -265,36 +265,36 @@ int CViewerCore::StartSavingDownload(uint32_t containerSize)
         PutUint16(chunk + 14, static_cast<uint16_t>(table.flags & kKeptPageTableMask), bigEndian);
         code = WriteSave(chunk, sizeof chunk);
         if (code == 0) {
-            save_.SetState(kSaveKeeping);
+            parts_.save.SetState(kSaveKeeping);
             return 0;
         }
     }
-    save_.NoteError(code);
-    handle = save_.TakeFile();
+    parts_.save.NoteError(code);
+    handle = parts_.save.TakeFile();
     if (handle != kInvalidFile)
-        view_->CloseFile(handle);
-    if (save_.TempPath().IsSet()) {
-        view_->RemoveFile(save_.TempPath().Value());
-        save_.TempPath().Unset();
+        parts_.view->CloseFile(handle);
+    if (parts_.save.TempPath().IsSet()) {
+        parts_.view->RemoveFile(parts_.save.TempPath().Value());
+        parts_.save.TempPath().Unset();
     }
     return code;
 }
 
-int CViewerCore::NotePlayableData(uint32_t size, ReadCallback read, void* context)
+int DocumentReading::NotePlayableData(uint32_t size, ReadCallback read, void* context)
 {
     if (SkipBytes(static_cast<int32_t>(std::min<uint32_t>(size, INT32_MAX)), read, context) != 0)
         return kMtdShortRead;
-    download_.NotePlayable();
+    parts_.download.NotePlayable();
     return 0;
 }
 
-int32_t CViewerCore::CopyDownloadToFile()
+int32_t DocumentReading::CopyDownloadToFile()
 {
     uint32_t containerSize = 0;
-    int order = CheckRiffHeader(&containerSize, &CViewerCore::ReadRemembered, this);
+    int order = CheckRiffHeader(&containerSize, &DocumentReading::ReadRemembered, this);
     if (order < 0)
         return kMtdNotScoreFile;
-    download_.SetContainerSize(containerSize);
+    parts_.download.SetContainerSize(containerSize);
     bool bigEndian = order == kBigEndian;
     uint8_t header[12];
     std::memcpy(header, bigEndian ? "RIFX" : "RIFF", 4);
@@ -302,7 +302,7 @@ int32_t CViewerCore::CopyDownloadToFile()
     std::memcpy(header + 8, "MTDF", 4);
     int writeError = WriteSave(header, sizeof header);
     uint32_t position = 4; // inside the container, after the form type
-    download_.SetPosition(12);
+    parts_.download.SetPosition(12);
     int result = 0;
     uint32_t lastSize = 1;
     uint32_t copiedEnd = position;
@@ -311,7 +311,7 @@ int32_t CViewerCore::CopyDownloadToFile()
         uint32_t size = 0, tag = 0;
         bool isList = false;
         uint32_t before = position;
-        result = ReadChunkHeader(order, &CViewerCore::ReadRemembered, this, containerSize, &position, &size, &tag,
+        result = ReadChunkHeader(order, &DocumentReading::ReadRemembered, this, containerSize, &position, &size, &tag,
                                  &isList);
         if (result != 0)
             break;
@@ -333,7 +333,7 @@ int32_t CViewerCore::CopyDownloadToFile()
         if (writeError == 0)
             writeError = WriteSave(chunk, headerSize);
         if (tag == kTagScoreData || tag == kTagScoreDataCompressed)
-            download_.NotePlayable();
+            parts_.download.NotePlayable();
         lastSize = size;
         uint32_t left = size;
         while (writeError == 0 && left > 0) {
@@ -349,7 +349,7 @@ int32_t CViewerCore::CopyDownloadToFile()
         }
         position += size;
         copiedEnd = position;
-        download_.PassChunk(position);
+        parts_.download.PassChunk(position);
         if (result != 0)
             break;
     }
@@ -362,7 +362,7 @@ int32_t CViewerCore::CopyDownloadToFile()
     if (result == kChunkEnd)
         result = position == containerSize && lastSize == 0 ? 0 : (position >= containerSize ? 0 : kMtdNotScoreFile);
     if (writeError != 0) {
-        save_.NoteError(writeError);
+        parts_.save.NoteError(writeError);
         if (result == 0)
             result = 7;
     }
@@ -371,30 +371,30 @@ int32_t CViewerCore::CopyDownloadToFile()
 
 // ---------------------------------------------------------------- embedded fonts
 
-int CViewerCore::ReadEmbeddedFont(uint32_t size, ReadCallback read, void* context)
+int DocumentReading::ReadEmbeddedFont(uint32_t size, ReadCallback read, void* context)
 {
     EmbeddedFontHeader header;
     if (!ReadEmbeddedFontHeader(size, read, context, header))
         return kMtdShortRead;
-    if (header.kind != 0 || save_.FileOpen())
+    if (header.kind != 0 || parts_.save.FileOpen())
         return 0;
-    fonts_.Begin(header.face, header.fileName);
+    parts_.fonts.Begin(header.face, header.fileName);
     FontInstall state = kFontNone;
     bool readFailed = false;
     FileHandle handle = kInvalidFile;
     StringSlot path;
-    if (header.flag != 0 || !IsSafeFontFileName(header.fileName) || !view_) {
+    if (header.flag != 0 || !IsSafeFontFileName(header.fileName) || !parts_.view) {
         state = kFontRefused;
     } else {
         path.Set(header.fileName);
-        int code = view_->CreateFontFile(path, handle);
+        int code = parts_.view->CreateFontFile(path, handle);
         if (code != 0) {
-            save_.NoteError(code);
+            parts_.save.NoteError(code);
             state = kFontRefused;
         }
     }
     if (state == kFontNone) {
-        fonts_.SetFilePath(path.Value());
+        parts_.fonts.SetFilePath(path.Value());
         auto decoder = CLzDecoder::Create(read, context, true);
         uint32_t unpacked = decoder ? decoder->DecompressedSize() : 0;
         if (!decoder || unpacked == 0 || unpacked > kMaxEmbeddedFontBytes) {
@@ -413,9 +413,9 @@ int CViewerCore::ReadEmbeddedFont(uint32_t size, ReadCallback read, void* contex
                     readFailed = true;
                     break;
                 }
-                int code = view_->WriteToFile(handle, block, static_cast<size_t>(got));
+                int code = parts_.view->WriteToFile(handle, block, static_cast<size_t>(got));
                 if (code != 0) {
-                    save_.NoteError(code);
+                    parts_.save.NoteError(code);
                     state = kFontBroken;
                 }
                 left -= static_cast<uint32_t>(got);
@@ -426,10 +426,10 @@ int CViewerCore::ReadEmbeddedFont(uint32_t size, ReadCallback read, void* contex
             }
         }
         if (state == kFontNone) {
-            if (view_->InstallFontFile(fonts_.Face().Text(), path.Value(), handle)) {
-                fonts_.NoteInstalled();
+            if (parts_.view->InstallFontFile(parts_.fonts.Face().Text(), path.Value(), handle)) {
+                parts_.fonts.NoteInstalled();
             } else {
-                fonts_.NoteFailed(kFontRefused);
+                parts_.fonts.NoteFailed(kFontRefused);
             }
             handle = kInvalidFile;
         }
@@ -437,29 +437,29 @@ int CViewerCore::ReadEmbeddedFont(uint32_t size, ReadCallback read, void* contex
     if (state != kFontNone) {
         // A font that did not arrive whole is not left behind.
         if (handle != kInvalidFile) {
-            view_->CloseFile(handle);
-            view_->RemoveFile(path.Value());
+            parts_.view->CloseFile(handle);
+            parts_.view->RemoveFile(path.Value());
         }
-        fonts_.NoteFailed(state);
+        parts_.fonts.NoteFailed(state);
     }
-    fonts_.Finish();
+    parts_.fonts.Finish();
     return readFailed ? kMtdShortRead : 0;
 }
 
-int32_t CViewerCore::ReadFontDownload()
+int32_t DocumentReading::ReadFontDownload()
 {
     uint32_t containerSize = 0;
-    int order = CheckRiffHeader(&containerSize, &CViewerCore::ReadRemembered, this, kTagMtdf);
+    int order = CheckRiffHeader(&containerSize, &DocumentReading::ReadRemembered, this, kTagMtdf);
     if (order < 0)
         return kMtdNotScoreFile;
-    download_.SetContainerSize(containerSize);
-    download_.SetPosition(12);
+    parts_.download.SetContainerSize(containerSize);
+    parts_.download.SetPosition(12);
     uint32_t position = 4;
     while (position < containerSize) {
         uint32_t size = 0, tag = 0;
-        if (ReadChunkHeader(order, &CViewerCore::ReadRemembered, this, containerSize, &position, &size, &tag) != 0)
+        if (ReadChunkHeader(order, &DocumentReading::ReadRemembered, this, containerSize, &position, &size, &tag) != 0)
             break;
-        BoundedSource chunk{&CViewerCore::ReadRemembered, this, size};
+        BoundedSource chunk{&DocumentReading::ReadRemembered, this, size};
         if (tag == kTagEmbeddedFont && ReadEmbeddedFont(size, ReadFromBoundedSource, &chunk) != 0)
             break;
         if (SkipBytes(static_cast<int32_t>(std::min<uint32_t>(chunk.remaining, INT32_MAX)), ReadFromBoundedSource,
@@ -467,9 +467,14 @@ int32_t CViewerCore::ReadFontDownload()
             != 0)
             break;
         position += size;
-        download_.PassChunk(position);
+        parts_.download.PassChunk(position);
     }
     return 0;
+}
+
+int32_t CViewerCore::ReadDownload(ReadCallback read, void* context)
+{
+    return reading_.Read(read, context);
 }
 
 // ---------------------------------------------------------------- end of a download

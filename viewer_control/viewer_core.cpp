@@ -105,7 +105,10 @@ ViewerProcessState& ProcessState()
 }
 
 CViewerCore::CViewerCore(ViewerServices services)
-    : services_(services), play_(services.launcher), reader_(&decodedPosition_)
+    : services_(services), play_(services.launcher),
+      reading_(ReadingParts{reader_, download_, save_, fonts_, requests_, hostPage_, view_,
+                            [this] { return TempNameSeed(); }}),
+      reader_(reading_.DecodedSlot())
 {
     settings_ = services_.settings ? services_.settings : &StoreViewerSettings();
     clock_ = services_.clock ? services_.clock : &SystemViewerClock();

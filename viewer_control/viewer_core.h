@@ -6,6 +6,7 @@
 
 #include "score/document/mtdfile.h"
 #include "viewer_control/browser_services.h"
+#include "viewer_control/document_reading.h"
 #include "viewer_control/document_save.h"
 #include "viewer_control/download_core.h"
 #include "viewer_control/download_progress.h"
@@ -42,16 +43,11 @@ inline constexpr uint32_t kEventSaveError = 0x080;
 inline constexpr uint32_t kEventBadResult = 0x200;
 
 // Page-table flags the core looks at.
-inline constexpr uint16_t kPageTableKeep = 0x2000;
 inline constexpr uint16_t kPageTableGuitar = 0x0800;
 inline constexpr uint16_t kPageTableTrial = 0x1000;
-inline constexpr uint16_t kKeptPageTableMask = 0x9FFF;
 
 // Document kinds (log and save folders).
 enum DocumentKind : int32_t { kDocumentFull = 0, kDocumentSample = 1, kDocumentTrial = 2, kDocumentFree = 3 };
-
-// Embedded fonts: the largest font file unpacked from a document.
-inline constexpr uint32_t kMaxEmbeddedFontBytes = 32u << 20;
 
 // The dealer's side: report values, requests and replies. Without one given,
 // the core makes its own (CDealerRequests, wired to the core).
@@ -198,8 +194,6 @@ public:
     CDealerRequests* OwnDealer() { return ownDealer_.get(); }
 
 private:
-    friend struct CoreReadHooks;
-
     // Where the core is in its life: Teardown runs once, and lets go of the
     // process's count only when Initialize took part in it.
     enum class Life : int32_t { kNew, kAttached, kTornDown };
@@ -210,20 +204,6 @@ private:
     void EndProgress();
     // A download has ended: the progress text gives way to the title.
     void EndProgressStatus();
-    // Reading (worker thread).
-    int32_t ReadAndSave(void* buffer, int32_t count);
-    static int32_t ReadAndSaveCallback(void* buffer, int32_t count, void* context);
-    static int32_t ReadRemembered(void* buffer, int32_t count, void* context);
-    int OnPageTableHeader(uint16_t flags, uint32_t containerSize);
-    int NotePlayableData(uint32_t size, score::ReadCallback read, void* context);
-    int ReadEmbeddedFont(uint32_t size, score::ReadCallback read, void* context);
-    int StartSavingDownload(uint32_t containerSize);
-    int WriteContainerHeader(uint32_t containerSize);
-    int WriteSave(const void* data, size_t count);
-    int32_t CopyDownloadToFile();
-    int32_t ReadFontDownload();
-    void PublishPartialFirstPage();
-    // Window thread.
     int CreateTempFile(uint32_t extra);
     uint32_t TempNameSeed();
     bool RefetchIntoFile(int32_t kind);
@@ -249,9 +229,9 @@ private:
     HostStatus status_;
     RequestState requests_;
     PageView pageView_;
-
-    // Written by the reader's decompressor on the worker thread only.
-    uint8_t* decodedPosition_ = nullptr;
+    // Reads on the download worker; made before the reader, which writes
+    // where its decompressor has got to into it.
+    DocumentReading reading_;
     score::MtdFile reader_;
     StringSlot fileName_, messageText_;
     DownloadProgress download_;

@@ -5,7 +5,6 @@
 #include "viewer_control/viewer_core.h"
 
 #include "common/registry_key.h"
-#include "library/download_file_name.h"
 #include "platform/ascii_text.h"
 #include "platform/score_document_type.h"
 #include "resources/string_ids.h"
@@ -13,12 +12,10 @@
 #include "viewer_control/dealer_requests.h"
 #include "viewer_control/download_log.h"
 #include "viewer_control/embedded_font.h"
+#include "viewer_control/save_name.h"
 
 #include <algorithm>
 #include <cstring>
-
-using library::AppendFileNameSeparator;
-using library::AppendFileNameWord;
 
 using score::BoundedSource;
 using score::CLzDecoder;
@@ -479,24 +476,13 @@ int32_t CViewerCore::ReadDownload(ReadCallback read, void* context)
 
 // ---------------------------------------------------------------- end of a download
 
-int32_t CViewerCore::DocumentKind()
-{
-    if (reader_.PageTable().flags & kPageTableTrial)
-        return kDocumentTrial;
-    const char* pages = reader_.GetInfo(MakeTag("Ipag"));
-    if (!pages)
-        return kDocumentFree;
-    int32_t declared = reader_.PageSlotCount();
-    return AsciiToInt(pages) > 0 && AsciiToInt(pages) == declared ? kDocumentFull : kDocumentSample;
-}
-
 void CViewerCore::WriteLogLine()
 {
     save_.SavedPath() = save_.Path();
     if (!view_)
         return;
     const std::optional<std::string> line =
-        FormatDownloadLogLine(std::clamp(DocumentKind(), 0, 3), clock_->UnixSeconds(), save_.SavedPath().Value());
+        FormatDownloadLogLine(std::clamp<int32_t>(KindOfDocument(reader_), 0, 3), clock_->UnixSeconds(), save_.SavedPath().Value());
     if (!line) // a path that could forge a line of the log is not logged
         return;
     view_->AppendLogLine(*line, common::file_names::kDownloadLog, common::kDownloadLogHeader);
@@ -506,7 +492,7 @@ void CViewerCore::SaveAsLoop()
 {
     int32_t kind = requests_.Kind();
     bool sample = (kind == kRequestSampleForSaving || kind == kRequestSampleForPlaying)
-                  && DocumentKind() == kDocumentSample;
+                  && KindOfDocument(reader_) == kDocumentSample;
     for (;;) {
         if (ChooseSaveName(sample)) {
             int code = view_->CopyOrMoveFile(fileName_.Value(), save_.Path().Value(), true);
@@ -691,64 +677,7 @@ bool CViewerCore::ChooseSaveName(bool sample)
 {
     if (!view_)
         return false;
-    std::string name;
-    constexpr size_t kPeopleTitleLimit = 48, kInstrumentLimit = 64;
-    auto appendWords = [&](std::string_view text, size_t limit) {
-        while (!text.empty()) {
-            size_t next = AppendFileNameWord(name, text, limit);
-            if (next == 0 || next >= text.size())
-                break;
-            text = text.substr(next);
-        }
-    };
-    const char* people = reader_.GetInfo(MakeTag("Imgp"));
-    bool art = false;
-    if (!people || !*people) {
-        people = reader_.GetInfo(MakeTag("IART"));
-        art = people && *people;
-        if (!art)
-            people = reader_.GetInfo(MakeTag("Imgn"));
-    }
-    if (people && *people) {
-        std::string_view text = people;
-        size_t comma = text.find(',');
-        if (art) {
-            size_t feed = text.find('\n');
-            if (comma != std::string_view::npos && (feed == std::string_view::npos || comma < feed))
-                appendWords(text.substr(0, comma), kPeopleTitleLimit);
-            else
-                AppendFileNameWord(name, text, kPeopleTitleLimit);
-        } else if (comma != std::string_view::npos) {
-            std::string rest(text.substr(comma + 1));
-            for (auto& c : rest)
-                c = platform::ascii::ToLower(c);
-            appendWords(rest.find(" and ") != std::string::npos ? text : text.substr(0, comma), kPeopleTitleLimit);
-        } else {
-            appendWords(text, kPeopleTitleLimit);
-        }
-        AppendFileNameSeparator(name, kPeopleTitleLimit);
-    }
-    std::string title = GetTitle();
-    if (platform::ascii::EndsWithNoCase(title, ".mtd"))
-        title.resize(title.size() - 4);
-    size_t before = name.size();
-    std::string_view rest = title;
-    size_t next = AppendFileNameWord(name, rest, kPeopleTitleLimit);
-    std::string first = name.substr(before);
-    if (first == "A" || first == "An" || first == "The")
-        name.resize(before);
-    if (next > 0 && next < rest.size())
-        appendWords(rest.substr(next), kPeopleTitleLimit);
-    const char* instruments = reader_.GetInfo(MakeTag("Iins"));
-    if (instruments && *instruments && !std::strchr(instruments, '\n')) {
-        AppendFileNameSeparator(name, kInstrumentLimit);
-        std::string_view text = instruments;
-        size_t after = AppendFileNameWord(name, text, kInstrumentLimit);
-        if (after > 0 && after < text.size() && text[after - 1] == ' ')
-            AppendFileNameWord(name, text.substr(after), kInstrumentLimit);
-    }
-    if (name.empty())
-        name = "Music";
+    std::string name = SuggestedSaveName([this](uint32_t tag) { return reader_.GetInfo(tag); }, GetTitle());
 
     const char* folderName = sample ? common::settings_keys::kSamples : common::settings_keys::kFavourites;
     std::string remembered;

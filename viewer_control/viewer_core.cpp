@@ -633,7 +633,7 @@ void CViewerCore::Save()
         return;
     }
     for (;;) {
-        if (!ChooseSaveName(DocumentKind() != kDocumentFull))
+        if (!ChooseSaveName(KindOfDocument(reader_) != kDocumentFull))
             return;
         int code = 0;
         if (save_.SavedPath().IsSet()) {

@@ -15,6 +15,7 @@
 #include "viewer_control/page_view.h"
 #include "viewer_control/play_hand_off.h"
 #include "viewer_control/request_state.h"
+#include "viewer_control/save_name.h"
 #include "viewer_control/scroll_axis.h"
 #include "viewer_control/string_slot.h"
 #include "viewer_control/tag_parameters.h"
@@ -44,10 +45,6 @@ inline constexpr uint32_t kEventBadResult = 0x200;
 
 // Page-table flags the core looks at.
 inline constexpr uint16_t kPageTableGuitar = 0x0800;
-inline constexpr uint16_t kPageTableTrial = 0x1000;
-
-// Document kinds (log and save folders).
-enum DocumentKind : int32_t { kDocumentFull = 0, kDocumentSample = 1, kDocumentTrial = 2, kDocumentFree = 3 };
 
 // The dealer's side: report values, requests and replies. Without one given,
 // the core makes its own (CDealerRequests, wired to the core).
@@ -208,7 +205,6 @@ private:
     uint32_t TempNameSeed();
     bool RefetchIntoFile(int32_t kind);
     bool ChooseSaveName(bool sample);
-    int32_t DocumentKind();
     void SaveAsLoop();
     void WriteLogLine();
     bool AskSaveElsewhere(int code);

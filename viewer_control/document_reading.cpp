@@ -4,15 +4,12 @@
 #include "viewer_control/document_reading.h"
 #include "viewer_control/viewer_core.h"
 
-#include "common/registry_key.h"
 #include "platform/ascii_text.h"
 #include "platform/score_document_type.h"
 #include "resources/string_ids.h"
 #include "score/file/lzdecoder.h"
 #include "viewer_control/dealer_requests.h"
-#include "viewer_control/download_log.h"
 #include "viewer_control/embedded_font.h"
-#include "viewer_control/save_name.h"
 
 #include <algorithm>
 #include <cstring>
@@ -476,47 +473,6 @@ int32_t CViewerCore::ReadDownload(ReadCallback read, void* context)
 
 // ---------------------------------------------------------------- end of a download
 
-void CViewerCore::WriteLogLine()
-{
-    save_.SavedPath() = save_.Path();
-    if (!view_)
-        return;
-    const std::optional<std::string> line =
-        FormatDownloadLogLine(std::clamp<int32_t>(KindOfDocument(reader_), 0, 3), clock_->UnixSeconds(), save_.SavedPath().Value());
-    if (!line) // a path that could forge a line of the log is not logged
-        return;
-    view_->AppendLogLine(*line, common::file_names::kDownloadLog, common::kDownloadLogHeader);
-}
-
-void CViewerCore::SaveAsLoop()
-{
-    int32_t kind = requests_.Kind();
-    bool sample = (kind == kRequestSampleForSaving || kind == kRequestSampleForPlaying)
-                  && KindOfDocument(reader_) == kDocumentSample;
-    for (;;) {
-        if (ChooseSaveName(sample)) {
-            int code = view_->CopyOrMoveFile(fileName_.Value(), save_.Path().Value(), true);
-            if (code == 0) {
-                WriteLogLine();
-                save_.SetKeepFile(true);
-                save_.Path().Unset();
-                return;
-            }
-            bool again = AskSaveElsewhere(code);
-            save_.Path().Unset();
-            if (again)
-                continue;
-            // Declined: the temporary copy stays the document's file.
-        } else if (!sample && Ask(platform::kIdsSaveNow, nullptr)) {
-            continue;
-        }
-        if (services_.dealer)
-            services_.dealer->AddEventBits(kEventDeclinedSave);
-        save_.SavedPath() = fileName_;
-        return;
-    }
-}
-
 void CViewerCore::OnDocumentDone(bool timedOut, int32_t result)
 {
     if (!view_)
@@ -573,12 +529,12 @@ void CViewerCore::OnDocumentDone(bool timedOut, int32_t result)
     requests_.FetchEnded();
     if (!timedOut && complete) {
         if (save_.State() == kSaveKeeping)
-            SaveAsLoop();
+            saving_.SaveAsLoop();
         else if (!save_.SavedPath().IsSet() && !(save_.KeepFile() && requests_.Kind() == kRequestSampleForSaving))
             save_.SavedPath() = save_.Path();
         else
             // A file the user chose (the first Save) is logged like every later one.
-            WriteLogLine();
+            saving_.WriteLogLine();
     }
     if (services_.dealer)
         services_.dealer->AddEventBits(kEventDownloadEnded);
@@ -669,35 +625,6 @@ void CViewerCore::OfferFonts()
             view_->ShowMessage(fonts_.LastFace().Text(), platform::kIdsFontFailed, fonts_.LastFile().Text());
     }
     EndProgress();
-}
-
-// ---------------------------------------------------------------- save name
-
-bool CViewerCore::ChooseSaveName(bool sample)
-{
-    if (!view_)
-        return false;
-    std::string name = SuggestedSaveName([this](uint32_t tag) { return reader_.GetInfo(tag); }, GetTitle());
-
-    const char* folderName = sample ? common::settings_keys::kSamples : common::settings_keys::kFavourites;
-    std::string remembered;
-    bool found = settings_->ReadFolder(folderName, remembered);
-    int remember = found ? 1 : 0;
-    std::string path = name;
-    size_t folderLength = 0;
-    if (!view_->AskSaveFileName(sample, remember, path, folderLength, remembered))
-        return false;
-    save_.Path().Set(path);
-    if (folderLength > 0 && folderLength <= path.size() && remember != 2) {
-        std::string folder = path.substr(0, folderLength);
-        while (folder.size() > 1 && folder.back() == '/')
-            folder.pop_back();
-        if (folder != remembered && remember)
-            settings_->WriteFolder(folderName, folder);
-        else if (folder == remembered && !remember)
-            settings_->DeleteFolder(folderName);
-    }
-    return save_.Path().IsSet();
 }
 
 } // namespace viewer

@@ -3,16 +3,12 @@
 // with, and the zoom the control starts in.
 #pragma once
 
+#include "viewer_control/report_bits.h"
 #include "viewer_control/tag_parameters.h"
 
 #include <cstdint>
 
 namespace viewer {
-
-// Report flags.
-inline constexpr uint32_t kFlagLocalFile = 1;
-inline constexpr uint32_t kFlagNotFullScreen = 2;
-inline constexpr uint32_t kFlagNotFirstInstance = 4;
 
 // The view's colours; the view may adjust the text and background to what
 // the screen shows.

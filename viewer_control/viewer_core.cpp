@@ -108,7 +108,14 @@ CViewerCore::CViewerCore(ViewerServices services)
     : services_(services), play_(services.launcher),
       reading_(ReadingParts{reader_, download_, save_, fonts_, requests_, hostPage_, view_,
                             [this] { return TempNameSeed(); }}),
-      reader_(reading_.DecodedSlot())
+      reader_(reading_.DecodedSlot()),
+      saving_(SaveParts{save_, reader_, fileName_, requests_, view_, settings_, clock_, [this] { return GetTitle(); },
+                        [this](unsigned id) { return Ask(id, nullptr); },
+                        [this](uint32_t bits) {
+                            if (services_.dealer)
+                                services_.dealer->AddEventBits(bits);
+                        },
+                        [this](int32_t kind) { return RefetchIntoFile(kind); }, [this] { return TempNameSeed(); }})
 {
     settings_ = services_.settings ? services_.settings : &StoreViewerSettings();
     clock_ = services_.clock ? services_.clock : &SystemViewerClock();
@@ -542,16 +549,6 @@ uint32_t CViewerCore::TempNameSeed()
     return seed;
 }
 
-int CViewerCore::CreateTempFile(uint32_t extra)
-{
-    if (!view_)
-        return -1;
-    FileHandle handle = kInvalidFile;
-    int code = view_->CreateTempFile(fileName_, handle, extra + TempNameSeed());
-    save_.SetFile(code == 0 ? handle : kInvalidFile);
-    return code;
-}
-
 void CViewerCore::CloseSaveFile()
 {
     FileHandle handle = save_.TakeFile();
@@ -586,7 +583,7 @@ bool CViewerCore::Play()
     if (!view_)
         return false;
     if (!save_.SavedPath().IsSet()) {
-        int code = CreateTempFile(0);
+        int code = saving_.CreateTempFile(0);
         if (code != 0) {
             view_->ShowFileError(code, fileName_.Text(), platform::kIdsNoTempFile);
             fileName_.Unset();
@@ -611,62 +608,9 @@ bool CViewerCore::Play()
     return true;
 }
 
-bool CViewerCore::AskSaveElsewhere(int code)
-{
-    return view_ && view_->AskSaveElsewhere(code, save_.Path().Text());
-}
-
 void CViewerCore::Save()
 {
-    if (save_.FileOpen() || !view_)
-        return;
-    if (view_->IsProtectedMode() && !save_.SavedPath().IsSet()) {
-        int code = CreateTempFile(0);
-        if (code != 0) {
-            view_->ShowFileError(code, fileName_.Text(), platform::kIdsNoTempFile);
-            fileName_.Unset();
-            return;
-        }
-        requests_.SetKind(kRequestSampleForSaving);
-        if (RefetchIntoFile(kRequestSampleForSaving))
-            save_.SetState(kSaveKeeping);
-        return;
-    }
-    for (;;) {
-        if (!ChooseSaveName(KindOfDocument(reader_) != kDocumentFull))
-            return;
-        int code = 0;
-        if (save_.SavedPath().IsSet()) {
-            if (save_.SavedPath().Value() == save_.Path().Value())
-                return;
-            code = view_->CopyOrMoveFile(save_.SavedPath().Value(), save_.Path().Value(), !save_.KeepFile());
-            if (code == 0) {
-                save_.SetKeepFile(true);
-                WriteLogLine();
-                return;
-            }
-        } else {
-            FileHandle handle = kInvalidFile;
-            code = view_->CreateOutputFile(save_.Path().Value(), handle);
-            if (code == 0) {
-                save_.SetFile(handle);
-                save_.SetKeepFile(true);
-                requests_.SetKind(kRequestSampleForSaving);
-                RefetchIntoFile(kRequestSampleForSaving);
-                if (!save_.FileOpen())
-                    save_.Path().Unset();
-                return;
-            }
-            save_.SetFile(kInvalidFile);
-        }
-        if (!AskSaveElsewhere(code)) {
-            save_.Path().Unset();
-            if (services_.dealer)
-                services_.dealer->AddEventBits(kEventSaveError);
-            return;
-        }
-        save_.Path().Unset();
-    }
+    saving_.Save();
 }
 
 void CViewerCore::GoPending()

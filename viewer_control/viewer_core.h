@@ -14,7 +14,9 @@
 #include "viewer_control/host_status.h"
 #include "viewer_control/page_view.h"
 #include "viewer_control/play_hand_off.h"
+#include "viewer_control/report_bits.h"
 #include "viewer_control/request_state.h"
+#include "viewer_control/save_commands.h"
 #include "viewer_control/save_name.h"
 #include "viewer_control/scroll_axis.h"
 #include "viewer_control/string_slot.h"
@@ -22,6 +24,7 @@
 #include "viewer_control/user_view.h"
 #include "viewer_control/viewer_clock.h"
 #include "viewer_control/viewer_fonts.h"
+#include "viewer_control/viewer_settings.h"
 
 #include <atomic>
 #include <cstdint>
@@ -36,12 +39,6 @@ namespace viewer {
 // Download modes of the dealer's requests.
 inline constexpr int32_t kDownloadModeSignIn = 2;
 inline constexpr int32_t kDownloadModeReply = 3;
-
-// Report event bits.
-inline constexpr uint32_t kEventDeclinedSave = 0x001;
-inline constexpr uint32_t kEventDownloadEnded = 0x002;
-inline constexpr uint32_t kEventSaveError = 0x080;
-inline constexpr uint32_t kEventBadResult = 0x200;
 
 // Page-table flags the core looks at.
 inline constexpr uint16_t kPageTableGuitar = 0x0800;
@@ -64,19 +61,6 @@ public:
     virtual bool ParseReply(const char* text) = 0;
     virtual void AddToCart() = 0;
 };
-
-// The settings the core keeps: last zoom ("Zoom") and the save folders.
-class IViewerSettings {
-public:
-    virtual ~IViewerSettings() = default;
-    virtual bool ReadZoom(uint32_t& zoom) = 0;
-    virtual void WriteZoom(uint32_t zoom) = 0;
-    virtual bool ReadFolder(const char* name, std::string& folder) = 0;
-    virtual void WriteFolder(const char* name, const std::string& folder) = 0;
-    virtual void DeleteFolder(const char* name) = 0;
-};
-// The settings store's "Settings" key of the viewer.
-IViewerSettings& StoreViewerSettings();
 
 class CDealerRequests;
 
@@ -201,13 +185,8 @@ private:
     void EndProgress();
     // A download has ended: the progress text gives way to the title.
     void EndProgressStatus();
-    int CreateTempFile(uint32_t extra);
     uint32_t TempNameSeed();
     bool RefetchIntoFile(int32_t kind);
-    bool ChooseSaveName(bool sample);
-    void SaveAsLoop();
-    void WriteLogLine();
-    bool AskSaveElsewhere(int code);
     bool Ask(unsigned id, const char* text);
     bool IsGuitarDocument() const { return (reader_.PageTable().flags & kPageTableGuitar) != 0; }
     bool FindProgram();
@@ -232,6 +211,7 @@ private:
     StringSlot fileName_, messageText_;
     DownloadProgress download_;
     DocumentSave save_;
+    SaveCommands saving_;
     ViewerFonts fonts_;
     Life life_ = Life::kNew;
 };

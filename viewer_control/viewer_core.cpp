@@ -104,12 +104,26 @@ ViewerProcessState& ProcessState()
     return state;
 }
 
+namespace {
+
+// The store's settings and the system's clock where none were given.
+ViewerServices WithDefaults(ViewerServices services)
+{
+    if (!services.settings)
+        services.settings = &StoreViewerSettings();
+    if (!services.clock)
+        services.clock = &SystemViewerClock();
+    return services;
+}
+
+} // namespace
+
 CViewerCore::CViewerCore(ViewerServices services)
-    : services_(services), play_(services.launcher),
+    : services_(WithDefaults(services)), play_(services.launcher),
       reading_(ReadingParts{reader_, download_, save_, fonts_, requests_, hostPage_, view_,
                             [this] { return TempNameSeed(); }}),
       reader_(reading_.DecodedSlot()),
-      saving_(SaveParts{save_, reader_, fileName_, requests_, view_, settings_, clock_, [this] { return GetTitle(); },
+      saving_(SaveParts{save_, reader_, fileName_, requests_, view_, services_.settings, services_.clock, [this] { return GetTitle(); },
                         [this](unsigned id) { return Ask(id, nullptr); },
                         [this](uint32_t bits) {
                             if (services_.dealer)
@@ -117,14 +131,12 @@ CViewerCore::CViewerCore(ViewerServices services)
                         },
                         [this](int32_t kind) { return RefetchIntoFile(kind); }, [this] { return TempNameSeed(); }})
 {
-    settings_ = services_.settings ? services_.settings : &StoreViewerSettings();
-    clock_ = services_.clock ? services_.clock : &SystemViewerClock();
     if (!services_.dealer) {
         DealerHooks hooks;
         hooks.findProgram = [this] { return FindProgram(); };
         hooks.fontsToCheck = [this] { return fonts_.ToCheck(); };
         hooks.setFontsToCheck = [this](bool check) { fonts_.SetToCheck(check); };
-        ownDealer_ = std::make_unique<CDealerRequests>(*clock_, std::move(hooks));
+        ownDealer_ = std::make_unique<CDealerRequests>(*services_.clock, std::move(hooks));
         ownDealer_->AttachCore(this);
         services_.dealer = ownDealer_.get();
     }
@@ -169,7 +181,7 @@ bool CViewerCore::Initialize(IUserView* view, IBrowServ* browser, ITagParameters
     bool firstInstance = process.liveInstances.fetch_add(1) + 1 == 1;
     if (firstInstance) {
         uint32_t zoom = 0;
-        if (settings_->ReadZoom(zoom) && zoom < kZoomNone)
+        if (services_.settings->ReadZoom(zoom) && zoom < kZoomNone)
             process.lastZoom = static_cast<int32_t>(zoom);
         process.zoomAtStart = process.lastZoom;
         if (view_)
@@ -229,7 +241,7 @@ void CViewerCore::Teardown()
     }
     if (live == 1 && process.lastZoom != process.zoomAtStart && process.lastZoom < kZoomNone) {
         process.zoomAtStart = process.lastZoom;
-        settings_->WriteZoom(static_cast<uint32_t>(process.lastZoom));
+        services_.settings->WriteZoom(static_cast<uint32_t>(process.lastZoom));
     }
     play_.Terminate();
 }
@@ -543,7 +555,7 @@ uint32_t CViewerCore::TempNameSeed()
 {
     int32_t size = 0;
     reader_.GetPage(0, &size);
-    uint32_t seed = static_cast<uint32_t>(size) + static_cast<uint32_t>(clock_->UnixSeconds());
+    uint32_t seed = static_cast<uint32_t>(size) + static_cast<uint32_t>(services_.clock->UnixSeconds());
     if (services_.dealer)
         seed += services_.dealer->TimeSeed();
     return seed;

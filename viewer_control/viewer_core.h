@@ -193,12 +193,11 @@ private:
     std::string String(unsigned id);
     bool CanDescribe() const;
 
+    // With the store's settings and the system's clock where none were given.
     ViewerServices services_;
     std::unique_ptr<CDealerRequests> ownDealer_;
     IUserView* view_ = nullptr;
     IBrowServ* browser_ = nullptr;
-    IViewerSettings* settings_ = nullptr;
-    ViewerClock* clock_ = nullptr;
     PlayHandOff play_;
     HostPage hostPage_;
     HostStatus status_;

@@ -1,6 +1,6 @@
 // Opening a downloaded document: the content decision, reading on the
 // download worker with the page-table hook, keeping a copy while it arrives,
-// embedded fonts, the end of a download and the save-as loop.
+// embedded fonts, and the end of a download.
 #include "viewer_control/document_reading.h"
 #include "viewer_control/viewer_core.h"
 

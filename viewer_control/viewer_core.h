@@ -1,7 +1,10 @@
-// The platform-free heart of the viewer control: one document with its
-// pages, zoom and scroll, the PARAMs of the page, reading a document while it
-// downloads, saving it, Play, and the texts of the status bar. Windows, files
-// and the browser are reached only through IUserView and IBrowServ.
+// The platform-free heart of the viewer control: one document and what the
+// control does with it. The core's life, drawing, progress and commands tie
+// together the parts that each keep one concern: the page view (PageView),
+// the host page's PARAMs (HostPage), the status shown to the host
+// (HostStatus), what is fetched (RequestState), reading on the download
+// worker (DocumentReading), saving (SaveCommands) and Play (PlayHandOff).
+// Windows, files and the browser are reached only through IUserView and IBrowServ.
 #pragma once
 
 #include "score/document/mtdfile.h"

@@ -4,6 +4,7 @@
 // article, and the instrument, joined by "-"; "Music" when nothing gives a word.
 #pragma once
 
+#include "library/file_store_info.h"
 #include "score/document/mtdfile.h"
 
 #include <cstdint>
@@ -13,10 +14,15 @@
 namespace viewer {
 
 // The page-table flag of a trial document.
-inline constexpr uint16_t kPageTableTrial = 0x1000;
+inline constexpr uint16_t kPageTableTrial = library::kPageTableTrialFlag;
 
-// Document kinds (log and save folders).
-enum DocumentKind : int32_t { kDocumentFull = 0, kDocumentSample = 1, kDocumentTrial = 2, kDocumentFree = 3 };
+// Document kinds (log and save folders), as the library counts them.
+enum DocumentKind : int32_t {
+    kDocumentFull = library::kDocumentFull,
+    kDocumentSample = library::kDocumentSample,
+    kDocumentTrial = library::kDocumentTrial,
+    kDocumentFree = library::kDocumentFree,
+};
 
 // A trial, a free document (no page count given), the full document (all the
 // pages it names), or a sample of one.

@@ -138,7 +138,7 @@ int32_t CViewerCore::DecideContent(const char* contentType, const char* address,
 
 int32_t DocumentReading::ReadRemembered(void* buffer, int32_t count, void* context)
 {
-    return static_cast<DocumentReading*>(context)->parts_.download.Read(buffer, count);
+    return static_cast<DocumentReading*>(context)->context_.download.Read(buffer, count);
 }
 
 int32_t DocumentReading::ReadAndSaveCallback(void* buffer, int32_t count, void* context)
@@ -148,106 +148,106 @@ int32_t DocumentReading::ReadAndSaveCallback(void* buffer, int32_t count, void* 
 
 int32_t DocumentReading::ReadAndSave(void* buffer, int32_t count)
 {
-    int32_t got = parts_.download.Read(buffer, count);
-    if (got > 0 && parts_.save.Writing() && parts_.view) {
+    int32_t got = context_.download.Read(buffer, count);
+    if (got > 0 && context_.save.Writing() && context_.view) {
         int code = WriteSave(buffer, static_cast<size_t>(got));
         if (code != 0) {
             // A copy that cannot be written is not kept half: reading ends.
-            parts_.save.NoteError(code);
+            context_.save.NoteError(code);
             got = 0;
         }
     }
     if (got > 0)
-        parts_.download.Advance(static_cast<uint32_t>(got));
+        context_.download.Advance(static_cast<uint32_t>(got));
     PublishPartialFirstPage();
     return got;
 }
 
 void DocumentReading::PublishPartialFirstPage()
 {
-    if (parts_.reader.PageCount() > 0)
+    if (context_.reader.PageCount() > 0)
         return;
     const uint8_t* start = nullptr;
     size_t size = 0;
-    if (parts_.reader.PageInProgress(&start, &size) != 0 || !start || !decodedPosition_)
+    if (context_.reader.PageInProgress(&start, &size) != 0 || !start || !decodedPosition_)
         return;
     const uint8_t* decoded = decodedPosition_;
     if (decoded < start + kPartialMinimum || decoded > start + size)
         return;
-    parts_.download.PublishPartialFirstPage(start, static_cast<int32_t>(decoded - start - kPartialHeld));
+    context_.download.PublishPartialFirstPage(start, static_cast<int32_t>(decoded - start - kPartialHeld));
 }
 
 int DocumentReading::WriteSave(const void* data, size_t count)
 {
-    FileHandle handle = parts_.save.File();
-    if (!parts_.view || handle == kInvalidFile)
+    FileHandle handle = context_.save.File();
+    if (!context_.view || handle == kInvalidFile)
         return -1;
-    return parts_.view->WriteToFile(handle, data, count);
+    return context_.view->WriteToFile(handle, data, count);
 }
 
 int32_t DocumentReading::Read(ReadCallback read, void* context)
 {
-    parts_.download.BeginReading(read, context);
+    context_.download.BeginReading(read, context);
     int32_t result;
-    if (parts_.save.FileOpen()) {
+    if (context_.save.FileOpen()) {
         result = CopyDownloadToFile();
-    } else if (parts_.requests.ForFonts()) {
+    } else if (context_.requests.ForFonts()) {
         result = ReadFontDownload();
-        parts_.requests.SetKind(kRequestNone);
+        context_.requests.SetKind(kRequestNone);
     } else {
         MtdReadHooks hooks;
         hooks.context = this;
         hooks.pageTable = &Hooks::PageTable;
         hooks.scoreData = &Hooks::ScoreData;
         hooks.embeddedFont = &Hooks::Font;
-        result = parts_.reader.Read(&DocumentReading::ReadAndSaveCallback, this, hooks);
+        result = context_.reader.Read(&DocumentReading::ReadAndSaveCallback, this, hooks);
     }
-    parts_.download.EndReading();
+    context_.download.EndReading();
     return result;
 }
 
 int DocumentReading::OnPageTableHeader(uint16_t flags, uint32_t containerSize)
 {
-    parts_.download.SetContainerSize(containerSize);
-    parts_.download.SetDeclaredPages(parts_.reader.PageTable().pageCount);
-    if (!parts_.page.IsLocalFile() && ((flags & kPageTableKeep) || parts_.page.Params().sav))
+    context_.download.SetContainerSize(containerSize);
+    context_.download.SetDeclaredPages(context_.reader.PageTable().pageCount);
+    if (!context_.page.IsLocalFile() && ((flags & kPageTableKeep) || context_.page.Params().sav))
         return StartSavingDownload(containerSize);
     return 0;
 }
 
 int DocumentReading::WriteContainerHeader(uint32_t containerSize)
 {
-    bool bigEndian = parts_.reader.ByteOrder() == kBigEndian;
+    bool bigEndian = context_.reader.ByteOrder() == kBigEndian;
     uint8_t header[12];
     std::memcpy(header, bigEndian ? "RIFX" : "RIFF", 4);
     PutUint32(header + 4, containerSize, bigEndian);
     std::memcpy(header + 8, "MTDF", 4);
     int code = WriteSave(header, sizeof header);
     if (code == 0) {
-        parts_.save.StartWriting();
+        context_.save.StartWriting();
     }
     return code;
 }
 
 int DocumentReading::StartSavingDownload(uint32_t containerSize)
 {
-    FileHandle old = parts_.save.TakeFile();
-    if (old != kInvalidFile && parts_.view)
-        parts_.view->CloseFile(old);
-    if (!parts_.view) {
-        parts_.save.NoteError(-1);
+    FileHandle old = context_.save.TakeFile();
+    if (old != kInvalidFile && context_.view)
+        context_.view->CloseFile(old);
+    if (!context_.view) {
+        context_.save.NoteError(-1);
         return -1;
     }
     FileHandle handle = kInvalidFile;
-    parts_.save.TempPath().Unset();
-    int code = parts_.view->CreateTempFile(parts_.save.TempPath(), handle, containerSize + parts_.tempNameSeed());
+    context_.save.TempPath().Unset();
+    int code = context_.view->CreateTempFile(context_.save.TempPath(), handle, containerSize + context_.tempNameSeed());
     if (code == 0) {
-        parts_.save.SetFile(handle);
+        context_.save.SetFile(handle);
         code = WriteContainerHeader(containerSize);
     }
     if (code == 0) {
-        bool bigEndian = parts_.reader.ByteOrder() == kBigEndian;
-        const PageTableHeader& table = parts_.reader.PageTable();
+        bool bigEndian = context_.reader.ByteOrder() == kBigEndian;
+        const PageTableHeader& table = context_.reader.PageTable();
         uint8_t chunk[16];
         std::memcpy(chunk, "mtdp", 4);
         PutUint32(chunk + 4, 8, bigEndian);
@@ -259,17 +259,17 @@ int DocumentReading::StartSavingDownload(uint32_t containerSize)
         PutUint16(chunk + 14, static_cast<uint16_t>(table.flags & kKeptPageTableMask), bigEndian);
         code = WriteSave(chunk, sizeof chunk);
         if (code == 0) {
-            parts_.save.SetState(kSaveKeeping);
+            context_.save.SetState(kSaveKeeping);
             return 0;
         }
     }
-    parts_.save.NoteError(code);
-    handle = parts_.save.TakeFile();
+    context_.save.NoteError(code);
+    handle = context_.save.TakeFile();
     if (handle != kInvalidFile)
-        parts_.view->CloseFile(handle);
-    if (parts_.save.TempPath().IsSet()) {
-        parts_.view->RemoveFile(parts_.save.TempPath().Value());
-        parts_.save.TempPath().Unset();
+        context_.view->CloseFile(handle);
+    if (context_.save.TempPath().IsSet()) {
+        context_.view->RemoveFile(context_.save.TempPath().Value());
+        context_.save.TempPath().Unset();
     }
     return code;
 }
@@ -278,7 +278,7 @@ int DocumentReading::NotePlayableData(uint32_t size, ReadCallback read, void* co
 {
     if (SkipBytes(static_cast<int32_t>(std::min<uint32_t>(size, INT32_MAX)), read, context) != 0)
         return kMtdShortRead;
-    parts_.download.NotePlayable();
+    context_.download.NotePlayable();
     return 0;
 }
 
@@ -288,7 +288,7 @@ int32_t DocumentReading::CopyDownloadToFile()
     int order = CheckRiffHeader(&containerSize, &DocumentReading::ReadRemembered, this);
     if (order < 0)
         return kMtdNotScoreFile;
-    parts_.download.SetContainerSize(containerSize);
+    context_.download.SetContainerSize(containerSize);
     bool bigEndian = order == kBigEndian;
     uint8_t header[12];
     std::memcpy(header, bigEndian ? "RIFX" : "RIFF", 4);
@@ -296,7 +296,7 @@ int32_t DocumentReading::CopyDownloadToFile()
     std::memcpy(header + 8, "MTDF", 4);
     int writeError = WriteSave(header, sizeof header);
     uint32_t position = 4; // inside the container, after the form type
-    parts_.download.SetPosition(12);
+    context_.download.SetPosition(12);
     int result = 0;
     uint32_t lastSize = 1;
     uint32_t copiedEnd = position;
@@ -327,7 +327,7 @@ int32_t DocumentReading::CopyDownloadToFile()
         if (writeError == 0)
             writeError = WriteSave(chunk, headerSize);
         if (tag == kTagScoreData || tag == kTagScoreDataCompressed)
-            parts_.download.NotePlayable();
+            context_.download.NotePlayable();
         lastSize = size;
         uint32_t left = size;
         while (writeError == 0 && left > 0) {
@@ -343,7 +343,7 @@ int32_t DocumentReading::CopyDownloadToFile()
         }
         position += size;
         copiedEnd = position;
-        parts_.download.PassChunk(position);
+        context_.download.PassChunk(position);
         if (result != 0)
             break;
     }
@@ -356,7 +356,7 @@ int32_t DocumentReading::CopyDownloadToFile()
     if (result == kChunkEnd)
         result = position == containerSize && lastSize == 0 ? 0 : (position >= containerSize ? 0 : kMtdNotScoreFile);
     if (writeError != 0) {
-        parts_.save.NoteError(writeError);
+        context_.save.NoteError(writeError);
         if (result == 0)
             result = 7;
     }
@@ -370,25 +370,25 @@ int DocumentReading::ReadEmbeddedFont(uint32_t size, ReadCallback read, void* co
     EmbeddedFontHeader header;
     if (!ReadEmbeddedFontHeader(size, read, context, header))
         return kMtdShortRead;
-    if (header.kind != 0 || parts_.save.FileOpen())
+    if (header.kind != 0 || context_.save.FileOpen())
         return 0;
-    parts_.fonts.Begin(header.face, header.fileName);
+    context_.fonts.Begin(header.face, header.fileName);
     FontInstall state = kFontNone;
     bool readFailed = false;
     FileHandle handle = kInvalidFile;
     StringSlot path;
-    if (header.flag != 0 || !IsSafeFontFileName(header.fileName) || !parts_.view) {
+    if (header.flag != 0 || !IsSafeFontFileName(header.fileName) || !context_.view) {
         state = kFontRefused;
     } else {
         path.Set(header.fileName);
-        int code = parts_.view->CreateFontFile(path, handle);
+        int code = context_.view->CreateFontFile(path, handle);
         if (code != 0) {
-            parts_.save.NoteError(code);
+            context_.save.NoteError(code);
             state = kFontRefused;
         }
     }
     if (state == kFontNone) {
-        parts_.fonts.SetFilePath(path.Value());
+        context_.fonts.SetFilePath(path.Value());
         auto decoder = CLzDecoder::Create(read, context, true);
         uint32_t unpacked = decoder ? decoder->DecompressedSize() : 0;
         if (!decoder || unpacked == 0 || unpacked > kMaxEmbeddedFontBytes) {
@@ -407,9 +407,9 @@ int DocumentReading::ReadEmbeddedFont(uint32_t size, ReadCallback read, void* co
                     readFailed = true;
                     break;
                 }
-                int code = parts_.view->WriteToFile(handle, block, static_cast<size_t>(got));
+                int code = context_.view->WriteToFile(handle, block, static_cast<size_t>(got));
                 if (code != 0) {
-                    parts_.save.NoteError(code);
+                    context_.save.NoteError(code);
                     state = kFontBroken;
                 }
                 left -= static_cast<uint32_t>(got);
@@ -420,10 +420,10 @@ int DocumentReading::ReadEmbeddedFont(uint32_t size, ReadCallback read, void* co
             }
         }
         if (state == kFontNone) {
-            if (parts_.view->InstallFontFile(parts_.fonts.Face().Text(), path.Value(), handle)) {
-                parts_.fonts.NoteInstalled();
+            if (context_.view->InstallFontFile(context_.fonts.Face().Text(), path.Value(), handle)) {
+                context_.fonts.NoteInstalled();
             } else {
-                parts_.fonts.NoteFailed(kFontRefused);
+                context_.fonts.NoteFailed(kFontRefused);
             }
             handle = kInvalidFile;
         }
@@ -431,12 +431,12 @@ int DocumentReading::ReadEmbeddedFont(uint32_t size, ReadCallback read, void* co
     if (state != kFontNone) {
         // A font that did not arrive whole is not left behind.
         if (handle != kInvalidFile) {
-            parts_.view->CloseFile(handle);
-            parts_.view->RemoveFile(path.Value());
+            context_.view->CloseFile(handle);
+            context_.view->RemoveFile(path.Value());
         }
-        parts_.fonts.NoteFailed(state);
+        context_.fonts.NoteFailed(state);
     }
-    parts_.fonts.Finish();
+    context_.fonts.Finish();
     return readFailed ? kMtdShortRead : 0;
 }
 
@@ -446,8 +446,8 @@ int32_t DocumentReading::ReadFontDownload()
     int order = CheckRiffHeader(&containerSize, &DocumentReading::ReadRemembered, this, kTagMtdf);
     if (order < 0)
         return kMtdNotScoreFile;
-    parts_.download.SetContainerSize(containerSize);
-    parts_.download.SetPosition(12);
+    context_.download.SetContainerSize(containerSize);
+    context_.download.SetPosition(12);
     uint32_t position = 4;
     while (position < containerSize) {
         uint32_t size = 0, tag = 0;
@@ -461,7 +461,7 @@ int32_t DocumentReading::ReadFontDownload()
             != 0)
             break;
         position += size;
-        parts_.download.PassChunk(position);
+        context_.download.PassChunk(position);
     }
     return 0;
 }

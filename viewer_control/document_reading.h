@@ -26,7 +26,7 @@ inline constexpr uint16_t kKeptPageTableMask = 0x9FFF;
 inline constexpr uint32_t kMaxEmbeddedFontBytes = 32u << 20;
 
 // What the reading works on; all of it belongs to the core.
-struct ReadingParts {
+struct ReadingContext {
     score::MtdFile& reader;
     DownloadProgress& download;
     DocumentSave& save;
@@ -41,7 +41,7 @@ struct ReadingParts {
 
 class DocumentReading {
 public:
-    explicit DocumentReading(ReadingParts parts) : parts_(std::move(parts)) { }
+    explicit DocumentReading(ReadingContext context) : context_(std::move(context)) { }
     DocumentReading(const DocumentReading&) = delete;
     DocumentReading& operator=(const DocumentReading&) = delete;
 
@@ -70,7 +70,7 @@ private:
     int32_t ReadFontDownload();
     void PublishPartialFirstPage();
 
-    ReadingParts parts_;
+    ReadingContext context_;
     // Written by the reader's decompressor on the worker thread only.
     uint8_t* decodedPosition_ = nullptr;
 };

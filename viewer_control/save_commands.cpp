@@ -16,138 +16,139 @@ namespace viewer {
 
 int SaveCommands::CreateTempFile(uint32_t extra)
 {
-    if (!parts_.view)
+    if (!context_.view)
         return -1;
     FileHandle handle = kInvalidFile;
-    int code = parts_.view->CreateTempFile(parts_.fileName, handle, extra + parts_.tempNameSeed());
-    parts_.save.SetFile(code == 0 ? handle : kInvalidFile);
+    int code = context_.view->CreateTempFile(context_.fileName, handle, extra + context_.tempNameSeed());
+    context_.save.SetFile(code == 0 ? handle : kInvalidFile);
     return code;
 }
 
 bool SaveCommands::AskSaveElsewhere(int code)
 {
-    return parts_.view && parts_.view->AskSaveElsewhere(code, parts_.save.Path().Text());
+    return context_.view && context_.view->AskSaveElsewhere(code, context_.save.Path().Text());
 }
 
 void SaveCommands::Save()
 {
-    if (parts_.save.FileOpen() || !parts_.view)
+    if (context_.save.FileOpen() || !context_.view)
         return;
-    if (parts_.view->IsProtectedMode() && !parts_.save.SavedPath().IsSet()) {
+    if (context_.view->IsProtectedMode() && !context_.save.SavedPath().IsSet()) {
         int code = CreateTempFile(0);
         if (code != 0) {
-            parts_.view->ShowFileError(code, parts_.fileName.Text(), platform::kIdsNoTempFile);
-            parts_.fileName.Unset();
+            context_.view->ShowFileError(code, context_.fileName.Text(), platform::kIdsNoTempFile);
+            context_.fileName.Unset();
             return;
         }
-        parts_.requests.SetKind(kRequestSampleForSaving);
-        if (parts_.refetch(kRequestSampleForSaving))
-            parts_.save.SetState(kSaveKeeping);
+        context_.requests.SetKind(kRequestSampleForSaving);
+        if (context_.refetch(kRequestSampleForSaving))
+            context_.save.SetState(kSaveKeeping);
         return;
     }
     for (;;) {
-        if (!ChooseSaveName(KindOfDocument(parts_.reader) != kDocumentFull))
+        if (!ChooseSaveName(KindOfDocument(context_.reader) != kDocumentFull))
             return;
         int code = 0;
-        if (parts_.save.SavedPath().IsSet()) {
-            if (parts_.save.SavedPath().Value() == parts_.save.Path().Value())
+        if (context_.save.SavedPath().IsSet()) {
+            if (context_.save.SavedPath().Value() == context_.save.Path().Value())
                 return;
-            code = parts_.view->CopyOrMoveFile(
-                parts_.save.SavedPath().Value(), parts_.save.Path().Value(), !parts_.save.KeepFile());
+            code = context_.view->CopyOrMoveFile(
+                context_.save.SavedPath().Value(), context_.save.Path().Value(), !context_.save.KeepFile());
             if (code == 0) {
-                parts_.save.SetKeepFile(true);
+                context_.save.SetKeepFile(true);
                 WriteLogLine();
                 return;
             }
         } else {
             FileHandle handle = kInvalidFile;
-            code = parts_.view->CreateOutputFile(parts_.save.Path().Value(), handle);
+            code = context_.view->CreateOutputFile(context_.save.Path().Value(), handle);
             if (code == 0) {
-                parts_.save.SetFile(handle);
-                parts_.save.SetKeepFile(true);
-                parts_.requests.SetKind(kRequestSampleForSaving);
-                parts_.refetch(kRequestSampleForSaving);
-                if (!parts_.save.FileOpen())
-                    parts_.save.Path().Unset();
+                context_.save.SetFile(handle);
+                context_.save.SetKeepFile(true);
+                context_.requests.SetKind(kRequestSampleForSaving);
+                context_.refetch(kRequestSampleForSaving);
+                if (!context_.save.FileOpen())
+                    context_.save.Path().Unset();
                 return;
             }
-            parts_.save.SetFile(kInvalidFile);
+            context_.save.SetFile(kInvalidFile);
         }
         if (!AskSaveElsewhere(code)) {
-            parts_.save.Path().Unset();
-            parts_.addEventBits(kEventSaveError);
+            context_.save.Path().Unset();
+            context_.addEventBits(kEventSaveError);
             return;
         }
-        parts_.save.Path().Unset();
+        context_.save.Path().Unset();
     }
 }
 
 void SaveCommands::WriteLogLine()
 {
-    parts_.save.SavedPath() = parts_.save.Path();
-    if (!parts_.view)
+    context_.save.SavedPath() = context_.save.Path();
+    if (!context_.view)
         return;
     const std::optional<std::string> line
-        = FormatDownloadLogLine(std::clamp<int32_t>(KindOfDocument(parts_.reader), 0, 3), parts_.clock->UnixSeconds(),
-            parts_.save.SavedPath().Value());
+        = FormatDownloadLogLine(std::clamp<int32_t>(KindOfDocument(context_.reader), 0, 3),
+            context_.clock->UnixSeconds(), context_.save.SavedPath().Value());
     if (!line) // a path that could forge a line of the log is not logged
         return;
-    parts_.view->AppendLogLine(*line, common::file_names::kDownloadLog, common::kDownloadLogHeader);
+    context_.view->AppendLogLine(*line, common::file_names::kDownloadLog, common::kDownloadLogHeader);
 }
 
 void SaveCommands::SaveAsLoop()
 {
-    int32_t kind = parts_.requests.Kind();
+    int32_t kind = context_.requests.Kind();
     bool sample = (kind == kRequestSampleForSaving || kind == kRequestSampleForPlaying)
-        && KindOfDocument(parts_.reader) == kDocumentSample;
+        && KindOfDocument(context_.reader) == kDocumentSample;
     for (;;) {
         if (ChooseSaveName(sample)) {
-            int code = parts_.view->CopyOrMoveFile(parts_.fileName.Value(), parts_.save.Path().Value(), true);
+            int code = context_.view->CopyOrMoveFile(context_.fileName.Value(), context_.save.Path().Value(), true);
             if (code == 0) {
                 WriteLogLine();
-                parts_.save.SetKeepFile(true);
-                parts_.save.Path().Unset();
+                context_.save.SetKeepFile(true);
+                context_.save.Path().Unset();
                 return;
             }
             bool again = AskSaveElsewhere(code);
-            parts_.save.Path().Unset();
+            context_.save.Path().Unset();
             if (again)
                 continue;
             // Declined: the temporary copy stays the document's file.
-        } else if (!sample && parts_.ask(platform::kIdsSaveNow)) {
+        } else if (!sample && context_.ask(platform::kIdsSaveNow)) {
             continue;
         }
-        parts_.addEventBits(kEventDeclinedSave);
-        parts_.save.SavedPath() = parts_.fileName;
+        context_.addEventBits(kEventDeclinedSave);
+        context_.save.SavedPath() = context_.fileName;
         return;
     }
 }
 
 bool SaveCommands::ChooseSaveName(bool sample)
 {
-    if (!parts_.view)
+    if (!context_.view)
         return false;
-    std::string name = SuggestedSaveName([this](uint32_t tag) { return parts_.reader.GetInfo(tag); }, parts_.title());
+    std::string name
+        = SuggestedSaveName([this](uint32_t tag) { return context_.reader.GetInfo(tag); }, context_.title());
 
     const char* folderName = sample ? common::settings_keys::kSamples : common::settings_keys::kFavourites;
     std::string remembered;
-    bool found = parts_.settings->ReadFolder(folderName, remembered);
+    bool found = context_.settings->ReadFolder(folderName, remembered);
     int remember = found ? 1 : 0;
     std::string path = name;
     size_t folderLength = 0;
-    if (!parts_.view->AskSaveFileName(sample, remember, path, folderLength, remembered))
+    if (!context_.view->AskSaveFileName(sample, remember, path, folderLength, remembered))
         return false;
-    parts_.save.Path().Set(path);
+    context_.save.Path().Set(path);
     if (folderLength > 0 && folderLength <= path.size() && remember != 2) {
         std::string folder = path.substr(0, folderLength);
         while (folder.size() > 1 && folder.back() == '/')
             folder.pop_back();
         if (folder != remembered && remember)
-            parts_.settings->WriteFolder(folderName, folder);
+            context_.settings->WriteFolder(folderName, folder);
         else if (folder == remembered && !remember)
-            parts_.settings->DeleteFolder(folderName);
+            context_.settings->DeleteFolder(folderName);
     }
-    return parts_.save.Path().IsSet();
+    return context_.save.Path().IsSet();
 }
 
 } // namespace viewer

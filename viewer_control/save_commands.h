@@ -19,7 +19,7 @@
 namespace viewer {
 
 // What saving works on; all of it belongs to the core.
-struct SaveParts {
+struct SaveContext {
     DocumentSave& save;
     const score::MtdFile& reader;
     // The document's file (a temporary one until saved).
@@ -39,7 +39,7 @@ struct SaveParts {
 
 class SaveCommands {
 public:
-    explicit SaveCommands(SaveParts parts) : parts_(std::move(parts)) { }
+    explicit SaveCommands(SaveContext context) : context_(std::move(context)) { }
     SaveCommands(const SaveCommands&) = delete;
     SaveCommands& operator=(const SaveCommands&) = delete;
 
@@ -55,7 +55,7 @@ private:
     bool ChooseSaveName(bool sample);
     bool AskSaveElsewhere(int code);
 
-    SaveParts parts_;
+    SaveContext context_;
 };
 
 } // namespace viewer

@@ -120,10 +120,10 @@ ViewerServices WithDefaults(ViewerServices services)
 
 CViewerCore::CViewerCore(ViewerServices services)
     : services_(WithDefaults(services)), play_(services.launcher),
-      reading_(ReadingParts{reader_, download_, save_, fonts_, requests_, hostPage_, view_,
+      reading_(ReadingContext{reader_, download_, save_, fonts_, requests_, hostPage_, view_,
                             [this] { return TempNameSeed(); }}),
       reader_(reading_.DecodedSlot()),
-      saving_(SaveParts{save_, reader_, fileName_, requests_, view_, services_.settings, services_.clock, [this] { return GetTitle(); },
+      saving_(SaveContext{save_, reader_, fileName_, requests_, view_, services_.settings, services_.clock, [this] { return GetTitle(); },
                         [this](unsigned id) { return Ask(id, nullptr); },
                         [this](uint32_t bits) {
                             if (services_.dealer)

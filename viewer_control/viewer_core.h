@@ -1,6 +1,6 @@
 // The platform-free heart of the viewer control: one document and what the
 // control does with it. The core's life, drawing, progress and commands tie
-// together the parts that each keep one concern: the page view (PageView),
+// together the pieces that each keep one concern: the page view (PageView),
 // the host page's PARAMs (HostPage), the status shown to the host
 // (HostStatus), what is fetched (RequestState), reading on the download
 // worker (DocumentReading), saving (SaveCommands) and Play (PlayHandOff).

@@ -43,7 +43,7 @@ struct Reading {
     HostPage page;
     score::MtdFile reader;
     DocumentReading reading{
-        ReadingParts{reader, download, save, fonts, requests, page, viewPointer, [] { return 7u; }}};
+        ReadingContext{reader, download, save, fonts, requests, page, viewPointer, [] { return 7u; }}};
 };
 
 TEST(DocumentReading, ACopyIsKeptWhenTheDocumentOrThePageAsksAndOnlyOfARemoteDocument)
@@ -63,37 +63,37 @@ TEST(DocumentReading, ACopyIsKeptWhenTheDocumentOrThePageAsksAndOnlyOfARemoteDoc
         {"a copy that cannot be written", kPageTableKeep, false, false, 28, false},
     };
     for (const Case& test : cases) {
-        Reading parts;
+        Reading state;
         ViewerParams params;
         params.sav = test.sav;
-        parts.page.Take(params);
+        state.page.Take(params);
         if (test.localFile)
-            parts.page.AddFlags(kFlagLocalFile);
-        parts.view.writeError = test.writeError;
-        mtdwriter::ScoreSpec spec = mtdwriter::MakeExampleScore(2, true);
-        spec.flags = test.flags;
-        const std::vector<uint8_t> bytes = mtdwriter::WriteScoreFile(spec);
-        parts.save.BeginDownload();
+            state.page.AddFlags(kFlagLocalFile);
+        state.view.writeError = test.writeError;
+        mtdwriter::ScoreSpec document = mtdwriter::MakeExampleScore(2, true);
+        document.flags = test.flags;
+        const std::vector<uint8_t> bytes = mtdwriter::WriteScoreFile(document);
+        state.save.BeginDownload();
         Pieces source{&bytes};
-        int32_t result = parts.reading.Read(&Pieces::Read, &source);
+        int32_t result = state.reading.Read(&Pieces::Read, &source);
 
-        EXPECT_FALSE(parts.download.Reading()) << test.name;
-        EXPECT_EQ(parts.save.State() == kSaveKeeping, test.kept) << test.name;
-        EXPECT_EQ(parts.save.TempPath().IsSet(), test.kept) << test.name;
-        EXPECT_EQ(parts.save.FirstError(), test.writeError) << test.name;
+        EXPECT_FALSE(state.download.Reading()) << test.name;
+        EXPECT_EQ(state.save.State() == kSaveKeeping, test.kept) << test.name;
+        EXPECT_EQ(state.save.TempPath().IsSet(), test.kept) << test.name;
+        EXPECT_EQ(state.save.FirstError(), test.writeError) << test.name;
         if (test.writeError) {
-            EXPECT_FALSE(parts.save.FileOpen()) << test.name;
-            EXPECT_EQ(parts.view.removed.size(), 1u) << "the broken copy is removed: " << test.name;
+            EXPECT_FALSE(state.save.FileOpen()) << test.name;
+            EXPECT_EQ(state.view.removed.size(), 1u) << "the broken copy is removed: " << test.name;
             continue;
         }
         EXPECT_EQ(result, 0) << test.name;
-        EXPECT_EQ(parts.reader.PageCount(), 2) << test.name;
-        EXPECT_EQ(parts.download.End(), bytes.size()) << test.name;
+        EXPECT_EQ(state.reader.PageCount(), 2) << test.name;
+        EXPECT_EQ(state.download.End(), bytes.size()) << test.name;
         if (test.kept) {
             // The copy is the document, its page table without the keep flag.
-            mtdwriter::ScoreSpec keptSpec = spec;
-            keptSpec.flags = static_cast<uint16_t>(spec.flags & kKeptPageTableMask);
-            EXPECT_EQ(parts.view.files[parts.save.TempPath().Value()], mtdwriter::WriteScoreFile(keptSpec))
+            mtdwriter::ScoreSpec keptDocument = document;
+            keptDocument.flags = static_cast<uint16_t>(document.flags & kKeptPageTableMask);
+            EXPECT_EQ(state.view.files[state.save.TempPath().Value()], mtdwriter::WriteScoreFile(keptDocument))
                 << test.name;
         }
     }
@@ -101,13 +101,13 @@ TEST(DocumentReading, ACopyIsKeptWhenTheDocumentOrThePageAsksAndOnlyOfARemoteDoc
 
 TEST(DocumentReading, AFontRequestReadsNoDocumentAndEndsTheRequest)
 {
-    Reading parts;
-    parts.requests.SetKind(kRequestFonts);
+    Reading state;
+    state.requests.SetKind(kRequestFonts);
     const std::vector<uint8_t> bytes = mtdwriter::WriteScoreFile(mtdwriter::MakeExampleScore(2, true));
     Pieces source{&bytes};
-    parts.reading.Read(&Pieces::Read, &source);
-    EXPECT_EQ(parts.reader.PageCount(), 0) << "the pages are not the control's document";
-    EXPECT_EQ(parts.requests.Kind(), kRequestNone);
+    state.reading.Read(&Pieces::Read, &source);
+    EXPECT_EQ(state.reader.PageCount(), 0) << "the pages are not the control's document";
+    EXPECT_EQ(state.requests.Kind(), kRequestNone);
 }
 
 } // namespace

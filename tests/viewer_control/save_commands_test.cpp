@@ -29,7 +29,7 @@ struct Saving {
     RequestState requests;
     std::vector<int32_t> refetched;
     uint32_t eventBits = 0;
-    SaveCommands commands{SaveParts{save, reader, fileName, requests, viewPointer, settingsPointer, clockPointer,
+    SaveCommands commands{SaveContext{save, reader, fileName, requests, viewPointer, settingsPointer, clockPointer,
         [] { return std::string("Song"); }, [](unsigned) { return false; },
         [this](uint32_t bits) { eventBits |= bits; },
         [this](int32_t kind) {

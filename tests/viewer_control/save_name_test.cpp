@@ -45,11 +45,11 @@ TEST(SaveName, TheKindFollowsTheTrialFlagAndThePagesTheDocumentNames)
         {"a trial, whatever it names", kPageTableTrial, "3", kDocumentTrial},
     };
     for (const Case& test : cases) {
-        mtdwriter::ScoreSpec spec = mtdwriter::MakeExampleScore(3, true);
-        spec.flags = test.flags;
+        mtdwriter::ScoreSpec document = mtdwriter::MakeExampleScore(3, true);
+        document.flags = test.flags;
         if (test.pages)
-            spec.info.push_back({"Ipag", test.pages});
-        std::vector<uint8_t> bytes = mtdwriter::WriteScoreFile(spec);
+            document.info.push_back({"Ipag", test.pages});
+        std::vector<uint8_t> bytes = mtdwriter::WriteScoreFile(document);
         Memory memory{&bytes};
         score::MtdFile reader;
         ASSERT_EQ(reader.Read(&Memory::Read, &memory), 0) << test.name;

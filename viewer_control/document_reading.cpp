@@ -1,23 +1,18 @@
 // Opening a downloaded document: the content decision, reading on the
 // download worker with the page-table hook, keeping a copy while it arrives,
-// embedded fonts, the end of a download and the save-as loop.
+// embedded fonts, and the end of a download.
+#include "viewer_control/document_reading.h"
 #include "viewer_control/viewer_core.h"
 
-#include "common/registry_key.h"
-#include "library/download_file_name.h"
 #include "platform/ascii_text.h"
 #include "platform/score_document_type.h"
 #include "resources/string_ids.h"
 #include "score/file/lzdecoder.h"
 #include "viewer_control/dealer_requests.h"
-#include "viewer_control/download_log.h"
 #include "viewer_control/embedded_font.h"
 
 #include <algorithm>
 #include <cstring>
-
-using library::AppendFileNameSeparator;
-using library::AppendFileNameWord;
 
 using score::BoundedSource;
 using score::CLzDecoder;
@@ -63,18 +58,18 @@ void PutUint16(uint8_t* out, uint16_t value, bool bigEndian)
 
 } // namespace
 
-struct CoreReadHooks {
+struct DocumentReading::Hooks {
     static int PageTable(void* context, uint16_t flags, uint32_t size)
     {
-        return static_cast<CViewerCore*>(context)->OnPageTableHeader(flags, size);
+        return static_cast<DocumentReading*>(context)->OnPageTableHeader(flags, size);
     }
     static int ScoreData(void* context, uint32_t size, ReadCallback read, void* readContext)
     {
-        return static_cast<CViewerCore*>(context)->NotePlayableData(size, read, readContext);
+        return static_cast<DocumentReading*>(context)->NotePlayableData(size, read, readContext);
     }
     static int Font(void* context, uint32_t size, ReadCallback read, void* readContext)
     {
-        return static_cast<CViewerCore*>(context)->ReadEmbeddedFont(size, read, readContext);
+        return static_cast<DocumentReading*>(context)->ReadEmbeddedFont(size, read, readContext);
     }
 };
 
@@ -108,17 +103,16 @@ int32_t CViewerCore::DecideContent(const char* contentType, const char* address,
     if (!document)
         return kDownloadKindRefused;
 
-    lastDrawnPage_ = -1;
+    pageView_.ForgetDrawnPage();
     download_.RestartPosition();
-    layoutValid_ = false;
+    pageView_.InvalidateLayout();
     if (!save_.FileOpen()) {
-        decodedPosition_ = nullptr;
-        displayState_ = PageDisplay::kNothing;
-        int32_t kind = requestKind_.load();
-        if (kind != kRequestFonts && kind != kRequestFontDownload) {
+        reading_.ForgetDecoded();
+        pageView_.SetDisplay(PageDisplay::kNothing);
+        if (!requests_.ForFonts()) {
             reader_.Reset();
             download_.ForgetDocument();
-            SetHeapString(documentAddress_, address);
+            SetHeapString(requests_.Document(), address);
             std::string_view where = address ? address : "";
             if (where.size() >= 8 && platform::ascii::StartsWithNoCase(where, "file:")) {
                 // file:///C|/x or file://host/x: the path starts at the eighth
@@ -128,136 +122,132 @@ int32_t CViewerCore::DecideContent(const char* contentType, const char* address,
                     start = 8;
                 std::string path(where.substr(start));
                 std::replace(path.begin(), path.end(), '|', ':');
-                flags_ |= kFlagLocalFile;
+                hostPage_.AddFlags(kFlagLocalFile);
                 save_.SavedPath().Set(path);
                 save_.SetKeepFile(true);
             }
             SetHeapString(fileName_, DocumentFileName(where).c_str());
         }
     }
-    if (windowState_ == BarMode::kButtons) {
-        windowState_ = BarMode::kProgress;
-        if (view_)
-            view_->ShowProgress(0);
-    }
+    if (status_.BeginProgress() && view_)
+        view_->ShowProgress(0);
     return kDownloadKindDocument;
 }
 
 // ---------------------------------------------------------------- worker
 
-int32_t CViewerCore::ReadRemembered(void* buffer, int32_t count, void* context)
+int32_t DocumentReading::ReadRemembered(void* buffer, int32_t count, void* context)
 {
-    auto* core = static_cast<CViewerCore*>(context);
-    return core->download_.Read(buffer, count);
+    return static_cast<DocumentReading*>(context)->context_.download.Read(buffer, count);
 }
 
-int32_t CViewerCore::ReadAndSaveCallback(void* buffer, int32_t count, void* context)
+int32_t DocumentReading::ReadAndSaveCallback(void* buffer, int32_t count, void* context)
 {
-    return static_cast<CViewerCore*>(context)->ReadAndSave(buffer, count);
+    return static_cast<DocumentReading*>(context)->ReadAndSave(buffer, count);
 }
 
-int32_t CViewerCore::ReadAndSave(void* buffer, int32_t count)
+int32_t DocumentReading::ReadAndSave(void* buffer, int32_t count)
 {
-    int32_t got = download_.Read(buffer, count);
-    if (got > 0 && save_.Writing() && view_) {
+    int32_t got = context_.download.Read(buffer, count);
+    if (got > 0 && context_.save.Writing() && context_.view) {
         int code = WriteSave(buffer, static_cast<size_t>(got));
         if (code != 0) {
             // A copy that cannot be written is not kept half: reading ends.
-            save_.NoteError(code);
+            context_.save.NoteError(code);
             got = 0;
         }
     }
     if (got > 0)
-        download_.Advance(static_cast<uint32_t>(got));
+        context_.download.Advance(static_cast<uint32_t>(got));
     PublishPartialFirstPage();
     return got;
 }
 
-void CViewerCore::PublishPartialFirstPage()
+void DocumentReading::PublishPartialFirstPage()
 {
-    if (reader_.PageCount() > 0)
+    if (context_.reader.PageCount() > 0)
         return;
     const uint8_t* start = nullptr;
     size_t size = 0;
-    if (reader_.PageInProgress(&start, &size) != 0 || !start || !decodedPosition_)
+    if (context_.reader.PageInProgress(&start, &size) != 0 || !start || !decodedPosition_)
         return;
     const uint8_t* decoded = decodedPosition_;
     if (decoded < start + kPartialMinimum || decoded > start + size)
         return;
-    download_.PublishPartialFirstPage(start, static_cast<int32_t>(decoded - start - kPartialHeld));
+    context_.download.PublishPartialFirstPage(start, static_cast<int32_t>(decoded - start - kPartialHeld));
 }
 
-int CViewerCore::WriteSave(const void* data, size_t count)
+int DocumentReading::WriteSave(const void* data, size_t count)
 {
-    FileHandle handle = save_.File();
-    if (!view_ || handle == kInvalidFile)
+    FileHandle handle = context_.save.File();
+    if (!context_.view || handle == kInvalidFile)
         return -1;
-    return view_->WriteToFile(handle, data, count);
+    return context_.view->WriteToFile(handle, data, count);
 }
 
-int32_t CViewerCore::ReadDownload(ReadCallback read, void* context)
+int32_t DocumentReading::Read(ReadCallback read, void* context)
 {
-    download_.BeginReading(read, context);
+    context_.download.BeginReading(read, context);
     int32_t result;
-    if (save_.FileOpen()) {
+    if (context_.save.FileOpen()) {
         result = CopyDownloadToFile();
-    } else if (requestKind_.load() == kRequestFonts || requestKind_.load() == kRequestFontDownload) {
+    } else if (context_.requests.ForFonts()) {
         result = ReadFontDownload();
-        requestKind_ = kRequestNone;
+        context_.requests.SetKind(kRequestNone);
     } else {
         MtdReadHooks hooks;
         hooks.context = this;
-        hooks.pageTable = &CoreReadHooks::PageTable;
-        hooks.scoreData = &CoreReadHooks::ScoreData;
-        hooks.embeddedFont = &CoreReadHooks::Font;
-        result = reader_.Read(&CViewerCore::ReadAndSaveCallback, this, hooks);
+        hooks.pageTable = &Hooks::PageTable;
+        hooks.scoreData = &Hooks::ScoreData;
+        hooks.embeddedFont = &Hooks::Font;
+        result = context_.reader.Read(&DocumentReading::ReadAndSaveCallback, this, hooks);
     }
-    download_.EndReading();
+    context_.download.EndReading();
     return result;
 }
 
-int CViewerCore::OnPageTableHeader(uint16_t flags, uint32_t containerSize)
+int DocumentReading::OnPageTableHeader(uint16_t flags, uint32_t containerSize)
 {
-    download_.SetContainerSize(containerSize);
-    download_.SetDeclaredPages(reader_.PageTable().pageCount);
-    if (!IsLocalFile() && ((flags & kPageTableKeep) || params_.sav))
+    context_.download.SetContainerSize(containerSize);
+    context_.download.SetDeclaredPages(context_.reader.PageTable().pageCount);
+    if (!context_.page.IsLocalFile() && ((flags & kPageTableKeep) || context_.page.Params().sav))
         return StartSavingDownload(containerSize);
     return 0;
 }
 
-int CViewerCore::WriteContainerHeader(uint32_t containerSize)
+int DocumentReading::WriteContainerHeader(uint32_t containerSize)
 {
-    bool bigEndian = reader_.ByteOrder() == kBigEndian;
+    bool bigEndian = context_.reader.ByteOrder() == kBigEndian;
     uint8_t header[12];
     std::memcpy(header, bigEndian ? "RIFX" : "RIFF", 4);
     PutUint32(header + 4, containerSize, bigEndian);
     std::memcpy(header + 8, "MTDF", 4);
     int code = WriteSave(header, sizeof header);
     if (code == 0) {
-        save_.StartWriting();
+        context_.save.StartWriting();
     }
     return code;
 }
 
-int CViewerCore::StartSavingDownload(uint32_t containerSize)
+int DocumentReading::StartSavingDownload(uint32_t containerSize)
 {
-    FileHandle old = save_.TakeFile();
-    if (old != kInvalidFile && view_)
-        view_->CloseFile(old);
-    if (!view_) {
-        save_.NoteError(-1);
+    FileHandle old = context_.save.TakeFile();
+    if (old != kInvalidFile && context_.view)
+        context_.view->CloseFile(old);
+    if (!context_.view) {
+        context_.save.NoteError(-1);
         return -1;
     }
     FileHandle handle = kInvalidFile;
-    save_.TempPath().Unset();
-    int code = view_->CreateTempFile(save_.TempPath(), handle, containerSize + TempNameSeed());
+    context_.save.TempPath().Unset();
+    int code = context_.view->CreateTempFile(context_.save.TempPath(), handle, containerSize + context_.tempNameSeed());
     if (code == 0) {
-        save_.SetFile(handle);
+        context_.save.SetFile(handle);
         code = WriteContainerHeader(containerSize);
     }
     if (code == 0) {
-        bool bigEndian = reader_.ByteOrder() == kBigEndian;
-        const PageTableHeader& table = reader_.PageTable();
+        bool bigEndian = context_.reader.ByteOrder() == kBigEndian;
+        const PageTableHeader& table = context_.reader.PageTable();
         uint8_t chunk[16];
         std::memcpy(chunk, "mtdp", 4);
         PutUint32(chunk + 4, 8, bigEndian);
@@ -269,36 +259,36 @@ int CViewerCore::StartSavingDownload(uint32_t containerSize)
         PutUint16(chunk + 14, static_cast<uint16_t>(table.flags & kKeptPageTableMask), bigEndian);
         code = WriteSave(chunk, sizeof chunk);
         if (code == 0) {
-            save_.SetState(kSaveKeeping);
+            context_.save.SetState(kSaveKeeping);
             return 0;
         }
     }
-    save_.NoteError(code);
-    handle = save_.TakeFile();
+    context_.save.NoteError(code);
+    handle = context_.save.TakeFile();
     if (handle != kInvalidFile)
-        view_->CloseFile(handle);
-    if (save_.TempPath().IsSet()) {
-        view_->RemoveFile(save_.TempPath().Value());
-        save_.TempPath().Unset();
+        context_.view->CloseFile(handle);
+    if (context_.save.TempPath().IsSet()) {
+        context_.view->RemoveFile(context_.save.TempPath().Value());
+        context_.save.TempPath().Unset();
     }
     return code;
 }
 
-int CViewerCore::NotePlayableData(uint32_t size, ReadCallback read, void* context)
+int DocumentReading::NotePlayableData(uint32_t size, ReadCallback read, void* context)
 {
     if (SkipBytes(static_cast<int32_t>(std::min<uint32_t>(size, INT32_MAX)), read, context) != 0)
         return kMtdShortRead;
-    download_.NotePlayable();
+    context_.download.NotePlayable();
     return 0;
 }
 
-int32_t CViewerCore::CopyDownloadToFile()
+int32_t DocumentReading::CopyDownloadToFile()
 {
     uint32_t containerSize = 0;
-    int order = CheckRiffHeader(&containerSize, &CViewerCore::ReadRemembered, this);
+    int order = CheckRiffHeader(&containerSize, &DocumentReading::ReadRemembered, this);
     if (order < 0)
         return kMtdNotScoreFile;
-    download_.SetContainerSize(containerSize);
+    context_.download.SetContainerSize(containerSize);
     bool bigEndian = order == kBigEndian;
     uint8_t header[12];
     std::memcpy(header, bigEndian ? "RIFX" : "RIFF", 4);
@@ -306,7 +296,7 @@ int32_t CViewerCore::CopyDownloadToFile()
     std::memcpy(header + 8, "MTDF", 4);
     int writeError = WriteSave(header, sizeof header);
     uint32_t position = 4; // inside the container, after the form type
-    download_.SetPosition(12);
+    context_.download.SetPosition(12);
     int result = 0;
     uint32_t lastSize = 1;
     uint32_t copiedEnd = position;
@@ -315,7 +305,7 @@ int32_t CViewerCore::CopyDownloadToFile()
         uint32_t size = 0, tag = 0;
         bool isList = false;
         uint32_t before = position;
-        result = ReadChunkHeader(order, &CViewerCore::ReadRemembered, this, containerSize, &position, &size, &tag,
+        result = ReadChunkHeader(order, &DocumentReading::ReadRemembered, this, containerSize, &position, &size, &tag,
                                  &isList);
         if (result != 0)
             break;
@@ -337,7 +327,7 @@ int32_t CViewerCore::CopyDownloadToFile()
         if (writeError == 0)
             writeError = WriteSave(chunk, headerSize);
         if (tag == kTagScoreData || tag == kTagScoreDataCompressed)
-            download_.NotePlayable();
+            context_.download.NotePlayable();
         lastSize = size;
         uint32_t left = size;
         while (writeError == 0 && left > 0) {
@@ -353,7 +343,7 @@ int32_t CViewerCore::CopyDownloadToFile()
         }
         position += size;
         copiedEnd = position;
-        download_.PassChunk(position);
+        context_.download.PassChunk(position);
         if (result != 0)
             break;
     }
@@ -366,7 +356,7 @@ int32_t CViewerCore::CopyDownloadToFile()
     if (result == kChunkEnd)
         result = position == containerSize && lastSize == 0 ? 0 : (position >= containerSize ? 0 : kMtdNotScoreFile);
     if (writeError != 0) {
-        save_.NoteError(writeError);
+        context_.save.NoteError(writeError);
         if (result == 0)
             result = 7;
     }
@@ -375,30 +365,30 @@ int32_t CViewerCore::CopyDownloadToFile()
 
 // ---------------------------------------------------------------- embedded fonts
 
-int CViewerCore::ReadEmbeddedFont(uint32_t size, ReadCallback read, void* context)
+int DocumentReading::ReadEmbeddedFont(uint32_t size, ReadCallback read, void* context)
 {
     EmbeddedFontHeader header;
     if (!ReadEmbeddedFontHeader(size, read, context, header))
         return kMtdShortRead;
-    if (header.kind != 0 || save_.FileOpen())
+    if (header.kind != 0 || context_.save.FileOpen())
         return 0;
-    fonts_.Begin(header.face, header.fileName);
+    context_.fonts.Begin(header.face, header.fileName);
     FontInstall state = kFontNone;
     bool readFailed = false;
     FileHandle handle = kInvalidFile;
     StringSlot path;
-    if (header.flag != 0 || !IsSafeFontFileName(header.fileName) || !view_) {
+    if (header.flag != 0 || !IsSafeFontFileName(header.fileName) || !context_.view) {
         state = kFontRefused;
     } else {
         path.Set(header.fileName);
-        int code = view_->CreateFontFile(path, handle);
+        int code = context_.view->CreateFontFile(path, handle);
         if (code != 0) {
-            save_.NoteError(code);
+            context_.save.NoteError(code);
             state = kFontRefused;
         }
     }
     if (state == kFontNone) {
-        fonts_.SetFilePath(path.Value());
+        context_.fonts.SetFilePath(path.Value());
         auto decoder = CLzDecoder::Create(read, context, true);
         uint32_t unpacked = decoder ? decoder->DecompressedSize() : 0;
         if (!decoder || unpacked == 0 || unpacked > kMaxEmbeddedFontBytes) {
@@ -417,9 +407,9 @@ int CViewerCore::ReadEmbeddedFont(uint32_t size, ReadCallback read, void* contex
                     readFailed = true;
                     break;
                 }
-                int code = view_->WriteToFile(handle, block, static_cast<size_t>(got));
+                int code = context_.view->WriteToFile(handle, block, static_cast<size_t>(got));
                 if (code != 0) {
-                    save_.NoteError(code);
+                    context_.save.NoteError(code);
                     state = kFontBroken;
                 }
                 left -= static_cast<uint32_t>(got);
@@ -430,10 +420,10 @@ int CViewerCore::ReadEmbeddedFont(uint32_t size, ReadCallback read, void* contex
             }
         }
         if (state == kFontNone) {
-            if (view_->InstallFontFile(fonts_.Face().Text(), path.Value(), handle)) {
-                fonts_.NoteInstalled();
+            if (context_.view->InstallFontFile(context_.fonts.Face().Text(), path.Value(), handle)) {
+                context_.fonts.NoteInstalled();
             } else {
-                fonts_.NoteFailed(kFontRefused);
+                context_.fonts.NoteFailed(kFontRefused);
             }
             handle = kInvalidFile;
         }
@@ -441,29 +431,29 @@ int CViewerCore::ReadEmbeddedFont(uint32_t size, ReadCallback read, void* contex
     if (state != kFontNone) {
         // A font that did not arrive whole is not left behind.
         if (handle != kInvalidFile) {
-            view_->CloseFile(handle);
-            view_->RemoveFile(path.Value());
+            context_.view->CloseFile(handle);
+            context_.view->RemoveFile(path.Value());
         }
-        fonts_.NoteFailed(state);
+        context_.fonts.NoteFailed(state);
     }
-    fonts_.Finish();
+    context_.fonts.Finish();
     return readFailed ? kMtdShortRead : 0;
 }
 
-int32_t CViewerCore::ReadFontDownload()
+int32_t DocumentReading::ReadFontDownload()
 {
     uint32_t containerSize = 0;
-    int order = CheckRiffHeader(&containerSize, &CViewerCore::ReadRemembered, this, kTagMtdf);
+    int order = CheckRiffHeader(&containerSize, &DocumentReading::ReadRemembered, this, kTagMtdf);
     if (order < 0)
         return kMtdNotScoreFile;
-    download_.SetContainerSize(containerSize);
-    download_.SetPosition(12);
+    context_.download.SetContainerSize(containerSize);
+    context_.download.SetPosition(12);
     uint32_t position = 4;
     while (position < containerSize) {
         uint32_t size = 0, tag = 0;
-        if (ReadChunkHeader(order, &CViewerCore::ReadRemembered, this, containerSize, &position, &size, &tag) != 0)
+        if (ReadChunkHeader(order, &DocumentReading::ReadRemembered, this, containerSize, &position, &size, &tag) != 0)
             break;
-        BoundedSource chunk{&CViewerCore::ReadRemembered, this, size};
+        BoundedSource chunk{&DocumentReading::ReadRemembered, this, size};
         if (tag == kTagEmbeddedFont && ReadEmbeddedFont(size, ReadFromBoundedSource, &chunk) != 0)
             break;
         if (SkipBytes(static_cast<int32_t>(std::min<uint32_t>(chunk.remaining, INT32_MAX)), ReadFromBoundedSource,
@@ -471,64 +461,17 @@ int32_t CViewerCore::ReadFontDownload()
             != 0)
             break;
         position += size;
-        download_.PassChunk(position);
+        context_.download.PassChunk(position);
     }
     return 0;
 }
 
+int32_t CViewerCore::ReadDownload(ReadCallback read, void* context)
+{
+    return reading_.Read(read, context);
+}
+
 // ---------------------------------------------------------------- end of a download
-
-int32_t CViewerCore::DocumentKind()
-{
-    if (reader_.PageTable().flags & kPageTableTrial)
-        return kDocumentTrial;
-    const char* pages = reader_.GetInfo(MakeTag("Ipag"));
-    if (!pages)
-        return kDocumentFree;
-    int32_t declared = reader_.PageSlotCount();
-    return AsciiToInt(pages) > 0 && AsciiToInt(pages) == declared ? kDocumentFull : kDocumentSample;
-}
-
-void CViewerCore::WriteLogLine()
-{
-    save_.SavedPath() = save_.Path();
-    if (!view_)
-        return;
-    const std::optional<std::string> line =
-        FormatDownloadLogLine(std::clamp(DocumentKind(), 0, 3), clock_->UnixSeconds(), save_.SavedPath().Value());
-    if (!line) // a path that could forge a line of the log is not logged
-        return;
-    view_->AppendLogLine(*line, common::file_names::kDownloadLog, common::kDownloadLogHeader);
-}
-
-void CViewerCore::SaveAsLoop()
-{
-    int32_t kind = requestKind_.load();
-    bool sample = (kind == kRequestSampleForSaving || kind == kRequestSampleForPlaying)
-                  && DocumentKind() == kDocumentSample;
-    for (;;) {
-        if (ChooseSaveName(sample)) {
-            int code = view_->CopyOrMoveFile(fileName_.Value(), save_.Path().Value(), true);
-            if (code == 0) {
-                WriteLogLine();
-                save_.SetKeepFile(true);
-                save_.Path().Unset();
-                return;
-            }
-            bool again = AskSaveElsewhere(code);
-            save_.Path().Unset();
-            if (again)
-                continue;
-            // Declined: the temporary copy stays the document's file.
-        } else if (!sample && Ask(platform::kIdsSaveNow, nullptr)) {
-            continue;
-        }
-        if (services_.dealer)
-            services_.dealer->AddEventBits(kEventDeclinedSave);
-        save_.SavedPath() = fileName_;
-        return;
-    }
-}
 
 void CViewerCore::OnDocumentDone(bool timedOut, int32_t result)
 {
@@ -545,7 +488,7 @@ void CViewerCore::OnDocumentDone(bool timedOut, int32_t result)
         services_.dealer->AddEventBits(kEventBadResult);
     bool complete = false;
     int32_t firstError = save_.FirstError();
-    const char* name = fileName_.IsSet() ? fileName_.Text() : requestAddress_.Text();
+    const char* name = fileName_.IsSet() ? fileName_.Text() : requests_.Fetching().Text();
     FileHandle handle = save_.TakeFile();
     if (handle == kInvalidFile) {
         if (firstError != 0) {
@@ -583,25 +526,25 @@ void CViewerCore::OnDocumentDone(bool timedOut, int32_t result)
             save_.Path().Unset();
         }
     }
-    requestAddress_.Unset();
+    requests_.FetchEnded();
     if (!timedOut && complete) {
         if (save_.State() == kSaveKeeping)
-            SaveAsLoop();
-        else if (!save_.SavedPath().IsSet() && !(save_.KeepFile() && requestKind_.load() == kRequestSampleForSaving))
+            saving_.SaveAsLoop();
+        else if (!save_.SavedPath().IsSet() && !(save_.KeepFile() && requests_.Kind() == kRequestSampleForSaving))
             save_.SavedPath() = save_.Path();
         else
             // A file the user chose (the first Save) is logged like every later one.
-            WriteLogLine();
+            saving_.WriteLogLine();
     }
     if (services_.dealer)
         services_.dealer->AddEventBits(kEventDownloadEnded);
     if (result >= 0) {
         save_.SetState(kSaveDone);
-        int32_t kind = requestKind_.load();
+        int32_t kind = requests_.Kind();
         if (kind >= kRequestSampleForSaving && kind <= kRequestFonts && save_.SavedPath().IsSet()) {
             if (kind == kRequestSampleForPlaying)
                 view_->PostPlay();
-            requestKind_ = kRequestNone;
+            requests_.SetKind(kRequestNone);
         }
         view_->PostDocumentInfo();
     }
@@ -610,19 +553,19 @@ void CViewerCore::OnDocumentDone(bool timedOut, int32_t result)
 void CViewerCore::OnDocumentInfo()
 {
     int32_t declared = reader_.PageSlotCount();
-    if (page_ < 0 || page_ >= declared) {
-        page_ = 0;
+    if (pageView_.Page() < 0 || pageView_.Page() >= declared) {
+        pageView_.SetPage(0);
         if (view_)
             view_->InvalidateView();
     }
     download_.SetDeclaredPages(static_cast<uint16_t>(std::clamp(declared, 0, 0xFFFF)));
     // The report values learn that the document is a local file only now.
     if (ownDealer_)
-        ownDealer_->Values().flags = flags_;
+        ownDealer_->Values().flags = hostPage_.Flags();
     if (services_.dealer)
         services_.dealer->TakeInfo(reader_);
     RefreshToolbar();
-    if (pendingAddress_.IsSet()) {
+    if (requests_.Pending().IsSet()) {
         GoPending();
         return;
     }
@@ -682,92 +625,6 @@ void CViewerCore::OfferFonts()
             view_->ShowMessage(fonts_.LastFace().Text(), platform::kIdsFontFailed, fonts_.LastFile().Text());
     }
     EndProgress();
-}
-
-// ---------------------------------------------------------------- save name
-
-bool CViewerCore::ChooseSaveName(bool sample)
-{
-    if (!view_)
-        return false;
-    std::string name;
-    constexpr size_t kPeopleTitleLimit = 48, kInstrumentLimit = 64;
-    auto appendWords = [&](std::string_view text, size_t limit) {
-        while (!text.empty()) {
-            size_t next = AppendFileNameWord(name, text, limit);
-            if (next == 0 || next >= text.size())
-                break;
-            text = text.substr(next);
-        }
-    };
-    const char* people = reader_.GetInfo(MakeTag("Imgp"));
-    bool art = false;
-    if (!people || !*people) {
-        people = reader_.GetInfo(MakeTag("IART"));
-        art = people && *people;
-        if (!art)
-            people = reader_.GetInfo(MakeTag("Imgn"));
-    }
-    if (people && *people) {
-        std::string_view text = people;
-        size_t comma = text.find(',');
-        if (art) {
-            size_t feed = text.find('\n');
-            if (comma != std::string_view::npos && (feed == std::string_view::npos || comma < feed))
-                appendWords(text.substr(0, comma), kPeopleTitleLimit);
-            else
-                AppendFileNameWord(name, text, kPeopleTitleLimit);
-        } else if (comma != std::string_view::npos) {
-            std::string rest(text.substr(comma + 1));
-            for (auto& c : rest)
-                c = platform::ascii::ToLower(c);
-            appendWords(rest.find(" and ") != std::string::npos ? text : text.substr(0, comma), kPeopleTitleLimit);
-        } else {
-            appendWords(text, kPeopleTitleLimit);
-        }
-        AppendFileNameSeparator(name, kPeopleTitleLimit);
-    }
-    std::string title = GetTitle();
-    if (platform::ascii::EndsWithNoCase(title, ".mtd"))
-        title.resize(title.size() - 4);
-    size_t before = name.size();
-    std::string_view rest = title;
-    size_t next = AppendFileNameWord(name, rest, kPeopleTitleLimit);
-    std::string first = name.substr(before);
-    if (first == "A" || first == "An" || first == "The")
-        name.resize(before);
-    if (next > 0 && next < rest.size())
-        appendWords(rest.substr(next), kPeopleTitleLimit);
-    const char* instruments = reader_.GetInfo(MakeTag("Iins"));
-    if (instruments && *instruments && !std::strchr(instruments, '\n')) {
-        AppendFileNameSeparator(name, kInstrumentLimit);
-        std::string_view text = instruments;
-        size_t after = AppendFileNameWord(name, text, kInstrumentLimit);
-        if (after > 0 && after < text.size() && text[after - 1] == ' ')
-            AppendFileNameWord(name, text.substr(after), kInstrumentLimit);
-    }
-    if (name.empty())
-        name = "Music";
-
-    const char* folderName = sample ? common::settings_keys::kSamples : common::settings_keys::kFavourites;
-    std::string remembered;
-    bool found = settings_->ReadFolder(folderName, remembered);
-    int remember = found ? 1 : 0;
-    std::string path = name;
-    size_t folderLength = 0;
-    if (!view_->AskSaveFileName(sample, remember, path, folderLength, remembered))
-        return false;
-    save_.Path().Set(path);
-    if (folderLength > 0 && folderLength <= path.size() && remember != 2) {
-        std::string folder = path.substr(0, folderLength);
-        while (folder.size() > 1 && folder.back() == '/')
-            folder.pop_back();
-        if (folder != remembered && remember)
-            settings_->WriteFolder(folderName, folder);
-        else if (folder == remembered && !remember)
-            settings_->DeleteFolder(folderName);
-    }
-    return save_.Path().IsSet();
 }
 
 } // namespace viewer

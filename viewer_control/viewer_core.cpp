@@ -31,8 +31,6 @@ namespace viewer {
 namespace {
 
 constexpr const char* kRevisionLine = "Rev. 1.20.0";
-constexpr size_t kStatusLength = 95;
-constexpr int64_t kStatusRepostMs = 2000;
 
 class SystemClock final : public ViewerClock {
 public:
@@ -106,17 +104,39 @@ ViewerProcessState& ProcessState()
     return state;
 }
 
-CViewerCore::CViewerCore(ViewerServices services)
-    : services_(services), reader_(&decodedPosition_)
+namespace {
+
+// The store's settings and the system's clock where none were given.
+ViewerServices WithDefaults(ViewerServices services)
 {
-    settings_ = services_.settings ? services_.settings : &StoreViewerSettings();
-    clock_ = services_.clock ? services_.clock : &SystemViewerClock();
+    if (!services.settings)
+        services.settings = &StoreViewerSettings();
+    if (!services.clock)
+        services.clock = &SystemViewerClock();
+    return services;
+}
+
+} // namespace
+
+CViewerCore::CViewerCore(ViewerServices services)
+    : services_(WithDefaults(services)), play_(services.launcher),
+      reading_(ReadingContext{reader_, download_, save_, fonts_, requests_, hostPage_, view_,
+                            [this] { return TempNameSeed(); }}),
+      reader_(reading_.DecodedSlot()),
+      saving_(SaveContext{save_, reader_, fileName_, requests_, view_, services_.settings, services_.clock, [this] { return GetTitle(); },
+                        [this](unsigned id) { return Ask(id, nullptr); },
+                        [this](uint32_t bits) {
+                            if (services_.dealer)
+                                services_.dealer->AddEventBits(bits);
+                        },
+                        [this](int32_t kind) { return RefetchIntoFile(kind); }, [this] { return TempNameSeed(); }})
+{
     if (!services_.dealer) {
         DealerHooks hooks;
         hooks.findProgram = [this] { return FindProgram(); };
         hooks.fontsToCheck = [this] { return fonts_.ToCheck(); };
         hooks.setFontsToCheck = [this](bool check) { fonts_.SetToCheck(check); };
-        ownDealer_ = std::make_unique<CDealerRequests>(*clock_, std::move(hooks));
+        ownDealer_ = std::make_unique<CDealerRequests>(*services_.clock, std::move(hooks));
         ownDealer_->AttachCore(this);
         services_.dealer = ownDealer_.get();
     }
@@ -142,61 +162,43 @@ bool CViewerCore::Initialize(IUserView* view, IBrowServ* browser, ITagParameters
         view_->AttachViewer(this);
     if (browser_)
         browser_->AttachViewer(this);
-    attached_ = true;
+    if (life_ == Life::kNew)
+        life_ = Life::kAttached;
 
-    params_ = ReadTagParameters(params, [this](uint8_t r, uint8_t g, uint8_t b) {
+    hostPage_.Take(ReadTagParameters(params, [this](uint8_t r, uint8_t g, uint8_t b) {
         return view_ ? view_->MakeColor(r, g, b) : uint32_t{r} | uint32_t{g} << 8 | uint32_t{b} << 16;
-    });
-    backgroundColor_ = params_.background;
-    textColor_ = params_.text;
-    focal_ = params_.focal;
-    colorBar_ = params_.colorBar;
-    gap_ = params_.gap;
-    bar_ = params_.bar;
-    menu_ = params_.menu;
-    page_ = params_.page;
-    horizontal_.position = params_.x;
-    vertical_.position = params_.y;
-    if (!params_.pendingAddress.empty())
-        pendingAddress_.Set(params_.pendingAddress);
-    srcGiven_ = params_.srcGiven;
-    messageText_.Set(params_.message);
-    if (params_.fullScreen)
-        flags_ &= ~kFlagNotFullScreen;
+    }));
+    const ViewerParams& page = hostPage_.Params();
+    pageView_.SetGap(page.gap);
+    pageView_.SetPage(page.page);
+    pageView_.Horizontal().position = page.x;
+    pageView_.Vertical().position = page.y;
+    if (!page.pendingAddress.empty())
+        requests_.SetPending(page.pendingAddress.c_str(), page.srcGiven);
+    messageText_.Set(page.message);
 
     ViewerProcessState& process = ProcessState();
-    firstInstance_ = process.liveInstances.fetch_add(1) + 1 == 1;
-    if (firstInstance_) {
+    bool firstInstance = process.liveInstances.fetch_add(1) + 1 == 1;
+    if (firstInstance) {
         uint32_t zoom = 0;
-        if (settings_->ReadZoom(zoom) && zoom < kZoomNone)
+        if (services_.settings->ReadZoom(zoom) && zoom < kZoomNone)
             process.lastZoom = static_cast<int32_t>(zoom);
         process.zoomAtStart = process.lastZoom;
         if (view_)
             process.scrollBarWidth = view_->GetScrollBarWidth();
     } else {
-        flags_ |= kFlagNotFirstInstance;
+        hostPage_.AddFlags(kFlagNotFirstInstance);
     }
     common::MigrateLegacySettings();
     if (services_.dealer)
-        services_.dealer->TakeParams(params_, flags_);
-
-    if (params_.fit != kNotGiven)
-        zoom_ = params_.fit;
-    else if (process.lastZoom < kZoomNone)
-        zoom_ = process.lastZoom;
-    else
-        zoom_ = kZoomWide;
+        services_.dealer->TakeParams(page, hostPage_.Flags());
+    pageView_.SetZoom(hostPage_.StartZoom(process.lastZoom));
     return true;
 }
 
 bool CViewerCore::SetWindowSize(int32_t width, int32_t height, bool toolbar, DeviceContext* dc)
 {
-    auto setExtents = [&] {
-        layoutValid_ = false;
-        horizontal_.viewExtent = horizontal_.windowExtent = width;
-        vertical_.viewExtent = vertical_.windowExtent = height;
-    };
-    setExtents();
+    pageView_.SetWindowSize(width, height);
     if (!view_)
         return false;
     std::string folder;
@@ -204,37 +206,34 @@ bool CViewerCore::SetWindowSize(int32_t width, int32_t height, bool toolbar, Dev
         browser_->GetModuleFolder(folder);
     if (!view_->InstallFonts(folder, dc))
         view_->ShowMessage(String(platform::kIdsViewerName).c_str(), platform::kIdsNoMusicFont, nullptr);
-    if (!fileName_.IsSet() && pendingAddress_.IsSet())
+    if (!fileName_.IsSet() && requests_.Pending().IsSet())
         view_->PostGoPending();
-    setExtents();
-    view_->SetColors(textColor_, backgroundColor_, toolbar ? colorBar_ : kNoColor, focal_, dc);
+    pageView_.SetWindowSize(width, height);
+    ViewColors& colors = hostPage_.Colors();
+    view_->SetColors(colors.text, colors.background, toolbar ? colors.bar : kNoColor, colors.focal, dc);
     if (toolbar) {
-        windowState_ = BarMode::kButtons;
-        view_->CheckZoomButton(zoom_);
+        status_.ShowButtons();
+        view_->CheckZoomButton(pageView_.Zoom());
     }
     return true;
 }
 
-void CViewerCore::Detach(bool really)
-{
-    if (!really || !view_ || !browser_)
-        return;
-    // The browser side stops the download and joins its worker first, so
-    // nothing of the worker runs on this core afterwards.
-    browser_->DetachViewer();
-    CloseSaveFile();
-    view_->DetachViewer();
-    view_ = nullptr;
-    browser_ = nullptr;
-}
-
 void CViewerCore::Teardown()
 {
-    if (tornDown_)
+    if (life_ == Life::kTornDown)
         return;
-    tornDown_ = true;
-    Detach(true);
-    if (!attached_)
+    bool attached = life_ == Life::kAttached;
+    life_ = Life::kTornDown;
+    if (view_ && browser_) {
+        // The browser side stops the download and joins its worker first, so
+        // nothing of the worker runs on this core afterwards.
+        browser_->DetachViewer();
+        CloseSaveFile();
+        view_->DetachViewer();
+        view_ = nullptr;
+        browser_ = nullptr;
+    }
+    if (!attached)
         return;
     ViewerProcessState& process = ProcessState();
     int live = process.liveInstances.load();
@@ -242,102 +241,25 @@ void CViewerCore::Teardown()
     }
     if (live == 1 && process.lastZoom != process.zoomAtStart && process.lastZoom < kZoomNone) {
         process.zoomAtStart = process.lastZoom;
-        settings_->WriteZoom(static_cast<uint32_t>(process.lastZoom));
+        services_.settings->WriteZoom(static_cast<uint32_t>(process.lastZoom));
     }
-    if (services_.launcher)
-        services_.launcher->Terminate();
+    play_.Terminate();
 }
 
 // ---------------------------------------------------------------- layout
 
-bool CViewerCore::PickFitScale(int32_t mode, ScalePair& pair)
-{
-    bool horizontalPair;
-    if (mode == kZoomWide)
-        horizontalPair = true;
-    else if (mode == kZoomHigh)
-        horizontalPair = false;
-    else
-        horizontalPair = int64_t{vertical_.windowExtent} * horizontal_.viewExtent
-                         < int64_t{vertical_.viewExtent} * horizontal_.windowExtent;
-    const ScrollAxis& axis = horizontalPair ? horizontal_ : vertical_;
-    pair.pixels = axis.viewExtent;
-    pair.twips = axis.pageExtent;
-    return horizontalPair;
-}
-
 bool CViewerCore::Layout()
 {
-    if (horizontal_.windowExtent <= 0 || vertical_.windowExtent <= 0)
+    if (!pageView_.HasWindow())
         return false;
-    int32_t bar = ProcessState().scrollBarWidth;
-    horizontal_.viewExtent = horizontal_.windowExtent;
-    vertical_.viewExtent = vertical_.windowExtent;
+    if (pageView_.Zoom() == kZoomFull && !pageView_.DeviceScaleKnown())
+        view_->GetScaling(nullptr, pageView_.DeviceScale());
     const PageInfo& info = reader_.PageInformation();
-    horizontal_.pageOrigin = info.areaLeft;
-    vertical_.pageOrigin = info.areaTop;
-    horizontal_.pageExtent = info.areaWidth;
-    vertical_.pageExtent = info.areaHeight;
-
-    if (zoom_ == kZoomFull) {
-        if (deviceScale_.pixels == 0 || deviceScale_.twips == 0)
-            view_->GetScaling(nullptr, deviceScale_);
-        if (deviceScale_.pixels <= 0 || deviceScale_.twips <= 0)
-            return false;
-        ScalePair scale = deviceScale_;
-        vertical_.Fit(scale.pixels, scale.twips, 0);
-        bool verticalBar = vertical_.pageExtent > vertical_.visibleExtent;
-        if (verticalBar)
-            horizontal_.viewExtent -= bar;
-        horizontal_.Fit(scale.pixels, scale.twips, 0);
-        if (horizontal_.pageExtent > horizontal_.visibleExtent) {
-            vertical_.viewExtent -= bar;
-            vertical_.Fit(scale.pixels, scale.twips, 0);
-            if (!verticalBar && vertical_.pageExtent > vertical_.visibleExtent) {
-                horizontal_.viewExtent -= bar;
-                horizontal_.Fit(scale.pixels, scale.twips, 0);
-            }
-        }
-    } else {
-        ScalePair pair;
-        bool horizontalPair = PickFitScale(zoom_, pair);
-        if (pair.pixels <= 0)
-            return false;
-        horizontal_.Fit(pair.pixels, pair.twips, gap_);
-        vertical_.Fit(pair.pixels, pair.twips, gap_);
-        if (horizontalPair && vertical_.pageExtent > vertical_.visibleExtent) {
-            horizontal_.viewExtent -= bar;
-            PickFitScale(zoom_, pair);
-            if (pair.pixels <= 0)
-                return false;
-            vertical_.Fit(pair.pixels, pair.twips, gap_);
-            if (vertical_.pageExtent <= vertical_.visibleExtent) {
-                horizontal_.viewExtent += bar;
-                PickFitScale(kZoomHigh, pair);
-                if (pair.pixels <= 0)
-                    return false;
-                vertical_.Fit(pair.pixels, pair.twips, gap_);
-            }
-            horizontal_.Fit(pair.pixels, pair.twips, gap_);
-        } else if (!horizontalPair && horizontal_.pageExtent > horizontal_.visibleExtent) {
-            vertical_.viewExtent -= bar;
-            PickFitScale(zoom_, pair);
-            if (pair.pixels <= 0)
-                return false;
-            horizontal_.Fit(pair.pixels, pair.twips, gap_);
-            if (horizontal_.pageExtent <= horizontal_.visibleExtent) {
-                vertical_.viewExtent += bar;
-                PickFitScale(kZoomWide, pair);
-                if (pair.pixels <= 0)
-                    return false;
-                horizontal_.Fit(pair.pixels, pair.twips, gap_);
-            }
-            vertical_.Fit(pair.pixels, pair.twips, gap_);
-        }
-    }
-    layoutValid_ = true;
-    ScrollInfo verticalInfo = vertical_.FillScrollInfo();
-    ScrollInfo horizontalInfo = horizontal_.FillScrollInfo();
+    if (!pageView_.Fit(PageArea{info.areaLeft, info.areaTop, info.areaWidth, info.areaHeight},
+                       ProcessState().scrollBarWidth))
+        return false;
+    ScrollInfo verticalInfo = pageView_.Vertical().FillScrollInfo();
+    ScrollInfo horizontalInfo = pageView_.Horizontal().FillScrollInfo();
     view_->SetScrollBar(kVerticalBar, verticalInfo);
     view_->SetScrollBar(kHorizontalBar, horizontalInfo);
     return true;
@@ -348,29 +270,29 @@ void CViewerCore::Redisplay()
     if (!view_)
         return;
     view_->InvalidateView();
-    view_->ClampScrollPosition(vertical_.minimum, horizontal_.minimum);
+    view_->ClampScrollPosition(pageView_.Vertical().minimum, pageView_.Horizontal().minimum);
 }
 
 bool CViewerCore::SetPage(int32_t page)
 {
     int32_t received = PagesReceived();
     page = received > 0 ? std::clamp(page, 0, received - 1) : 0;
-    if (page == page_)
+    if (page == pageView_.Page())
         return false;
-    page_ = page;
+    pageView_.SetPage(page);
     if (view_ && received != 1)
-        view_->ShowPageNumber(page_);
+        view_->ShowPageNumber(page);
     Redisplay();
     return true;
 }
 
 bool CViewerCore::PreviousPage(int32_t* distanceX, int32_t* distanceY)
 {
-    if (page_ <= 0 || !SetPage(page_ - 1))
+    if (pageView_.Page() <= 0 || !SetPage(pageView_.Page() - 1))
         return false;
     if (distanceX && distanceY) {
         int32_t value = 0;
-        *distanceX = vertical_.Scroll(kScrollBottom, value);
+        *distanceX = pageView_.Vertical().Scroll(kScrollBottom, value);
         *distanceY = value;
     }
     return true;
@@ -380,12 +302,12 @@ void CViewerCore::SetZoom(int32_t mode)
 {
     if (mode < kZoomFull || mode > kZoomHigh)
         return;
-    zoom_ = mode;
+    pageView_.SetZoom(mode);
     ProcessState().lastZoom = mode;
     if (view_)
         view_->CheckZoomButton(mode);
     Redisplay();
-    layoutValid_ = false;
+    pageView_.InvalidateLayout();
     if (view_)
         Layout();
 }
@@ -396,7 +318,8 @@ bool CViewerCore::Paint(DeviceContext* dc, const platform::gfx::Rect& client)
 {
     if (!view_)
         return false;
-    if (page_ >= PagesReceived() && displayState_ != PageDisplay::kPartialFirstPage) {
+    const int32_t page = pageView_.Page();
+    if (page >= PagesReceived() && pageView_.Display() != PageDisplay::kPartialFirstPage) {
         std::string name = String(platform::kIdsViewerName);
         bool failed = browser_ && browser_->HasDownloadFailed();
         std::string failure = failed ? String(platform::kIdsReadFailed) : std::string();
@@ -409,37 +332,33 @@ bool CViewerCore::Paint(DeviceContext* dc, const platform::gfx::Rect& client)
                                  failed && !failure.empty() ? failure.c_str() : nullptr, client);
         return false;
     }
-    if (zoom_ == kZoomFull) {
+    if (pageView_.Zoom() == kZoomFull) {
         view_->SetTwipsMapping(dc);
-        if (deviceScale_.pixels == 0)
-            view_->GetScaling(dc, deviceScale_);
+        if (pageView_.DeviceScale().pixels == 0)
+            view_->GetScaling(dc, pageView_.DeviceScale());
     }
-    if (!layoutValid_ && !Layout())
+    if (!pageView_.LayoutValid() && !Layout())
         return false;
     PageScaling scaling;
-    if (displayState_ == PageDisplay::kPartialFirstPage) {
+    if (pageView_.Display() == PageDisplay::kPartialFirstPage)
         scaling.changeKind = 2;
-    } else {
-        bool changed = page_ != lastDrawnPage_;
-        lastDrawnPage_ = page_;
-        bool horizontalChanged = horizontal_.TakeChanges();
-        bool verticalChanged = vertical_.TakeChanges();
-        scaling.changeKind = changed || horizontalChanged || verticalChanged ? 1 : 0;
-    }
-    scaling.viewWidth = horizontal_.viewExtent;
-    scaling.viewHeight = vertical_.viewExtent;
-    scaling.visibleWidth = horizontal_.visibleExtent;
-    scaling.visibleHeight = vertical_.visibleExtent;
-    scaling.originX = horizontal_.position;
-    scaling.originY = vertical_.position;
+    else
+        scaling.changeKind = pageView_.TakeDrawChanges() ? 1 : 0;
+    const ScrollAxis& horizontal = pageView_.Horizontal();
+    const ScrollAxis& vertical = pageView_.Vertical();
+    scaling.viewWidth = horizontal.viewExtent;
+    scaling.viewHeight = vertical.viewExtent;
+    scaling.visibleWidth = horizontal.visibleExtent;
+    scaling.visibleHeight = vertical.visibleExtent;
+    scaling.originX = horizontal.position;
+    scaling.originY = vertical.position;
     view_->SetPageScaling(dc, scaling);
-    DrawPage(dc, page_, textColor_, backgroundColor_, kDrawScreenBySetting);
+    DrawPage(dc, page, hostPage_.Colors().background, kDrawScreenBySetting);
     return true;
 }
 
-int CViewerCore::DrawPage(DeviceContext* dc, int32_t page, uint32_t text, uint32_t background, DrawingMode mode)
+int CViewerCore::DrawPage(DeviceContext* dc, int32_t page, uint32_t background, DrawingMode mode)
 {
-    (void)text;
     if (!view_)
         return kMtdNoMemory;
     DrawBackEndState* state = nullptr;
@@ -456,7 +375,7 @@ int CViewerCore::DrawPage(DeviceContext* dc, int32_t page, uint32_t text, uint32
     view_->PrepareDevice(device.get(), &token, background);
     if (code) {
         result = RunPageCode(device.get(), &reader_, code, size);
-    } else if (displayState_ == PageDisplay::kPartialFirstPage && page == 0) {
+    } else if (pageView_.Display() == PageDisplay::kPartialFirstPage && page == 0) {
         result = download_.DrawPartial([&](const uint8_t* partial, size_t length) {
             return RunPageCode(device.get(), &reader_, partial, static_cast<int32_t>(length));
         });
@@ -471,33 +390,32 @@ void CViewerCore::OnProgress(int reading)
 {
     if (!view_)
         return;
-    bool pageThere = page_ >= 0 && page_ < PagesReceived();
+    const int32_t page = pageView_.Page();
+    const PageDisplay before = pageView_.Display();
+    bool pageThere = page >= 0 && page < PagesReceived();
     if (pageThere || !reading) {
-        if (displayState_ != PageDisplay::kPages && Layout()) {
-            bool drawnBefore = displayState_ != PageDisplay::kNothing;
-            displayState_ = PageDisplay::kPages;
-            if (drawnBefore)
+        if (before != PageDisplay::kPages && Layout()) {
+            pageView_.SetDisplay(PageDisplay::kPages);
+            if (before != PageDisplay::kNothing)
                 view_->PostRedraw();
             else
                 view_->InvalidateView();
         }
     } else {
-        if (page_ == 0 && download_.TakeNewPartial()) {
-            bool drawnBefore = displayState_ != PageDisplay::kNothing;
-            displayState_ = PageDisplay::kPartialFirstPage;
-            if (drawnBefore)
+        if (page == 0 && download_.TakeNewPartial()) {
+            pageView_.SetDisplay(PageDisplay::kPartialFirstPage);
+            if (before != PageDisplay::kNothing)
                 view_->PostRedraw();
             else
                 view_->InvalidateView();
         }
     }
     int32_t percent = 0;
-    if (!IsLocalFile() && download_.TakeProgress(&percent)) {
-        if (windowState_ == BarMode::kProgress)
+    if (!hostPage_.IsLocalFile() && download_.TakeProgress(&percent)) {
+        if (status_.Bar() == BarMode::kProgress)
             view_->ShowProgress(percent);
-        SetStatusText(download_.StatusText(GetTitle(), percent, PagesReceived()));
+        status_.SetProgress(download_.StatusText(GetTitle(), percent, PagesReceived()));
         PostStatus();
-        progressStatus_ = true;
     }
 }
 
@@ -505,42 +423,29 @@ void CViewerCore::EndProgressStatus()
 {
     // The title's own rule posts it only under the mouse; a progress text
     // left standing would say the document is still arriving.
-    if (!progressStatus_)
+    if (!status_.ShowsProgress())
         return;
-    progressStatus_ = false;
-    SetStatusText(GetTitle());
+    status_.Set(GetTitle());
     PostStatus();
-}
-
-void CViewerCore::SetStatusText(const std::string& text)
-{
-    statusText_ = text.substr(0, kStatusLength);
-    progressStatus_ = false;
 }
 
 void CViewerCore::PostStatus()
 {
-    if (browser_ && !statusText_.empty())
-        browser_->SetStatusText(statusText_.c_str());
+    if (browser_ && !status_.Text().empty())
+        browser_->SetStatusText(status_.Text().c_str());
 }
 
 void CViewerCore::ShowTitleStatus()
 {
-    SetStatusText(GetTitle());
+    status_.Set(GetTitle());
     if (view_ && view_->IsCursorInView())
         PostStatus();
 }
 
 void CViewerCore::OnMouseMove(int64_t milliseconds)
 {
-    if (statusText_.empty())
-        return;
-    if (milliseconds >= lastStatusPost_ && milliseconds < lastStatusPost_ + kStatusRepostMs) {
-        lastStatusPost_ = milliseconds;
-        return;
-    }
-    PostStatus();
-    lastStatusPost_ = milliseconds;
+    if (status_.TakeMouseMove(milliseconds))
+        PostStatus();
 }
 
 bool CViewerCore::CanDescribe() const
@@ -559,36 +464,34 @@ std::string CViewerCore::GetTitle()
     }
     if (fileName_.IsSet())
         return fileName_.Value();
-    return pendingAddress_.Text();
+    return requests_.Pending().Text();
 }
 
 std::string CViewerCore::MessageCaption()
 {
     std::string title = GetTitle();
-    if (title.empty() || (!fileName_.IsSet() && !pendingAddress_.IsSet() && title == pendingAddress_.Text()))
+    const StringSlot& pending = requests_.Pending();
+    if (title.empty() || (!fileName_.IsSet() && !pending.IsSet() && title == pending.Text()))
         return String(platform::kIdsViewerName);
     return title;
 }
 
 void CViewerCore::EndProgress()
 {
-    if (windowState_ == BarMode::kProgress) {
-        windowState_ = BarMode::kButtons;
-        if (view_)
-            view_->EndProgress();
-    }
+    if (status_.EndProgress() && view_)
+        view_->EndProgress();
 }
 
 bool CViewerCore::GetMenuState(bool& multiPage, bool& canGoBack, bool& canGoForward, int32_t& zoom,
                                bool& canPurchase, bool& canPlay, bool& canSave)
 {
-    if (!menu_)
+    if (!hostPage_.Params().menu)
         return false;
     int32_t received = PagesReceived();
     multiPage = download_.DeclaredPages() > 1 || received > 1;
-    canGoBack = page_ > 0;
-    canGoForward = page_ + 1 < received;
-    zoom = zoom_;
+    canGoBack = pageView_.Page() > 0;
+    canGoForward = pageView_.Page() + 1 < received;
+    zoom = pageView_.Zoom();
     canPurchase = CanPurchase();
     canPlay = CanPlay();
     canSave = save_.State() == kSaveDone;
@@ -599,7 +502,7 @@ bool CViewerCore::GetMenuState(bool& multiPage, bool& canGoBack, bool& canGoForw
 
 bool CViewerCore::FindProgram()
 {
-    return services_.launcher && services_.launcher->FindProgram(IsGuitarDocument());
+    return play_.FindProgram(IsGuitarDocument());
 }
 
 bool CViewerCore::Ask(unsigned id, const char* text)
@@ -609,26 +512,33 @@ bool CViewerCore::Ask(unsigned id, const char* text)
 
 bool CViewerCore::CanPurchase()
 {
-    return services_.dealer && services_.dealer->CanTrade() && !params_.crtOff;
+    return services_.dealer && services_.dealer->CanTrade() && !hostPage_.Params().crtOff;
 }
 
 bool CViewerCore::CanPlay()
 {
-    bool canTrade = services_.dealer && services_.dealer->CanTrade();
-    if (params_.ply == 1 && save_.State() == kSaveDone && !save_.SavedPath().IsSet() && canTrade && !IsLocalFile())
+    PlayFacts facts;
+    facts.ply = hostPage_.Params().ply;
+    facts.downloadDone = save_.State() == kSaveDone;
+    facts.saved = save_.SavedPath().IsSet();
+    facts.canTrade = services_.dealer && services_.dealer->CanTrade();
+    facts.localFile = hostPage_.IsLocalFile();
+    facts.playable = download_.Playable();
+    facts.guitar = IsGuitarDocument();
+    switch (OfferPlay(facts)) {
+    case PlayOffer::kYes:
         return true;
-    if (params_.ply == 0)
+    case PlayOffer::kNo:
         return false;
-    if (!download_.Playable() && !IsGuitarDocument())
-        return false;
-    if (!save_.SavedPath().IsSet() && !IsLocalFile())
-        return false;
+    case PlayOffer::kIfProgramFound:
+        break;
+    }
     return FindProgram();
 }
 
 void CViewerCore::RefreshToolbar()
 {
-    if (windowState_ != BarMode::kButtons || !view_)
+    if (status_.Bar() != BarMode::kButtons || !view_)
         return;
     int32_t pages = download_.DeclaredPages();
     view_->ShowToolbar(CanPurchase(), pages >= 1, CanPlay(), save_.State() == kSaveDone, pages);
@@ -644,20 +554,10 @@ uint32_t CViewerCore::TempNameSeed()
 {
     int32_t size = 0;
     reader_.GetPage(0, &size);
-    uint32_t seed = static_cast<uint32_t>(size) + static_cast<uint32_t>(clock_->UnixSeconds());
+    uint32_t seed = static_cast<uint32_t>(size) + static_cast<uint32_t>(services_.clock->UnixSeconds());
     if (services_.dealer)
         seed += services_.dealer->TimeSeed();
     return seed;
-}
-
-int CViewerCore::CreateTempFile(uint32_t extra)
-{
-    if (!view_)
-        return -1;
-    FileHandle handle = kInvalidFile;
-    int code = view_->CreateTempFile(fileName_, handle, extra + TempNameSeed());
-    save_.SetFile(code == 0 ? handle : kInvalidFile);
-    return code;
 }
 
 void CViewerCore::CloseSaveFile()
@@ -680,9 +580,9 @@ bool CViewerCore::RefetchIntoFile(int32_t kind)
     if (CanPlay() && services_.dealer)
         started = services_.dealer->SendDealerRequest("sample", kind, nullptr);
     else if (browser_)
-        started = browser_->StartDownload(documentAddress_.Value(), kDownloadModeDocument);
+        started = browser_->StartDownload(requests_.Document().Value(), kDownloadModeDocument);
     if (!started) {
-        requestKind_ = kRequestNone;
+        requests_.SetKind(kRequestNone);
         CloseSaveFile();
     }
     return started;
@@ -690,18 +590,17 @@ bool CViewerCore::RefetchIntoFile(int32_t kind)
 
 bool CViewerCore::Play()
 {
-    if (services_.launcher)
-        services_.launcher->ResetLookup();
+    play_.ResetLookup();
     if (!view_)
         return false;
     if (!save_.SavedPath().IsSet()) {
-        int code = CreateTempFile(0);
+        int code = saving_.CreateTempFile(0);
         if (code != 0) {
             view_->ShowFileError(code, fileName_.Text(), platform::kIdsNoTempFile);
             fileName_.Unset();
         } else {
             save_.Path().Set(fileName_.Value());
-            requestKind_ = kRequestSampleForPlaying;
+            requests_.SetKind(kRequestSampleForPlaying);
             RefetchIntoFile(kRequestSampleForPlaying);
         }
         return false;
@@ -716,97 +615,38 @@ bool CViewerCore::Play()
             return true;
         }
     }
-    if (services_.launcher)
-        services_.launcher->HandOff(save_.SavedPath().Value(), guitar, params_.cdMode != 0);
+    play_.HandOff(save_.SavedPath().Value(), guitar, hostPage_.Params().cdMode != 0);
     return true;
-}
-
-bool CViewerCore::AskSaveElsewhere(int code)
-{
-    return view_ && view_->AskSaveElsewhere(code, save_.Path().Text());
 }
 
 void CViewerCore::Save()
 {
-    if (save_.FileOpen() || !view_)
-        return;
-    if (view_->IsProtectedMode() && !save_.SavedPath().IsSet()) {
-        int code = CreateTempFile(0);
-        if (code != 0) {
-            view_->ShowFileError(code, fileName_.Text(), platform::kIdsNoTempFile);
-            fileName_.Unset();
-            return;
-        }
-        requestKind_ = kRequestSampleForSaving;
-        if (RefetchIntoFile(kRequestSampleForSaving))
-            save_.SetState(kSaveKeeping);
-        return;
-    }
-    for (;;) {
-        if (!ChooseSaveName(DocumentKind() != kDocumentFull))
-            return;
-        int code = 0;
-        if (save_.SavedPath().IsSet()) {
-            if (save_.SavedPath().Value() == save_.Path().Value())
-                return;
-            code = view_->CopyOrMoveFile(save_.SavedPath().Value(), save_.Path().Value(), !save_.KeepFile());
-            if (code == 0) {
-                save_.SetKeepFile(true);
-                WriteLogLine();
-                return;
-            }
-        } else {
-            FileHandle handle = kInvalidFile;
-            code = view_->CreateOutputFile(save_.Path().Value(), handle);
-            if (code == 0) {
-                save_.SetFile(handle);
-                save_.SetKeepFile(true);
-                requestKind_ = kRequestSampleForSaving;
-                RefetchIntoFile(kRequestSampleForSaving);
-                if (!save_.FileOpen())
-                    save_.Path().Unset();
-                return;
-            }
-            save_.SetFile(kInvalidFile);
-        }
-        if (!AskSaveElsewhere(code)) {
-            save_.Path().Unset();
-            if (services_.dealer)
-                services_.dealer->AddEventBits(kEventSaveError);
-            return;
-        }
-        save_.Path().Unset();
-    }
-}
-
-void CViewerCore::SetPendingAddress(const char* address, bool fromSrc)
-{
-    SetHeapString(pendingAddress_, address);
-    srcGiven_ = fromSrc && pendingAddress_.IsSet();
+    saving_.Save();
 }
 
 void CViewerCore::GoPending()
 {
-    if (!pendingAddress_.IsSet() || !browser_)
+    if (!requests_.Pending().IsSet() || !browser_)
         return;
-    if (requestKind_.load() != kRequestFontDownload)
-        requestKind_ = kRequestNone;
-    const std::string& address = pendingAddress_.Value();
-    size_t dot = address.rfind('.');
+    if (requests_.Kind() != kRequestFontDownload)
+        requests_.SetKind(kRequestNone);
+    const std::string address = requests_.Pending().Value();
     bool started = false;
-    if (dot != std::string::npos && platform::ascii::EqualsNoCase(std::string_view(address).substr(dot + 1), "mtd")) {
+    switch (requests_.TakeRoute()) {
+    case PendingRoute::kDocument:
         started = browser_->StartDownload(address, kDownloadModeDocument);
-        srcGiven_ = false;
-    } else if (address.find('?') == std::string::npos && !srcGiven_) {
+        break;
+    case PendingRoute::kDealerPage:
         started = services_.dealer && services_.dealer->SendWithReport(address, kDownloadModeReply, FindProgram());
-    } else {
+        break;
+    case PendingRoute::kReply:
         started = browser_->StartDownload(address, kDownloadModeReply);
-        srcGiven_ = false;
+        break;
+    case PendingRoute::kNone:
+        break;
     }
-    if (started) {
-        requestAddress_.Set(address);
-        pendingAddress_.Unset();
-    }
+    if (started)
+        requests_.PendingStarted();
 }
 
 // ---------------------------------------------------------------- replies and failures
@@ -851,7 +691,7 @@ void CViewerCore::OnDownloadFailed(const char* address)
             caption = String(platform::kIdsViewerName);
         view_->ShowMessage(caption.c_str(), platform::kIdsDealerUnreachable, address);
     }
-    if (progressStatus_)
+    if (status_.ShowsProgress())
         EndProgressStatus();
     else
         ShowTitleStatus();

@@ -3,6 +3,7 @@
 
 #include "app/frame_ids.h"
 #include "app/hint_text.h"
+#include "app/note_preview.h"
 #include "app/options/options_model.h"
 #include "app/page_renderer.h"
 #include "app/status_texts.h"
@@ -48,12 +49,9 @@ using score::kActionCommand;
 using score::kActionNone;
 using score::kActionOpenSection;
 using score::kActionPieceInformation;
-using score::kActionPlayChord;
-using score::kActionPlayNote;
 using score::kActionSelectElement;
 using score::kActionSelectRange;
 using score::kActionSetPlayer;
-using score::kActionShowTuning;
 using score::kHitClick;
 using score::kHitDoubleClick;
 
@@ -63,21 +61,10 @@ namespace gfx = platform::gfx;
 
 namespace {
 
-// Selection rectangles reach this far above and below the notes.
-constexpr int kBandBorder = 8;
-
 struct Rgb {
     double red, green, blue;
 };
 constexpr Rgb kTint{232 / 255.0, 232 / 255.0, 224 / 255.0};
-constexpr Rgb kBoxBrush{64 / 255.0, 96 / 255.0, 64 / 255.0};
-constexpr Rgb kMarkerBrush{64 / 255.0, 64 / 255.0, 64 / 255.0};
-
-std::string Resource(unsigned id)
-{
-    const char* text = platform::ResourceString(id);
-    return text ? text : "";
-}
 
 // A Windows colour value (red in the low byte) as Cairo's fractions.
 Rgb ColorRefRgb(uint32_t value)
@@ -98,26 +85,13 @@ void FillRect(cairo_t* cr, const wxRect& rect, Rgb color)
     cairo_fill(cr);
 }
 
-// A drag rectangle: an 8-pixel frame in a half-tone of the brush.
-void DrawBandFrame(cairo_t* cr, const wxRect& rect, Rgb color)
-{
-    cairo_save(cr);
-    cairo_set_source_rgba(cr, color.red, color.green, color.blue, 0.6);
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-    cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
-    const int inset = std::min({kBandBorder, rect.width / 2, rect.height / 2});
-    cairo_rectangle(cr, rect.x + inset, rect.y + inset, rect.width - 2 * inset, rect.height - 2 * inset);
-    cairo_fill(cr);
-    cairo_restore(cr);
-}
-
 } // namespace
 
 CPellumView::CPellumView(wxWindow* parent, CMainFrame& frame, CPellumDoc& document, AppOptions& options,
                          DrawBackEndChoice& backEnds)
     : wxScrolledCanvas(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL | wxWANTS_CHARS),
       frame_(frame), document_(document), options_(options), backEnds_(backEnds),
-      hover_(document.Host().PieceStrings())
+      band_(*this, geometry_), hover_(*this, frame, document), preview_(frame, document)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetScrollRate(1, 1);
@@ -147,10 +121,9 @@ CPellumView::CPellumView(wxWindow* parent, CMainFrame& frame, CPellumDoc& docume
     Bind(wxEVT_LEFT_DCLICK, &CPellumView::OnLeftDoubleClick, this);
     Bind(wxEVT_MOTION, &CPellumView::OnMotion, this);
     Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& event) {
-        ClearHover();
+        hover_.Clear();
         event.Skip();
     });
-    Bind(wxEVT_MOUSE_CAPTURE_LOST, &CPellumView::OnCaptureLost, this);
     for (const auto& type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
                              wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
                              wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE})
@@ -169,17 +142,12 @@ void CPellumView::ResetViewState()
     currentPage_ = 0;
     geometry_.Reset();
     zoomCommand_ = kCmdZoomFirst;
-    tracking_ = false;
-    boxState_ = BandState::kNone;
-    boxFlag_ = BandMark::kNone;
-    lastPoint_ = {};
+    band_.Reset();
     lastPagePoint_ = {};
     pageImage_.reset();
     ForgetShownPage();
     selectionRects_.clear();
     hasSelectionRegion_ = hasSelectionRects_ = false;
-    markedBox_ = {};
-    lastSelectedBox_ = {};
     hitTested_ = false;
     selectionCommand_ = 0;
     int mode = options_.startupViewMode;
@@ -388,14 +356,7 @@ void CPellumView::DrawPage(cairo_t* cr, const wxRect& clip)
     }
     if (playing_)
         DrawLitNotes(cr);
-    if (tracking_ || boxState_ == BandState::kDrawn) {
-        DrawBandFrame(cr, BandDeviceRect(), kBoxBrush);
-    } else if (boxState_ == BandState::kMarked && boxPage_ == currentPage_ && !markedBox_.IsEmpty()) {
-        const DevicePoint a = geometry_.PageToDevice({markedBox_.left, markedBox_.top});
-        const DevicePoint b = geometry_.PageToDevice({markedBox_.right, markedBox_.bottom});
-        DrawBandFrame(cr, wxRect(wxPoint(a.x, a.y), wxPoint(b.x - 1, b.y - 1)),
-                      boxFlag_ == BandMark::kSelection ? kBoxBrush : kMarkerBrush);
-    }
+    band_.Draw(cr, currentPage_);
 }
 
 void CPellumView::KeepPageOnServer(cairo_surface_t* like)
@@ -449,7 +410,7 @@ void CPellumView::OnPaint(wxPaintEvent&)
     cairo_clip(cr);
     if (!document_.HasPages()) {
         const CSplashWnd* splash = CSplashWnd::Current();
-        DrawNoMusicScreen(cr, clip, GetClientSize(), Resource(platform::kIdsNoMusic), !(splash && splash->IsShown()));
+        DrawNoMusicScreen(cr, clip, GetClientSize(), platform::ResourceText(platform::kIdsNoMusic), !(splash && splash->IsShown()));
     } else {
         // The page reaches the window as a copy inside the display server,
         // moved there before its first paint: drawn from our memory, it
@@ -475,8 +436,8 @@ void CPellumView::SetZoom(PagePoint point, double ratio)
     if (IsPlaying())
         return;
     SyncScrollPosition();
-    if (boxState_ == BandState::kMarked)
-        trackedRect_ = {};
+    if (band_.State() == BandState::kMarked)
+        band_.ForgetDrawnRect();
     const bool changed = geometry_.SetZoom(point, ratio);
     ApplyGeometry();
     if (changed)
@@ -554,7 +515,7 @@ void CPellumView::GoToPage(int index)
         box->SetPageNumber(index + 1);
     if (index == currentPage_)
         return;
-    EraseBox();
+    band_.Erase();
     currentPage_ = index;
     NotifyPageDialog(pageDialog_, index);
     RebuildPageImage();
@@ -601,7 +562,7 @@ bool CPellumView::RefreshSelectionRegion()
 void CPellumView::ClearSelection()
 {
     if (document_.SelectWholeScore()) {
-        lastSelectedBox_ = {};
+        band_.SetSelectedBox({});
         selectionCommand_ = 0;
         RefreshSelectionRegion();
         if (frame_.GetPlayState() == kShowPaused)
@@ -616,8 +577,9 @@ void CPellumView::ClearSelection()
 
 void CPellumView::BoxToSelection()
 {
-    if (document_.SelectBox(currentPage_, markedBox_.left, markedBox_.top, markedBox_.right, markedBox_.bottom, true)) {
-        lastSelectedBox_ = markedBox_;
+    const PageRect& box = band_.MarkedBox();
+    if (document_.SelectBox(currentPage_, box.left, box.top, box.right, box.bottom, true)) {
+        band_.SetSelectedBox(box);
         selectionCommand_ = 0;
         RefreshSelectionRegion();
     }
@@ -630,7 +592,7 @@ void CPellumView::ShowSelection(int id)
         return;
     }
     selectionCommand_ = id;
-    lastSelectedBox_ = {};
+    band_.SetSelectedBox({});
     document_.SelectSection(id);
     if (!RefreshSelectionRegion()) {
         if (const ScoreContext* context = CurrentScoreContext()) {
@@ -658,7 +620,7 @@ void CPellumView::ShowSelection(int id)
 
 void CPellumView::CopyToClipboard()
 {
-    auto image = RenderPageImage(currentPage_, boxState_ == BandState::kMarked ? markedBox_ : PageRect{}, false);
+    auto image = RenderPageImage(currentPage_, band_.State() == BandState::kMarked ? band_.MarkedBox() : PageRect{}, false);
     bool copied = false;
     if (image && wxTheClipboard->Open()) {
         wxBusyCursor busy;
@@ -675,28 +637,13 @@ void CPellumView::CopyToClipboard()
         wxTheClipboard->Close();
     }
     if (copied)
-        frame_.SetMessageText(wxString::FromUTF8(Resource(platform::kIdsSelectionCopied)));
+        frame_.SetMessageText(wxString::FromUTF8(platform::ResourceText(platform::kIdsSelectionCopied)));
     else
-        common::ShowMessage(Resource(platform::kIdsCopyFailed), Resource(platform::kIdsAppTitle),
+        common::ShowMessage(platform::ResourceText(platform::kIdsCopyFailed), platform::ResourceText(platform::kIdsAppTitle),
                             common::kMbOk | common::kMbIconWarning, &frame_);
 }
 
 // ---- the pointer ----------------------------------------------------------
-
-wxRect CPellumView::BandDeviceRect() const
-{
-    // The band was drawn at another scroll position when the view scrolled since.
-    const DevicePoint scroll = geometry_.ScrollPosition();
-    wxRect rect = trackedRect_;
-    rect.Offset(trackedScroll_.x - scroll.x, trackedScroll_.y - scroll.y);
-    return rect;
-}
-
-void CPellumView::EraseBox()
-{
-    if (boxState_ != BandState::kNone || boxFlag_ != BandMark::kNone)
-        Refresh(false);
-}
 
 void CPellumView::OnLeftDown(wxMouseEvent& event)
 {
@@ -707,31 +654,16 @@ void CPellumView::OnLeftDown(wxMouseEvent& event)
     if (helpPopupClosed_)
         return;
     SyncScrollPosition();
-    if (boxState_ != BandState::kNone || boxFlag_ != BandMark::kNone) {
-        EraseBox();
-        boxFlag_ = BandMark::kNone;
-    }
     const wxPoint point = event.GetPosition();
-    if (!IsPlaying()) {
-        boxState_ = BandState::kPressed;
-        anchor_ = point;
-        trackedScroll_ = geometry_.ScrollPosition();
-        if (!HasCapture())
-            CaptureMouse();
-    }
+    band_.Press(point, !IsPlaying());
     hitTested_ = false;
     if (!event.ShiftDown() && !event.ControlDown() && document_.Model()) {
         const PagePoint at = geometry_.DeviceToPage({point.x, point.y});
         HitRecord* hit = HitTestScore(kHitClick, 0, currentPage_, at.x, at.y, document_.Model(), &hitRecord_);
         hitTested_ = true;
         if (hit && hit->clickAction != kActionNone) {
-            const bool played = PreviewPress(*hit);
-            if (!played && (hit->clickAction == kActionPlayChord || hit->clickAction == kActionPlayNote ||
-                            hit->clickAction == kActionShowTuning)) {
-                boxState_ = BandState::kNone;
-                if (HasCapture())
-                    ReleaseMouse();
-            }
+            if (PressEndsBand(hit->clickAction, preview_.Press(*hit)))
+                band_.CancelPress();
         } else if (!hit) {
             hitTested_ = false;
         }
@@ -742,49 +674,17 @@ void CPellumView::OnLeftDown(wxMouseEvent& event)
 void CPellumView::OnMotion(wxMouseEvent& event)
 {
     const wxPoint point = event.GetPosition();
-    if (boxState_ == BandState::kPressed && event.LeftIsDown()) {
-        const int dragX = std::max(wxSystemSettings::GetMetric(wxSYS_DRAG_X, this), 1);
-        const int dragY = std::max(wxSystemSettings::GetMetric(wxSYS_DRAG_Y, this), 1);
-        if (std::abs(point.x - anchor_.x) > dragX || std::abs(point.y - anchor_.y) > dragY) {
-            boxState_ = BandState::kDragging;
-            EraseBox();
-            boxFlag_ = BandMark::kNone;
-            tracking_ = true;
-        }
-    }
-    if (tracking_) {
+    if (band_.Move(point, event.LeftIsDown())) {
         SyncScrollPosition();
-        // Beyond an edge the view scrolls by half a line.
-        const wxSize client = GetClientSize();
-        int dx = 0, dy = 0;
-        if (point.y < 0)
-            dy = -std::max(geometry_.LineStepY() / 2, 1);
-        else if (point.y > client.y)
-            dy = std::max(geometry_.LineStepY() / 2, 1);
-        if (point.x < 0)
-            dx = -std::max(geometry_.LineStepX() / 2, 1);
-        else if (point.x > client.x)
-            dx = std::max(geometry_.LineStepX() / 2, 1);
-        if (dx != 0 || dy != 0)
-            ScrollView(dx, dy);
-        // The band stays inside the page's extent.
-        const DevicePoint scroll = geometry_.ScrollPosition();
-        const DevicePoint anchorNow{anchor_.x + trackedScroll_.x - scroll.x, anchor_.y + trackedScroll_.y - scroll.y};
-        const int maxX = geometry_.VirtualWidth() - scroll.x, maxY = geometry_.VirtualHeight() - scroll.y;
-        const int x = std::clamp(point.x, -scroll.x, std::max(maxX, 0));
-        const int y = std::clamp(point.y, -scroll.y, std::max(maxY, 0));
-        trackedRect_ = wxRect(wxPoint(std::min(anchorNow.x, x), std::min(anchorNow.y, y)),
-                              wxPoint(std::max(anchorNow.x, x), std::max(anchorNow.y, y)));
-        trackedScroll_ = scroll;
-        anchor_ = wxPoint(anchorNow.x, anchorNow.y);
-        boxState_ = BandState::kDrawn;
-        Refresh(false);
+        const DevicePoint edge = band_.EdgeScroll(point);
+        if (edge.x != 0 || edge.y != 0)
+            ScrollView(edge.x, edge.y);
+        band_.Track(point);
     }
-    lastPoint_ = point;
     const PagePoint at = geometry_.DeviceToPage({point.x, point.y});
     lastPagePoint_ = at;
-    if (!tracking_)
-        UpdateHover(at);
+    if (!band_.Tracking())
+        hover_.Update(currentPage_, at);
     event.Skip();
 }
 
@@ -794,26 +694,19 @@ void CPellumView::OnLeftUp(wxMouseEvent& event)
         event.Skip();
         return;
     }
-    EndNotePreview();
+    preview_.End();
     SyncScrollPosition();
-    boxPage_ = currentPage_;
     const wxPoint point = event.GetPosition();
-    if (boxState_ == BandState::kDrawn && HasCapture()) {
-        tracking_ = false;
-        boxState_ = BandState::kMarked;
-        const wxRect band = BandDeviceRect();
-        markedBox_ = geometry_.DeviceRectToPage(band.GetLeft(), band.GetTop(), band.GetRight() + 1, band.GetBottom() + 1);
-        if (document_.SelectBox(currentPage_, markedBox_.left, markedBox_.top, markedBox_.right, markedBox_.bottom,
-                                false)) {
-            boxFlag_ = BandMark::kSelection;
+    if (band_.Release(currentPage_)) {
+        const PageRect& box = band_.MarkedBox();
+        if (document_.SelectBox(currentPage_, box.left, box.top, box.right, box.bottom, false)) {
+            band_.SetMark(BandMark::kSelection);
             BoxToSelection();
         } else if (document_.Model()) {
-            boxFlag_ = BandMark::kMarker;
+            band_.SetMark(BandMark::kMarker);
         }
         Refresh(false);
     } else {
-        tracking_ = false;
-        boxState_ = BandState::kNone;
         if (!event.RightIsDown() && document_.Model()) {
             const bool modified = event.ShiftDown() || event.ControlDown();
             const int purpose = modified ? kHitDoubleClick : kHitClick;
@@ -864,16 +757,6 @@ void CPellumView::OnLeftDoubleClick(wxMouseEvent& event)
     event.Skip();
 }
 
-void CPellumView::OnCaptureLost(wxMouseCaptureLostEvent&)
-{
-    if (boxState_ == BandState::kDrawn) {
-        tracking_ = false;
-        boxFlag_ = BandMark::kNone;
-        boxState_ = BandState::kNone;
-        Refresh(false);
-    }
-}
-
 // ---- commands -------------------------------------------------------------
 
 void CPellumView::OnGoToMessage(int request, int number)
@@ -895,11 +778,8 @@ void CPellumView::OnGoToMessage(int request, int number)
         const int page = document_.FindMeasure(number, &left, &top, &right, &bottom);
         if (page < 0)
             return;
-        EraseBox();
-        markedBox_ = {left, top, right, bottom};
-        boxState_ = BandState::kMarked;
-        boxFlag_ = BandMark::kSelection;
-        boxPage_ = page;
+        band_.Erase();
+        band_.MarkBox(page, {left, top, right, bottom});
         if (page != currentPage_)
             GoToPage(page);
         SetZoom({left, top}, 0);
@@ -949,7 +829,7 @@ bool CPellumView::OnCommand(int id)
         OnPageKey(id);
         return true;
     case kCmdTuneGuitar:
-        TuneGuitar();
+        preview_.TuneGuitar();
         return true;
     case kCmdFirstPage:
         GoToPage(0);
@@ -964,9 +844,9 @@ bool CPellumView::OnCommand(int id)
         GoToPage(shift ? 0 : currentPage_ - 1);
         return true;
     case kCmdZoomOnBox:
-        if (boxState_ == BandState::kMarked) {
-            currentPage_ = boxPage_;
-            ZoomToRect(markedBox_);
+        if (band_.State() == BandState::kMarked) {
+            currentPage_ = band_.Tracker().Page();
+            ZoomToRect(band_.MarkedBox());
         }
         return true;
     case kCmdFitIntoWindow:
@@ -984,7 +864,7 @@ bool CPellumView::OnCommand(int id)
         return true;
     case kCmdZoomOnBoxAndSelect:
         OnCommand(kCmdZoomOnBox);
-        if (boxFlag_ != BandMark::kNone)
+        if (band_.Mark() != BandMark::kNone)
             BoxToSelection();
         return true;
     case kCmdCancelSelections:
@@ -1034,19 +914,19 @@ CommandState CPellumView::UpdateCommand(int id) const
         state.checked = state.enabled && geometry_.FitMode() == (id == kCmdFitWidth ? kFitWidth : kFitIntoWindow);
         break;
     case kCmdZoomOnBox:
-        state.enabled = boxState_ == BandState::kMarked && !IsPlaying();
+        state.enabled = band_.State() == BandState::kMarked && !IsPlaying();
         break;
     case kCmdClearSelection:
         state.enabled = document_.Model() != nullptr;
         state.checked = document_.IsFullScoreSelected();
         break;
     case kCmdBoxToSelection:
-        state.enabled = boxFlag_ != BandMark::kNone;
-        state.checked = boxFlag_ != BandMark::kNone && markedBox_ == lastSelectedBox_;
+        state.enabled = band_.Mark() != BandMark::kNone;
+        state.checked = band_.Mark() != BandMark::kNone && band_.MarkedBox() == band_.SelectedBox();
         break;
     case kCmdCancelSelections:
         state.enabled = document_.Model() &&
-                        (!lastSelectedBox_.IsEmpty() || boxState_ == BandState::kMarked || IsPlaying() ||
+                        (!band_.SelectedBox().IsEmpty() || band_.State() == BandState::kMarked || IsPlaying() ||
                          document_.CurrentInstrument() != 0 || !document_.IsFullScoreSelected());
         break;
     case kCmdCopy:
@@ -1084,7 +964,7 @@ std::string CPellumView::MeasurePane() const
 
 void CPellumView::BeginPlayback()
 {
-    EraseBox();
+    band_.Erase();
     SyncScrollPosition();
     beforePlay_ = {geometry_.Factor(), geometry_.FitMode(), zoomCommand_, geometry_.GetPagePointOfScroll()};
     playZoom_.Start(geometry_.Factor());

@@ -7,11 +7,13 @@
 
 #include "app/options/app_options.h"
 #include "app/options/draw_backend_choice.h"
-#include "app/hover_hint.h"
 #include "app/pellum_doc.h"
 #include "app/play_zoom.h"
-#include "platform/ui/screen_page.h"
+#include "app/ui/view_band.h"
+#include "app/ui/view_hover.h"
+#include "app/ui/view_note_preview.h"
 #include "app/view_geometry.h"
+#include "platform/ui/screen_page.h"
 #include "playback/performance_view.h"
 #include "platform/gfx/surface.h"
 #include "score/model/scoreservices.h"
@@ -39,13 +41,6 @@ struct CommandState {
     bool checked = false;
     bool handled = false;
 };
-
-// The box (rubber band) over the music: pressed, dragged, drawn when the
-// button is let go, then marked as the selection.
-enum class BandState { kNone, kPressed, kDragging, kDrawn, kMarked };
-// How a marked band is framed: as the selection it made, or as a marker
-// when it selected nothing.
-enum class BandMark { kNone, kSelection, kMarker };
 
 class CPellumView : public wxScrolledCanvas, public playback::PerformanceView {
 public:
@@ -79,20 +74,12 @@ public:
     bool PageNumbering() const { return pageNumbering_; }
     // The document chose another instrument: the selection tint follows.
     void OnInstrumentSelected() { RefreshSelectionRegion(); }
-    // Tune Guitar: the tuner repeats the open strings of the piece's guitar.
-    void TuneGuitar();
 
-    BandState BoxState() const { return boxState_; }
-    BandMark BoxFlag() const { return boxFlag_; }
-    const score::PageRect& MarkedBox() const { return markedBox_; }
+    // The band dragged over the music and the box it marked.
+    const ViewBand& Band() const { return band_; }
     bool HasSelectionRegion() const { return hasSelectionRects_; }
-
-    // The pointer rests at a page point: its shape, the status-line hint and
-    // the tooltip follow what lies there (pellum_view_hover.cpp).
-    void UpdateHover(PagePoint at);
-    // The pointer left the view: the hint goes.
-    void ClearHover();
-    const HoverHint& Hover() const { return hover_; }
+    // The hint of what the pointer rests on.
+    const ViewHover& Hover() const { return hover_; }
 
     // The help id of the mark under a point of the window (client pixels);
     // 0 when none or without a score.
@@ -154,10 +141,6 @@ private:
     void OnLeftUp(wxMouseEvent& event);
     void OnLeftDoubleClick(wxMouseEvent& event);
     void OnMotion(wxMouseEvent& event);
-    void OnCaptureLost(wxMouseCaptureLostEvent& event);
-    // Sounds what a press hit (pellum_view_preview.cpp); true when it sounds.
-    bool PreviewPress(const score::HitRecord& hit);
-    void EndNotePreview();
 
     void ResetViewState();
     // Pushes the geometry's sizes and scroll position to the window.
@@ -186,8 +169,6 @@ private:
     void BoxToSelection();
     void ShowSelection(int id);
     void CopyToClipboard();
-    void EraseBox();
-    wxRect BandDeviceRect() const;
     bool PerformanceActive() const { return playing_; }
     bool IsPlaying() const { return playing_; }
     void DrawLitNotes(struct _cairo* cr);
@@ -207,19 +188,11 @@ private:
     bool pageNumbering_ = false;
     int zoomCommand_ = kCmdZoomFirst;
     int selectionCommand_ = 0;
-    bool tracking_ = false;
-    BandState boxState_ = BandState::kNone;
-    BandMark boxFlag_ = BandMark::kNone;
-    int boxPage_ = 0;
-    wxPoint anchor_;
-    wxPoint lastPoint_;
     PagePoint lastPagePoint_;
-    wxRect trackedRect_;      // the band in client pixels at the scroll position it was drawn
-    DevicePoint trackedScroll_;
-    score::PageRect markedBox_;
-    score::PageRect lastSelectedBox_;
+    ViewBand band_;
+    ViewHover hover_;
+    ViewNotePreview preview_;
     score::HitRecord hitRecord_;
-    HoverHint hover_;
     bool hitTested_ = false;
     bool lyricSheet_ = false;
     std::unique_ptr<platform::gfx::Surface> pageImage_;

@@ -7,6 +7,7 @@
 #include "app/options/options_model.h"
 #include "app/page_renderer.h"
 #include "app/status_texts.h"
+#include "app/view_click_model.h"
 #include "app/ui/frame_dialogs.h"
 #include "app/ui/frame_help.h"
 #include "app/ui/goto_dialogs.h"
@@ -15,7 +16,6 @@
 #include "app/ui/page_number_edit.h"
 #include "app/ui/splash_window.h"
 #include "common/prompt.h"
-#include "platform/gfx/image_memory.h"
 #include "platform/resources.h"
 #include "playback/prepared_page.h"
 
@@ -29,7 +29,6 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <utility>
 
@@ -45,13 +44,7 @@ using score::HitTestScore;
 using score::MtdFile;
 using score::PositionPage;
 using score::ScoreContext;
-using score::kActionCommand;
 using score::kActionNone;
-using score::kActionOpenSection;
-using score::kActionPieceInformation;
-using score::kActionSelectElement;
-using score::kActionSelectRange;
-using score::kActionSetPlayer;
 using score::kHitClick;
 using score::kHitDoubleClick;
 
@@ -66,18 +59,6 @@ struct Rgb {
 };
 constexpr Rgb kTint{232 / 255.0, 232 / 255.0, 224 / 255.0};
 
-// A Windows colour value (red in the low byte) as Cairo's fractions.
-Rgb ColorRefRgb(uint32_t value)
-{
-    return {(value & 0xFF) / 255.0, ((value >> 8) & 0xFF) / 255.0, ((value >> 16) & 0xFF) / 255.0};
-}
-
-void FillClip(cairo_t* cr, Rgb color)
-{
-    cairo_set_source_rgb(cr, color.red, color.green, color.blue);
-    cairo_paint(cr);
-}
-
 void FillRect(cairo_t* cr, const wxRect& rect, Rgb color)
 {
     cairo_set_source_rgb(cr, color.red, color.green, color.blue);
@@ -91,13 +72,15 @@ CPellumView::CPellumView(wxWindow* parent, CMainFrame& frame, CPellumDoc& docume
                          DrawBackEndChoice& backEnds)
     : wxScrolledCanvas(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL | wxWANTS_CHARS),
       frame_(frame), document_(document), options_(options), backEnds_(backEnds),
-      band_(*this, geometry_), hover_(*this, frame, document), preview_(frame, document)
+      band_(*this, geometry_), hover_(*this, frame, document), preview_(frame, document),
+      page_(*this, [this] { return playing_; }),
+      lit_(*this, geometry_, options_),
+      goTo_(frame, document, options, [this](int request, int number) { OnGoToMessage(request, number); })
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetScrollRate(1, 1);
     // Scrolling is ours: the whole view is repainted from the page image.
     EnableScrolling(false, false);
-    pageNumbering_ = options_.pageNoOption != 0;
     geometry_.SetScreenDpi(kDefaultScreenDpi);
     geometry_.SetScrollBarWidth(wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this));
     Bind(wxEVT_PAINT, &CPellumView::OnPaint, this);
@@ -108,13 +91,6 @@ CPellumView::CPellumView(wxWindow* parent, CMainFrame& frame, CPellumDoc& docume
         event.Skip();
     });
     Bind(wxEVT_SIZE, &CPellumView::OnSize, this);
-    spareMemoryTimer_.SetOwner(this);
-    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { TrimSpareMemory(); }, spareMemoryTimer_.GetId());
-    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
-        if (!event.IsShown())
-            TrimSpareMemory();
-        event.Skip();
-    });
     Bind(wxEVT_MOUSEWHEEL, &CPellumView::OnMouseWheel, this);
     Bind(wxEVT_LEFT_DOWN, &CPellumView::OnLeftDown, this);
     Bind(wxEVT_LEFT_UP, &CPellumView::OnLeftUp, this);
@@ -132,7 +108,7 @@ CPellumView::CPellumView(wxWindow* parent, CMainFrame& frame, CPellumDoc& docume
 
 CPellumView::~CPellumView()
 {
-    CloseGoToDialogs();
+    goTo_.Close();
 }
 
 void CPellumView::ResetViewState()
@@ -144,8 +120,7 @@ void CPellumView::ResetViewState()
     zoomCommand_ = kCmdZoomFirst;
     band_.Reset();
     lastPagePoint_ = {};
-    pageImage_.reset();
-    ForgetShownPage();
+    page_.Clear();
     selectionRects_.clear();
     hasSelectionRegion_ = hasSelectionRects_ = false;
     hitTested_ = false;
@@ -279,26 +254,18 @@ std::unique_ptr<gfx::Surface> CPellumView::RenderPageImage(int pageIndex, PageRe
 
 void CPellumView::RebuildPageImage()
 {
-    pageImage_.reset();
-    ForgetShownPage();
+    page_.Clear();
     if (!document_.HasPages() || geometry_.Factor() < kLargestCachedFactor)
         return;
     wxBusyCursor busy;
-    pageImage_ = RenderPageImage(currentPage_, {}, false);
+    page_.Set(RenderPageImage(currentPage_, {}, false));
 }
 
 void CPellumView::DrawPage(cairo_t* cr, const wxRect& clip)
 {
     const DevicePoint scroll = geometry_.ScrollPosition();
-    cairo_surface_t* page = nullptr;
     wxRect image(-scroll.x, -scroll.y, 0, 0);
-    if (shownPage_.Held()) {
-        page = shownPage_.Native();
-        image.SetSize(wxSize(shownPage_.Width(), shownPage_.Height()));
-    } else if (pageImage_) {
-        page = pageImage_->Native();
-        image.SetSize(wxSize(static_cast<int>(pageImage_->Width()), static_cast<int>(pageImage_->Height())));
-    }
+    cairo_surface_t* page = page_.Surface(&image.width, &image.height);
     if (page) {
         // The page is opaque: what it covers is copied, not blended, and
         // only what lies beside it is filled.
@@ -355,43 +322,8 @@ void CPellumView::DrawPage(cairo_t* cr, const wxRect& clip)
         cairo_region_destroy(outside);
     }
     if (playing_)
-        DrawLitNotes(cr);
+        lit_.Draw(cr);
     band_.Draw(cr, currentPage_);
-}
-
-void CPellumView::KeepPageOnServer(cairo_surface_t* like)
-{
-    if (!shownPage_.Reserve(like, static_cast<int>(pageImage_->Width()), static_cast<int>(pageImage_->Height())) ||
-        !shownPage_.Fill(pageImage_->Native()))
-        return;
-    pageImage_.reset();
-    // A page after a rest gives its memory back at once, as the first page
-    // does: only quick turns and zooms keep it for the next.
-    const auto now = std::chrono::steady_clock::now();
-    const bool quickTurn = now - lastPageKept_ < std::chrono::milliseconds(kSpareMemoryIdleMs);
-    lastPageKept_ = now;
-    TrimSpareMemoryLater();
-    if (!quickTurn)
-        TrimSpareMemory();
-}
-
-void CPellumView::ForgetShownPage()
-{
-    shownPage_.Drop();
-    TrimSpareMemoryLater();
-}
-
-void CPellumView::TrimSpareMemoryLater()
-{
-    spareMemoryTimer_.StartOnce(kSpareMemoryIdleMs);
-}
-
-void CPellumView::TrimSpareMemory()
-{
-    shownPage_.Trim();
-    // The page worker reuses its pixels while playing.
-    if (!playing_)
-        gfx::ImageMemory::Shared().Trim();
 }
 
 void CPellumView::OnPaint(wxPaintEvent&)
@@ -417,8 +349,8 @@ void CPellumView::OnPaint(wxPaintEvent&)
         // would leave the window's surface holding shared memory the size
         // of the window for good. Not while playing: pages turn fast then,
         // and the page worker reuses their memory.
-        if (pageImage_ && !playing_ && !shownPage_.Held())
-            KeepPageOnServer(cairo_get_target(cr));
+        if (!playing_)
+            page_.KeepOnServer(cairo_get_target(cr));
         DrawPage(cr, clip);
     }
     cairo_restore(cr);
@@ -433,7 +365,7 @@ void CPellumView::OnPaint(wxPaintEvent&)
 
 void CPellumView::SetZoom(PagePoint point, double ratio)
 {
-    if (IsPlaying())
+    if (Playing())
         return;
     SyncScrollPosition();
     if (band_.State() == BandState::kMarked)
@@ -447,7 +379,7 @@ void CPellumView::SetZoom(PagePoint point, double ratio)
 
 void CPellumView::ZoomToRect(PageRect rect)
 {
-    if (PerformanceActive())
+    if (Playing())
         return;
     MeasureClientArea();
     const bool changed = geometry_.ZoomToRect(rect);
@@ -461,7 +393,7 @@ void CPellumView::ZoomToRect(PageRect rect)
 void CPellumView::SetFitMode(int mode)
 {
     // The performance's pages and scrolls are made for the playing zoom.
-    if (PerformanceActive())
+    if (Playing())
         return;
     MeasureClientArea();
     const double before = geometry_.Factor();
@@ -506,9 +438,22 @@ void CPellumView::ZoomLevel(int command)
     SetZoom(geometry_.GetPagePointOfScroll(), ratio);
 }
 
+void CPellumView::ApplyViewMode(int mode)
+{
+    if (playZoom_.RequestViewMode(mode))
+        return;
+    if (mode == kFitIntoWindow || mode == kFitWidth) {
+        if (geometry_.FitMode() != mode)
+            SetFitMode(mode);
+    } else if (mode == 0 && (geometry_.FitMode() != kFitNone || zoomCommand_ != kCmdZoomFirst)) {
+        geometry_.SetFitModeField(kFitNone);
+        ZoomLevel(kCmdZoomFirst);
+    }
+}
+
 void CPellumView::GoToPage(int index)
 {
-    if (PerformanceActive())
+    if (Playing())
         return;
     index = ClampPage(index, document_.PageCount());
     if (CPageNumberEdit* box = frame_.PageBox())
@@ -517,7 +462,7 @@ void CPellumView::GoToPage(int index)
         return;
     band_.Erase();
     currentPage_ = index;
-    NotifyPageDialog(pageDialog_, index);
+    NotifyPageDialog(goTo_.PageDialog(), index);
     RebuildPageImage();
     geometry_.ScrollTo(0, 0);
     ApplyGeometry();
@@ -655,7 +600,7 @@ void CPellumView::OnLeftDown(wxMouseEvent& event)
         return;
     SyncScrollPosition();
     const wxPoint point = event.GetPosition();
-    band_.Press(point, !IsPlaying());
+    band_.Press(point, !Playing());
     hitTested_ = false;
     if (!event.ShiftDown() && !event.ControlDown() && document_.Model()) {
         const PagePoint at = geometry_.DeviceToPage({point.x, point.y});
@@ -714,20 +659,24 @@ void CPellumView::OnLeftUp(wxMouseEvent& event)
             HitRecord* hit = hitTested_ && !modified
                                  ? &hitRecord_
                                  : HitTestScore(purpose, 0, currentPage_, at.x, at.y, document_.Model(), &hitRecord_);
-            if (hit) {
-                if (!modified && hit->clickAction == kActionSetPlayer) {
-                    document_.SelectInstrument(hit->clickValue);
-                    RefreshSelectionRegion();
-                } else if (!modified && hit->clickAction == kActionOpenSection) {
-                    ShowSelection(kCmdSelectionFirst + hit->clickValue);
-                } else if (!modified && hit->clickAction == kActionCommand) {
-                    frame_.Help().ShowHelpPopup(hit->clickValue);
-                } else if (modified && (hit->clickAction == kActionSelectRange ||
-                                        hit->clickAction == kActionSelectElement)) {
-                    document_.SelectHitRange(hit);
-                    selectionCommand_ = 0;
-                    RefreshSelectionRegion();
-                }
+            switch (hit ? ResponseToClick(hit->clickAction, modified) : ClickResponse::kNone) {
+            case ClickResponse::kSelectPlayer:
+                document_.SelectInstrument(hit->clickValue);
+                RefreshSelectionRegion();
+                break;
+            case ClickResponse::kOpenSection:
+                ShowSelection(kCmdSelectionFirst + hit->clickValue);
+                break;
+            case ClickResponse::kShowHelpPopup:
+                frame_.Help().ShowHelpPopup(hit->clickValue);
+                break;
+            case ClickResponse::kSelectRange:
+                document_.SelectHitRange(hit);
+                selectionCommand_ = 0;
+                RefreshSelectionRegion();
+                break;
+            case ClickResponse::kNone:
+                break;
             }
         }
     }
@@ -747,11 +696,13 @@ int CPellumView::GetHitCommandId(const wxPoint& point) const
 
 void CPellumView::OnLeftDoubleClick(wxMouseEvent& event)
 {
-    if (document_.Model() && hitTested_ && hitRecord_.doubleClickAction == kActionSetPlayer) {
+    const DoubleClickResponse response = document_.Model() && hitTested_
+                                             ? ResponseToDoubleClick(hitRecord_.doubleClickAction, hitRecord_.clickValue)
+                                             : DoubleClickResponse::kNone;
+    if (response == DoubleClickResponse::kSelectPlayer) {
         document_.SelectInstrument(hitRecord_.clickValue);
         RefreshSelectionRegion();
-    } else if (document_.Model() && hitTested_ && hitRecord_.doubleClickAction == kActionPieceInformation &&
-               hitRecord_.clickValue >= 0) {
+    } else if (response == DoubleClickResponse::kShowPieceInformation) {
         frame_.Dialogs().ShowPieceInfo(hitRecord_.clickValue);
     }
     event.Skip();
@@ -768,11 +719,11 @@ void CPellumView::OnGoToMessage(int request, int number)
     case kGoToNumberingOff:
     case kGoToNumberingOn:
         // The page dialog sends its numbering with the page chosen: both count.
-        pageNumbering_ = request == kGoToNumberingOn;
+        goTo_.NoteNumbering(request == kGoToNumberingOn);
         GoToPage(number);
         break;
     case kGoToMeasure: {
-        if (PerformanceActive())
+        if (Playing())
             return;
         int left = 0, top = 0, right = 0, bottom = 0;
         const int page = document_.FindMeasure(number, &left, &top, &right, &bottom);
@@ -877,7 +828,7 @@ bool CPellumView::OnCommand(int id)
         return true;
     case kCmdGoToPage:
     case kCmdJumpToMeasure:
-        ShowGoToDialog(id);
+        goTo_.Show(id, currentPage_);
         return true;
     default:
         return false;
@@ -891,7 +842,7 @@ CommandState CPellumView::UpdateCommand(int id) const
     const bool pages = document_.HasPages();
     const int last = document_.PageCount() - 1;
     if (id >= kCmdZoomFirst && id <= kCmdZoomLast) {
-        state.enabled = !IsPlaying() && pages;
+        state.enabled = !Playing() && pages;
         state.checked = id == zoomCommand_;
         return state;
     }
@@ -902,19 +853,19 @@ CommandState CPellumView::UpdateCommand(int id) const
     switch (id) {
     case kCmdFirstPage:
     case kCmdPreviousPage:
-        state.enabled = !PerformanceActive() && currentPage_ > 0;
+        state.enabled = !Playing() && currentPage_ > 0;
         break;
     case kCmdLastPage:
     case kCmdNextPage:
-        state.enabled = !PerformanceActive() && currentPage_ < last;
+        state.enabled = !Playing() && currentPage_ < last;
         break;
     case kCmdFitWidth:
     case kCmdFitIntoWindow:
-        state.enabled = !IsPlaying() && pages;
+        state.enabled = !Playing() && pages;
         state.checked = state.enabled && geometry_.FitMode() == (id == kCmdFitWidth ? kFitWidth : kFitIntoWindow);
         break;
     case kCmdZoomOnBox:
-        state.enabled = band_.State() == BandState::kMarked && !IsPlaying();
+        state.enabled = band_.State() == BandState::kMarked && !Playing();
         break;
     case kCmdClearSelection:
         state.enabled = document_.Model() != nullptr;
@@ -926,18 +877,18 @@ CommandState CPellumView::UpdateCommand(int id) const
         break;
     case kCmdCancelSelections:
         state.enabled = document_.Model() &&
-                        (!band_.SelectedBox().IsEmpty() || band_.State() == BandState::kMarked || IsPlaying() ||
+                        (!band_.SelectedBox().IsEmpty() || band_.State() == BandState::kMarked || Playing() ||
                          document_.CurrentInstrument() != 0 || !document_.IsFullScoreSelected());
         break;
     case kCmdCopy:
         state.enabled = true;
         break;
     case kIdPageNumberBox:
-        state.enabled = !PerformanceActive() && pages;
+        state.enabled = !Playing() && pages;
         break;
     case kCmdGoToPage:
     case kCmdJumpToMeasure:
-        state.enabled = !PerformanceActive();
+        state.enabled = !Playing();
         break;
     default:
         state.handled = false;
@@ -971,7 +922,7 @@ void CPellumView::BeginPlayback()
     playing_ = true;
     // The performance scrolls the page itself: its view is the whole window.
     ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_NEVER);
-    litNotes_.clear();
+    lit_.Clear();
     playingMeasure_ = 0;
     Refresh(false);
 }
@@ -1001,7 +952,7 @@ double CPellumView::ApplyPlayZoom(double ratio)
         RebuildPageImage();
     }
     // The lit notes are drawn from the line-free page at the playing zoom.
-    overlay_ = RenderPageImage(currentPage_, {}, true);
+    lit_.Overlay() = RenderPageImage(currentPage_, {}, true);
     Refresh(false);
     return geometry_.Factor() / old;
 }
@@ -1011,8 +962,8 @@ void CPellumView::EndPlayback(bool forgetZoom)
     if (!playing_)
         return;
     playing_ = false;
-    litNotes_.clear();
-    overlay_.reset();
+    lit_.Clear();
+    lit_.Overlay().reset();
     playRegion_.reset();
     if (forgetZoom)
         playZoom_.Forget();
@@ -1042,8 +993,8 @@ void CPellumView::CancelPlayback()
     if (!playing_)
         return;
     playing_ = false;
-    litNotes_.clear();
-    overlay_.reset();
+    lit_.Clear();
+    lit_.Overlay().reset();
     playRegion_.reset();
     playZoom_.Forget();
     MeasureClientArea();
@@ -1101,12 +1052,12 @@ void CPellumView::ShowPreparedPage(PreparedPage& page)
         return;
     const bool rendered = page.PageImage() != nullptr;
     int previous = currentPage_;
-    page.Exchange(&previous, &pageImage_, &playRegion_, &overlay_);
-    ForgetShownPage();
+    page.Exchange(&previous, &page_.Image(), &playRegion_, &lit_.Overlay());
+    page_.Forget();
     currentPage_ = shown;
     if (CPageNumberEdit* box = frame_.PageBox())
         box->SetPageNumber(shown + 1);
-    litNotes_.clear();
+    lit_.Clear();
     // The tint follows the passage onto the new page.
     selectionRects_.clear();
     hasSelectionRegion_ = playRegion_ != nullptr;
@@ -1119,86 +1070,14 @@ void CPellumView::ShowPreparedPage(PreparedPage& page)
     if (!rendered) {
         // Rendering failed or came late: this page is drawn directly.
         RebuildPageImage();
-        overlay_ = RenderPageImage(currentPage_, {}, true);
+        lit_.Overlay() = RenderPageImage(currentPage_, {}, true);
     }
     Refresh(false);
 }
 
-void CPellumView::RefreshPageRect(const PageRect& rect)
-{
-    const DevicePoint a = geometry_.PageToDevice({rect.left, rect.top});
-    const DevicePoint b = geometry_.PageToDevice({rect.right, rect.bottom});
-    RefreshRect(wxRect(wxPoint(a.x - 1, a.y - 1), wxPoint(b.x + 1, b.y + 1)), false);
-}
-
 void CPellumView::DrawPlayingNotes(const std::vector<PageRect>& rectangles, bool lit)
 {
-    for (const PageRect& rect : rectangles) {
-        if (rect.left < 0)
-            continue;
-        // Every sounding note comes again at each change: only the notes
-        // that light or go out are repainted.
-        auto at = std::find(litNotes_.begin(), litNotes_.end(), rect);
-        if (lit == (at != litNotes_.end()))
-            continue;
-        if (lit)
-            litNotes_.push_back(rect);
-        else
-            litNotes_.erase(at);
-        RefreshPageRect(rect);
-    }
-}
-
-void CPellumView::DrawLitNotes(cairo_t* cr)
-{
-    if (litNotes_.empty())
-        return;
-    cairo_save(cr);
-    for (const PageRect& rect : litNotes_) {
-        const DevicePoint a = geometry_.PageToDevice({rect.left, rect.top});
-        const DevicePoint b = geometry_.PageToDevice({rect.right, rect.bottom});
-        cairo_rectangle(cr, a.x, a.y, b.x - a.x, b.y - a.y);
-    }
-    cairo_clip(cr);
-    const DevicePoint scroll = geometry_.ScrollPosition();
-    if (options_.liteBackOption == 1) {
-        // The paper of the sounding notes takes the background colour.
-        const Rgb back = ColorRefRgb(static_cast<uint32_t>(options_.backColorOption));
-        if (overlay_ && options_.IsEnhancedMode()) {
-            // Notes alone, without staff lines, on the background colour.
-            FillClip(cr, back);
-            cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
-            cairo_set_source_surface(cr, overlay_->Native(), -scroll.x, -scroll.y);
-            cairo_paint(cr);
-        } else {
-            cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
-            cairo_set_source_rgb(cr, back.red, back.green, back.blue);
-            cairo_paint(cr);
-        }
-    } else if (overlay_) {
-        // The line-free page's notes in the note colour, laid over the page
-        // so that only black turns: the option holds the colour's inverse.
-        const Rgb note = ColorRefRgb(InvertColor(static_cast<uint32_t>(options_.foreColorOption)));
-        cairo_push_group(cr);
-        cairo_set_source_surface(cr, overlay_->Native(), -scroll.x, -scroll.y);
-        cairo_paint(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
-        cairo_set_source_rgb(cr, note.red, note.green, note.blue);
-        cairo_paint(cr);
-        cairo_pop_group_to_source(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SCREEN);
-        cairo_paint(cr);
-    } else {
-        // Without the line-free page the page's black takes the option's colour.
-        const Rgb fore = ColorRefRgb(static_cast<uint32_t>(options_.foreColorOption));
-        cairo_set_operator(cr, CAIRO_OPERATOR_SCREEN);
-        cairo_set_source_rgb(cr, fore.red, fore.green, fore.blue);
-        cairo_paint(cr);
-    }
-    cairo_restore(cr);
+    lit_.Light(rectangles, lit);
 }
 
 void CPellumView::RestoreFromPageImage(int x, int y, int, int)

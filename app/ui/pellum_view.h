@@ -10,18 +10,18 @@
 #include "app/pellum_doc.h"
 #include "app/play_zoom.h"
 #include "app/ui/view_band.h"
+#include "app/ui/view_goto_dialogs.h"
 #include "app/ui/view_hover.h"
+#include "app/ui/view_lit_notes.h"
 #include "app/ui/view_note_preview.h"
+#include "app/ui/view_page_image.h"
 #include "app/view_geometry.h"
-#include "platform/ui/screen_page.h"
 #include "playback/performance_view.h"
 #include "platform/gfx/surface.h"
 #include "score/model/scoreservices.h"
 
 #include <wx/scrolwin.h>
-#include <wx/timer.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -30,10 +30,6 @@ namespace app {
 
 class CMainFrame;
 class GoToDialogBase;
-
-// Pages turned or zoomed within this time of each other reuse the memory
-// of the page before; after it the process comes back to its size at rest.
-inline constexpr int kSpareMemoryIdleMs = 2000;
 
 // What a command's menu item or button shows.
 struct CommandState {
@@ -59,19 +55,16 @@ public:
     void OnGoToMessage(int request, int number);
 
     void GoToPage(int index);
-    // "Jump to Measure" and "Go to Page": the open dialog gets the focus,
-    // else a new one opens.
-    void ShowGoToDialog(int command);
-    GoToDialogBase* MeasureDialog() const { return measureDialog_; }
-    GoToDialogBase* PageDialog() const { return pageDialog_; }
+    GoToDialogBase* MeasureDialog() const { return goTo_.MeasureDialog(); }
+    GoToDialogBase* PageDialog() const { return goTo_.PageDialog(); }
     // Full size (0), fit into window (1) or fit width (2), unless already so.
     void ApplyViewMode(int mode);
     int CurrentPage() const { return currentPage_; }
     const ViewGeometry& Geometry() const { return geometry_; }
     int ZoomCommand() const { return zoomCommand_; }
     // An open go-to-page dialog follows the numbering.
-    void SetPageNumbering(bool on);
-    bool PageNumbering() const { return pageNumbering_; }
+    void SetPageNumbering(bool on) { goTo_.SetPageNumbering(on); }
+    bool PageNumbering() const { return goTo_.PageNumbering(); }
     // The document chose another instrument: the selection tint follows.
     void OnInstrumentSelected() { RefreshSelectionRegion(); }
 
@@ -93,9 +86,9 @@ public:
     void SetFirstPaintHandler(std::function<void()> handler) { firstPaint_ = std::move(handler); }
     bool HasPaintedPage() const { return paintedPage_; }
     // The page on screen is held by the display server, not in memory here.
-    bool PageKeptByDisplay() const { return shownPage_.Held(); }
+    bool PageKeptByDisplay() const { return page_.Held(); }
     // True while memory is kept for a next page (given back when pages rest).
-    bool HoldsSpareMemory() const { return shownPage_.HoldsSpare(); }
+    bool HoldsSpareMemory() const { return page_.HoldsSpare(); }
 
     // The page image of the current page, rendered for `rect` (empty: the
     // whole page area) at the current zoom.
@@ -117,7 +110,7 @@ public:
     bool Playing() const { return playing_; }
     // The playing zoom and what playback ends at.
     const PlayZoom& PlayingZoom() const { return playZoom_; }
-    const std::vector<score::PageRect>& LitNotes() const { return litNotes_; }
+    const std::vector<score::PageRect>& LitNotes() const { return lit_.Notes(); }
     int PlayingMeasure() const { return playingMeasure_; }
 
     // PerformanceView
@@ -156,26 +149,13 @@ private:
     void ZoomLevel(int command);
     void OnPageKey(int command);
     void RebuildPageImage();
-    // Moves the page to a pixmap of the display server like `like`; the
-    // page stays in our memory where that fails.
-    void KeepPageOnServer(cairo_surface_t* like);
-    // The page on the server is out of date; its memory waits for the next.
-    void ForgetShownPage();
-    // Memory kept for the next page is given back once pages stop changing.
-    void TrimSpareMemoryLater();
-    void TrimSpareMemory();
     bool RefreshSelectionRegion();
     void ClearSelection();
     void BoxToSelection();
     void ShowSelection(int id);
     void CopyToClipboard();
-    bool PerformanceActive() const { return playing_; }
-    bool IsPlaying() const { return playing_; }
-    void DrawLitNotes(struct _cairo* cr);
-    void RefreshPageRect(const score::PageRect& rect);
 
     void DrawPage(struct _cairo* cr, const wxRect& clip);
-    void CloseGoToDialogs();
 
     CMainFrame& frame_;
     // The button's press closed the help popup: its release does nothing.
@@ -185,7 +165,6 @@ private:
     DrawBackEndChoice& backEnds_;
     ViewGeometry geometry_;
     int currentPage_ = 0;
-    bool pageNumbering_ = false;
     int zoomCommand_ = kCmdZoomFirst;
     int selectionCommand_ = 0;
     PagePoint lastPagePoint_;
@@ -195,10 +174,7 @@ private:
     score::HitRecord hitRecord_;
     bool hitTested_ = false;
     bool lyricSheet_ = false;
-    std::unique_ptr<platform::gfx::Surface> pageImage_;
-    platform::ScreenPage shownPage_; // pageImage_ moved to the display server (then let go)
-    wxTimer spareMemoryTimer_;
-    std::chrono::steady_clock::time_point lastPageKept_; // a page kept soon after is a quick turn
+    ViewPageImage page_;
     std::vector<score::PageRect> selectionRects_;
     bool hasSelectionRegion_ = false;
     bool hasSelectionRects_ = false;
@@ -215,11 +191,9 @@ private:
         PagePoint corner;
     } beforePlay_;
     int playingMeasure_ = 0;
-    std::vector<score::PageRect> litNotes_;
-    std::unique_ptr<platform::gfx::Surface> overlay_; // the line-free page the lit notes are drawn from
+    ViewLitNotes lit_;
     std::unique_ptr<platform::gfx::GdiRegion> playRegion_;
-    GoToDialogBase* measureDialog_ = nullptr;
-    GoToDialogBase* pageDialog_ = nullptr;
+    ViewGoToDialogs goTo_;
 };
 
 } // namespace app

@@ -3,13 +3,9 @@
 
 #include "app/frame_ids.h"
 #include "app/hint_text.h"
-#include "app/note_preview.h"
 #include "app/options/options_model.h"
 #include "app/page_renderer.h"
 #include "app/status_texts.h"
-#include "app/view_click_model.h"
-#include "app/ui/frame_dialogs.h"
-#include "app/ui/frame_help.h"
 #include "app/ui/goto_dialogs.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/no_music_screen.h"
@@ -39,14 +35,9 @@ using score::PageRect;
 
 using score::CurrentScoreContext;
 using score::HitCommandId;
-using score::HitRecord;
-using score::HitTestScore;
 using score::MtdFile;
 using score::PositionPage;
 using score::ScoreContext;
-using score::kActionNone;
-using score::kHitClick;
-using score::kHitDoubleClick;
 
 namespace app {
 
@@ -57,7 +48,6 @@ namespace {
 struct Rgb {
     double red, green, blue;
 };
-constexpr Rgb kTint{232 / 255.0, 232 / 255.0, 224 / 255.0};
 
 void FillRect(cairo_t* cr, const wxRect& rect, Rgb color)
 {
@@ -75,7 +65,8 @@ CPellumView::CPellumView(wxWindow* parent, CMainFrame& frame, CPellumDoc& docume
       band_(*this, geometry_), hover_(*this, frame, document), preview_(frame, document),
       page_(*this, [this] { return playing_; }),
       lit_(*this, geometry_, options_),
-      goTo_(frame, document, options, [this](int request, int number) { OnGoToMessage(request, number); })
+      goTo_(frame, document, options, [this](int request, int number) { OnGoToMessage(request, number); }),
+      pointer_(*this)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetScrollRate(1, 1);
@@ -92,14 +83,6 @@ CPellumView::CPellumView(wxWindow* parent, CMainFrame& frame, CPellumDoc& docume
     });
     Bind(wxEVT_SIZE, &CPellumView::OnSize, this);
     Bind(wxEVT_MOUSEWHEEL, &CPellumView::OnMouseWheel, this);
-    Bind(wxEVT_LEFT_DOWN, &CPellumView::OnLeftDown, this);
-    Bind(wxEVT_LEFT_UP, &CPellumView::OnLeftUp, this);
-    Bind(wxEVT_LEFT_DCLICK, &CPellumView::OnLeftDoubleClick, this);
-    Bind(wxEVT_MOTION, &CPellumView::OnMotion, this);
-    Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& event) {
-        hover_.Clear();
-        event.Skip();
-    });
     for (const auto& type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
                              wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
                              wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE})
@@ -119,11 +102,9 @@ void CPellumView::ResetViewState()
     geometry_.Reset();
     zoomCommand_ = kCmdZoomFirst;
     band_.Reset();
-    lastPagePoint_ = {};
+    pointer_.Reset();
     page_.Clear();
-    selectionRects_.clear();
-    hasSelectionRegion_ = hasSelectionRects_ = false;
-    hitTested_ = false;
+    tint_.Clear();
     selectionCommand_ = 0;
     int mode = options_.startupViewMode;
     if (mode > 2)
@@ -300,27 +281,7 @@ void CPellumView::DrawPage(cairo_t* cr, const wxRect& clip)
         }
     }
     // Everything outside the selected passage is slightly darkened.
-    if (hasSelectionRegion_) {
-        cairo_rectangle_int_t whole{clip.x, clip.y, clip.width, clip.height};
-        cairo_region_t* outside = cairo_region_create_rectangle(&whole);
-        for (const PageRect& rect : selectionRects_) {
-            const DevicePoint a = geometry_.PageToDevice({rect.left, rect.top});
-            const DevicePoint b = geometry_.PageToDevice({rect.right, rect.bottom});
-            cairo_rectangle_int_t selected{a.x, a.y, b.x - a.x, b.y - a.y};
-            cairo_region_subtract_rectangle(outside, &selected);
-        }
-        cairo_save(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
-        cairo_set_source_rgb(cr, kTint.red, kTint.green, kTint.blue);
-        for (int i = 0; i < cairo_region_num_rectangles(outside); ++i) {
-            cairo_rectangle_int_t rect;
-            cairo_region_get_rectangle(outside, i, &rect);
-            cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
-        }
-        cairo_fill(cr);
-        cairo_restore(cr);
-        cairo_region_destroy(outside);
-    }
+    tint_.Draw(cr, clip.x, clip.y, clip.width, clip.height, geometry_);
     if (playing_)
         lit_.Draw(cr);
     band_.Draw(cr, currentPage_);
@@ -493,15 +454,9 @@ void CPellumView::OnPageKey(int command)
 
 bool CPellumView::RefreshSelectionRegion()
 {
-    selectionRects_.clear();
-    hasSelectionRegion_ = hasSelectionRects_ = false;
+    tint_.Clear();
     Refresh(false);
-    auto rectangles = document_.SelectionRectangles(currentPage_, &hasSelectionRects_);
-    if (!rectangles)
-        return false;
-    selectionRects_ = std::move(*rectangles);
-    hasSelectionRegion_ = true;
-    return hasSelectionRects_;
+    return tint_.Load(document_, currentPage_);
 }
 
 void CPellumView::ClearSelection()
@@ -546,14 +501,8 @@ void CPellumView::ShowSelection(int id)
                 GoToPage(page);
         }
     }
-    if (hasSelectionRects_) {
-        PageRect bounds = selectionRects_.front();
-        for (const PageRect& rect : selectionRects_) {
-            bounds.left = std::min(bounds.left, rect.left);
-            bounds.top = std::min(bounds.top, rect.top);
-            bounds.right = std::max(bounds.right, rect.right);
-            bounds.bottom = std::max(bounds.bottom, rect.bottom);
-        }
+    if (const std::optional<PageRect> passage = tint_.Bounds()) {
+        const PageRect& bounds = *passage;
         const PagePoint origin = geometry_.GetPagePointOfScroll();
         const PagePoint size = geometry_.ClientSizeInPage();
         const bool inside = bounds.left >= origin.x && bounds.top >= origin.y && bounds.right <= origin.x + size.x &&
@@ -590,122 +539,12 @@ void CPellumView::CopyToClipboard()
 
 // ---- the pointer ----------------------------------------------------------
 
-void CPellumView::OnLeftDown(wxMouseEvent& event)
-{
-    SetFocus();
-    // A click on the music closes the help popup, as its text says, and
-    // does nothing else (on its mark it would open it again).
-    helpPopupClosed_ = frame_.Help().CloseHelpPopup();
-    if (helpPopupClosed_)
-        return;
-    SyncScrollPosition();
-    const wxPoint point = event.GetPosition();
-    band_.Press(point, !Playing());
-    hitTested_ = false;
-    if (!event.ShiftDown() && !event.ControlDown() && document_.Model()) {
-        const PagePoint at = geometry_.DeviceToPage({point.x, point.y});
-        HitRecord* hit = HitTestScore(kHitClick, 0, currentPage_, at.x, at.y, document_.Model(), &hitRecord_);
-        hitTested_ = true;
-        if (hit && hit->clickAction != kActionNone) {
-            if (PressEndsBand(hit->clickAction, preview_.Press(*hit)))
-                band_.CancelPress();
-        } else if (!hit) {
-            hitTested_ = false;
-        }
-    }
-    event.Skip();
-}
-
-void CPellumView::OnMotion(wxMouseEvent& event)
-{
-    const wxPoint point = event.GetPosition();
-    if (band_.Move(point, event.LeftIsDown())) {
-        SyncScrollPosition();
-        const DevicePoint edge = band_.EdgeScroll(point);
-        if (edge.x != 0 || edge.y != 0)
-            ScrollView(edge.x, edge.y);
-        band_.Track(point);
-    }
-    const PagePoint at = geometry_.DeviceToPage({point.x, point.y});
-    lastPagePoint_ = at;
-    if (!band_.Tracking())
-        hover_.Update(currentPage_, at);
-    event.Skip();
-}
-
-void CPellumView::OnLeftUp(wxMouseEvent& event)
-{
-    if (std::exchange(helpPopupClosed_, false)) {
-        event.Skip();
-        return;
-    }
-    preview_.End();
-    SyncScrollPosition();
-    const wxPoint point = event.GetPosition();
-    if (band_.Release(currentPage_)) {
-        const PageRect& box = band_.MarkedBox();
-        if (document_.SelectBox(currentPage_, box.left, box.top, box.right, box.bottom, false)) {
-            band_.SetMark(BandMark::kSelection);
-            BoxToSelection();
-        } else if (document_.Model()) {
-            band_.SetMark(BandMark::kMarker);
-        }
-        Refresh(false);
-    } else {
-        if (!event.RightIsDown() && document_.Model()) {
-            const bool modified = event.ShiftDown() || event.ControlDown();
-            const int purpose = modified ? kHitDoubleClick : kHitClick;
-            const PagePoint at = geometry_.DeviceToPage({point.x, point.y});
-            HitRecord* hit = hitTested_ && !modified
-                                 ? &hitRecord_
-                                 : HitTestScore(purpose, 0, currentPage_, at.x, at.y, document_.Model(), &hitRecord_);
-            switch (hit ? ResponseToClick(hit->clickAction, modified) : ClickResponse::kNone) {
-            case ClickResponse::kSelectPlayer:
-                document_.SelectInstrument(hit->clickValue);
-                RefreshSelectionRegion();
-                break;
-            case ClickResponse::kOpenSection:
-                ShowSelection(kCmdSelectionFirst + hit->clickValue);
-                break;
-            case ClickResponse::kShowHelpPopup:
-                frame_.Help().ShowHelpPopup(hit->clickValue);
-                break;
-            case ClickResponse::kSelectRange:
-                document_.SelectHitRange(hit);
-                selectionCommand_ = 0;
-                RefreshSelectionRegion();
-                break;
-            case ClickResponse::kNone:
-                break;
-            }
-        }
-    }
-    hitTested_ = false;
-    if (HasCapture())
-        ReleaseMouse();
-    event.Skip();
-}
-
 int CPellumView::GetHitCommandId(const wxPoint& point) const
 {
     if (!document_.Model())
         return 0;
     const PagePoint at = geometry_.DeviceToPage({point.x, point.y});
     return HitCommandId(document_.Model(), currentPage_, at.x, at.y, 0);
-}
-
-void CPellumView::OnLeftDoubleClick(wxMouseEvent& event)
-{
-    const DoubleClickResponse response = document_.Model() && hitTested_
-                                             ? ResponseToDoubleClick(hitRecord_.doubleClickAction, hitRecord_.clickValue)
-                                             : DoubleClickResponse::kNone;
-    if (response == DoubleClickResponse::kSelectPlayer) {
-        document_.SelectInstrument(hitRecord_.clickValue);
-        RefreshSelectionRegion();
-    } else if (response == DoubleClickResponse::kShowPieceInformation) {
-        frame_.Dialogs().ShowPieceInfo(hitRecord_.clickValue);
-    }
-    event.Skip();
 }
 
 // ---- commands -------------------------------------------------------------
@@ -907,7 +746,7 @@ std::string CPellumView::MeasurePane() const
 {
     if (playing_)
         return MeasurePaneText(playingMeasure_, lyricSheet_);
-    const int measure = document_.MeasureAtPoint(currentPage_, lastPagePoint_.x, lastPagePoint_.y);
+    const int measure = document_.MeasureAtPoint(currentPage_, pointer_.LastPagePoint().x, pointer_.LastPagePoint().y);
     return MeasurePaneText(measure, lyricSheet_);
 }
 
@@ -1059,14 +898,7 @@ void CPellumView::ShowPreparedPage(PreparedPage& page)
         box->SetPageNumber(shown + 1);
     lit_.Clear();
     // The tint follows the passage onto the new page.
-    selectionRects_.clear();
-    hasSelectionRegion_ = playRegion_ != nullptr;
-    hasSelectionRects_ = false;
-    if (playRegion_) {
-        for (const gfx::Rect& rect : playRegion_->Rectangles())
-            selectionRects_.push_back({rect.left, rect.top, rect.right, rect.bottom});
-        hasSelectionRects_ = !(selectionRects_.size() == 1 && selectionRects_.front() == PageRect{0, 0, 1, 1});
-    }
+    tint_.Take(playRegion_.get());
     if (!rendered) {
         // Rendering failed or came late: this page is drawn directly.
         RebuildPageImage();

@@ -15,6 +15,8 @@
 #include "app/ui/view_lit_notes.h"
 #include "app/ui/view_note_preview.h"
 #include "app/ui/view_page_image.h"
+#include "app/ui/view_pointer.h"
+#include "app/ui/view_selection_tint.h"
 #include "app/view_geometry.h"
 #include "playback/performance_view.h"
 #include "platform/gfx/surface.h"
@@ -70,7 +72,7 @@ public:
 
     // The band dragged over the music and the box it marked.
     const ViewBand& Band() const { return band_; }
-    bool HasSelectionRegion() const { return hasSelectionRects_; }
+    bool HasSelectionRegion() const { return tint_.ShowsPassage(); }
     // The hint of what the pointer rests on.
     const ViewHover& Hover() const { return hover_; }
 
@@ -126,14 +128,13 @@ public:
     void SetPlayingMeasure(int measure) override;
 
 private:
+    // The view's mouse handling, a class of its own, acts on its state.
+    friend class ViewPointer;
+
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnScroll(wxScrollWinEvent& event);
     void OnMouseWheel(wxMouseEvent& event);
-    void OnLeftDown(wxMouseEvent& event);
-    void OnLeftUp(wxMouseEvent& event);
-    void OnLeftDoubleClick(wxMouseEvent& event);
-    void OnMotion(wxMouseEvent& event);
 
     void ResetViewState();
     // Pushes the geometry's sizes and scroll position to the window.
@@ -158,8 +159,6 @@ private:
     void DrawPage(struct _cairo* cr, const wxRect& clip);
 
     CMainFrame& frame_;
-    // The button's press closed the help popup: its release does nothing.
-    bool helpPopupClosed_ = false;
     CPellumDoc& document_;
     AppOptions& options_;
     DrawBackEndChoice& backEnds_;
@@ -167,17 +166,12 @@ private:
     int currentPage_ = 0;
     int zoomCommand_ = kCmdZoomFirst;
     int selectionCommand_ = 0;
-    PagePoint lastPagePoint_;
     ViewBand band_;
     ViewHover hover_;
     ViewNotePreview preview_;
-    score::HitRecord hitRecord_;
-    bool hitTested_ = false;
     bool lyricSheet_ = false;
     ViewPageImage page_;
-    std::vector<score::PageRect> selectionRects_;
-    bool hasSelectionRegion_ = false;
-    bool hasSelectionRects_ = false;
+    ViewSelectionTint tint_;
     bool inSizeHandler_ = false;
     bool paintedPage_ = false;
     std::function<void()> firstPaint_;
@@ -194,6 +188,7 @@ private:
     ViewLitNotes lit_;
     std::unique_ptr<platform::gfx::GdiRegion> playRegion_;
     ViewGoToDialogs goTo_;
+    ViewPointer pointer_;
 };
 
 } // namespace app

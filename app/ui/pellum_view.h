@@ -2,7 +2,10 @@
 // a chosen zoom, scrolls over it, turns pages, and lets the user click notes
 // and drag a band over the music to select a passage. Page images are drawn
 // by the score engine into Cairo images and copied to the window; the
-// selection tint and the band are composited over them.
+// selection tint and the band are composited over them. Its parts are
+// classes of their own: the page image, the mouse (ViewPointer) with the
+// band, the hover hint and the note preview, the selection tint, the lit
+// notes and the go-to dialogs.
 #pragma once
 
 #include "app/options/app_options.h"
@@ -73,8 +76,6 @@ public:
     // The band dragged over the music and the box it marked.
     const ViewBand& Band() const { return band_; }
     bool HasSelectionRegion() const { return tint_.ShowsPassage(); }
-    // The hint of what the pointer rests on.
-    const ViewHover& Hover() const { return hover_; }
 
     // The help id of the mark under a point of the window (client pixels);
     // 0 when none or without a score.
@@ -113,7 +114,6 @@ public:
     // The playing zoom and what playback ends at.
     const PlayZoom& PlayingZoom() const { return playZoom_; }
     const std::vector<score::PageRect>& LitNotes() const { return lit_.Notes(); }
-    int PlayingMeasure() const { return playingMeasure_; }
 
     // PerformanceView
     bool RenderPageImage(std::unique_ptr<platform::gfx::Surface>* image, int page, const score::PageRect& part,

@@ -303,7 +303,8 @@ void CPellumView::OnPaint(wxPaintEvent&)
     cairo_clip(cr);
     if (!document_.HasPages()) {
         const CSplashWnd* splash = CSplashWnd::Current();
-        DrawNoMusicScreen(cr, clip, GetClientSize(), platform::ResourceText(platform::kIdsNoMusic), !(splash && splash->IsShown()));
+        const std::string text = platform::ResourceText(platform::kIdsNoMusic);
+        DrawNoMusicScreen(cr, clip, GetClientSize(), text, !(splash && splash->IsShown()));
     } else {
         // The page reaches the window as a copy inside the display server,
         // moved there before its first paint: drawn from our memory, it
@@ -514,7 +515,9 @@ void CPellumView::ShowSelection(int id)
 
 void CPellumView::CopyToClipboard()
 {
-    auto image = RenderPageImage(currentPage_, band_.State() == BandState::kMarked ? band_.MarkedBox() : PageRect{}, false);
+    // A marked box is copied alone, else the whole page.
+    const PageRect part = band_.State() == BandState::kMarked ? band_.MarkedBox() : PageRect{};
+    auto image = RenderPageImage(currentPage_, part, false);
     bool copied = false;
     if (image && wxTheClipboard->Open()) {
         wxBusyCursor busy;
@@ -533,8 +536,9 @@ void CPellumView::CopyToClipboard()
     if (copied)
         frame_.SetMessageText(wxString::FromUTF8(platform::ResourceText(platform::kIdsSelectionCopied)));
     else
-        common::ShowMessage(platform::ResourceText(platform::kIdsCopyFailed), platform::ResourceText(platform::kIdsAppTitle),
-                            common::kMbOk | common::kMbIconWarning, &frame_);
+        common::ShowMessage(platform::ResourceText(platform::kIdsCopyFailed),
+                            platform::ResourceText(platform::kIdsAppTitle), common::kMbOk | common::kMbIconWarning,
+                            &frame_);
 }
 
 // ---- the pointer ----------------------------------------------------------

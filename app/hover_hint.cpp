@@ -39,6 +39,11 @@ std::string CutTooltipText(const std::string& text)
     return text;
 }
 
+std::string HoverHint::TooltipText(const HitRecord* hit) const
+{
+    return hit ? CutTooltipText(BuildHintText(*hit, strings_)) : std::string();
+}
+
 HoverChange HoverHint::Update(const HitRecord* hit, const std::string& idleText)
 {
     HoverChange change;

@@ -45,6 +45,9 @@ public:
     // The pointer moved; `hit` is the hit test for the pointer's shape, none
     // when nothing lies there. `idleText` is the status line's idle text.
     HoverChange Update(const score::HitRecord* hit, const std::string& idleText = std::string());
+    // The tooltip's text for `hit`, the hit test without the click hints;
+    // empty for none.
+    std::string TooltipText(const score::HitRecord* hit) const;
     // The first string id of the hint shown; 0 none, -1 a hint without ids.
     int LastHintId() const { return lastHintId_; }
 

@@ -37,6 +37,11 @@ bool IsPreviewAction(int clickAction)
     return clickAction == kActionPlayChord || clickAction == kActionPlayNote || clickAction == kActionShowTuning;
 }
 
+bool PressEndsBand(int clickAction, bool sounded)
+{
+    return !sounded && IsPreviewAction(clickAction);
+}
+
 PreviewNoteList ToPreviewNotes(const NoteList& notes)
 {
     PreviewNoteList list;

@@ -16,6 +16,10 @@ namespace app {
 // Click actions that sound the object under the pointer.
 bool IsPreviewAction(int clickAction);
 
+// A press on an object that should sound but did not (no MIDI output,
+// nothing to play) ends there: no band grows from it.
+bool PressEndsBand(int clickAction, bool sounded);
+
 // The controller's list for a score note list. Entries without a pitch to
 // play (a tie's silent note, an unpitched or rhythm-slash note) are left out.
 playback::PreviewNoteList ToPreviewNotes(const score::NoteList& notes);

@@ -6,15 +6,12 @@
 #include "app/options/options_model.h"
 #include "app/page_renderer.h"
 #include "app/status_texts.h"
-#include "app/ui/frame_dialogs.h"
-#include "app/ui/frame_help.h"
 #include "app/ui/goto_dialogs.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/no_music_screen.h"
 #include "app/ui/page_number_edit.h"
 #include "app/ui/splash_window.h"
 #include "common/prompt.h"
-#include "platform/gfx/image_memory.h"
 #include "platform/resources.h"
 #include "playback/prepared_page.h"
 
@@ -28,7 +25,6 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <utility>
 
@@ -39,23 +35,9 @@ using score::PageRect;
 
 using score::CurrentScoreContext;
 using score::HitCommandId;
-using score::HitRecord;
-using score::HitTestScore;
 using score::MtdFile;
 using score::PositionPage;
 using score::ScoreContext;
-using score::kActionCommand;
-using score::kActionNone;
-using score::kActionOpenSection;
-using score::kActionPieceInformation;
-using score::kActionPlayChord;
-using score::kActionPlayNote;
-using score::kActionSelectElement;
-using score::kActionSelectRange;
-using score::kActionSetPlayer;
-using score::kActionShowTuning;
-using score::kHitClick;
-using score::kHitDoubleClick;
 
 namespace app {
 
@@ -63,33 +45,9 @@ namespace gfx = platform::gfx;
 
 namespace {
 
-// Selection rectangles reach this far above and below the notes.
-constexpr int kBandBorder = 8;
-
 struct Rgb {
     double red, green, blue;
 };
-constexpr Rgb kTint{232 / 255.0, 232 / 255.0, 224 / 255.0};
-constexpr Rgb kBoxBrush{64 / 255.0, 96 / 255.0, 64 / 255.0};
-constexpr Rgb kMarkerBrush{64 / 255.0, 64 / 255.0, 64 / 255.0};
-
-std::string Resource(unsigned id)
-{
-    const char* text = platform::ResourceString(id);
-    return text ? text : "";
-}
-
-// A Windows colour value (red in the low byte) as Cairo's fractions.
-Rgb ColorRefRgb(uint32_t value)
-{
-    return {(value & 0xFF) / 255.0, ((value >> 8) & 0xFF) / 255.0, ((value >> 16) & 0xFF) / 255.0};
-}
-
-void FillClip(cairo_t* cr, Rgb color)
-{
-    cairo_set_source_rgb(cr, color.red, color.green, color.blue);
-    cairo_paint(cr);
-}
 
 void FillRect(cairo_t* cr, const wxRect& rect, Rgb color)
 {
@@ -98,32 +56,22 @@ void FillRect(cairo_t* cr, const wxRect& rect, Rgb color)
     cairo_fill(cr);
 }
 
-// A drag rectangle: an 8-pixel frame in a half-tone of the brush.
-void DrawBandFrame(cairo_t* cr, const wxRect& rect, Rgb color)
-{
-    cairo_save(cr);
-    cairo_set_source_rgba(cr, color.red, color.green, color.blue, 0.6);
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-    cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
-    const int inset = std::min({kBandBorder, rect.width / 2, rect.height / 2});
-    cairo_rectangle(cr, rect.x + inset, rect.y + inset, rect.width - 2 * inset, rect.height - 2 * inset);
-    cairo_fill(cr);
-    cairo_restore(cr);
-}
-
 } // namespace
 
 CPellumView::CPellumView(wxWindow* parent, CMainFrame& frame, CPellumDoc& document, AppOptions& options,
                          DrawBackEndChoice& backEnds)
     : wxScrolledCanvas(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL | wxWANTS_CHARS),
       frame_(frame), document_(document), options_(options), backEnds_(backEnds),
-      hover_(document.Host().PieceStrings())
+      band_(*this, geometry_), hover_(*this, frame, document), preview_(frame, document),
+      page_(*this, [this] { return playing_; }),
+      lit_(*this, geometry_, options_),
+      goTo_(frame, document, options, [this](int request, int number) { OnGoToMessage(request, number); }),
+      pointer_(*this)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetScrollRate(1, 1);
     // Scrolling is ours: the whole view is repainted from the page image.
     EnableScrolling(false, false);
-    pageNumbering_ = options_.pageNoOption != 0;
     geometry_.SetScreenDpi(kDefaultScreenDpi);
     geometry_.SetScrollBarWidth(wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this));
     Bind(wxEVT_PAINT, &CPellumView::OnPaint, this);
@@ -134,23 +82,7 @@ CPellumView::CPellumView(wxWindow* parent, CMainFrame& frame, CPellumDoc& docume
         event.Skip();
     });
     Bind(wxEVT_SIZE, &CPellumView::OnSize, this);
-    spareMemoryTimer_.SetOwner(this);
-    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { TrimSpareMemory(); }, spareMemoryTimer_.GetId());
-    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
-        if (!event.IsShown())
-            TrimSpareMemory();
-        event.Skip();
-    });
     Bind(wxEVT_MOUSEWHEEL, &CPellumView::OnMouseWheel, this);
-    Bind(wxEVT_LEFT_DOWN, &CPellumView::OnLeftDown, this);
-    Bind(wxEVT_LEFT_UP, &CPellumView::OnLeftUp, this);
-    Bind(wxEVT_LEFT_DCLICK, &CPellumView::OnLeftDoubleClick, this);
-    Bind(wxEVT_MOTION, &CPellumView::OnMotion, this);
-    Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& event) {
-        ClearHover();
-        event.Skip();
-    });
-    Bind(wxEVT_MOUSE_CAPTURE_LOST, &CPellumView::OnCaptureLost, this);
     for (const auto& type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
                              wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
                              wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE})
@@ -159,7 +91,7 @@ CPellumView::CPellumView(wxWindow* parent, CMainFrame& frame, CPellumDoc& docume
 
 CPellumView::~CPellumView()
 {
-    CloseGoToDialogs();
+    goTo_.Close();
 }
 
 void CPellumView::ResetViewState()
@@ -169,18 +101,10 @@ void CPellumView::ResetViewState()
     currentPage_ = 0;
     geometry_.Reset();
     zoomCommand_ = kCmdZoomFirst;
-    tracking_ = false;
-    boxState_ = BandState::kNone;
-    boxFlag_ = BandMark::kNone;
-    lastPoint_ = {};
-    lastPagePoint_ = {};
-    pageImage_.reset();
-    ForgetShownPage();
-    selectionRects_.clear();
-    hasSelectionRegion_ = hasSelectionRects_ = false;
-    markedBox_ = {};
-    lastSelectedBox_ = {};
-    hitTested_ = false;
+    band_.Reset();
+    pointer_.Reset();
+    page_.Clear();
+    tint_.Clear();
     selectionCommand_ = 0;
     int mode = options_.startupViewMode;
     if (mode > 2)
@@ -311,26 +235,18 @@ std::unique_ptr<gfx::Surface> CPellumView::RenderPageImage(int pageIndex, PageRe
 
 void CPellumView::RebuildPageImage()
 {
-    pageImage_.reset();
-    ForgetShownPage();
+    page_.Clear();
     if (!document_.HasPages() || geometry_.Factor() < kLargestCachedFactor)
         return;
     wxBusyCursor busy;
-    pageImage_ = RenderPageImage(currentPage_, {}, false);
+    page_.Set(RenderPageImage(currentPage_, {}, false));
 }
 
 void CPellumView::DrawPage(cairo_t* cr, const wxRect& clip)
 {
     const DevicePoint scroll = geometry_.ScrollPosition();
-    cairo_surface_t* page = nullptr;
     wxRect image(-scroll.x, -scroll.y, 0, 0);
-    if (shownPage_.Held()) {
-        page = shownPage_.Native();
-        image.SetSize(wxSize(shownPage_.Width(), shownPage_.Height()));
-    } else if (pageImage_) {
-        page = pageImage_->Native();
-        image.SetSize(wxSize(static_cast<int>(pageImage_->Width()), static_cast<int>(pageImage_->Height())));
-    }
+    cairo_surface_t* page = page_.Surface(&image.width, &image.height);
     if (page) {
         // The page is opaque: what it covers is copied, not blended, and
         // only what lies beside it is filled.
@@ -365,72 +281,10 @@ void CPellumView::DrawPage(cairo_t* cr, const wxRect& clip)
         }
     }
     // Everything outside the selected passage is slightly darkened.
-    if (hasSelectionRegion_) {
-        cairo_rectangle_int_t whole{clip.x, clip.y, clip.width, clip.height};
-        cairo_region_t* outside = cairo_region_create_rectangle(&whole);
-        for (const PageRect& rect : selectionRects_) {
-            const DevicePoint a = geometry_.PageToDevice({rect.left, rect.top});
-            const DevicePoint b = geometry_.PageToDevice({rect.right, rect.bottom});
-            cairo_rectangle_int_t selected{a.x, a.y, b.x - a.x, b.y - a.y};
-            cairo_region_subtract_rectangle(outside, &selected);
-        }
-        cairo_save(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
-        cairo_set_source_rgb(cr, kTint.red, kTint.green, kTint.blue);
-        for (int i = 0; i < cairo_region_num_rectangles(outside); ++i) {
-            cairo_rectangle_int_t rect;
-            cairo_region_get_rectangle(outside, i, &rect);
-            cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
-        }
-        cairo_fill(cr);
-        cairo_restore(cr);
-        cairo_region_destroy(outside);
-    }
+    tint_.Draw(cr, clip.x, clip.y, clip.width, clip.height, geometry_);
     if (playing_)
-        DrawLitNotes(cr);
-    if (tracking_ || boxState_ == BandState::kDrawn) {
-        DrawBandFrame(cr, BandDeviceRect(), kBoxBrush);
-    } else if (boxState_ == BandState::kMarked && boxPage_ == currentPage_ && !markedBox_.IsEmpty()) {
-        const DevicePoint a = geometry_.PageToDevice({markedBox_.left, markedBox_.top});
-        const DevicePoint b = geometry_.PageToDevice({markedBox_.right, markedBox_.bottom});
-        DrawBandFrame(cr, wxRect(wxPoint(a.x, a.y), wxPoint(b.x - 1, b.y - 1)),
-                      boxFlag_ == BandMark::kSelection ? kBoxBrush : kMarkerBrush);
-    }
-}
-
-void CPellumView::KeepPageOnServer(cairo_surface_t* like)
-{
-    if (!shownPage_.Reserve(like, static_cast<int>(pageImage_->Width()), static_cast<int>(pageImage_->Height())) ||
-        !shownPage_.Fill(pageImage_->Native()))
-        return;
-    pageImage_.reset();
-    // A page after a rest gives its memory back at once, as the first page
-    // does: only quick turns and zooms keep it for the next.
-    const auto now = std::chrono::steady_clock::now();
-    const bool quickTurn = now - lastPageKept_ < std::chrono::milliseconds(kSpareMemoryIdleMs);
-    lastPageKept_ = now;
-    TrimSpareMemoryLater();
-    if (!quickTurn)
-        TrimSpareMemory();
-}
-
-void CPellumView::ForgetShownPage()
-{
-    shownPage_.Drop();
-    TrimSpareMemoryLater();
-}
-
-void CPellumView::TrimSpareMemoryLater()
-{
-    spareMemoryTimer_.StartOnce(kSpareMemoryIdleMs);
-}
-
-void CPellumView::TrimSpareMemory()
-{
-    shownPage_.Trim();
-    // The page worker reuses its pixels while playing.
-    if (!playing_)
-        gfx::ImageMemory::Shared().Trim();
+        lit_.Draw(cr);
+    band_.Draw(cr, currentPage_);
 }
 
 void CPellumView::OnPaint(wxPaintEvent&)
@@ -449,15 +303,16 @@ void CPellumView::OnPaint(wxPaintEvent&)
     cairo_clip(cr);
     if (!document_.HasPages()) {
         const CSplashWnd* splash = CSplashWnd::Current();
-        DrawNoMusicScreen(cr, clip, GetClientSize(), Resource(platform::kIdsNoMusic), !(splash && splash->IsShown()));
+        const std::string text = platform::ResourceText(platform::kIdsNoMusic);
+        DrawNoMusicScreen(cr, clip, GetClientSize(), text, !(splash && splash->IsShown()));
     } else {
         // The page reaches the window as a copy inside the display server,
         // moved there before its first paint: drawn from our memory, it
         // would leave the window's surface holding shared memory the size
         // of the window for good. Not while playing: pages turn fast then,
         // and the page worker reuses their memory.
-        if (pageImage_ && !playing_ && !shownPage_.Held())
-            KeepPageOnServer(cairo_get_target(cr));
+        if (!playing_)
+            page_.KeepOnServer(cairo_get_target(cr));
         DrawPage(cr, clip);
     }
     cairo_restore(cr);
@@ -472,11 +327,11 @@ void CPellumView::OnPaint(wxPaintEvent&)
 
 void CPellumView::SetZoom(PagePoint point, double ratio)
 {
-    if (IsPlaying())
+    if (Playing())
         return;
     SyncScrollPosition();
-    if (boxState_ == BandState::kMarked)
-        trackedRect_ = {};
+    if (band_.State() == BandState::kMarked)
+        band_.ForgetDrawnRect();
     const bool changed = geometry_.SetZoom(point, ratio);
     ApplyGeometry();
     if (changed)
@@ -486,7 +341,7 @@ void CPellumView::SetZoom(PagePoint point, double ratio)
 
 void CPellumView::ZoomToRect(PageRect rect)
 {
-    if (PerformanceActive())
+    if (Playing())
         return;
     MeasureClientArea();
     const bool changed = geometry_.ZoomToRect(rect);
@@ -500,7 +355,7 @@ void CPellumView::ZoomToRect(PageRect rect)
 void CPellumView::SetFitMode(int mode)
 {
     // The performance's pages and scrolls are made for the playing zoom.
-    if (PerformanceActive())
+    if (Playing())
         return;
     MeasureClientArea();
     const double before = geometry_.Factor();
@@ -545,18 +400,31 @@ void CPellumView::ZoomLevel(int command)
     SetZoom(geometry_.GetPagePointOfScroll(), ratio);
 }
 
+void CPellumView::ApplyViewMode(int mode)
+{
+    if (playZoom_.RequestViewMode(mode))
+        return;
+    if (mode == kFitIntoWindow || mode == kFitWidth) {
+        if (geometry_.FitMode() != mode)
+            SetFitMode(mode);
+    } else if (mode == 0 && (geometry_.FitMode() != kFitNone || zoomCommand_ != kCmdZoomFirst)) {
+        geometry_.SetFitModeField(kFitNone);
+        ZoomLevel(kCmdZoomFirst);
+    }
+}
+
 void CPellumView::GoToPage(int index)
 {
-    if (PerformanceActive())
+    if (Playing())
         return;
     index = ClampPage(index, document_.PageCount());
     if (CPageNumberEdit* box = frame_.PageBox())
         box->SetPageNumber(index + 1);
     if (index == currentPage_)
         return;
-    EraseBox();
+    band_.Erase();
     currentPage_ = index;
-    NotifyPageDialog(pageDialog_, index);
+    NotifyPageDialog(goTo_.PageDialog(), index);
     RebuildPageImage();
     geometry_.ScrollTo(0, 0);
     ApplyGeometry();
@@ -587,21 +455,15 @@ void CPellumView::OnPageKey(int command)
 
 bool CPellumView::RefreshSelectionRegion()
 {
-    selectionRects_.clear();
-    hasSelectionRegion_ = hasSelectionRects_ = false;
+    tint_.Clear();
     Refresh(false);
-    auto rectangles = document_.SelectionRectangles(currentPage_, &hasSelectionRects_);
-    if (!rectangles)
-        return false;
-    selectionRects_ = std::move(*rectangles);
-    hasSelectionRegion_ = true;
-    return hasSelectionRects_;
+    return tint_.Load(document_, currentPage_);
 }
 
 void CPellumView::ClearSelection()
 {
     if (document_.SelectWholeScore()) {
-        lastSelectedBox_ = {};
+        band_.SetSelectedBox({});
         selectionCommand_ = 0;
         RefreshSelectionRegion();
         if (frame_.GetPlayState() == kShowPaused)
@@ -616,8 +478,9 @@ void CPellumView::ClearSelection()
 
 void CPellumView::BoxToSelection()
 {
-    if (document_.SelectBox(currentPage_, markedBox_.left, markedBox_.top, markedBox_.right, markedBox_.bottom, true)) {
-        lastSelectedBox_ = markedBox_;
+    const PageRect& box = band_.MarkedBox();
+    if (document_.SelectBox(currentPage_, box.left, box.top, box.right, box.bottom, true)) {
+        band_.SetSelectedBox(box);
         selectionCommand_ = 0;
         RefreshSelectionRegion();
     }
@@ -630,7 +493,7 @@ void CPellumView::ShowSelection(int id)
         return;
     }
     selectionCommand_ = id;
-    lastSelectedBox_ = {};
+    band_.SetSelectedBox({});
     document_.SelectSection(id);
     if (!RefreshSelectionRegion()) {
         if (const ScoreContext* context = CurrentScoreContext()) {
@@ -639,14 +502,8 @@ void CPellumView::ShowSelection(int id)
                 GoToPage(page);
         }
     }
-    if (hasSelectionRects_) {
-        PageRect bounds = selectionRects_.front();
-        for (const PageRect& rect : selectionRects_) {
-            bounds.left = std::min(bounds.left, rect.left);
-            bounds.top = std::min(bounds.top, rect.top);
-            bounds.right = std::max(bounds.right, rect.right);
-            bounds.bottom = std::max(bounds.bottom, rect.bottom);
-        }
+    if (const std::optional<PageRect> passage = tint_.Bounds()) {
+        const PageRect& bounds = *passage;
         const PagePoint origin = geometry_.GetPagePointOfScroll();
         const PagePoint size = geometry_.ClientSizeInPage();
         const bool inside = bounds.left >= origin.x && bounds.top >= origin.y && bounds.right <= origin.x + size.x &&
@@ -658,7 +515,9 @@ void CPellumView::ShowSelection(int id)
 
 void CPellumView::CopyToClipboard()
 {
-    auto image = RenderPageImage(currentPage_, boxState_ == BandState::kMarked ? markedBox_ : PageRect{}, false);
+    // A marked box is copied alone, else the whole page.
+    const PageRect part = band_.State() == BandState::kMarked ? band_.MarkedBox() : PageRect{};
+    auto image = RenderPageImage(currentPage_, part, false);
     bool copied = false;
     if (image && wxTheClipboard->Open()) {
         wxBusyCursor busy;
@@ -675,174 +534,14 @@ void CPellumView::CopyToClipboard()
         wxTheClipboard->Close();
     }
     if (copied)
-        frame_.SetMessageText(wxString::FromUTF8(Resource(platform::kIdsSelectionCopied)));
+        frame_.SetMessageText(wxString::FromUTF8(platform::ResourceText(platform::kIdsSelectionCopied)));
     else
-        common::ShowMessage(Resource(platform::kIdsCopyFailed), Resource(platform::kIdsAppTitle),
-                            common::kMbOk | common::kMbIconWarning, &frame_);
+        common::ShowMessage(platform::ResourceText(platform::kIdsCopyFailed),
+                            platform::ResourceText(platform::kIdsAppTitle), common::kMbOk | common::kMbIconWarning,
+                            &frame_);
 }
 
 // ---- the pointer ----------------------------------------------------------
-
-wxRect CPellumView::BandDeviceRect() const
-{
-    // The band was drawn at another scroll position when the view scrolled since.
-    const DevicePoint scroll = geometry_.ScrollPosition();
-    wxRect rect = trackedRect_;
-    rect.Offset(trackedScroll_.x - scroll.x, trackedScroll_.y - scroll.y);
-    return rect;
-}
-
-void CPellumView::EraseBox()
-{
-    if (boxState_ != BandState::kNone || boxFlag_ != BandMark::kNone)
-        Refresh(false);
-}
-
-void CPellumView::OnLeftDown(wxMouseEvent& event)
-{
-    SetFocus();
-    // A click on the music closes the help popup, as its text says, and
-    // does nothing else (on its mark it would open it again).
-    helpPopupClosed_ = frame_.Help().CloseHelpPopup();
-    if (helpPopupClosed_)
-        return;
-    SyncScrollPosition();
-    if (boxState_ != BandState::kNone || boxFlag_ != BandMark::kNone) {
-        EraseBox();
-        boxFlag_ = BandMark::kNone;
-    }
-    const wxPoint point = event.GetPosition();
-    if (!IsPlaying()) {
-        boxState_ = BandState::kPressed;
-        anchor_ = point;
-        trackedScroll_ = geometry_.ScrollPosition();
-        if (!HasCapture())
-            CaptureMouse();
-    }
-    hitTested_ = false;
-    if (!event.ShiftDown() && !event.ControlDown() && document_.Model()) {
-        const PagePoint at = geometry_.DeviceToPage({point.x, point.y});
-        HitRecord* hit = HitTestScore(kHitClick, 0, currentPage_, at.x, at.y, document_.Model(), &hitRecord_);
-        hitTested_ = true;
-        if (hit && hit->clickAction != kActionNone) {
-            const bool played = PreviewPress(*hit);
-            if (!played && (hit->clickAction == kActionPlayChord || hit->clickAction == kActionPlayNote ||
-                            hit->clickAction == kActionShowTuning)) {
-                boxState_ = BandState::kNone;
-                if (HasCapture())
-                    ReleaseMouse();
-            }
-        } else if (!hit) {
-            hitTested_ = false;
-        }
-    }
-    event.Skip();
-}
-
-void CPellumView::OnMotion(wxMouseEvent& event)
-{
-    const wxPoint point = event.GetPosition();
-    if (boxState_ == BandState::kPressed && event.LeftIsDown()) {
-        const int dragX = std::max(wxSystemSettings::GetMetric(wxSYS_DRAG_X, this), 1);
-        const int dragY = std::max(wxSystemSettings::GetMetric(wxSYS_DRAG_Y, this), 1);
-        if (std::abs(point.x - anchor_.x) > dragX || std::abs(point.y - anchor_.y) > dragY) {
-            boxState_ = BandState::kDragging;
-            EraseBox();
-            boxFlag_ = BandMark::kNone;
-            tracking_ = true;
-        }
-    }
-    if (tracking_) {
-        SyncScrollPosition();
-        // Beyond an edge the view scrolls by half a line.
-        const wxSize client = GetClientSize();
-        int dx = 0, dy = 0;
-        if (point.y < 0)
-            dy = -std::max(geometry_.LineStepY() / 2, 1);
-        else if (point.y > client.y)
-            dy = std::max(geometry_.LineStepY() / 2, 1);
-        if (point.x < 0)
-            dx = -std::max(geometry_.LineStepX() / 2, 1);
-        else if (point.x > client.x)
-            dx = std::max(geometry_.LineStepX() / 2, 1);
-        if (dx != 0 || dy != 0)
-            ScrollView(dx, dy);
-        // The band stays inside the page's extent.
-        const DevicePoint scroll = geometry_.ScrollPosition();
-        const DevicePoint anchorNow{anchor_.x + trackedScroll_.x - scroll.x, anchor_.y + trackedScroll_.y - scroll.y};
-        const int maxX = geometry_.VirtualWidth() - scroll.x, maxY = geometry_.VirtualHeight() - scroll.y;
-        const int x = std::clamp(point.x, -scroll.x, std::max(maxX, 0));
-        const int y = std::clamp(point.y, -scroll.y, std::max(maxY, 0));
-        trackedRect_ = wxRect(wxPoint(std::min(anchorNow.x, x), std::min(anchorNow.y, y)),
-                              wxPoint(std::max(anchorNow.x, x), std::max(anchorNow.y, y)));
-        trackedScroll_ = scroll;
-        anchor_ = wxPoint(anchorNow.x, anchorNow.y);
-        boxState_ = BandState::kDrawn;
-        Refresh(false);
-    }
-    lastPoint_ = point;
-    const PagePoint at = geometry_.DeviceToPage({point.x, point.y});
-    lastPagePoint_ = at;
-    if (!tracking_)
-        UpdateHover(at);
-    event.Skip();
-}
-
-void CPellumView::OnLeftUp(wxMouseEvent& event)
-{
-    if (std::exchange(helpPopupClosed_, false)) {
-        event.Skip();
-        return;
-    }
-    EndNotePreview();
-    SyncScrollPosition();
-    boxPage_ = currentPage_;
-    const wxPoint point = event.GetPosition();
-    if (boxState_ == BandState::kDrawn && HasCapture()) {
-        tracking_ = false;
-        boxState_ = BandState::kMarked;
-        const wxRect band = BandDeviceRect();
-        markedBox_ = geometry_.DeviceRectToPage(band.GetLeft(), band.GetTop(), band.GetRight() + 1, band.GetBottom() + 1);
-        if (document_.SelectBox(currentPage_, markedBox_.left, markedBox_.top, markedBox_.right, markedBox_.bottom,
-                                false)) {
-            boxFlag_ = BandMark::kSelection;
-            BoxToSelection();
-        } else if (document_.Model()) {
-            boxFlag_ = BandMark::kMarker;
-        }
-        Refresh(false);
-    } else {
-        tracking_ = false;
-        boxState_ = BandState::kNone;
-        if (!event.RightIsDown() && document_.Model()) {
-            const bool modified = event.ShiftDown() || event.ControlDown();
-            const int purpose = modified ? kHitDoubleClick : kHitClick;
-            const PagePoint at = geometry_.DeviceToPage({point.x, point.y});
-            HitRecord* hit = hitTested_ && !modified
-                                 ? &hitRecord_
-                                 : HitTestScore(purpose, 0, currentPage_, at.x, at.y, document_.Model(), &hitRecord_);
-            if (hit) {
-                if (!modified && hit->clickAction == kActionSetPlayer) {
-                    document_.SelectInstrument(hit->clickValue);
-                    RefreshSelectionRegion();
-                } else if (!modified && hit->clickAction == kActionOpenSection) {
-                    ShowSelection(kCmdSelectionFirst + hit->clickValue);
-                } else if (!modified && hit->clickAction == kActionCommand) {
-                    frame_.Help().ShowHelpPopup(hit->clickValue);
-                } else if (modified && (hit->clickAction == kActionSelectRange ||
-                                        hit->clickAction == kActionSelectElement)) {
-                    document_.SelectHitRange(hit);
-                    selectionCommand_ = 0;
-                    RefreshSelectionRegion();
-                }
-            }
-        }
-    }
-    hitTested_ = false;
-    if (HasCapture())
-        ReleaseMouse();
-    event.Skip();
-}
 
 int CPellumView::GetHitCommandId(const wxPoint& point) const
 {
@@ -850,28 +549,6 @@ int CPellumView::GetHitCommandId(const wxPoint& point) const
         return 0;
     const PagePoint at = geometry_.DeviceToPage({point.x, point.y});
     return HitCommandId(document_.Model(), currentPage_, at.x, at.y, 0);
-}
-
-void CPellumView::OnLeftDoubleClick(wxMouseEvent& event)
-{
-    if (document_.Model() && hitTested_ && hitRecord_.doubleClickAction == kActionSetPlayer) {
-        document_.SelectInstrument(hitRecord_.clickValue);
-        RefreshSelectionRegion();
-    } else if (document_.Model() && hitTested_ && hitRecord_.doubleClickAction == kActionPieceInformation &&
-               hitRecord_.clickValue >= 0) {
-        frame_.Dialogs().ShowPieceInfo(hitRecord_.clickValue);
-    }
-    event.Skip();
-}
-
-void CPellumView::OnCaptureLost(wxMouseCaptureLostEvent&)
-{
-    if (boxState_ == BandState::kDrawn) {
-        tracking_ = false;
-        boxFlag_ = BandMark::kNone;
-        boxState_ = BandState::kNone;
-        Refresh(false);
-    }
 }
 
 // ---- commands -------------------------------------------------------------
@@ -885,21 +562,18 @@ void CPellumView::OnGoToMessage(int request, int number)
     case kGoToNumberingOff:
     case kGoToNumberingOn:
         // The page dialog sends its numbering with the page chosen: both count.
-        pageNumbering_ = request == kGoToNumberingOn;
+        goTo_.NoteNumbering(request == kGoToNumberingOn);
         GoToPage(number);
         break;
     case kGoToMeasure: {
-        if (PerformanceActive())
+        if (Playing())
             return;
         int left = 0, top = 0, right = 0, bottom = 0;
         const int page = document_.FindMeasure(number, &left, &top, &right, &bottom);
         if (page < 0)
             return;
-        EraseBox();
-        markedBox_ = {left, top, right, bottom};
-        boxState_ = BandState::kMarked;
-        boxFlag_ = BandMark::kSelection;
-        boxPage_ = page;
+        band_.Erase();
+        band_.MarkBox(page, {left, top, right, bottom});
         if (page != currentPage_)
             GoToPage(page);
         SetZoom({left, top}, 0);
@@ -949,7 +623,7 @@ bool CPellumView::OnCommand(int id)
         OnPageKey(id);
         return true;
     case kCmdTuneGuitar:
-        TuneGuitar();
+        preview_.TuneGuitar();
         return true;
     case kCmdFirstPage:
         GoToPage(0);
@@ -964,9 +638,9 @@ bool CPellumView::OnCommand(int id)
         GoToPage(shift ? 0 : currentPage_ - 1);
         return true;
     case kCmdZoomOnBox:
-        if (boxState_ == BandState::kMarked) {
-            currentPage_ = boxPage_;
-            ZoomToRect(markedBox_);
+        if (band_.State() == BandState::kMarked) {
+            currentPage_ = band_.Tracker().Page();
+            ZoomToRect(band_.MarkedBox());
         }
         return true;
     case kCmdFitIntoWindow:
@@ -984,7 +658,7 @@ bool CPellumView::OnCommand(int id)
         return true;
     case kCmdZoomOnBoxAndSelect:
         OnCommand(kCmdZoomOnBox);
-        if (boxFlag_ != BandMark::kNone)
+        if (band_.Mark() != BandMark::kNone)
             BoxToSelection();
         return true;
     case kCmdCancelSelections:
@@ -997,7 +671,7 @@ bool CPellumView::OnCommand(int id)
         return true;
     case kCmdGoToPage:
     case kCmdJumpToMeasure:
-        ShowGoToDialog(id);
+        goTo_.Show(id, currentPage_);
         return true;
     default:
         return false;
@@ -1011,7 +685,7 @@ CommandState CPellumView::UpdateCommand(int id) const
     const bool pages = document_.HasPages();
     const int last = document_.PageCount() - 1;
     if (id >= kCmdZoomFirst && id <= kCmdZoomLast) {
-        state.enabled = !IsPlaying() && pages;
+        state.enabled = !Playing() && pages;
         state.checked = id == zoomCommand_;
         return state;
     }
@@ -1022,42 +696,42 @@ CommandState CPellumView::UpdateCommand(int id) const
     switch (id) {
     case kCmdFirstPage:
     case kCmdPreviousPage:
-        state.enabled = !PerformanceActive() && currentPage_ > 0;
+        state.enabled = !Playing() && currentPage_ > 0;
         break;
     case kCmdLastPage:
     case kCmdNextPage:
-        state.enabled = !PerformanceActive() && currentPage_ < last;
+        state.enabled = !Playing() && currentPage_ < last;
         break;
     case kCmdFitWidth:
     case kCmdFitIntoWindow:
-        state.enabled = !IsPlaying() && pages;
+        state.enabled = !Playing() && pages;
         state.checked = state.enabled && geometry_.FitMode() == (id == kCmdFitWidth ? kFitWidth : kFitIntoWindow);
         break;
     case kCmdZoomOnBox:
-        state.enabled = boxState_ == BandState::kMarked && !IsPlaying();
+        state.enabled = band_.State() == BandState::kMarked && !Playing();
         break;
     case kCmdClearSelection:
         state.enabled = document_.Model() != nullptr;
         state.checked = document_.IsFullScoreSelected();
         break;
     case kCmdBoxToSelection:
-        state.enabled = boxFlag_ != BandMark::kNone;
-        state.checked = boxFlag_ != BandMark::kNone && markedBox_ == lastSelectedBox_;
+        state.enabled = band_.Mark() != BandMark::kNone;
+        state.checked = band_.Mark() != BandMark::kNone && band_.MarkedBox() == band_.SelectedBox();
         break;
     case kCmdCancelSelections:
         state.enabled = document_.Model() &&
-                        (!lastSelectedBox_.IsEmpty() || boxState_ == BandState::kMarked || IsPlaying() ||
+                        (!band_.SelectedBox().IsEmpty() || band_.State() == BandState::kMarked || Playing() ||
                          document_.CurrentInstrument() != 0 || !document_.IsFullScoreSelected());
         break;
     case kCmdCopy:
         state.enabled = true;
         break;
     case kIdPageNumberBox:
-        state.enabled = !PerformanceActive() && pages;
+        state.enabled = !Playing() && pages;
         break;
     case kCmdGoToPage:
     case kCmdJumpToMeasure:
-        state.enabled = !PerformanceActive();
+        state.enabled = !Playing();
         break;
     default:
         state.handled = false;
@@ -1076,7 +750,7 @@ std::string CPellumView::MeasurePane() const
 {
     if (playing_)
         return MeasurePaneText(playingMeasure_, lyricSheet_);
-    const int measure = document_.MeasureAtPoint(currentPage_, lastPagePoint_.x, lastPagePoint_.y);
+    const int measure = document_.MeasureAtPoint(currentPage_, pointer_.LastPagePoint().x, pointer_.LastPagePoint().y);
     return MeasurePaneText(measure, lyricSheet_);
 }
 
@@ -1084,14 +758,14 @@ std::string CPellumView::MeasurePane() const
 
 void CPellumView::BeginPlayback()
 {
-    EraseBox();
+    band_.Erase();
     SyncScrollPosition();
     beforePlay_ = {geometry_.Factor(), geometry_.FitMode(), zoomCommand_, geometry_.GetPagePointOfScroll()};
     playZoom_.Start(geometry_.Factor());
     playing_ = true;
     // The performance scrolls the page itself: its view is the whole window.
     ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_NEVER);
-    litNotes_.clear();
+    lit_.Clear();
     playingMeasure_ = 0;
     Refresh(false);
 }
@@ -1121,7 +795,7 @@ double CPellumView::ApplyPlayZoom(double ratio)
         RebuildPageImage();
     }
     // The lit notes are drawn from the line-free page at the playing zoom.
-    overlay_ = RenderPageImage(currentPage_, {}, true);
+    lit_.Overlay() = RenderPageImage(currentPage_, {}, true);
     Refresh(false);
     return geometry_.Factor() / old;
 }
@@ -1131,8 +805,8 @@ void CPellumView::EndPlayback(bool forgetZoom)
     if (!playing_)
         return;
     playing_ = false;
-    litNotes_.clear();
-    overlay_.reset();
+    lit_.Clear();
+    lit_.Overlay().reset();
     playRegion_.reset();
     if (forgetZoom)
         playZoom_.Forget();
@@ -1162,8 +836,8 @@ void CPellumView::CancelPlayback()
     if (!playing_)
         return;
     playing_ = false;
-    litNotes_.clear();
-    overlay_.reset();
+    lit_.Clear();
+    lit_.Overlay().reset();
     playRegion_.reset();
     playZoom_.Forget();
     MeasureClientArea();
@@ -1221,104 +895,25 @@ void CPellumView::ShowPreparedPage(PreparedPage& page)
         return;
     const bool rendered = page.PageImage() != nullptr;
     int previous = currentPage_;
-    page.Exchange(&previous, &pageImage_, &playRegion_, &overlay_);
-    ForgetShownPage();
+    page.Exchange(&previous, &page_.Image(), &playRegion_, &lit_.Overlay());
+    page_.Forget();
     currentPage_ = shown;
     if (CPageNumberEdit* box = frame_.PageBox())
         box->SetPageNumber(shown + 1);
-    litNotes_.clear();
+    lit_.Clear();
     // The tint follows the passage onto the new page.
-    selectionRects_.clear();
-    hasSelectionRegion_ = playRegion_ != nullptr;
-    hasSelectionRects_ = false;
-    if (playRegion_) {
-        for (const gfx::Rect& rect : playRegion_->Rectangles())
-            selectionRects_.push_back({rect.left, rect.top, rect.right, rect.bottom});
-        hasSelectionRects_ = !(selectionRects_.size() == 1 && selectionRects_.front() == PageRect{0, 0, 1, 1});
-    }
+    tint_.Take(playRegion_.get());
     if (!rendered) {
         // Rendering failed or came late: this page is drawn directly.
         RebuildPageImage();
-        overlay_ = RenderPageImage(currentPage_, {}, true);
+        lit_.Overlay() = RenderPageImage(currentPage_, {}, true);
     }
     Refresh(false);
 }
 
-void CPellumView::RefreshPageRect(const PageRect& rect)
-{
-    const DevicePoint a = geometry_.PageToDevice({rect.left, rect.top});
-    const DevicePoint b = geometry_.PageToDevice({rect.right, rect.bottom});
-    RefreshRect(wxRect(wxPoint(a.x - 1, a.y - 1), wxPoint(b.x + 1, b.y + 1)), false);
-}
-
 void CPellumView::DrawPlayingNotes(const std::vector<PageRect>& rectangles, bool lit)
 {
-    for (const PageRect& rect : rectangles) {
-        if (rect.left < 0)
-            continue;
-        // Every sounding note comes again at each change: only the notes
-        // that light or go out are repainted.
-        auto at = std::find(litNotes_.begin(), litNotes_.end(), rect);
-        if (lit == (at != litNotes_.end()))
-            continue;
-        if (lit)
-            litNotes_.push_back(rect);
-        else
-            litNotes_.erase(at);
-        RefreshPageRect(rect);
-    }
-}
-
-void CPellumView::DrawLitNotes(cairo_t* cr)
-{
-    if (litNotes_.empty())
-        return;
-    cairo_save(cr);
-    for (const PageRect& rect : litNotes_) {
-        const DevicePoint a = geometry_.PageToDevice({rect.left, rect.top});
-        const DevicePoint b = geometry_.PageToDevice({rect.right, rect.bottom});
-        cairo_rectangle(cr, a.x, a.y, b.x - a.x, b.y - a.y);
-    }
-    cairo_clip(cr);
-    const DevicePoint scroll = geometry_.ScrollPosition();
-    if (options_.liteBackOption == 1) {
-        // The paper of the sounding notes takes the background colour.
-        const Rgb back = ColorRefRgb(static_cast<uint32_t>(options_.backColorOption));
-        if (overlay_ && options_.IsEnhancedMode()) {
-            // Notes alone, without staff lines, on the background colour.
-            FillClip(cr, back);
-            cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
-            cairo_set_source_surface(cr, overlay_->Native(), -scroll.x, -scroll.y);
-            cairo_paint(cr);
-        } else {
-            cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
-            cairo_set_source_rgb(cr, back.red, back.green, back.blue);
-            cairo_paint(cr);
-        }
-    } else if (overlay_) {
-        // The line-free page's notes in the note colour, laid over the page
-        // so that only black turns: the option holds the colour's inverse.
-        const Rgb note = ColorRefRgb(InvertColor(static_cast<uint32_t>(options_.foreColorOption)));
-        cairo_push_group(cr);
-        cairo_set_source_surface(cr, overlay_->Native(), -scroll.x, -scroll.y);
-        cairo_paint(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
-        cairo_set_source_rgb(cr, note.red, note.green, note.blue);
-        cairo_paint(cr);
-        cairo_pop_group_to_source(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SCREEN);
-        cairo_paint(cr);
-    } else {
-        // Without the line-free page the page's black takes the option's colour.
-        const Rgb fore = ColorRefRgb(static_cast<uint32_t>(options_.foreColorOption));
-        cairo_set_operator(cr, CAIRO_OPERATOR_SCREEN);
-        cairo_set_source_rgb(cr, fore.red, fore.green, fore.blue);
-        cairo_paint(cr);
-    }
-    cairo_restore(cr);
+    lit_.Light(rectangles, lit);
 }
 
 void CPellumView::RestoreFromPageImage(int x, int y, int, int)

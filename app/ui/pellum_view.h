@@ -2,24 +2,31 @@
 // a chosen zoom, scrolls over it, turns pages, and lets the user click notes
 // and drag a band over the music to select a passage. Page images are drawn
 // by the score engine into Cairo images and copied to the window; the
-// selection tint and the band are composited over them.
+// selection tint and the band are composited over them. Its parts are
+// classes of their own: the page image, the mouse (ViewPointer) with the
+// band, the hover hint and the note preview, the selection tint, the lit
+// notes and the go-to dialogs.
 #pragma once
 
 #include "app/options/app_options.h"
 #include "app/options/draw_backend_choice.h"
-#include "app/hover_hint.h"
 #include "app/pellum_doc.h"
 #include "app/play_zoom.h"
-#include "platform/ui/screen_page.h"
+#include "app/ui/view_band.h"
+#include "app/ui/view_goto_dialogs.h"
+#include "app/ui/view_hover.h"
+#include "app/ui/view_lit_notes.h"
+#include "app/ui/view_note_preview.h"
+#include "app/ui/view_page_image.h"
+#include "app/ui/view_pointer.h"
+#include "app/ui/view_selection_tint.h"
 #include "app/view_geometry.h"
 #include "playback/performance_view.h"
 #include "platform/gfx/surface.h"
 #include "score/model/scoreservices.h"
 
 #include <wx/scrolwin.h>
-#include <wx/timer.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -29,23 +36,12 @@ namespace app {
 class CMainFrame;
 class GoToDialogBase;
 
-// Pages turned or zoomed within this time of each other reuse the memory
-// of the page before; after it the process comes back to its size at rest.
-inline constexpr int kSpareMemoryIdleMs = 2000;
-
 // What a command's menu item or button shows.
 struct CommandState {
     bool enabled = true;
     bool checked = false;
     bool handled = false;
 };
-
-// The box (rubber band) over the music: pressed, dragged, drawn when the
-// button is let go, then marked as the selection.
-enum class BandState { kNone, kPressed, kDragging, kDrawn, kMarked };
-// How a marked band is framed: as the selection it made, or as a marker
-// when it selected nothing.
-enum class BandMark { kNone, kSelection, kMarker };
 
 class CPellumView : public wxScrolledCanvas, public playback::PerformanceView {
 public:
@@ -64,35 +60,22 @@ public:
     void OnGoToMessage(int request, int number);
 
     void GoToPage(int index);
-    // "Jump to Measure" and "Go to Page": the open dialog gets the focus,
-    // else a new one opens.
-    void ShowGoToDialog(int command);
-    GoToDialogBase* MeasureDialog() const { return measureDialog_; }
-    GoToDialogBase* PageDialog() const { return pageDialog_; }
+    GoToDialogBase* MeasureDialog() const { return goTo_.MeasureDialog(); }
+    GoToDialogBase* PageDialog() const { return goTo_.PageDialog(); }
     // Full size (0), fit into window (1) or fit width (2), unless already so.
     void ApplyViewMode(int mode);
     int CurrentPage() const { return currentPage_; }
     const ViewGeometry& Geometry() const { return geometry_; }
     int ZoomCommand() const { return zoomCommand_; }
     // An open go-to-page dialog follows the numbering.
-    void SetPageNumbering(bool on);
-    bool PageNumbering() const { return pageNumbering_; }
+    void SetPageNumbering(bool on) { goTo_.SetPageNumbering(on); }
+    bool PageNumbering() const { return goTo_.PageNumbering(); }
     // The document chose another instrument: the selection tint follows.
     void OnInstrumentSelected() { RefreshSelectionRegion(); }
-    // Tune Guitar: the tuner repeats the open strings of the piece's guitar.
-    void TuneGuitar();
 
-    BandState BoxState() const { return boxState_; }
-    BandMark BoxFlag() const { return boxFlag_; }
-    const score::PageRect& MarkedBox() const { return markedBox_; }
-    bool HasSelectionRegion() const { return hasSelectionRects_; }
-
-    // The pointer rests at a page point: its shape, the status-line hint and
-    // the tooltip follow what lies there (pellum_view_hover.cpp).
-    void UpdateHover(PagePoint at);
-    // The pointer left the view: the hint goes.
-    void ClearHover();
-    const HoverHint& Hover() const { return hover_; }
+    // The band dragged over the music and the box it marked.
+    const ViewBand& Band() const { return band_; }
+    bool HasSelectionRegion() const { return tint_.ShowsPassage(); }
 
     // The help id of the mark under a point of the window (client pixels);
     // 0 when none or without a score.
@@ -106,9 +89,9 @@ public:
     void SetFirstPaintHandler(std::function<void()> handler) { firstPaint_ = std::move(handler); }
     bool HasPaintedPage() const { return paintedPage_; }
     // The page on screen is held by the display server, not in memory here.
-    bool PageKeptByDisplay() const { return shownPage_.Held(); }
+    bool PageKeptByDisplay() const { return page_.Held(); }
     // True while memory is kept for a next page (given back when pages rest).
-    bool HoldsSpareMemory() const { return shownPage_.HoldsSpare(); }
+    bool HoldsSpareMemory() const { return page_.HoldsSpare(); }
 
     // The page image of the current page, rendered for `rect` (empty: the
     // whole page area) at the current zoom.
@@ -130,8 +113,7 @@ public:
     bool Playing() const { return playing_; }
     // The playing zoom and what playback ends at.
     const PlayZoom& PlayingZoom() const { return playZoom_; }
-    const std::vector<score::PageRect>& LitNotes() const { return litNotes_; }
-    int PlayingMeasure() const { return playingMeasure_; }
+    const std::vector<score::PageRect>& LitNotes() const { return lit_.Notes(); }
 
     // PerformanceView
     bool RenderPageImage(std::unique_ptr<platform::gfx::Surface>* image, int page, const score::PageRect& part,
@@ -146,18 +128,13 @@ public:
     void SetPlayingMeasure(int measure) override;
 
 private:
+    // The view's mouse handling, a class of its own, acts on its state.
+    friend class ViewPointer;
+
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnScroll(wxScrollWinEvent& event);
     void OnMouseWheel(wxMouseEvent& event);
-    void OnLeftDown(wxMouseEvent& event);
-    void OnLeftUp(wxMouseEvent& event);
-    void OnLeftDoubleClick(wxMouseEvent& event);
-    void OnMotion(wxMouseEvent& event);
-    void OnCaptureLost(wxMouseCaptureLostEvent& event);
-    // Sounds what a press hit (pellum_view_preview.cpp); true when it sounds.
-    bool PreviewPress(const score::HitRecord& hit);
-    void EndNotePreview();
 
     void ResetViewState();
     // Pushes the geometry's sizes and scroll position to the window.
@@ -173,62 +150,28 @@ private:
     void ZoomLevel(int command);
     void OnPageKey(int command);
     void RebuildPageImage();
-    // Moves the page to a pixmap of the display server like `like`; the
-    // page stays in our memory where that fails.
-    void KeepPageOnServer(cairo_surface_t* like);
-    // The page on the server is out of date; its memory waits for the next.
-    void ForgetShownPage();
-    // Memory kept for the next page is given back once pages stop changing.
-    void TrimSpareMemoryLater();
-    void TrimSpareMemory();
     bool RefreshSelectionRegion();
     void ClearSelection();
     void BoxToSelection();
     void ShowSelection(int id);
     void CopyToClipboard();
-    void EraseBox();
-    wxRect BandDeviceRect() const;
-    bool PerformanceActive() const { return playing_; }
-    bool IsPlaying() const { return playing_; }
-    void DrawLitNotes(struct _cairo* cr);
-    void RefreshPageRect(const score::PageRect& rect);
 
     void DrawPage(struct _cairo* cr, const wxRect& clip);
-    void CloseGoToDialogs();
 
     CMainFrame& frame_;
-    // The button's press closed the help popup: its release does nothing.
-    bool helpPopupClosed_ = false;
     CPellumDoc& document_;
     AppOptions& options_;
     DrawBackEndChoice& backEnds_;
     ViewGeometry geometry_;
     int currentPage_ = 0;
-    bool pageNumbering_ = false;
     int zoomCommand_ = kCmdZoomFirst;
     int selectionCommand_ = 0;
-    bool tracking_ = false;
-    BandState boxState_ = BandState::kNone;
-    BandMark boxFlag_ = BandMark::kNone;
-    int boxPage_ = 0;
-    wxPoint anchor_;
-    wxPoint lastPoint_;
-    PagePoint lastPagePoint_;
-    wxRect trackedRect_;      // the band in client pixels at the scroll position it was drawn
-    DevicePoint trackedScroll_;
-    score::PageRect markedBox_;
-    score::PageRect lastSelectedBox_;
-    score::HitRecord hitRecord_;
-    HoverHint hover_;
-    bool hitTested_ = false;
+    ViewBand band_;
+    ViewHover hover_;
+    ViewNotePreview preview_;
     bool lyricSheet_ = false;
-    std::unique_ptr<platform::gfx::Surface> pageImage_;
-    platform::ScreenPage shownPage_; // pageImage_ moved to the display server (then let go)
-    wxTimer spareMemoryTimer_;
-    std::chrono::steady_clock::time_point lastPageKept_; // a page kept soon after is a quick turn
-    std::vector<score::PageRect> selectionRects_;
-    bool hasSelectionRegion_ = false;
-    bool hasSelectionRects_ = false;
+    ViewPageImage page_;
+    ViewSelectionTint tint_;
     bool inSizeHandler_ = false;
     bool paintedPage_ = false;
     std::function<void()> firstPaint_;
@@ -242,11 +185,10 @@ private:
         PagePoint corner;
     } beforePlay_;
     int playingMeasure_ = 0;
-    std::vector<score::PageRect> litNotes_;
-    std::unique_ptr<platform::gfx::Surface> overlay_; // the line-free page the lit notes are drawn from
+    ViewLitNotes lit_;
     std::unique_ptr<platform::gfx::GdiRegion> playRegion_;
-    GoToDialogBase* measureDialog_ = nullptr;
-    GoToDialogBase* pageDialog_ = nullptr;
+    ViewGoToDialogs goTo_;
+    ViewPointer pointer_;
 };
 
 } // namespace app

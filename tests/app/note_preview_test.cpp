@@ -99,6 +99,21 @@ TEST(NotePreviewTest, OnlyNotesChordsAndTablatureClefsPreview)
         EXPECT_FALSE(IsPreviewAction(action)) << action;
 }
 
+TEST(NotePreviewTest, APressThatShouldSoundButDoesNotEndsWithoutABand)
+{
+    struct Case {
+        int action;
+        bool sounded;
+        bool endsBand;
+    } cases[] = {
+        {kActionPlayNote, false, true}, {kActionPlayChord, false, true}, {kActionShowTuning, false, true},
+        {kActionPlayNote, true, false}, {kActionShowTuning, true, false},
+        {kActionSetPlayer, false, false}, {kActionCommand, false, false}, {kActionNone, false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PressEndsBand(c.action, c.sounded), c.endsBand) << c.action << " sounded " << c.sounded;
+}
+
 TEST(NotePreviewTest, AHitWithoutAModelOrOfAnotherKindSoundsNothing)
 {
     testing_support::TempEnvironment environment;

@@ -251,10 +251,10 @@ TEST_F(BrevilonWindowTest, ABandOverTheMusicBecomesTheSelection)
     Mouse(wxEVT_LEFT_DOWN, wxPoint(5, 5), true);
     Mouse(wxEVT_MOTION, wxPoint(client.x / 2, client.y / 3), true);
     Mouse(wxEVT_MOTION, wxPoint(client.x - 10, client.y / 2), true);
-    EXPECT_EQ(View().BoxState(), BandState::kDrawn);
+    EXPECT_EQ(View().Band().State(), BandState::kDrawn);
     Mouse(wxEVT_LEFT_UP, wxPoint(client.x - 10, client.y / 2), false);
-    EXPECT_EQ(View().BoxState(), BandState::kMarked);
-    EXPECT_EQ(View().BoxFlag(), BandMark::kSelection) << "the band covers music";
+    EXPECT_EQ(View().Band().State(), BandState::kMarked);
+    EXPECT_EQ(View().Band().Mark(), BandMark::kSelection) << "the band covers music";
     EXPECT_FALSE(document_->IsFullScoreSelected());
     EXPECT_TRUE(View().HasSelectionRegion());
     testing_support::SaveScreenshot(*frame_, "brevilon_band_selection");

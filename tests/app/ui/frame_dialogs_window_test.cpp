@@ -194,7 +194,7 @@ TEST_F(FrameDialogsWindowTest, JumpToMeasureClampsAndShowsTheMeasure)
     testing_support::PumpEvents();
     EXPECT_EQ(dialog->NumberBox()->GetValue(), "60") << "clamped to the last measure";
     EXPECT_EQ(View().CurrentPage(), document_->PageCount() - 1);
-    EXPECT_EQ(View().BoxState(), BandState::kMarked) << "the measure is marked";
+    EXPECT_EQ(View().Band().State(), BandState::kMarked) << "the measure is marked";
     testing_support::SaveScreenshot(*frame_, "jump_to_measure_frame");
     testing_support::SaveScreenshot(*dialog, "jump_to_measure_dialog");
     dialog->Close();

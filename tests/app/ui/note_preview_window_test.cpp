@@ -161,12 +161,12 @@ TEST_F(NotePreviewWindowTest, APressOnANoteHeadSoundsItWithItsPartsInstrumentUnt
     // Held: nothing releases it while the button is down.
     testing_support::PumpEvents(20);
     EXPECT_FALSE(WasSent(NoteOn(sounding, 0)));
-    EXPECT_EQ(View().BoxState(), BandState::kPressed) << "a note that sounds keeps the press for a drag";
+    EXPECT_EQ(View().Band().State(), BandState::kPressed) << "a note that sounds keeps the press for a drag";
 
     Mouse(wxEVT_LEFT_UP, point);
     EXPECT_TRUE(testing_support::PumpUntil([&] { return WasSent(NoteOn(sounding, 0)); }, 400))
         << "the release ends the note once it has sounded its least time";
-    EXPECT_EQ(View().BoxState(), BandState::kNone);
+    EXPECT_EQ(View().Band().State(), BandState::kNone);
 }
 
 TEST_F(NotePreviewWindowTest, APressOnTheTuneSoundsItsOwnPitchAndProgram)

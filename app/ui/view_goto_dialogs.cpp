@@ -1,18 +1,27 @@
-// The score view's dialogs and the view modes the options sheet sets: at
-// most one go-to dialog of each kind, opened at the offset its kind
-// remembers and closed with the view.
+// The score view's go-to dialogs.
+#include "app/ui/view_goto_dialogs.h"
+
 #include "app/frame_ids.h"
-#include "app/help_topics.h"
-#include "app/ui/goto_dialogs.h"
 #include "app/help/ui/help_popup.h"
+#include "app/help_topics.h"
+#include "app/options/app_options.h"
+#include "app/pellum_doc.h"
+#include "app/ui/goto_dialogs.h"
 #include "app/ui/main_frame.h"
-#include "app/ui/pellum_view.h"
 
 #include <wx/textctrl.h>
 
+#include <algorithm>
+
 namespace app {
 
-void CPellumView::ShowGoToDialog(int command)
+ViewGoToDialogs::ViewGoToDialogs(CMainFrame& frame, CPellumDoc& document, AppOptions& options, GoToSend send)
+    : frame_(frame), document_(document), options_(options), send_(std::move(send)),
+      pageNumbering_(options.pageNoOption != 0)
+{
+}
+
+void ViewGoToDialogs::Show(int command, int currentPage)
 {
     GoToDialogBase*& slot = command == kCmdJumpToMeasure ? measureDialog_ : pageDialog_;
     if (slot) {
@@ -20,7 +29,6 @@ void CPellumView::ShowGoToDialog(int command)
         slot->NumberBox()->SetFocus();
         return;
     }
-    auto send = [this](int request, int number) { OnGoToMessage(request, number); };
     GoToDialogBase* dialog = nullptr;
     if (command == kCmdJumpToMeasure) {
         int x = 0, y = 0;
@@ -28,13 +36,13 @@ void CPellumView::ShowGoToDialog(int command)
         const int last = document_.LastMeasureOnPage(document_.PageCount() - 1, &x, &y);
         if (last <= 0)
             return;
-        const int current = document_.FirstMeasureOnPage(currentPage_, &x, &y);
+        const int current = document_.FirstMeasureOnPage(currentPage, &x, &y);
         static bool seeded = false;
         if (!seeded) {
             seeded = true;
             MeasureDialogOffset() = {options_.measurePosition.x, options_.measurePosition.y};
         }
-        dialog = new ChooseMeasureDialog(&frame_, current, last, std::max(first, 0), send, &slot);
+        dialog = new ChooseMeasureDialog(&frame_, current, last, std::max(first, 0), send_, &slot);
     } else {
         if (!document_.HasPages())
             return;
@@ -43,35 +51,23 @@ void CPellumView::ShowGoToDialog(int command)
             seeded = true;
             PageDialogOffset() = {options_.pagePosition.x, options_.pagePosition.y};
         }
-        dialog = new ChoosePageDialog(&frame_, currentPage_ + 1, document_.PageCount(),
-                                      document_.File().GetFirstPageNumber(), pageNumbering_, send, &slot);
+        dialog = new ChoosePageDialog(&frame_, currentPage + 1, document_.PageCount(),
+            document_.File().GetFirstPageNumber(), pageNumbering_, send_, &slot);
     }
-    SetWindowHelpId(dialog, kHelpIdDialogBase + (command == kCmdJumpToMeasure ? kDialogJumpToMeasure : kDialogGoToPage));
+    SetWindowHelpId(
+        dialog, kHelpIdDialogBase + (command == kCmdJumpToMeasure ? kDialogJumpToMeasure : kDialogGoToPage));
     dialog->Place();
     dialog->Show();
 }
 
-void CPellumView::ApplyViewMode(int mode)
-{
-    if (playZoom_.RequestViewMode(mode))
-        return;
-    if (mode == kFitIntoWindow || mode == kFitWidth) {
-        if (geometry_.FitMode() != mode)
-            SetFitMode(mode);
-    } else if (mode == 0 && (geometry_.FitMode() != kFitNone || zoomCommand_ != kCmdZoomFirst)) {
-        geometry_.SetFitModeField(kFitNone);
-        ZoomLevel(kCmdZoomFirst);
-    }
-}
-
-void CPellumView::SetPageNumbering(bool on)
+void ViewGoToDialogs::SetPageNumbering(bool on)
 {
     pageNumbering_ = on;
     if (auto* dialog = dynamic_cast<ChoosePageDialog*>(pageDialog_))
         dialog->SetNumbering(on);
 }
 
-void CPellumView::CloseGoToDialogs()
+void ViewGoToDialogs::Close()
 {
     for (GoToDialogBase* dialog : {measureDialog_, pageDialog_}) {
         if (dialog) {

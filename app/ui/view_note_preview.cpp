@@ -1,19 +1,19 @@
-// The score view's note previews: a press on a note, a chord symbol or a
-// tablature clef sounds it until the release, and Tune Guitar starts the
-// tuner on the piece's guitar strings.
+// The score view's note previews, played by the frame's playback session.
+#include "app/ui/view_note_preview.h"
+
 #include "app/note_preview.h"
+#include "app/pellum_doc.h"
 #include "app/playback_session.h"
 #include "app/ui/frame_playback.h"
 #include "app/ui/main_frame.h"
-#include "app/ui/pellum_view.h"
+#include "score/model/scoreservices.h"
 
 using playback::MidiPlaybackController;
-
 using score::HitRecord;
 
 namespace app {
 
-bool CPellumView::PreviewPress(const HitRecord& hit)
+bool ViewNotePreview::Press(const HitRecord& hit)
 {
     // Notes sound only through a MIDI output; without one the click acts on release.
     if (!IsPreviewAction(hit.clickAction) || frame_.Playback().MidiOutCount() <= 0)
@@ -22,14 +22,14 @@ bool CPellumView::PreviewPress(const HitRecord& hit)
     return PreviewHit(frame_.EnsureSession().Controller(), hit);
 }
 
-void CPellumView::EndNotePreview()
+void ViewNotePreview::End()
 {
     // The tuner keeps repeating: only its own window ends it.
     if (PlaybackSession* session = frame_.Session())
         session->Controller().EndPreview(false);
 }
 
-void CPellumView::TuneGuitar()
+void ViewNotePreview::TuneGuitar()
 {
     PlaybackSession& session = frame_.EnsureSession();
     MidiPlaybackController& controller = session.Controller();

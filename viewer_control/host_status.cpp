@@ -1,7 +1,6 @@
 // The status text and bar mode the control shows its host.
 #include "viewer_control/host_status.h"
 
-#include <cstdio>
 
 namespace viewer {
 

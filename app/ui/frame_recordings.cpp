@@ -326,6 +326,9 @@ void FrameRecordings::SelectDrive(int drive)
 void FrameRecordings::SyncSourceChosen(int message)
 {
     frame_.Playback().StartDevices();
+    // After shutdown the sound side never starts, so a late answer finds no source.
+    if (!source_)
+        return;
     switch (message) {
     case kMsgSyncUseMidi:
         source_->OnUseMidiChosen();

@@ -192,6 +192,22 @@ TEST_F(LaterDevicesTest, TheFirstPlayStartsTheSoundSideAndPlaysAtTheChosenSpeed)
     EXPECT_EQ(frame_->GetPlayState(), kShowStopped);
 }
 
+// The sync-source prompt can answer after the frame has shut down, before the
+// sound side ever started: every answer then does nothing.
+TEST_F(LaterDevicesTest, ASyncSourceAnswerAfterShutdownDoesNothing)
+{
+    options_.firstLogin = 0;
+    document_ = std::make_unique<CPellumDoc>(host_);
+    frame_ = new CMainFrame(options_, *document_, DeviceStart::kLater);
+    frame_->SetSize(1000, 700);
+    ASSERT_TRUE(OpenAndShow(app_test::WriteScore(env_.Root() / "piece.mtd", 24, "Late Answer")));
+    frame_->Playback().Shutdown();
+    for (int message : {kMsgSyncUseMidi, kMsgSyncChooseTrack, kMsgSyncDiscInserted, kMsgSyncAudioFile}) {
+        frame_->Playback().Recordings().SyncSourceChosen(message);
+        EXPECT_FALSE(frame_->Playback().DevicesStarted()) << message;
+    }
+}
+
 TEST_F(FramePlaybackTest, StartDelayWaitsAndStopCancels)
 {
     FramePlayback& playback = frame_->Playback();

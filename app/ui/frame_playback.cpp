@@ -4,7 +4,7 @@
 #include "app/ui/balloon_tip.h"
 
 #include "app/options/app_options.h"
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/instrument_choices.h"
 #include "app/pellum_doc.h"
 #include "app/playback_session.h"

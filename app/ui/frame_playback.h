@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/device_menu.h"
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/help_topics.h"
 #include "app/menu_model.h"
 #include "app/music_manager.h"

@@ -4,7 +4,7 @@
 #include "app/accelerators.h"
 #include "app/desktop/command_line.h"
 #include "app/context_commands.h"
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/music_command_rules.h"
 #include "app/option_commands.h"
 #include "app/options/options_model.h"

@@ -3,7 +3,7 @@
 
 #include "app/first_paint/first_paint_report.h"
 #include "app/desktop/first_run.h"
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/desktop/install_manifest.h"
 #include "app/desktop/registration.h"
 #include "app/ui/html_windows.h"

@@ -1,7 +1,7 @@
 // The score view's dialogs and the view modes the options sheet sets: at
 // most one go-to dialog of each kind, opened at the offset its kind
 // remembers and closed with the view.
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/help_topics.h"
 #include "app/ui/goto_dialogs.h"
 #include "app/help/ui/help_popup.h"

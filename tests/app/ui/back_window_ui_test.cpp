@@ -4,7 +4,7 @@
 // the command disabled, ending the music goes back when the options say so,
 // and the after-install question plays or ends the program.
 #include "app/desktop/execute_command.h"
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/pellum_doc.h"
 #include "app/ui/frame_back.h"
 #include "app/ui/frame_screen.h"

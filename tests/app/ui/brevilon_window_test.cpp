@@ -1,7 +1,7 @@
 // The program's window as a user meets it: a score opened and its first page
 // painted, zoom in and out, next and previous page, and a band dragged over
 // the music that becomes the selection. Screenshots go to the screenshot folder.
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/pellum_doc.h"
 #include "app/ui/frame_files.h"
 #include "app/ui/main_frame.h"

@@ -487,8 +487,8 @@ TEST_F(BrevilonWindowTest, ThePopupTempoSliderSetsTheSpeedWhileItIsDragged)
 TEST_F(BrevilonWindowTest, RecentFilesInTheFileMenuOpenTheirScores)
 {
     const auto other = app_test::WriteScore(env_.Root() / "other.mtd", 4, "Other Piece");
-    frame_->AddToRecentFiles(score_);
-    frame_->AddToRecentFiles(other);
+    frame_->Files().AddToRecentFiles(score_);
+    frame_->Files().AddToRecentFiles(other);
     ASSERT_EQ(frame_->Files().Recent().Items().size(), 2u);
     wxMenuItem* first = frame_->GetMenuBar()->FindItem(ToWindowId(kCmdRecentFileFirst));
     ASSERT_NE(first, nullptr);

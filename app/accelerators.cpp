@@ -1,7 +1,7 @@
 // The accelerator table.
 #include "app/accelerators.h"
 
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 
 namespace app {
 

@@ -3,7 +3,7 @@
 // worker were handed the context the performance started with.
 #pragma once
 
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 
 namespace app {
 

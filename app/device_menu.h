@@ -3,7 +3,7 @@
 // choice kept as the "MIDIDeviceIndex" option (0 the default, n device n - 1).
 #pragma once
 
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/menu_model.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 // Menus built from the open score.
 #include "app/document_menus.h"
 
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "platform/ascii_text.h"
 #include "platform/cp1252.h"
 #include "platform/resources.h"

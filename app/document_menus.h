@@ -3,7 +3,7 @@
 // the recordings it can follow and the MIDI choices of "Play using".
 #pragma once
 
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/menu_model.h"
 
 #include <cstdint>

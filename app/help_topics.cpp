@@ -3,7 +3,7 @@
 
 #include "app/device_menu.h"
 #include "app/document_menus.h"
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/play_controls.h"
 
 #include <array>

@@ -3,7 +3,7 @@
 
 #include "app/accelerators.h"
 #include "app/document_menus.h"
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 
 #include <array>
 #include <string_view>

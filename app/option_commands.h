@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/options/app_options.h"
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/menu_model.h"
 
 #include <span>

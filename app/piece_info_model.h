@@ -3,7 +3,7 @@
 // sheet opens on.
 #pragma once
 
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 
 #include <array>
 #include <functional>

@@ -3,7 +3,7 @@
 // turn tempo-control positions into the players' speed ratio.
 #pragma once
 
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/menu_model.h"
 #include "app/tempo_scale.h"
 

@@ -5,7 +5,7 @@
 // stays as the music left it, unless the user chose a zoom while it played.
 #pragma once
 
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/view_geometry.h"
 
 #include <functional>

@@ -2,7 +2,7 @@
 #include "app/playback_item_rules.h"
 
 #include "app/device_menu.h"
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/recording_source.h"
 
 namespace app {

@@ -4,7 +4,7 @@
 // supplies the dialogs, the view and the document through RecordingSourceHost.
 #pragma once
 
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/recording_texts.h"
 #include "playback/sync_source_messages.h"
 

@@ -1,7 +1,7 @@
 // Zoom, fit, scroll and page-key rules of the score view.
 #include "app/view_geometry.h"
 
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 
 #include <algorithm>
 #include <cmath>

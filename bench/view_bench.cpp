@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/options/app_options.h"
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/pellum_doc.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/pellum_view.h"

@@ -4,7 +4,7 @@
 #include "app/ui/frame_back.h"
 
 #include "app/desktop/execute_command.h"
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/options/app_options.h"
 #include "app/ui/licence_dialog.h"
 #include "app/ui/main_frame.h"

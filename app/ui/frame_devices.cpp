@@ -1,7 +1,7 @@
 // The main frame's MIDI playback devices: their menu, the choice and the watch.
 #include "app/ui/frame_devices.h"
 
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/options/app_options.h"
 #include "app/playback_item_rules.h"
 #include "app/playback_session.h"

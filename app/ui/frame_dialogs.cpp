@@ -3,7 +3,7 @@
 #include "app/ui/frame_dialogs.h"
 
 #include "app/desktop/web_links.h"
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/piece_info_model.h"
 #include "app/help_topics.h"
 #include "app/help/ui/help_popup.h"

@@ -1,7 +1,7 @@
 // The main frame's File menu: Open, Save as MIDI and the recent files.
 #include "app/ui/frame_files.h"
 
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/midi_export.h"
 #include "app/options/app_options.h"
 #include "app/pellum_doc.h"

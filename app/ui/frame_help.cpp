@@ -1,7 +1,7 @@
 // The main frame's help: the help book, its popup, F1 and What's This.
 #include "app/ui/frame_help.h"
 
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/pellum_view.h"
 #include "app/ui/tool_bar_combo.h"

@@ -4,7 +4,7 @@
 // the help commands of the Help menu.
 #pragma once
 
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/help_topics.h"
 #include "app/help/ui/help_popup.h"
 #include "app/ui/html_windows.h"

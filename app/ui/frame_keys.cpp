@@ -4,7 +4,7 @@
 #include "app/ui/frame_keys.h"
 
 #include "app/accelerators.h"
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/menu_keys.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/numeric_edit.h"

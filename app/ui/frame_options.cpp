@@ -2,7 +2,7 @@
 // (Edit > Quick Settings).
 #include "app/ui/frame_options.h"
 
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/help/ui/help_popup.h"
 #include "app/help_topics.h"
 #include "app/option_commands.h"

@@ -3,7 +3,7 @@
 
 #include "app/desktop/web_links.h"
 #include "app/device_menu.h"
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/help_topics.h"
 #include "app/instrument_choices.h"
 #include "app/menu_keys.h"

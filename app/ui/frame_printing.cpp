@@ -3,7 +3,7 @@
 // document through the print engine's printout.
 #include "app/ui/frame_printing.h"
 
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/options/app_options.h"
 #include "app/options/draw_backend_choice.h"
 #include "app/pellum_doc.h"

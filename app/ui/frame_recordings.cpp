@@ -2,7 +2,7 @@
 #include "app/ui/frame_recordings.h"
 
 #include "app/document_menus.h"
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/help_topics.h"
 #include "app/pellum_doc.h"
 #include "app/playback_item_rules.h"

@@ -1,7 +1,7 @@
 // The main frame's start delay: its popup and the wait before playing.
 #include "app/ui/frame_start_delay.h"
 
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/play_controls.h"
 #include "app/start_delay_rules.h"
 #include "app/ui/frame_playback.h"

@@ -4,7 +4,7 @@
 #include "app/accelerators.h"
 #include "app/desktop/command_line.h"
 #include "app/context_commands.h"
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/music_command_rules.h"
 #include "app/option_commands.h"
 #include "app/options/options_model.h"
@@ -606,56 +606,6 @@ bool CMainFrame::Destroy()
         dialogs_->Shutdown();
     view_ = nullptr;
     return wxFrame::Destroy();
-}
-
-void CMainFrame::SetBackWindow(ForeignWindow window, int startMode)
-{
-    back_->SetBackWindow(window, startMode);
-}
-
-void CMainFrame::SetBackWindowFromLaunch(ForeignWindow window, bool guitarMode, bool cdMode, bool editorMode)
-{
-    back_->SetBackWindowFromLaunch(window, guitarMode, cdMode, editorMode);
-}
-
-void CMainFrame::SetStartMode(int startMode)
-{
-    back_->Window().SetStartMode(startMode);
-}
-
-int CMainFrame::StartMode() const
-{
-    return back_->Window().StartMode();
-}
-
-void CMainFrame::SetupBackMode(const std::string& target)
-{
-    back_->SetupBackMode(target);
-}
-
-bool CMainFrame::CheckBackWindow()
-{
-    return back_->Window().Check();
-}
-
-void CMainFrame::ClearBackWindow()
-{
-    back_->Window().Clear();
-}
-
-void CMainFrame::SetLaunchedFromBrowser()
-{
-    screen_->SetLaunchedFromBrowser();
-}
-
-void CMainFrame::ShowForHandOver()
-{
-    screen_->ShowForHandOver();
-}
-
-void CMainFrame::AddToRecentFiles(const std::filesystem::path& path)
-{
-    files_->AddToRecentFiles(path);
 }
 
 } // namespace app

@@ -6,7 +6,6 @@
 #pragma once
 
 #include "app/options/app_options.h"
-#include "app/back_window.h"
 #include "app/options/draw_backend_choice.h"
 #include "app/pellum_doc.h"
 #include "app/performance_control.h"
@@ -104,18 +103,6 @@ public:
     FrameScreen& Screen() { return *screen_; }
     FrameFiles& Files() { return *files_; }
     FrameDialogs& Dialogs() { return *dialogs_; }
-
-    // What the application asks at start-up and on a hand-over, passed to the parts.
-    void SetBackWindow(ForeignWindow window, int startMode);
-    void SetBackWindowFromLaunch(ForeignWindow window, bool guitarMode, bool cdMode, bool editorMode);
-    void SetStartMode(int startMode);
-    int StartMode() const;
-    void SetupBackMode(const std::string& target);
-    bool CheckBackWindow();
-    void ClearBackWindow();
-    void SetLaunchedFromBrowser();
-    void ShowForHandOver();
-    void AddToRecentFiles(const std::filesystem::path& path);
 
 private:
     void CreateMenus();

@@ -2,7 +2,7 @@
 #include "app/ui/page_number_edit.h"
 
 #include "app/desktop/command_line.h"
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/ui/digit_box.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/pellum_view.h"

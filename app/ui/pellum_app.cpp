@@ -3,9 +3,12 @@
 
 #include "app/first_paint/first_paint_report.h"
 #include "app/desktop/first_run.h"
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/desktop/install_manifest.h"
 #include "app/desktop/registration.h"
+#include "app/ui/frame_back.h"
+#include "app/ui/frame_files.h"
+#include "app/ui/frame_screen.h"
 #include "app/ui/html_windows.h"
 #include "app/ui/licence_dialog.h"
 #include "app/ui/main_frame.h"
@@ -210,7 +213,7 @@ bool CPellumApp::StartUp()
         const auto now = std::chrono::steady_clock::now();
         if (frame_ && now - lastBackCheck_ >= std::chrono::seconds(1)) {
             lastBackCheck_ = now;
-            frame_->CheckBackWindow();
+            frame_->Back().Window().Check();
         }
         event.Skip();
     });
@@ -233,7 +236,7 @@ void CPellumApp::ContinueStartUp(bool postStartupRequest)
     if (!frame_)
         return;
     if (commandLine_.fromBrowser)
-        frame_->SetLaunchedFromBrowser();
+        frame_->Screen().SetLaunchedFromBrowser();
     // No splash to post it when it goes: the frame asks for its start-up work itself.
     startupRequestWaiting_ = postStartupRequest;
     // Told the window manager's frame first, the toolkit creates the window
@@ -277,10 +280,10 @@ void CPellumApp::ContinueStartUp(bool postStartupRequest)
                 frame_->RunCommand(kCmdPlay);
         });
     if (plan_.setBackTarget)
-        frame_->SetBackWindowFromLaunch(commandLine_.browserWindow, commandLine_.guitarMode, commandLine_.cdMode,
-                                        commandLine_.editorMode);
+        frame_->Back().SetBackWindowFromLaunch(
+            commandLine_.browserWindow, commandLine_.guitarMode, commandLine_.cdMode, commandLine_.editorMode);
     if (plan_.setupBackMode)
-        frame_->SetupBackMode(commandLine_.backToTarget);
+        frame_->Back().SetupBackMode(commandLine_.backToTarget);
     // Commands handed over meanwhile come after the start's own document.
     startupEnded_ = true;
     wxWakeUpIdle();
@@ -443,13 +446,13 @@ bool CPellumApp::OnExecuteCommand(const std::string& text)
         return false;
     if (text.empty()) {
         // A plain later start during start-up: nothing to do but come forward.
-        frame_->ShowForHandOver();
+        frame_->Screen().ShowForHandOver();
         return true;
     }
     ExecuteCommand command;
     if (!ParseExecuteCommand(text, &command))
         return false;
-    frame_->ShowForHandOver();
+    frame_->Screen().ShowForHandOver();
     if (command.setOpenMode)
         document_->SetTransientMarker(kDocumentArmed);
     bool handled = false;
@@ -462,11 +465,12 @@ bool CPellumApp::OnExecuteCommand(const std::string& text)
             currentReply_->Send(false);
     }
     // The sender is the program to go back to; its items choose how.
-    frame_->SetStartMode(kStartModeBackToWeb);
+    FrameBack& back = frame_->Back();
+    back.Window().SetStartMode(kStartModeBackToWeb);
     for (int startMode : command.startModes)
-        frame_->SetStartMode(startMode);
+        back.Window().SetStartMode(startMode);
     if (command.senderWindow != 0)
-        frame_->SetBackWindow(command.senderWindow, frame_->StartMode());
+        back.SetBackWindow(command.senderWindow, back.Window().StartMode());
     if (command.postCommand != 0) {
         const int id = command.postCommand;
         CallAfter([this, id] {
@@ -550,13 +554,13 @@ int CPellumApp::OnExit()
 void CPellumApp::ClearBackWindow()
 {
     if (frame_)
-        frame_->ClearBackWindow();
+        frame_->Back().Window().Clear();
 }
 
 void CPellumApp::AddToRecentFiles(const std::filesystem::path& path)
 {
     if (frame_)
-        frame_->AddToRecentFiles(path);
+        frame_->Files().AddToRecentFiles(path);
 }
 
 std::string CPellumApp::InstrumentMenuText(int entry) const

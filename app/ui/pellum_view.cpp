@@ -1,7 +1,7 @@
 // The score view: painting, zoom, navigation, selection and the pointer.
 #include "app/ui/pellum_view.h"
 
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/hint_text.h"
 #include "app/options/options_model.h"
 #include "app/page_renderer.h"

@@ -1,7 +1,7 @@
 // The score view's go-to dialogs.
 #include "app/ui/view_goto_dialogs.h"
 
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/help/ui/help_popup.h"
 #include "app/help_topics.h"
 #include "app/options/app_options.h"

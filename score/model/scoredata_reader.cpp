@@ -116,9 +116,9 @@ void FreeScoreModel(ScoreModel* model)
     delete model;
 }
 
-void SetScoreModelReleaseHook(ScoreModelReleaseHook hook)
+ScoreModelReleaseHook SetScoreModelReleaseHook(ScoreModelReleaseHook hook)
 {
-    releaseHook.store(hook);
+    return releaseHook.exchange(hook);
 }
 
 } // namespace score

@@ -273,8 +273,9 @@ int ReadScoreData(uint32_t size, int byteOrder, ReadCallback read, void* context
 void FreeScoreModel(ScoreModel* model);
 
 // Called by FreeScoreModel before a model goes, so that whoever keeps a
-// current context over it can drop that context.
+// current context over it can drop that context. Gives the hook it replaces,
+// so that one set for a while can be put back.
 using ScoreModelReleaseHook = void (*)(ScoreModel* model);
-void SetScoreModelReleaseHook(ScoreModelReleaseHook hook);
+ScoreModelReleaseHook SetScoreModelReleaseHook(ScoreModelReleaseHook hook);
 
 } // namespace score

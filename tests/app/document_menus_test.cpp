@@ -1,6 +1,6 @@
 // Menus that follow the open score, from a demo score and from small models.
 #include "app/document_menus.h"
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/pellum_doc.h"
 #include "app_test_scores.h"
 #include "score/model/scoremodel.h"

@@ -1,7 +1,7 @@
 // Which commands rest when there is no music to act on.
 #include "app/music_command_rules.h"
 
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the device and stored choice a device item makes, and the source a Play
 // using item chooses.
 #include "app/device_menu.h"
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/playback_item_rules.h"
 #include "app/recording_source.h"
 

@@ -2,7 +2,7 @@
 // file, kept in the profile across runs.
 #include "app/recent_files.h"
 
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "playback/options_profile.h"
 #include "platform/app_profile.h"
 #include "support/temp_environment.h"

@@ -4,7 +4,7 @@
 #include "app/selection_snapshot.h"
 
 #include "app/pellum_doc.h"
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app_test_scores.h"
 #include "score/model/scorecontext.h"
 #include "support/stub_document_host.h"

@@ -49,9 +49,10 @@ TEST(ScoreDataTables, FreeingAModelTellsTheHookAndReleasesTheExtension)
     int released = 0;
     read.model->extension = std::make_unique<CountedExtension>(&released);
     ScoreModel* model = read.model.release();
-    SetScoreModelReleaseHook([](ScoreModel* m) { releasedModel = m; });
+    // The current context's own hook comes back for the tests after this one.
+    const score::ScoreModelReleaseHook previous = SetScoreModelReleaseHook([](ScoreModel* m) { releasedModel = m; });
     FreeScoreModel(model);
-    SetScoreModelReleaseHook(nullptr);
+    SetScoreModelReleaseHook(previous);
     EXPECT_EQ(releasedModel, model);
     EXPECT_EQ(released, 1);
     FreeScoreModel(nullptr);

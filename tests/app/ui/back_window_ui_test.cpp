@@ -4,7 +4,7 @@
 // the command disabled, ending the music goes back when the options say so,
 // and the after-install question plays or ends the program.
 #include "app/desktop/execute_command.h"
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/pellum_doc.h"
 #include "app/ui/frame_back.h"
 #include "app/ui/frame_screen.h"
@@ -170,7 +170,7 @@ TEST_F(BackWindowUiTest, BackRaisesTheWindowThatStartedThePlayerUntilItCloses)
     EXPECT_FALSE(BackEnabled());
 
     // Started with a window inside the other program: its top-level window is remembered.
-    frame_->SetBackWindowFromLaunch(other_.Child(), false, false, false);
+    frame_->Back().SetBackWindowFromLaunch(other_.Child(), false, false, false);
     EXPECT_EQ(frame_->Back().Window().Window(), other_.Top());
     wxButton* button = frame_->Back().Button();
     ASSERT_NE(button, nullptr);
@@ -187,13 +187,13 @@ TEST_F(BackWindowUiTest, BackRaisesTheWindowThatStartedThePlayerUntilItCloses)
     EXPECT_TRUE(other_.OnTop()) << "Back raised the other program's window";
 
     // The guitar-lesson program's start mode relabels the same button.
-    frame_->SetBackWindow(other_.Top(), kStartModeBackToGuitarLesson);
+    frame_->Back().SetBackWindow(other_.Top(), kStartModeBackToGuitarLesson);
     EXPECT_EQ(frame_->Back().Button(), button);
     EXPECT_EQ(button->GetLabel(), "Back to Fretor");
     EXPECT_TRUE(BackEnabled(kStartModeBackToGuitarLesson));
 
     other_.Close();
-    EXPECT_FALSE(frame_->CheckBackWindow()) << "idle processing forgets the closed window";
+    EXPECT_FALSE(frame_->Back().Window().Check()) << "idle processing forgets the closed window";
     EXPECT_FALSE(BackEnabled(kStartModeBackToGuitarLesson));
     frame_->RunCommand(kStartModeBackToGuitarLesson);
     EXPECT_TRUE(frame_->IsShown()) << "Back with nowhere to go does nothing";
@@ -201,7 +201,7 @@ TEST_F(BackWindowUiTest, BackRaisesTheWindowThatStartedThePlayerUntilItCloses)
 
 TEST_F(BackWindowUiTest, TheEndOfTheMusicGoesBackWhenTheOptionsSaySo)
 {
-    frame_->SetBackWindowFromLaunch(other_.Top(), false, false, false);
+    frame_->Back().SetBackWindowFromLaunch(other_.Top(), false, false, false);
     BringPlayerToFront();
     ASSERT_TRUE(frame_->StartPlayback());
     frame_->RunCommand(kCmdStop);
@@ -225,7 +225,7 @@ TEST_F(BackWindowUiTest, AfterInstallNoPlaysThePiece)
 {
     wxString question;
     AnswerAfterInstall(wxID_CANCEL, &question);
-    frame_->SetupBackMode("");
+    frame_->Back().SetupBackMode("");
     ASSERT_TRUE(testing_support::PumpUntil([&] { return !question.empty(); }));
     EXPECT_EQ(question, "Would you like to go back for your sample music?");
     ASSERT_NE(frame_->Back().Button(), nullptr);
@@ -243,7 +243,7 @@ TEST_F(BackWindowUiTest, AfterInstallYesGoesOnToTheTargetAndEndsThePlayer)
     });
     wxString question;
     AnswerAfterInstall(wxID_OK, &question);
-    frame_->SetupBackMode("Fret Sage");
+    frame_->Back().SetupBackMode("Fret Sage");
     EXPECT_EQ(frame_->Back().Button()->GetLabel(), "Go on to view CD");
     EXPECT_TRUE(BackEnabled(kStartModeGoOnToCd)) << "a target is somewhere to go";
     ASSERT_TRUE(testing_support::PumpUntil([&] { return closed; }));
@@ -256,7 +256,7 @@ TEST_F(BackWindowUiTest, AfterInstallYesGoesOnToTheTargetAndEndsThePlayer)
 TEST_F(BackWindowUiTest, AWindowStartedByAnotherProgramKeepsTheUsersMaximisedFlag)
 {
     options_.Profile().WriteString("Window", "10,20,810,620 1");
-    frame_->SetLaunchedFromBrowser();
+    frame_->Screen().SetLaunchedFromBrowser();
     EXPECT_TRUE(frame_->Screen().LaunchedFromBrowser());
     frame_->Close(true);
     frame_ = nullptr;

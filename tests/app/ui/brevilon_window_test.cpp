@@ -1,7 +1,7 @@
 // The program's window as a user meets it: a score opened and its first page
 // painted, zoom in and out, next and previous page, and a band dragged over
 // the music that becomes the selection. Screenshots go to the screenshot folder.
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/pellum_doc.h"
 #include "app/ui/frame_files.h"
 #include "app/ui/main_frame.h"
@@ -487,8 +487,8 @@ TEST_F(BrevilonWindowTest, ThePopupTempoSliderSetsTheSpeedWhileItIsDragged)
 TEST_F(BrevilonWindowTest, RecentFilesInTheFileMenuOpenTheirScores)
 {
     const auto other = app_test::WriteScore(env_.Root() / "other.mtd", 4, "Other Piece");
-    frame_->AddToRecentFiles(score_);
-    frame_->AddToRecentFiles(other);
+    frame_->Files().AddToRecentFiles(score_);
+    frame_->Files().AddToRecentFiles(other);
     ASSERT_EQ(frame_->Files().Recent().Items().size(), 2u);
     wxMenuItem* first = frame_->GetMenuBar()->FindItem(ToWindowId(kCmdRecentFileFirst));
     ASSERT_NE(first, nullptr);

@@ -2,7 +2,7 @@
 // measure move the view, the options sheet writes only what changed, the
 // piece information sheet shows a demo score's fields, and the Open dialog
 // starts in a folder of scores and remembers where a file came from.
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/options/open_folder_settings.h"
 #include "app/options/options_model.h"
 #include "app/pellum_doc.h"

@@ -3,7 +3,7 @@
 // following, the start delay, the tempo commands, the MIDI device menu, a
 // balloon that times out, and the help book opened at a topic.
 #include "app/device_menu.h"
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/pellum_doc.h"
 #include "app/play_controls.h"
 #include "app/playback_session.h"

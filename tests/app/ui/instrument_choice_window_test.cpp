@@ -5,7 +5,7 @@
 // toolbar's box is tinted around, ticked and, in "Chosen Instrument" mode,
 // plays alone; a selection command stops the performance before it changes
 // what plays.
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/midi_export.h"
 #include "app/pellum_doc.h"
 #include "app/playback_session.h"

@@ -8,7 +8,7 @@
 // button.
 #include "main_frame_test.h"
 
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/printing/print_engine.h"
 #include "app/ui/frame_music_manager.h"
 #include "app/ui/frame_balloons.h"

@@ -5,7 +5,7 @@
 // options, and the support report tells the graphics mode and the MIDI
 // device in use.
 #include "app/options/app_options.h"
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/options/options_model.h"
 #include "app/playback_session.h"
 #include "app/ui/frame_playback.h"

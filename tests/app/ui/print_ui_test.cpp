@@ -1,7 +1,7 @@
 // Printing's windows: the program's print dialog opens over the print
 // settings and returns the choices, a library piece prints through it to a
 // PDF file, and a print preview of the engine's sheets builds.
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/printing/ui/desktop_printing.h"
 #include "app/ui/main_frame.h"
 #include "app/printing/ui/print_options_dialog.h"

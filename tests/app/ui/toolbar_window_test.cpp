@@ -1,7 +1,7 @@
 // The main window's toolbar as a user meets it: the tempo slider popup
 // dismissed without changing the speed, the two rows of a narrow window, and
 // the controls that have nothing to act on without a document.
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/ui/frame_playback.h"
 #include "app/ui/frame_start_delay.h"
 #include "app/ui/main_frame.h"

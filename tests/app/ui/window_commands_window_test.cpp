@@ -3,7 +3,7 @@
 // no two items of a menu share an access key, the pointer over a note shows
 // its hint on the status line with the note pointer, and F1 opens the page
 // of the dialog or toolbar control that has the focus.
-#include "app/frame_ids.h"
+#include "app/commands/frame_ids.h"
 #include "app/help_topics.h"
 #include "app/hover_hint.h"
 #include "app/hint_text.h"

@@ -233,8 +233,14 @@ void CDownloadService::OnFirstData(const std::shared_ptr<CDownBack>& download)
     // Wakes the reader, which reads only a document.
     download->SetKind(kind);
     if (kind == kDownloadKindRefused) {
-        ReportDownloadFailure(download);
         download->Cancel();
+        // Told here, not posted: a transfer that has already ended has its
+        // end queued behind this decision, and that end lets go of the
+        // download before a posted report would find it current.
+        if (!download->failureReported_.exchange(true) && failureState_ == 0) {
+            failureState_ = 1;
+            OnDownloadFailed(false);
+        }
     }
 }
 

@@ -270,10 +270,11 @@ TEST_F(DownloadServiceTest, StoppingMidStreamEndsTheReaderWithoutAFailure)
 }
 
 // Until every kept thread waits for the next download (bounded).
-bool KeptThreadsAllWaiting()
+// Waits for what other threads do while the control's thread runs nothing.
+bool WaitWithoutPumping(const std::function<bool()>& done)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (viewer::WaitingThreads() < viewer::kMaxWaitingThreads) {
+    while (!done()) {
         if (std::chrono::steady_clock::now() > end)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -281,8 +282,14 @@ bool KeptThreadsAllWaiting()
     return true;
 }
 
+bool KeptThreadsAllWaiting()
+{
+    return WaitWithoutPumping([] { return viewer::WaitingThreads() >= viewer::kMaxWaitingThreads; });
+}
+
 // Downloads run on threads kept from one to the next: whatever way one ends
-// (whole, stopped or replaced midway, refused, a reply), the next starts no
+// (whole, stopped or replaced midway, refused, even once its body is all in,
+// a reply), the next starts no
 // thread and its document arrives whole; none are left beyond those kept.
 TEST_F(DownloadServiceTest, KeptThreadsServeDownloadAfterDownload)
 {
@@ -304,8 +311,12 @@ TEST_F(DownloadServiceTest, KeptThreadsServeDownloadAfterDownload)
     reply.contentType = "text/plain";
     reply.body = "OK";
     server.Serve("/reply.asp", reply);
+    LoopbackReply icon;
+    icon.contentType = "image/png";
+    icon.body = PatternBytes(3000);
+    server.Serve("/icon.png", icon);
 
-    enum class Ending { kWhole, kStopped, kReplaced, kRefused, kReply };
+    enum class Ending { kWhole, kStopped, kReplaced, kRefused, kRefusedWhole, kReply };
     struct Case {
         const char* what;
         Ending ending;
@@ -316,6 +327,7 @@ TEST_F(DownloadServiceTest, KeptThreadsServeDownloadAfterDownload)
         {"whole after a stop", Ending::kWhole},
         {"replaced midway", Ending::kReplaced},
         {"refused", Ending::kRefused},
+        {"refused after its whole body came", Ending::kRefusedWhole},
         {"a reply", Ending::kReply},
         {"whole at last", Ending::kWhole},
     };
@@ -359,6 +371,16 @@ TEST_F(DownloadServiceTest, KeptThreadsServeDownloadAfterDownload)
             EXPECT_EQ(caseCore.failures.size(), 1u);
             EXPECT_EQ(caseCore.DoneCount(), 0u);
             break;
+        case Ending::kRefusedWhole:
+            // The transfer ends before the control looks at the first data.
+            ASSERT_TRUE(service.StartDownload(server.Address("/icon.png"), 1));
+            ASSERT_TRUE(WaitWithoutPumping([&] { return service.CurrentDownload()->Stopped(); }));
+            ASSERT_TRUE(WaitForEnd());
+            host.PumpPending();
+            EXPECT_EQ(caseCore.failures.size(), 1u);
+            EXPECT_EQ(caseCore.DoneCount(), 0u);
+            EXPECT_TRUE(service.HasDownloadFailed());
+            break;
         case Ending::kReply:
             ASSERT_TRUE(service.StartDownload(server.Address("/reply.asp"), 2));
             ASSERT_TRUE(WaitForEnd());
@@ -367,7 +389,8 @@ TEST_F(DownloadServiceTest, KeptThreadsServeDownloadAfterDownload)
             break;
         }
         host.PumpPending();
-        EXPECT_TRUE(caseCore.failures.size() == (test.ending == Ending::kRefused ? 1u : 0u));
+        const bool refused = test.ending == Ending::kRefused || test.ending == Ending::kRefusedWhole;
+        EXPECT_TRUE(caseCore.failures.size() == (refused ? 1u : 0u));
         // Two downloads at once (the one replaced still ending) may need more.
         if (wereWaiting && test.ending != Ending::kReplaced) {
             EXPECT_EQ(viewer::ThreadsStarted(), started) << "a thread was started";

@@ -289,8 +289,8 @@ bool KeptThreadsAllWaiting()
 
 // Downloads run on threads kept from one to the next: whatever way one ends
 // (whole, stopped or replaced midway, refused, even once its body is all in,
-// a reply), the next starts no
-// thread and its document arrives whole; none are left beyond those kept.
+// a reply), the next starts no thread and its document arrives whole; none
+// are left beyond those kept.
 TEST_F(DownloadServiceTest, KeptThreadsServeDownloadAfterDownload)
 {
     LoopbackReply whole;

@@ -91,7 +91,7 @@ public:
                      std::unique_ptr<PcmSink> sink, const BuiltinSynthOptions& options)
         : EnginePort(kPcmSampleRate, client), module_(module), synth_(synth), sink_(std::move(sink)),
           paced_(sink_->IsPaced()), tailFrames_(std::max(options.tailFrames, 0)), gain_(options.gain),
-          gainFactor_(options.gainFactor)
+          gainFactor_(options.gainFactor), openFallbackSink_(options.openFallbackSink)
     {
         FollowGain();
         StartEngine();
@@ -239,8 +239,13 @@ private:
             FollowGain();
             module_.render(synth_, kBlockFrames, block);
             if (!sink_->Write(block, kBlockFrames)) {
-                // A device gone wrong: keep time without it rather than stall the stream.
-                sink_ = MakeNullPcmSink();
+                // A device gone wrong: keep time without it rather than stall
+                // the stream. The replacement counts on from the blocks
+                // played, as the pending reports' frames do.
+                const int64_t before = rendered_.load(std::memory_order_relaxed);
+                sink_ = openFallbackSink_ ? openFallbackSink_(before) : nullptr;
+                if (!sink_)
+                    sink_ = MakeNullPcmSink(kNullSinkBufferFrames, MonotonicNanoseconds, SleepUntilNanoseconds, before);
                 sink_->Write(block, kBlockFrames);
             }
             rendered_.fetch_add(kBlockFrames, std::memory_order_release);
@@ -259,6 +264,7 @@ private:
     int tailFrames_;
     double gain_;
     std::function<float()> gainFactor_;
+    std::function<std::unique_ptr<PcmSink>(int64_t)> openFallbackSink_;
     // Engine thread only.
     float appliedFactor_ = 1.0f;
     bool running_ = false;

@@ -2,6 +2,7 @@
 #include "viewer_control/kept_threads.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -55,27 +56,29 @@ void Loop(std::shared_ptr<State> state, Slot* slot, std::function<void()> task)
 
 class KeptThreads {
 public:
-    ~KeptThreads()
+    // The process ends (or the module's statics go): nothing may run after.
+    ~KeptThreads() { End(false); }
+
+    // Waiting threads end at once, a busy one after its task; every one is
+    // joined, so none runs on past this. A task is refused meanwhile, and
+    // after it too unless `reopen`.
+    void End(bool reopen)
     {
-        // The module is unloaded or the process ends: waiting threads end
-        // and are joined; one still running a task is left to finish.
-        std::vector<std::thread> ending;
+        std::vector<std::unique_ptr<Slot>> slots;
         {
             std::lock_guard lock(state_->mutex);
             state_->stopping = true;
             state_->waiting.clear();
-            for (const auto& slot : state_->slots) {
+            slots = std::move(state_->slots);
+            state_->slots.clear();
+            for (const auto& slot : slots)
                 slot->wake.notify_one();
-                if (!slot->thread.joinable())
-                    continue;
-                if (slot->busy)
-                    slot->thread.detach();
-                else
-                    ending.push_back(std::move(slot->thread));
-            }
         }
-        for (std::thread& thread : ending)
-            thread.join();
+        for (const auto& slot : slots)
+            if (slot->thread.joinable())
+                slot->thread.join();
+        std::lock_guard lock(state_->mutex);
+        state_->stopping = !reopen;
     }
 
     bool Run(std::function<void()> task)
@@ -151,6 +154,21 @@ std::size_t WaitingThreads()
 std::size_t ThreadsStarted()
 {
     return Threads().Started();
+}
+
+void EndKeptThreads()
+{
+    Threads().End(true);
+}
+
+void EndKeptThreadsAtExit()
+{
+    static const bool registered = [] {
+        // The pool itself is made first, so that its own end comes after this one.
+        Threads();
+        return std::atexit([] { Threads().End(false); }) == 0;
+    }();
+    (void)registered;
 }
 
 } // namespace viewer

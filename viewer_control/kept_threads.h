@@ -20,4 +20,13 @@ bool RunOnKeptThread(std::function<void()> task);
 std::size_t WaitingThreads();
 std::size_t ThreadsStarted();
 
+// Ends every kept thread and waits for it, one running a task once the task
+// is done: for when no download runs any more (the module is let go). A later
+// task starts a thread anew.
+void EndKeptThreads();
+// Ends the kept threads as the process ends, ahead of the exit clean-up of
+// every library set up before this call: OpenSSL frees a thread's own state
+// as the thread ends, but only until its clean-up has run. Once per process.
+void EndKeptThreadsAtExit();
+
 } // namespace viewer

@@ -401,6 +401,31 @@ TEST_F(DownloadServiceTest, KeptThreadsServeDownloadAfterDownload)
     service.AttachViewer(&core);
 }
 
+// The module let go (or the process ending) ends the kept threads, each
+// joined; a download after that starts threads anew and arrives whole.
+TEST_F(DownloadServiceTest, KeptThreadsEndWhenLetGoAndComeBackForTheNextDownload)
+{
+    LoopbackReply reply;
+    reply.contentType = "application/x-velmora";
+    reply.body = PatternBytes(20000);
+    server.Serve("/score.mtd", reply);
+    ASSERT_TRUE(service.StartDownload(server.Address("/score.mtd"), 1));
+    ASSERT_TRUE(WaitForDocumentDone());
+    ASSERT_TRUE(KeptThreadsAllWaiting());
+
+    viewer::EndKeptThreads();
+    EXPECT_EQ(viewer::WaitingThreads(), 0u);
+    const std::size_t started = viewer::ThreadsStarted();
+    FakeDownloadCore next;
+    service.AttachViewer(&next);
+    ASSERT_TRUE(service.StartDownload(server.Address("/score.mtd"), 1));
+    ASSERT_TRUE(host.PumpUntil([&] { return next.DoneCount() > 0 && !service.CurrentDownload(); }));
+    EXPECT_TRUE(next.Document() == reply.body);
+    EXPECT_GT(viewer::ThreadsStarted(), started);
+    EXPECT_TRUE(KeptThreadsAllWaiting());
+    service.AttachViewer(&core);
+}
+
 TEST_F(DownloadServiceTest, AStalledDownloadEndsThroughItsTimeOut)
 {
     LoopbackReply reply;

@@ -2,8 +2,8 @@
 #include "viewer_control/kept_threads.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -17,7 +17,6 @@ namespace {
 struct Slot {
     std::condition_variable wake;
     std::function<void()> task; // handed over, not yet taken
-    bool busy = true; // running a task (or about to)
     bool ended = false; // the thread has left its loop
     std::thread thread;
 };
@@ -39,7 +38,6 @@ void Loop(std::shared_ptr<State> state, Slot* slot, std::function<void()> task)
         // What the task holds (a download) goes before the thread waits.
         task = nullptr;
         std::unique_lock lock(state->mutex);
-        slot->busy = false;
         if (state->stopping || state->waiting.size() >= kMaxWaitingThreads) {
             slot->ended = true;
             return;
@@ -91,7 +89,6 @@ public:
             Slot* slot = state_->waiting.back();
             state_->waiting.pop_back();
             slot->task = std::move(task);
-            slot->busy = true;
             lock.unlock();
             slot->wake.notify_one();
             return true;

@@ -206,8 +206,10 @@ public:
         if (frames <= 0)
             return true;
         uint64_t bytes = static_cast<uint64_t>(frames) * kBytesPerFrame;
-        if (dataBytes_ + bytes > kMaxDataBytes)
+        if (dataBytes_ + bytes > kMaxDataBytes) {
+            errno = EFBIG;
             return false;
+        }
         if (std::fwrite(samples, 1, bytes, file_) != bytes)
             return false;
         dataBytes_ += bytes;

@@ -22,7 +22,8 @@ public:
     virtual ~PcmSink() = default;
 
     // Writes `frames` frames of interleaved samples; a paced sink blocks until
-    // its buffer has room. False when the device failed.
+    // its buffer has room. False when the device failed (a file's sink
+    // leaves errno saying why).
     virtual bool Write(const int16_t* samples, int frames) = 0;
     //! Waits until `frames` frames can be written without blocking, or until
     //! frame `wake` (counted as FramesWritten counts) has been heard,

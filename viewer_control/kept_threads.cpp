@@ -17,6 +17,7 @@ namespace {
 struct Slot {
     std::condition_variable wake;
     std::function<void()> task; // handed over, not yet taken
+    std::function<void()> stop; // asks the running task to end soon
     bool ended = false; // the thread has left its loop
     std::thread thread;
 };
@@ -35,6 +36,12 @@ void Loop(std::shared_ptr<State> state, Slot* slot, std::function<void()> task)
 {
     for (;;) {
         task();
+        {
+            // Nothing runs to be stopped; the stop may refer to what the
+            // task holds, so it goes first.
+            std::lock_guard lock(state->mutex);
+            slot->stop = nullptr;
+        }
         // What the task holds (a download) goes before the thread waits.
         task = nullptr;
         std::unique_lock lock(state->mutex);
@@ -57,9 +64,9 @@ public:
     // The process ends (or the module's statics go): nothing may run after.
     ~KeptThreads() { End(false); }
 
-    // Waiting threads end at once, a busy one after its task; every one is
-    // joined, so none runs on past this. A task is refused meanwhile, and
-    // after it too unless `reopen`.
+    // Waiting threads end at once, a busy one once its task, told to stop,
+    // has ended; every one is joined, so none runs on past this. A task is
+    // refused meanwhile, and after it too unless `reopen`.
     void End(bool reopen)
     {
         std::vector<std::unique_ptr<Slot>> slots;
@@ -69,8 +76,12 @@ public:
             state_->waiting.clear();
             slots = std::move(state_->slots);
             state_->slots.clear();
-            for (const auto& slot : slots)
+            for (const auto& slot : slots) {
+                // A transfer stops now rather than run into its time-outs.
+                if (slot->stop)
+                    slot->stop();
                 slot->wake.notify_one();
+            }
         }
         for (const auto& slot : slots)
             if (slot->thread.joinable())
@@ -79,7 +90,7 @@ public:
         state_->stopping = !reopen;
     }
 
-    bool Run(std::function<void()> task)
+    bool Run(std::function<void()> task, std::function<void()> stop)
     {
         std::unique_lock lock(state_->mutex);
         if (state_->stopping)
@@ -89,11 +100,13 @@ public:
             Slot* slot = state_->waiting.back();
             state_->waiting.pop_back();
             slot->task = std::move(task);
+            slot->stop = std::move(stop);
             lock.unlock();
             slot->wake.notify_one();
             return true;
         }
         auto slot = std::make_unique<Slot>();
+        slot->stop = std::move(stop);
         try {
             slot->thread = std::thread(Loop, state_, slot.get(), std::move(task));
         } catch (const std::system_error&) {
@@ -138,9 +151,9 @@ KeptThreads& Threads()
 
 } // namespace
 
-bool RunOnKeptThread(std::function<void()> task)
+bool RunOnKeptThread(std::function<void()> task, std::function<void()> stop)
 {
-    return Threads().Run(std::move(task));
+    return Threads().Run(std::move(task), std::move(stop));
 }
 
 std::size_t WaitingThreads()

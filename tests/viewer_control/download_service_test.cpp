@@ -9,9 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <optional>
 #include <thread>
@@ -424,6 +430,48 @@ TEST_F(DownloadServiceTest, KeptThreadsEndWhenLetGoAndComeBackForTheNextDownload
     EXPECT_GT(viewer::ThreadsStarted(), started);
     EXPECT_TRUE(KeptThreadsAllWaiting());
     service.AttachViewer(&core);
+}
+
+// The kept threads' end (exit, the module let go) stops a transfer that is
+// still running rather than wait for its time-outs: here a server that takes
+// the connection and never answers, and time-outs longer than the wait.
+TEST_F(DownloadServiceTest, EndingTheKeptThreadsStopsATransferASilentServerHolds)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    platform::HttpGetOptions patient;
+    patient.connectTimeout = std::chrono::minutes(10);
+    patient.stallTimeout = std::chrono::minutes(10);
+    FakeDownloadCore silentCore;
+    CDownloadService silent(host, patient);
+    silent.AttachViewer(&silentCore);
+    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/score.mtd";
+    ASSERT_TRUE(silent.StartDownload(url, viewer::kDownloadModeDocument));
+    pollfd incoming{listener, POLLIN, 0};
+    ASSERT_EQ(::poll(&incoming, 1, 20000), 1);
+    const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(connection, 0);
+
+    std::atomic<bool> ended{false};
+    std::thread ender([&] {
+        viewer::EndKeptThreads();
+        ended = true;
+    });
+    EXPECT_TRUE(host.PumpUntil([&] { return ended.load(); }));
+    // A transfer that did not stop ends once the connection closes, and its
+    // reader once that end has come through the control's thread.
+    ::close(connection);
+    ::close(listener);
+    host.PumpUntil([&] { return ended.load(); });
+    ender.join();
+    silent.DetachViewer();
 }
 
 TEST_F(DownloadServiceTest, AStalledDownloadEndsThroughItsTimeOut)

@@ -7,6 +7,13 @@
 #include <cstdlib>
 #include <new>
 
+// The C library's own entry points: what operator new takes is counted here
+// once, even where heap_counter_libc.cpp counts malloc as well.
+extern "C" {
+void* __libc_malloc(size_t);
+void __libc_free(void*);
+}
+
 namespace {
 std::atomic<int64_t> heapInUse{0};
 std::atomic<int64_t> heapPeak{0};
@@ -14,13 +21,11 @@ constexpr size_t kHeader = alignof(std::max_align_t);
 
 void* CountedAllocate(size_t size)
 {
-    auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
+    auto* block = static_cast<unsigned char*>(__libc_malloc(size + kHeader));
     if (block == nullptr)
         throw std::bad_alloc();
     *reinterpret_cast<size_t*>(block) = size;
-    int64_t now = heapInUse.fetch_add(static_cast<int64_t>(size)) + static_cast<int64_t>(size);
-    int64_t peak = heapPeak.load();
-    while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) { }
+    CountHeapChange(static_cast<int64_t>(size));
     return block + kHeader;
 }
 
@@ -30,9 +35,16 @@ void CountedFree(void* pointer)
         return;
     auto* block = static_cast<unsigned char*>(pointer) - kHeader;
     heapInUse.fetch_sub(static_cast<int64_t>(*reinterpret_cast<size_t*>(block)));
-    std::free(block);
+    __libc_free(block);
 }
 } // namespace
+
+void CountHeapChange(int64_t bytes)
+{
+    int64_t now = heapInUse.fetch_add(bytes) + bytes;
+    int64_t peak = heapPeak.load();
+    while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) { }
+}
 
 void* operator new(size_t size)
 {

@@ -64,15 +64,19 @@ bool CDownBack::StartTask(std::function<void()> body)
         std::lock_guard lock(mutex_);
         ++running_;
     }
-    // `body` holds the download, so it lives until its task is told ended.
-    const bool started = RunOnKeptThread([this, body = std::move(body)] {
-        body();
-        {
-            std::lock_guard lock(mutex_);
-            --running_;
-        }
-        ended_.notify_all();
-    });
+    // `body` holds the download, so it lives until its task is told ended;
+    // the kept threads' end cancels it, so that it ends without waiting for
+    // a slow or silent server.
+    const bool started = RunOnKeptThread(
+        [this, body = std::move(body)] {
+            body();
+            {
+                std::lock_guard lock(mutex_);
+                --running_;
+            }
+            ended_.notify_all();
+        },
+        [this] { Cancel(); });
     if (!started) {
         std::lock_guard lock(mutex_);
         --running_;

@@ -2,8 +2,10 @@
 #include "viewer_control/download_service.h"
 
 #include "platform/ascii_text.h"
+#include "platform/http/curl_library.h"
 #include "resources/string_ids.h"
 #include "viewer_control/download_core.h"
+#include "viewer_control/kept_threads.h"
 
 namespace viewer {
 namespace {
@@ -142,6 +144,11 @@ bool CDownloadService::StartDownload(const std::string& address, int32_t mode)
         if (options.userAgent.empty())
             options.userAgent = GetUserAgent();
         current_ = download;
+        // The HTTP library (and OpenSSL under it) is set up before the kept
+        // threads' end at exit is arranged, so that they end before its
+        // clean-up and their TLS state goes with them.
+        platform::LoadCurlLibrary();
+        EndKeptThreadsAtExit();
         // The reader waits for the content decision from the start, so that
         // the first data starts no thread.
         if (!download->StartTask([this, download] { RunWorker(download); }))
@@ -233,8 +240,14 @@ void CDownloadService::OnFirstData(const std::shared_ptr<CDownBack>& download)
     // Wakes the reader, which reads only a document.
     download->SetKind(kind);
     if (kind == kDownloadKindRefused) {
-        ReportDownloadFailure(download);
         download->Cancel();
+        // Told here, not posted: a transfer that has already ended has its
+        // end queued behind this decision, and that end lets go of the
+        // download before a posted report would find it current.
+        if (!download->failureReported_.exchange(true) && failureState_ == 0) {
+            failureState_ = 1;
+            OnDownloadFailed(false);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -16,7 +17,7 @@ namespace {
 struct Slot {
     std::condition_variable wake;
     std::function<void()> task; // handed over, not yet taken
-    bool busy = true; // running a task (or about to)
+    std::function<void()> stop; // asks the running task to end soon
     bool ended = false; // the thread has left its loop
     std::thread thread;
 };
@@ -35,10 +36,15 @@ void Loop(std::shared_ptr<State> state, Slot* slot, std::function<void()> task)
 {
     for (;;) {
         task();
+        {
+            // Nothing runs to be stopped; the stop may refer to what the
+            // task holds, so it goes first.
+            std::lock_guard lock(state->mutex);
+            slot->stop = nullptr;
+        }
         // What the task holds (a download) goes before the thread waits.
         task = nullptr;
         std::unique_lock lock(state->mutex);
-        slot->busy = false;
         if (state->stopping || state->waiting.size() >= kMaxWaitingThreads) {
             slot->ended = true;
             return;
@@ -55,30 +61,36 @@ void Loop(std::shared_ptr<State> state, Slot* slot, std::function<void()> task)
 
 class KeptThreads {
 public:
-    ~KeptThreads()
+    // The process ends (or the module's statics go): nothing may run after.
+    ~KeptThreads() { End(false); }
+
+    // Waiting threads end at once, a busy one once its task, told to stop,
+    // has ended; every one is joined, so none runs on past this. A task is
+    // refused meanwhile, and after it too unless `reopen`.
+    void End(bool reopen)
     {
-        // The module is unloaded or the process ends: waiting threads end
-        // and are joined; one still running a task is left to finish.
-        std::vector<std::thread> ending;
+        std::vector<std::unique_ptr<Slot>> slots;
         {
             std::lock_guard lock(state_->mutex);
             state_->stopping = true;
             state_->waiting.clear();
-            for (const auto& slot : state_->slots) {
+            slots = std::move(state_->slots);
+            state_->slots.clear();
+            for (const auto& slot : slots) {
+                // A transfer stops now rather than run into its time-outs.
+                if (slot->stop)
+                    slot->stop();
                 slot->wake.notify_one();
-                if (!slot->thread.joinable())
-                    continue;
-                if (slot->busy)
-                    slot->thread.detach();
-                else
-                    ending.push_back(std::move(slot->thread));
             }
         }
-        for (std::thread& thread : ending)
-            thread.join();
+        for (const auto& slot : slots)
+            if (slot->thread.joinable())
+                slot->thread.join();
+        std::lock_guard lock(state_->mutex);
+        state_->stopping = !reopen;
     }
 
-    bool Run(std::function<void()> task)
+    bool Run(std::function<void()> task, std::function<void()> stop)
     {
         std::unique_lock lock(state_->mutex);
         if (state_->stopping)
@@ -88,12 +100,13 @@ public:
             Slot* slot = state_->waiting.back();
             state_->waiting.pop_back();
             slot->task = std::move(task);
-            slot->busy = true;
+            slot->stop = std::move(stop);
             lock.unlock();
             slot->wake.notify_one();
             return true;
         }
         auto slot = std::make_unique<Slot>();
+        slot->stop = std::move(stop);
         try {
             slot->thread = std::thread(Loop, state_, slot.get(), std::move(task));
         } catch (const std::system_error&) {
@@ -138,9 +151,9 @@ KeptThreads& Threads()
 
 } // namespace
 
-bool RunOnKeptThread(std::function<void()> task)
+bool RunOnKeptThread(std::function<void()> task, std::function<void()> stop)
 {
-    return Threads().Run(std::move(task));
+    return Threads().Run(std::move(task), std::move(stop));
 }
 
 std::size_t WaitingThreads()
@@ -151,6 +164,21 @@ std::size_t WaitingThreads()
 std::size_t ThreadsStarted()
 {
     return Threads().Started();
+}
+
+void EndKeptThreads()
+{
+    Threads().End(true);
+}
+
+void EndKeptThreadsAtExit()
+{
+    static const bool registered = [] {
+        // The pool itself is made first, so that its own end comes after this one.
+        Threads();
+        return std::atexit([] { Threads().End(false); }) == 0;
+    }();
+    (void)registered;
 }
 
 } // namespace viewer

@@ -90,10 +90,11 @@ private:
 
 class NullPcmSink final : public PcmSink {
 public:
-    NullPcmSink(int bufferFrames, NanoClock clock, NanoSleeper sleeper)
+    NullPcmSink(int bufferFrames, NanoClock clock, NanoSleeper sleeper, int64_t framesBefore)
         : bufferFrames_(std::max(bufferFrames, 1)), periodFrames_(std::max(bufferFrames_ / kPeriodsPerBuffer, 1)),
           clock_(std::move(clock)), sleeper_(std::move(sleeper))
     {
+        written_ = std::max<int64_t>(framesBefore, 0);
     }
 
     bool Write(const int16_t*, int frames) override
@@ -102,8 +103,9 @@ public:
             return true;
         int64_t now = clock_();
         if (!started_) {
+            // The frames counted before this sink have all been heard by now.
             started_ = true;
-            start_ = now;
+            start_ = now - NanosecondsToPlay(written_);
         }
         // A writer that fell behind left the device playing silence: what it
         // writes now starts sounding now.
@@ -204,8 +206,10 @@ public:
         if (frames <= 0)
             return true;
         uint64_t bytes = static_cast<uint64_t>(frames) * kBytesPerFrame;
-        if (dataBytes_ + bytes > kMaxDataBytes)
+        if (dataBytes_ + bytes > kMaxDataBytes) {
+            errno = EFBIG;
             return false;
+        }
         if (std::fwrite(samples, 1, bytes, file_) != bytes)
             return false;
         dataBytes_ += bytes;
@@ -271,9 +275,9 @@ std::unique_ptr<PcmSink> OpenAlsaPcmSink(const std::string& device, std::string*
     return nullptr;
 }
 
-std::unique_ptr<PcmSink> MakeNullPcmSink(int bufferFrames, NanoClock clock, NanoSleeper sleeper)
+std::unique_ptr<PcmSink> MakeNullPcmSink(int bufferFrames, NanoClock clock, NanoSleeper sleeper, int64_t framesBefore)
 {
-    return std::make_unique<NullPcmSink>(bufferFrames, std::move(clock), std::move(sleeper));
+    return std::make_unique<NullPcmSink>(bufferFrames, std::move(clock), std::move(sleeper), framesBefore);
 }
 
 std::unique_ptr<PcmSink> OpenWavFileSink(const std::filesystem::path& path, std::string* error)

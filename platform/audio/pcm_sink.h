@@ -22,7 +22,8 @@ public:
     virtual ~PcmSink() = default;
 
     // Writes `frames` frames of interleaved samples; a paced sink blocks until
-    // its buffer has room. False when the device failed.
+    // its buffer has room. False when the device failed (a file's sink
+    // leaves errno saying why).
     virtual bool Write(const int16_t* samples, int frames) = 0;
     //! Waits until `frames` frames can be written without blocking, or until
     //! frame `wake` (counted as FramesWritten counts) has been heard,
@@ -59,11 +60,15 @@ using NanoSleeper = std::function<void(int64_t deadline)>;
 int64_t MonotonicNanoseconds();
 void SleepUntilNanoseconds(int64_t deadline);
 
+inline constexpr int kNullSinkBufferFrames = 2048;
+
 // Plays nothing but takes frames at the pace a sound card with a buffer of
 // `bufferFrames` would: a writer that finds the buffer full sleeps until a
 // quarter of it (a period) has been played, as a card's interrupt wakes it.
-std::unique_ptr<PcmSink> MakeNullPcmSink(int bufferFrames = 2048, NanoClock clock = MonotonicNanoseconds,
-                                         NanoSleeper sleeper = SleepUntilNanoseconds);
+// A sink that takes over from a failed one counts on from `framesBefore`,
+// all of them heard, so the frames its writer reports keep their meaning.
+std::unique_ptr<PcmSink> MakeNullPcmSink(int bufferFrames = kNullSinkBufferFrames,
+    NanoClock clock = MonotonicNanoseconds, NanoSleeper sleeper = SleepUntilNanoseconds, int64_t framesBefore = 0);
 
 // A 16-bit stereo WAV file at kPcmSampleRate, its header completed when the
 // sink is destroyed (or on Drain). Null with `error` set when it cannot be created.

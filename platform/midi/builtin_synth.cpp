@@ -91,7 +91,7 @@ public:
                      std::unique_ptr<PcmSink> sink, const BuiltinSynthOptions& options)
         : EnginePort(kPcmSampleRate, client), module_(module), synth_(synth), sink_(std::move(sink)),
           paced_(sink_->IsPaced()), tailFrames_(std::max(options.tailFrames, 0)), gain_(options.gain),
-          gainFactor_(options.gainFactor)
+          gainFactor_(options.gainFactor), openFallbackSink_(options.openFallbackSink)
     {
         FollowGain();
         StartEngine();
@@ -196,8 +196,32 @@ private:
             tailLeft_ = tailFrames_;
     }
 
+    // A device gone wrong: keep time without it rather than stall the
+    // stream. The replacement counts on from the blocks played, as the
+    // pending reports' frames do. An owner that wants no replacement (a file
+    // that cannot hold the play) gets none: the engine goes quiet until closed.
+    bool TakeOverFromFailedSink(const int16_t* block)
+    {
+        const int64_t before = rendered_.load(std::memory_order_relaxed);
+        if (openFallbackSink_) {
+            std::unique_ptr<PcmSink> next = openFallbackSink_(before);
+            if (!next) {
+                sinkFailed_ = true;
+                DropReports();
+                return false;
+            }
+            sink_ = std::move(next);
+        } else {
+            sink_ = MakeNullPcmSink(kNullSinkBufferFrames, MonotonicNanoseconds, SleepUntilNanoseconds, before);
+        }
+        sink_->Write(block, kBlockFrames);
+        return true;
+    }
+
     bool Idle()
     {
+        if (sinkFailed_)
+            return true;
         return !paced_ && (!running_ || schedule_.Finished()) && tailLeft_ <= 0 && reportCount_ == 0
             && !HasMessages();
     }
@@ -220,7 +244,7 @@ private:
             }
             if (anyMessage && !paced_)
                 tailLeft_ = std::max(tailLeft_, static_cast<int64_t>(tailFrames_));
-            if (running_)
+            if (running_ && !sinkFailed_)
                 PlayDueEvents();
             if (Idle()) {
                 if (QuitRequested())
@@ -238,11 +262,8 @@ private:
             }
             FollowGain();
             module_.render(synth_, kBlockFrames, block);
-            if (!sink_->Write(block, kBlockFrames)) {
-                // A device gone wrong: keep time without it rather than stall the stream.
-                sink_ = MakeNullPcmSink();
-                sink_->Write(block, kBlockFrames);
-            }
+            if (!sink_->Write(block, kBlockFrames) && !TakeOverFromFailedSink(block))
+                continue;
             rendered_.fetch_add(kBlockFrames, std::memory_order_release);
             if (running_)
                 schedule_.Advance(kBlockFrames);
@@ -259,9 +280,11 @@ private:
     int tailFrames_;
     double gain_;
     std::function<float()> gainFactor_;
+    std::function<std::unique_ptr<PcmSink>(int64_t)> openFallbackSink_;
     // Engine thread only.
     float appliedFactor_ = 1.0f;
     bool running_ = false;
+    bool sinkFailed_ = false;   // nothing sounds any more
     int64_t tailLeft_ = 0;
     std::atomic<int64_t> reportFrame_{-1};   // read by the client during a report
     std::array<Report, kMaxPendingReports> reports_{};

@@ -129,6 +129,13 @@ struct BuiltinSynthOptions {
     std::function<float()> gainFactor;
     // The sink it plays into; empty: the sound card, or the null sink without one.
     std::function<std::unique_ptr<PcmSink>()> openSink;
+    // The sink that takes over when that one fails, counting on from the
+    // frames already played; empty: the null sink on the monotonic clock.
+    // Called on the engine thread at once after the refused write (errno
+    // still says why). One that gives no sink ends the sound: the engine
+    // plays nothing more, no position is reported, and the owner, told so
+    // by this call, stops the stream.
+    std::function<std::unique_ptr<PcmSink>(int64_t framesBefore)> openFallbackSink;
     // An unpaced sink renders only while a stream plays; after the end of a
     // stream this many frames let the last notes ring out.
     int tailFrames = 44100 / 2;

@@ -342,6 +342,114 @@ TEST(MidiStreamPacedPlay, ReportsArePostedWhenTheirFramesAreHeardWithAWakePerPer
     EXPECT_GT(endFrame / kBlock, 4 * wakeBound);
 }
 
+// Plays into a null sink on the test's clock until `fails` answers true; that
+// write and the next fail, as a device that went wrong mid-play.
+class FailingSink final : public platform::PcmSink {
+public:
+    FailingSink(std::unique_ptr<platform::PcmSink> inner, std::function<bool()> fails)
+        : inner_(std::move(inner)), fails_(std::move(fails))
+    {
+    }
+    bool Write(const int16_t* samples, int frames) override
+    {
+        if (failed_ || fails_())
+            return !(failed_ = true);
+        const bool written = inner_->Write(samples, frames);
+        written_ = inner_->FramesWritten();
+        return written;
+    }
+    bool WaitForRoom(int frames, int64_t wake) override { return inner_->WaitForRoom(frames, wake); }
+    int64_t Delay() override { return inner_->Delay(); }
+    void Drain() override { inner_->Drain(); }
+    void Drop() override { inner_->Drop(); }
+    bool IsPaced() const override { return true; }
+
+private:
+    std::unique_ptr<platform::PcmSink> inner_;
+    std::function<bool()> fails_;
+    bool failed_ = false;
+};
+
+// Counts the position reports as they are posted (on the engine's thread).
+class CountingHeardAtReport : public HeardAtReport {
+public:
+    using HeardAtReport::HeardAtReport;
+    void PostPlayerMessage(unsigned message, uintptr_t status, intptr_t value) override
+    {
+        HeardAtReport::PostPlayerMessage(message, status, value);
+        if (message == playback::kPlayPositionMessage)
+            ++positions;
+    }
+    std::atomic<int> positions{0};
+};
+
+// When the device fails, the null sink that takes over keeps the time and the
+// frame count: the reports still come as their frames are heard (a device's
+// buffer early at most, the frames it never played), never held back.
+TEST(MidiStreamPacedPlay, ReportsGoOnWhenTheDeviceFailsMidPlay)
+{
+    struct Case {
+        const char* what;
+        int failAfterPositions;   // -1: at the first block
+    };
+    const Case cases[] = {
+        {"at the first block", -1},
+        {"after the first note", 1},
+        {"after the tempo change", 17},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        std::atomic<int64_t> now{0};
+        std::atomic<int64_t> sleeps{0};
+        std::atomic<int> fallbacks{0};
+        auto nullSink = [&](int64_t framesBefore) {
+            return platform::MakeNullPcmSink(
+                platform::kNullSinkBufferFrames, [&] { return now.load(); },
+                [&](int64_t deadline) {
+                    ++sleeps;
+                    now = deadline;
+                },
+                framesBefore);
+        };
+        platform::BuiltinSynthOptions options;
+        options.reverb = false;
+        options.chorus = false;
+        CountingHeardAtReport* counting = nullptr;
+        options.openSink = [&] {
+            return std::make_unique<FailingSink>(
+                nullSink(0), [&] { return counting->positions.load() > test.failAfterPositions; });
+        };
+        options.openFallbackSink = [&](int64_t framesBefore) {
+            ++fallbacks;
+            return nullSink(framesBefore);
+        };
+        platform::SystemMidiOutDevices devices(options);
+        CMidiStream stream(&devices);
+        CountingHeardAtReport owner(stream, now, sleeps);
+        counting = &owner;
+        WritePiece(stream);
+        ASSERT_EQ(stream.Play(0, 0, -1), 0);
+        ASSERT_TRUE(owner.WaitForEnd());
+        EXPECT_EQ(fallbacks.load(), 1);
+        std::lock_guard lock(owner.mutex_);
+        std::vector<PostedMessage> positions;
+        for (size_t i = 0; i < owner.posted_.size(); ++i) {
+            const PostedMessage& posted = owner.posted_[i];
+            if (posted.message != playback::kPlayPositionMessage)
+                continue;
+            if (!positions.empty()) {
+                EXPECT_GT(posted.value, positions.back().value);
+                EXPECT_GT(posted.frame, positions.back().frame);
+            }
+            positions.push_back(posted);
+            EXPECT_GE(owner.heard_[i], posted.frame - platform::kNullSinkBufferFrames - kBlock)
+                << "tick " << posted.value;
+            EXPECT_LT(owner.heard_[i], posted.frame + kBlock) << "tick " << posted.value;
+        }
+        EXPECT_EQ(positions.size(), 32u);
+    }
+}
+
 // Writing into blocks.
 
 TEST(MidiStreamWrite, BlocksHold1360EventsAndFlagTheFirstOfEachTick)

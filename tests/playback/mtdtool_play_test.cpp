@@ -1,14 +1,18 @@
 // `mtdtool play`: every sample score plays into a WAV file that sounds, with a
 // position log in order, and its notes start where those of the fluidsynth
 // command's rendering of the same score's exported MIDI file start.
+#include "support/bounded_child.h"
 #include "support/temp_environment.h"
 #include "support/run_mtdtool.h"
 #include "tools/mtdtool/commands.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -112,6 +116,39 @@ TEST_F(MtdtoolPlayTest, WrongCommandLinesAndFilesAreRefused)
         MtdtoolOutcome o = RunMtdtool(c.words);
         EXPECT_EQ(o.status, c.status) << c.message;
         EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+    }
+}
+
+// A WAV file that refuses the audio part-way (a full disc, the file size
+// limit) ends the play at once with the reason and a failure, rather than
+// the rest going on in real time into nothing and the cut-off file passing
+// for a whole one.
+TEST_F(MtdtoolPlayTest, AWavFileThatFailsPartWayEndsThePlayWithTheReason)
+{
+    const char* binary = std::getenv("VELMORA_TEST_BINARY_DIR");
+    const std::string score = (std::filesystem::path(binary ? binary : ".") / "samples" / "trio.mtd").string();
+    struct Case {
+        std::string wav;
+        rlim_t fileSizeLimit;   // RLIM_INFINITY: none
+        std::string reason;
+    } cases[] = {
+        {"/dev/full", RLIM_INFINITY, "No space left on device"},
+        {Out("cut.wav"), 64 * 1024, "File too large"},
+    };
+    for (const Case& c : cases) {
+        const testing_support::BoundedOutcome run = testing_support::RunBounded([&] {
+            // As the tool's own main does: the limit fails the write instead of killing the process.
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{c.fileSizeLimit, c.fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            const MtdtoolOutcome outcome = RunMtdtool({"play", score, "--wav", c.wav});
+            return testing_support::ChildResult{outcome.status, outcome.out, outcome.err};
+        });
+        ASSERT_TRUE(run.ended) << "mtdtool play did not end writing " << c.wav;
+        EXPECT_EQ(run.result.status, mtdtool::kExitFailed) << c.wav;
+        EXPECT_NE(run.result.err.find("cannot write '" + c.wav + "': " + c.reason), std::string::npos)
+            << c.wav << ": " << run.result.err;
+        EXPECT_EQ(run.result.out, "") << c.wav;
     }
 }
 

@@ -9,9 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <optional>
 #include <thread>
@@ -270,10 +276,11 @@ TEST_F(DownloadServiceTest, StoppingMidStreamEndsTheReaderWithoutAFailure)
 }
 
 // Until every kept thread waits for the next download (bounded).
-bool KeptThreadsAllWaiting()
+// Waits for what other threads do while the control's thread runs nothing.
+bool WaitWithoutPumping(const std::function<bool()>& done)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (viewer::WaitingThreads() < viewer::kMaxWaitingThreads) {
+    while (!done()) {
         if (std::chrono::steady_clock::now() > end)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -281,9 +288,15 @@ bool KeptThreadsAllWaiting()
     return true;
 }
 
+bool KeptThreadsAllWaiting()
+{
+    return WaitWithoutPumping([] { return viewer::WaitingThreads() >= viewer::kMaxWaitingThreads; });
+}
+
 // Downloads run on threads kept from one to the next: whatever way one ends
-// (whole, stopped or replaced midway, refused, a reply), the next starts no
-// thread and its document arrives whole; none are left beyond those kept.
+// (whole, stopped or replaced midway, refused, even once its body is all in,
+// a reply), the next starts no thread and its document arrives whole; none
+// are left beyond those kept.
 TEST_F(DownloadServiceTest, KeptThreadsServeDownloadAfterDownload)
 {
     LoopbackReply whole;
@@ -304,8 +317,12 @@ TEST_F(DownloadServiceTest, KeptThreadsServeDownloadAfterDownload)
     reply.contentType = "text/plain";
     reply.body = "OK";
     server.Serve("/reply.asp", reply);
+    LoopbackReply icon;
+    icon.contentType = "image/png";
+    icon.body = PatternBytes(3000);
+    server.Serve("/icon.png", icon);
 
-    enum class Ending { kWhole, kStopped, kReplaced, kRefused, kReply };
+    enum class Ending { kWhole, kStopped, kReplaced, kRefused, kRefusedWhole, kReply };
     struct Case {
         const char* what;
         Ending ending;
@@ -316,6 +333,7 @@ TEST_F(DownloadServiceTest, KeptThreadsServeDownloadAfterDownload)
         {"whole after a stop", Ending::kWhole},
         {"replaced midway", Ending::kReplaced},
         {"refused", Ending::kRefused},
+        {"refused after its whole body came", Ending::kRefusedWhole},
         {"a reply", Ending::kReply},
         {"whole at last", Ending::kWhole},
     };
@@ -359,6 +377,16 @@ TEST_F(DownloadServiceTest, KeptThreadsServeDownloadAfterDownload)
             EXPECT_EQ(caseCore.failures.size(), 1u);
             EXPECT_EQ(caseCore.DoneCount(), 0u);
             break;
+        case Ending::kRefusedWhole:
+            // The transfer ends before the control looks at the first data.
+            ASSERT_TRUE(service.StartDownload(server.Address("/icon.png"), 1));
+            ASSERT_TRUE(WaitWithoutPumping([&] { return service.CurrentDownload()->Stopped(); }));
+            ASSERT_TRUE(WaitForEnd());
+            host.PumpPending();
+            EXPECT_EQ(caseCore.failures.size(), 1u);
+            EXPECT_EQ(caseCore.DoneCount(), 0u);
+            EXPECT_TRUE(service.HasDownloadFailed());
+            break;
         case Ending::kReply:
             ASSERT_TRUE(service.StartDownload(server.Address("/reply.asp"), 2));
             ASSERT_TRUE(WaitForEnd());
@@ -367,7 +395,8 @@ TEST_F(DownloadServiceTest, KeptThreadsServeDownloadAfterDownload)
             break;
         }
         host.PumpPending();
-        EXPECT_TRUE(caseCore.failures.size() == (test.ending == Ending::kRefused ? 1u : 0u));
+        const bool refused = test.ending == Ending::kRefused || test.ending == Ending::kRefusedWhole;
+        EXPECT_TRUE(caseCore.failures.size() == (refused ? 1u : 0u));
         // Two downloads at once (the one replaced still ending) may need more.
         if (wereWaiting && test.ending != Ending::kReplaced) {
             EXPECT_EQ(viewer::ThreadsStarted(), started) << "a thread was started";
@@ -376,6 +405,73 @@ TEST_F(DownloadServiceTest, KeptThreadsServeDownloadAfterDownload)
     EXPECT_TRUE(KeptThreadsAllWaiting());
     EXPECT_EQ(viewer::WaitingThreads(), viewer::kMaxWaitingThreads) << "more threads kept than wait";
     service.AttachViewer(&core);
+}
+
+// The module let go (or the process ending) ends the kept threads, each
+// joined; a download after that starts threads anew and arrives whole.
+TEST_F(DownloadServiceTest, KeptThreadsEndWhenLetGoAndComeBackForTheNextDownload)
+{
+    LoopbackReply reply;
+    reply.contentType = "application/x-velmora";
+    reply.body = PatternBytes(20000);
+    server.Serve("/score.mtd", reply);
+    ASSERT_TRUE(service.StartDownload(server.Address("/score.mtd"), 1));
+    ASSERT_TRUE(WaitForDocumentDone());
+    ASSERT_TRUE(KeptThreadsAllWaiting());
+
+    viewer::EndKeptThreads();
+    EXPECT_EQ(viewer::WaitingThreads(), 0u);
+    const std::size_t started = viewer::ThreadsStarted();
+    FakeDownloadCore next;
+    service.AttachViewer(&next);
+    ASSERT_TRUE(service.StartDownload(server.Address("/score.mtd"), 1));
+    ASSERT_TRUE(host.PumpUntil([&] { return next.DoneCount() > 0 && !service.CurrentDownload(); }));
+    EXPECT_TRUE(next.Document() == reply.body);
+    EXPECT_GT(viewer::ThreadsStarted(), started);
+    EXPECT_TRUE(KeptThreadsAllWaiting());
+    service.AttachViewer(&core);
+}
+
+// The kept threads' end (exit, the module let go) stops a transfer that is
+// still running rather than wait for its time-outs: here a server that takes
+// the connection and never answers, and time-outs longer than the wait.
+TEST_F(DownloadServiceTest, EndingTheKeptThreadsStopsATransferASilentServerHolds)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    platform::HttpGetOptions patient;
+    patient.connectTimeout = std::chrono::minutes(10);
+    patient.stallTimeout = std::chrono::minutes(10);
+    FakeDownloadCore silentCore;
+    CDownloadService silent(host, patient);
+    silent.AttachViewer(&silentCore);
+    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/score.mtd";
+    ASSERT_TRUE(silent.StartDownload(url, viewer::kDownloadModeDocument));
+    pollfd incoming{listener, POLLIN, 0};
+    ASSERT_EQ(::poll(&incoming, 1, 20000), 1);
+    const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(connection, 0);
+
+    std::atomic<bool> ended{false};
+    std::thread ender([&] {
+        viewer::EndKeptThreads();
+        ended = true;
+    });
+    EXPECT_TRUE(host.PumpUntil([&] { return ended.load(); }));
+    // A transfer that did not stop ends once the connection closes, and its
+    // reader once that end has come through the control's thread.
+    ::close(connection);
+    ::close(listener);
+    host.PumpUntil([&] { return ended.load(); });
+    ender.join();
+    silent.DetachViewer();
 }
 
 TEST_F(DownloadServiceTest, AStalledDownloadEndsThroughItsTimeOut)

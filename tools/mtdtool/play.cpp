@@ -15,8 +15,10 @@
 #include "platform/midi/midi_output.h"
 #include "tools/mtdtool/score_file.h"
 
+#include <cerrno>
 #include <charconv>
 #include <condition_variable>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -49,7 +51,8 @@ constexpr int kLowestTempoPercent = 10;
 constexpr int kHighestTempoPercent = 1000;
 
 // The player's owner: keeps each position with the audio frame it sounds at,
-// and wakes the command at the end of the play.
+// and wakes the command at the end of the play, or when the file refuses the
+// audio (a full disc) and the play cannot go on.
 class PlayRecorder : public PlayerEventSink {
 public:
     void SetStream(const CMidiStream* stream) { stream_ = stream; }
@@ -65,10 +68,25 @@ public:
         }
     }
 
+    void SinkFailed(int error)
+    {
+        std::lock_guard lock(mutex_);
+        sinkFailure_ = error;
+        ended_ = true;
+        changed_.notify_all();
+    }
+
     void WaitForEnd()
     {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return ended_; });
+    }
+
+    // The errno of the write the file refused; 0 when none was.
+    int SinkFailure()
+    {
+        std::lock_guard lock(mutex_);
+        return sinkFailure_;
     }
 
     struct Position {
@@ -86,6 +104,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     bool ended_ = false;
+    int sinkFailure_ = 0;
     std::vector<Position> positions_;
 };
 
@@ -206,11 +225,16 @@ int RunPlay(const CommandContext& context)
             return std::move(wav);
         return platform::MakeNullPcmSink();
     };
+    PlayRecorder recorder;
+    // A file that cannot take the rest ends the play: no other sink takes over.
+    options.openFallbackSink = [&recorder](int64_t) -> std::unique_ptr<platform::PcmSink> {
+        recorder.SinkFailed(errno ? errno : EIO);
+        return nullptr;
+    };
     platform::SystemMidiOutDevices devices(options);
     PrintingPrompt prompt(context.err);
     PropPageMIDI settings;
     NoTimers timers;
-    PlayRecorder recorder;
     uint32_t length = 0;
     {
         CMidiStream stream(&devices);
@@ -238,6 +262,10 @@ int RunPlay(const CommandContext& context)
         // Leaving, the stream's engine renders the last notes' release and closes the file.
     }
     MusicPlayer::ClearOwnerWindow();
+    if (const int failure = recorder.SinkFailure()) {
+        context.err << "mtdtool play: cannot write '" << arguments.wav << "': " << std::strerror(failure) << '\n';
+        return kExitFailed;
+    }
     std::vector<PlayRecorder::Position> positions = recorder.Positions();
     if (positionsFile) {
         for (const PlayRecorder::Position& position : positions) {

@@ -2,6 +2,7 @@
 // module may go, and its registration and removal.
 #include "fonts/program_fonts.h"
 #include "platform/com/com_registry.h"
+#include "viewer_control/kept_threads.h"
 #include "viewer_control/quillpad_registration.h"
 #include "viewer_control/module/quillpad.h"
 
@@ -46,7 +47,12 @@ QUILLPAD_EXPORT HRESULT DllGetClassObject(const Guid& clsid, const Guid& iid, vo
 
 QUILLPAD_EXPORT HRESULT DllCanUnloadNow()
 {
-    return quillpad::QuillpadModule().CanUnloadNow();
+    if (quillpad::QuillpadModule().CanUnloadNow() != S_OK)
+        return S_FALSE;
+    // No control is left, so no download runs: the threads kept for the
+    // next one end with the module rather than run on in code let go.
+    viewer::EndKeptThreads();
+    return S_OK;
 }
 
 namespace {

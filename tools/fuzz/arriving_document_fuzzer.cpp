@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/viewer_control/viewer_core_fakes.h"
+#include "viewer_control/save_name.h"
 #include "tools/fuzz/fuzz_root.h"
 
 namespace {
@@ -88,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     core.OnDocumentDone(false, result);
     core.OnDocumentInfo();
     core.SetPage(core.PagesReceived() - 1);
-    core.ChooseSaveName(false);
+    viewer::KindOfDocument(core.Reader());
+    viewer::SuggestedSaveName([&core](uint32_t tag) { return core.Reader().GetInfo(tag); }, core.GetTitle());
     core.OfferFonts();
 
     // Play fetches the document again into a temporary file.

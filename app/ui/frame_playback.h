@@ -81,11 +81,7 @@ public:
     // What the frame makes its session with.
     playback::TimerService* Timers() { return &timers_; }
     playback::Recordings* RecordingPlayers();
-    // For the frame, the view and the application, which reach them here.
-    int MidiOutCount() const;
-    void OnStartupRequest();
-    FrameMusicManager& Manager();
-
+    // The parts the frame, the view and the application reach directly.
     FrameDevices& Devices() { return *devices_; }
     FrameRecordings& Recordings() { return *recordings_; }
     FrameBalloons& Balloons() { return *balloons_; }

@@ -4,8 +4,8 @@
 // by the score engine into Cairo images and copied to the window; the
 // selection tint and the band are composited over them. Its parts are
 // classes of their own: the page image, the mouse (ViewPointer) with the
-// band, the hover hint and the note preview, the selection tint, the lit
-// notes and the go-to dialogs.
+// band, the hover hint and the note preview, the selection tint, the go-to
+// dialogs, and the playback display that the performance draws through.
 #pragma once
 
 #include "app/options/app_options.h"
@@ -32,7 +32,6 @@
 namespace app {
 
 class CMainFrame;
-class GoToDialogBase;
 
 // What a command's menu item or button shows.
 struct CommandState {

@@ -34,7 +34,6 @@ class CMainFrame;
 class CPellumDoc;
 class FrameBalloons;
 class FrameDevices;
-class FrameMusicManager;
 class FrameRecordings;
 class FrameStartDelay;
 class PlaybackSession;

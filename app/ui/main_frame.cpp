@@ -92,7 +92,8 @@ MusicFacts FactsOfMusic(CPellumDoc& document, PlaybackSession* session)
 } // namespace
 
 CMainFrame::CMainFrame(AppOptions& options, CPellumDoc& document, DeviceStart devices)
-    : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(platform::ResourceText(platform::kIdsAppTitle)), wxDefaultPosition, wxSize(1000, 800)),
+    : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(platform::ResourceText(platform::kIdsAppTitle)), wxDefaultPosition,
+              wxSize(1000, 800)),
       options_(options), document_(document), backEnds_(options), performance_([this] {
           return std::make_unique<PlaybackSession>(&playerMessages_, platform::BuiltinSynthOptions{},
                                                    playback_->RecordingPlayers(), playback_->Timers());
@@ -298,8 +299,8 @@ bool CMainFrame::OpenDocument(const std::filesystem::path& path)
         ComputeStartTempo(CurrentScoreContext(), nullptr, nullptr);
         RunCommand(kCmdATempo);
     }
-    const std::string title = document_.HasPages() ? document_.Title() + " - " + platform::ResourceText(platform::kIdsAppTitle)
-                                                   : platform::ResourceText(platform::kIdsAppTitle);
+    const std::string appTitle = platform::ResourceText(platform::kIdsAppTitle);
+    const std::string title = document_.HasPages() ? document_.Title() + " - " + appTitle : appTitle;
     SetTitle(wxString::FromUTF8(title));
     dialogs_->SetAboutPieceItem(document_.HasInfo("INAM") ? document_.InfoText("INAM") : std::string());
     // Every score may be saved as MIDI: the item stays in the menu.

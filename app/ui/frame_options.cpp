@@ -84,7 +84,7 @@ void FrameOptions::ShowOptionsSheet()
     sheet.Store(options_, effects);
     // The view numbers its pages as the sheet left the option.
     if (frame_.View())
-        frame_.View()->SetPageNumbering(options_.pageNoOption != 0);
+        frame_.View()->GoTo().SetPageNumbering(options_.pageNoOption != 0);
 }
 
 void FrameOptions::AppendMenus(wxMenu* edit)
@@ -114,7 +114,7 @@ bool FrameOptions::OnCommand(int id)
     case kCmdTogglePageNumbering:
         // The view and its go-to dialog number the pages the new way.
         if (view)
-            view->SetPageNumbering(options_.pageNoOption != 0);
+            view->GoTo().SetPageNumbering(options_.pageNoOption != 0);
         frame_.UpdatePanes();
         break;
     case kCmdToggleLiteBack:

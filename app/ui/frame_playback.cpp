@@ -170,21 +170,6 @@ playback::Recordings* FramePlayback::RecordingPlayers()
     return recordings_->Players();
 }
 
-int FramePlayback::MidiOutCount() const
-{
-    return devices_->MidiOutCount();
-}
-
-void FramePlayback::OnStartupRequest()
-{
-    balloons_->OnStartupRequest();
-}
-
-FrameMusicManager& FramePlayback::Manager()
-{
-    return balloons_->Manager();
-}
-
 void FramePlayback::AfterDocumentOpened()
 {
     ApplyDocumentMenus();
@@ -403,7 +388,7 @@ bool FramePlayback::OnCommand(int id)
         return true;
     case kCmdGoOnline: OpenWebLink(link, platform::kIdsPageGoOnline, nullptr, -1); return true;
     case kCmdCheckUpdates: OpenWebLink(link, platform::kIdsPageUpgradePlayer, nullptr, -1); return true;
-    case kCmdManageMusic: Manager().OnManageMusicFiles(); return true;
+    case kCmdManageMusic: balloons_->Manager().OnManageMusicFiles(); return true;
     case kCmdGuitarChords: ToggleGuitarChords(); return true;
     case kCmdNoteColor: PickColor(true); return true;
     case kCmdPlayBoxColor: PickColor(false); return true;
@@ -427,7 +412,7 @@ bool FramePlayback::OnUpdate(wxUpdateUIEvent& event, int id)
         event.Enable(document_.HasPages() && CurrentScoreContext() != nullptr);
         return true;
     case kCmdAdjustVolume:
-        event.Enable(MidiOutCount() > 0);
+        event.Enable(devices_->MidiOutCount() > 0);
         event.Check(VolumeDialog() != nullptr);
         return true;
     case kCmdChangeInstruments: event.Enable(document_.Model() != nullptr && !playing); return true;
@@ -436,7 +421,7 @@ bool FramePlayback::OnUpdate(wxUpdateUIEvent& event, int id)
     case kCmdGuitarChords: event.Enable(true); return true;
     case kCmdManageMusic:
         event.Enable(true);
-        event.Check(Manager().IsVisible());
+        event.Check(balloons_->Manager().IsVisible());
         return true;
     default: return false;
     }

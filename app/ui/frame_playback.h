@@ -34,7 +34,6 @@ class CMainFrame;
 class CPellumDoc;
 class FrameBalloons;
 class FrameDevices;
-class FrameMusicManager;
 class FrameRecordings;
 class FrameStartDelay;
 class PlaybackSession;
@@ -81,11 +80,7 @@ public:
     // What the frame makes its session with.
     playback::TimerService* Timers() { return &timers_; }
     playback::Recordings* RecordingPlayers();
-    // For the frame, the view and the application, which reach them here.
-    int MidiOutCount() const;
-    void OnStartupRequest();
-    FrameMusicManager& Manager();
-
+    // The parts the frame, the view and the application reach directly.
     FrameDevices& Devices() { return *devices_; }
     FrameRecordings& Recordings() { return *recordings_; }
     FrameBalloons& Balloons() { return *balloons_; }

@@ -18,6 +18,7 @@
 #include "app/ui/frame_keys.h"
 #include "app/ui/frame_music_manager.h"
 #include "app/ui/frame_options.h"
+#include "app/ui/frame_balloons.h"
 #include "app/ui/frame_playback.h"
 #include "app/ui/frame_printing.h"
 #include "app/ui/frame_screen.h"
@@ -65,12 +66,6 @@ namespace {
 constexpr int kMinimumWidth = 400;
 constexpr int kMinimumHeight = 300;
 
-std::string Resource(unsigned id)
-{
-    const char* text = platform::ResourceString(id);
-    return text ? text : "";
-}
-
 // A radio group always has one item on, but the view can be between zoom
 // levels (fitted, or zoomed on a box): a hidden last item of the group is
 // on then. The toolkit is GTK, whose library the process has loaded.
@@ -97,7 +92,8 @@ MusicFacts FactsOfMusic(CPellumDoc& document, PlaybackSession* session)
 } // namespace
 
 CMainFrame::CMainFrame(AppOptions& options, CPellumDoc& document, DeviceStart devices)
-    : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(Resource(platform::kIdsAppTitle)), wxDefaultPosition, wxSize(1000, 800)),
+    : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(platform::ResourceText(platform::kIdsAppTitle)), wxDefaultPosition,
+              wxSize(1000, 800)),
       options_(options), document_(document), backEnds_(options), performance_([this] {
           return std::make_unique<PlaybackSession>(&playerMessages_, platform::BuiltinSynthOptions{},
                                                    playback_->RecordingPlayers(), playback_->Timers());
@@ -207,7 +203,7 @@ void CMainFrame::CreateMenus()
     play->Append(ToWindowId(kCmdATempo), "'a &Tempo'");
 
     auto* help = new wxMenu;
-    help->Append(ToWindowId(kCmdAboutPiece), "&About This Piece");
+    help->Append(ToWindowId(kCmdAboutPiece), wxString::FromUTF8(platform::ResourceText(platform::kIdsAboutPiece)));
     help->Append(ToWindowId(kCmdAboutCopyright), "About &Copyright...");
     help->Append(ToWindowId(kCmdSystemInfo), "System &Info...");
     help->Append(ToWindowId(kCmdTuneGuitar), "&Tune Guitar", "Display Guitar Tuner");
@@ -287,7 +283,7 @@ bool CMainFrame::OpenDocument(const std::filesystem::path& path)
 {
     // The score that plays is going; the new one starts at its own zoom.
     if (view_)
-        view_->EndPlayback(true);
+        view_->Playback().EndPlayback(true);
     StopPlayback();
     const bool opened = document_.OnOpenDocument(path);
     // Without a document the box stays empty: there is no file to have no playable data.
@@ -303,8 +299,8 @@ bool CMainFrame::OpenDocument(const std::filesystem::path& path)
         ComputeStartTempo(CurrentScoreContext(), nullptr, nullptr);
         RunCommand(kCmdATempo);
     }
-    const std::string title = document_.HasPages() ? document_.Title() + " - " + Resource(platform::kIdsAppTitle)
-                                                   : Resource(platform::kIdsAppTitle);
+    const std::string appTitle = platform::ResourceText(platform::kIdsAppTitle);
+    const std::string title = document_.HasPages() ? document_.Title() + " - " + appTitle : appTitle;
     SetTitle(wxString::FromUTF8(title));
     dialogs_->SetAboutPieceItem(document_.HasInfo("INAM") ? document_.InfoText("INAM") : std::string());
     // Every score may be saved as MIDI: the item stays in the menu.
@@ -514,7 +510,7 @@ void CMainFrame::OnClose(wxCloseEvent& event)
 {
     // The manager's work waits inside the event loop: the frame stays until
     // it has stopped, and closing asks it to stop.
-    if (event.CanVeto() && playback_ && playback_->Manager().StopWorkBeforeClose()) {
+    if (event.CanVeto() && playback_ && playback_->Balloons().Manager().StopWorkBeforeClose()) {
         event.Veto();
         return;
     }
@@ -541,12 +537,12 @@ bool CMainFrame::StartPlayback()
     }
     PlaybackSession& session = EnsureSession();
     session.SetTransposition(document_.Transposition());
-    view_->BeginPlayback();
+    view_->Playback().BeginPlayback();
     const ViewGeometry& geometry = view_->Geometry();
     const PageRect& area = geometry.PageArea();
-    if (!session.Play(view_, area, view_->CurrentPage(), nullptr, view_->PlayFitRequest())) {
+    if (!session.Play(&view_->Playback(), area, view_->CurrentPage(), nullptr, view_->Playback().PlayFitRequest())) {
         // Nothing started: the zoom goes back and Back is not run.
-        view_->CancelPlayback();
+        view_->Playback().CancelPlayback();
         performance_.SetState(kShowStopped);
         back_->EndOfPerformance(true);
         return false;
@@ -558,7 +554,7 @@ bool CMainFrame::StartPlayback()
 void CMainFrame::OnTempoPosition(int position)
 {
     if (performance_.ChangeTempo(position) == TempoChangeResult::kRefused)
-        SetMessageText(wxString::FromUTF8(Resource(platform::kIdsTempoError)));
+        SetMessageText(wxString::FromUTF8(platform::ResourceText(platform::kIdsTempoError)));
 }
 
 void CMainFrame::PausePlayback()
@@ -570,7 +566,7 @@ void CMainFrame::StopPlayback()
 {
     performance_.Stop();
     if (view_)
-        view_->EndPlayback();
+        view_->Playback().EndPlayback();
 }
 
 void CMainFrame::OnPlayerMessage(wxThreadEvent& event)

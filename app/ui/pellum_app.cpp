@@ -13,6 +13,7 @@
 #include "app/ui/licence_dialog.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/pellum_view.h"
+#include "app/ui/frame_balloons.h"
 #include "app/ui/frame_playback.h"
 #include "app/ui/splash_window.h"
 #include "app/ui/uninstall_dialog.h"
@@ -185,7 +186,7 @@ bool CPellumApp::StartUp()
         ++startupRequests_;
         // A second instance or a start for one job leaves the music manager alone.
         if (plan_.actOnStartupRequest && frame_)
-            frame_->Playback().OnStartupRequest();
+            frame_->Playback().Balloons().OnStartupRequest();
         event.Skip();
     });
     const std::string target = unattended ? screenshot : "";

@@ -13,7 +13,6 @@
 #include "app/ui/splash_window.h"
 #include "common/prompt.h"
 #include "platform/resources.h"
-#include "playback/prepared_page.h"
 
 #include <wx/clipbrd.h>
 #include <wx/dcclient.h>
@@ -28,9 +27,6 @@
 #include <cmath>
 #include <utility>
 
-using playback::PerformanceView;
-using playback::PreparedPage;
-using playback::kPageMaskKind;
 using score::PageRect;
 
 using score::CurrentScoreContext;
@@ -63,10 +59,9 @@ CPellumView::CPellumView(wxWindow* parent, CMainFrame& frame, CPellumDoc& docume
     : wxScrolledCanvas(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL | wxWANTS_CHARS),
       frame_(frame), document_(document), options_(options), backEnds_(backEnds),
       band_(*this, geometry_), hover_(*this, frame, document), preview_(frame, document),
-      page_(*this, [this] { return playing_; }),
-      lit_(*this, geometry_, options_),
+      page_(*this, [this] { return playback_.Playing(); }),
       goTo_(frame, document, options, [this](int request, int number) { OnGoToMessage(request, number); }),
-      pointer_(*this)
+      pointer_(*this), playback_(*this)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetScrollRate(1, 1);
@@ -97,7 +92,7 @@ CPellumView::~CPellumView()
 void CPellumView::ResetViewState()
 {
     // The reset sets its own zoom: playback has nothing to return to.
-    EndPlayback(true);
+    playback_.EndPlayback(true);
     currentPage_ = 0;
     geometry_.Reset();
     zoomCommand_ = kCmdZoomFirst;
@@ -282,8 +277,7 @@ void CPellumView::DrawPage(cairo_t* cr, const wxRect& clip)
     }
     // Everything outside the selected passage is slightly darkened.
     tint_.Draw(cr, clip.x, clip.y, clip.width, clip.height, geometry_);
-    if (playing_)
-        lit_.Draw(cr);
+    playback_.Draw(cr);
     band_.Draw(cr, currentPage_);
 }
 
@@ -311,7 +305,7 @@ void CPellumView::OnPaint(wxPaintEvent&)
         // would leave the window's surface holding shared memory the size
         // of the window for good. Not while playing: pages turn fast then,
         // and the page worker reuses their memory.
-        if (!playing_)
+        if (!playback_.Playing())
             page_.KeepOnServer(cairo_get_target(cr));
         DrawPage(cr, clip);
     }
@@ -327,7 +321,7 @@ void CPellumView::OnPaint(wxPaintEvent&)
 
 void CPellumView::SetZoom(PagePoint point, double ratio)
 {
-    if (Playing())
+    if (playback_.Playing())
         return;
     SyncScrollPosition();
     if (band_.State() == BandState::kMarked)
@@ -341,7 +335,7 @@ void CPellumView::SetZoom(PagePoint point, double ratio)
 
 void CPellumView::ZoomToRect(PageRect rect)
 {
-    if (Playing())
+    if (playback_.Playing())
         return;
     MeasureClientArea();
     const bool changed = geometry_.ZoomToRect(rect);
@@ -355,7 +349,7 @@ void CPellumView::ZoomToRect(PageRect rect)
 void CPellumView::SetFitMode(int mode)
 {
     // The performance's pages and scrolls are made for the playing zoom.
-    if (Playing())
+    if (playback_.Playing())
         return;
     MeasureClientArea();
     const double before = geometry_.Factor();
@@ -369,8 +363,8 @@ void CPellumView::SetFitMode(int mode)
 
 void CPellumView::ToggleFitMode(int mode)
 {
-    if (playZoom_.RequestFitToggle(mode)) {
-        options_.lastViewMode = playZoom_.Target(geometry_.Factor()).fitMode;
+    if (playback_.PlayingZoom().RequestFitToggle(mode)) {
+        options_.lastViewMode = playback_.PlayingZoom().Target(geometry_.Factor()).fitMode;
         return;
     }
     if (geometry_.FitMode() == mode) {
@@ -385,7 +379,7 @@ void CPellumView::ToggleFitMode(int mode)
 
 void CPellumView::ZoomLevel(int command)
 {
-    if (playZoom_.RequestZoomLevel(command)) {
+    if (playback_.PlayingZoom().RequestZoomLevel(command)) {
         if (command == kCmdZoomFirst)
             options_.lastViewMode = 0;
         return;
@@ -402,7 +396,7 @@ void CPellumView::ZoomLevel(int command)
 
 void CPellumView::ApplyViewMode(int mode)
 {
-    if (playZoom_.RequestViewMode(mode))
+    if (playback_.PlayingZoom().RequestViewMode(mode))
         return;
     if (mode == kFitIntoWindow || mode == kFitWidth) {
         if (geometry_.FitMode() != mode)
@@ -415,7 +409,7 @@ void CPellumView::ApplyViewMode(int mode)
 
 void CPellumView::GoToPage(int index)
 {
-    if (Playing())
+    if (playback_.Playing())
         return;
     index = ClampPage(index, document_.PageCount());
     if (CPageNumberEdit* box = frame_.PageBox())
@@ -470,7 +464,7 @@ void CPellumView::ClearSelection()
             frame_.SetPlayState(kShowStopped);
     }
     // While playing the rule looks at the zoom playback ends at.
-    const ViewZoom user = playZoom_.Active() ? playZoom_.Target(geometry_.Factor())
+    const ViewZoom user = playback_.PlayingZoom().Active() ? playback_.PlayingZoom().Target(geometry_.Factor())
                                              : ViewZoom{geometry_.Factor(), geometry_.FitMode(), zoomCommand_};
     if (user.fitMode == kFitNone && user.factor < kFullSizeFactor)
         ZoomLevel(kCmdZoomFirst);
@@ -566,7 +560,7 @@ void CPellumView::OnGoToMessage(int request, int number)
         GoToPage(number);
         break;
     case kGoToMeasure: {
-        if (Playing())
+        if (playback_.Playing())
             return;
         int left = 0, top = 0, right = 0, bottom = 0;
         const int page = document_.FindMeasure(number, &left, &top, &right, &bottom);
@@ -685,7 +679,7 @@ CommandState CPellumView::UpdateCommand(int id) const
     const bool pages = document_.HasPages();
     const int last = document_.PageCount() - 1;
     if (id >= kCmdZoomFirst && id <= kCmdZoomLast) {
-        state.enabled = !Playing() && pages;
+        state.enabled = !playback_.Playing() && pages;
         state.checked = id == zoomCommand_;
         return state;
     }
@@ -696,19 +690,19 @@ CommandState CPellumView::UpdateCommand(int id) const
     switch (id) {
     case kCmdFirstPage:
     case kCmdPreviousPage:
-        state.enabled = !Playing() && currentPage_ > 0;
+        state.enabled = !playback_.Playing() && currentPage_ > 0;
         break;
     case kCmdLastPage:
     case kCmdNextPage:
-        state.enabled = !Playing() && currentPage_ < last;
+        state.enabled = !playback_.Playing() && currentPage_ < last;
         break;
     case kCmdFitWidth:
     case kCmdFitIntoWindow:
-        state.enabled = !Playing() && pages;
+        state.enabled = !playback_.Playing() && pages;
         state.checked = state.enabled && geometry_.FitMode() == (id == kCmdFitWidth ? kFitWidth : kFitIntoWindow);
         break;
     case kCmdZoomOnBox:
-        state.enabled = band_.State() == BandState::kMarked && !Playing();
+        state.enabled = band_.State() == BandState::kMarked && !playback_.Playing();
         break;
     case kCmdClearSelection:
         state.enabled = document_.Model() != nullptr;
@@ -720,18 +714,18 @@ CommandState CPellumView::UpdateCommand(int id) const
         break;
     case kCmdCancelSelections:
         state.enabled = document_.Model() &&
-                        (!band_.SelectedBox().IsEmpty() || band_.State() == BandState::kMarked || Playing() ||
+                        (!band_.SelectedBox().IsEmpty() || band_.State() == BandState::kMarked || playback_.Playing() ||
                          document_.CurrentInstrument() != 0 || !document_.IsFullScoreSelected());
         break;
     case kCmdCopy:
         state.enabled = true;
         break;
     case kIdPageNumberBox:
-        state.enabled = !Playing() && pages;
+        state.enabled = !playback_.Playing() && pages;
         break;
     case kCmdGoToPage:
     case kCmdJumpToMeasure:
-        state.enabled = !Playing();
+        state.enabled = !playback_.Playing();
         break;
     default:
         state.handled = false;
@@ -748,201 +742,10 @@ std::string CPellumView::PagePane() const
 
 std::string CPellumView::MeasurePane() const
 {
-    if (playing_)
-        return MeasurePaneText(playingMeasure_, lyricSheet_);
+    if (playback_.Playing())
+        return MeasurePaneText(playback_.PlayingMeasure(), lyricSheet_);
     const int measure = document_.MeasureAtPoint(currentPage_, pointer_.LastPagePoint().x, pointer_.LastPagePoint().y);
     return MeasurePaneText(measure, lyricSheet_);
-}
-
-// ---- playback ------------------------------------------------------------
-
-void CPellumView::BeginPlayback()
-{
-    band_.Erase();
-    SyncScrollPosition();
-    beforePlay_ = {geometry_.Factor(), geometry_.FitMode(), zoomCommand_, geometry_.GetPagePointOfScroll()};
-    playZoom_.Start(geometry_.Factor());
-    playing_ = true;
-    // The performance scrolls the page itself: its view is the whole window.
-    ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_NEVER);
-    lit_.Clear();
-    playingMeasure_ = 0;
-    Refresh(false);
-}
-
-PlayFit CPellumView::PlayFitRequest()
-{
-    PlayFit fit;
-    fit.zoomLowerBound = PlayZoomLowerBound(options_.expandPlayOption != 0);
-    fit.wideLayout = options_.includeClefOption != 0;
-    // Tall systems show only the chosen part's staves.
-    fit.partKey = document_.CurrentInstrument();
-    fit.applyZoom = [this](double ratio) { return ApplyPlayZoom(ratio); };
-    return fit;
-}
-
-double CPellumView::ApplyPlayZoom(double ratio)
-{
-    if (!playing_)
-        return 1.0;
-    const double old = geometry_.Factor();
-    const double factor = playZoom_.Apply(ratio, PlayZoomLowerBound(options_.expandPlayOption != 0));
-    if (factor != old) {
-        SyncScrollPosition();
-        // The page point at the corner stays.
-        geometry_.SetZoom(geometry_.GetPagePointOfScroll(), factor / kFullSizeFactor);
-        ApplyGeometry();
-        RebuildPageImage();
-    }
-    // The lit notes are drawn from the line-free page at the playing zoom.
-    lit_.Overlay() = RenderPageImage(currentPage_, {}, true);
-    Refresh(false);
-    return geometry_.Factor() / old;
-}
-
-void CPellumView::EndPlayback(bool forgetZoom)
-{
-    if (!playing_)
-        return;
-    playing_ = false;
-    lit_.Clear();
-    lit_.Overlay().reset();
-    playRegion_.reset();
-    if (forgetZoom)
-        playZoom_.Forget();
-    if (std::optional<ViewZoom> zoom = playZoom_.End(geometry_.Factor())) {
-        // The playing zoom stays, without a fit mode, with the place the music
-        // reached at the corner; a zoom chosen while playing applies now.
-        // Measured while the bars are still hidden: they come back as the
-        // zoom needs them, and a fit mode follows them as it always does.
-        MeasureClientArea();
-        const double before = geometry_.Factor();
-        if (zoom->fitMode != kFitNone)
-            geometry_.SetFitMode(zoom->fitMode);
-        else
-            geometry_.SetZoom(geometry_.GetPagePointOfScroll(),
-                              zoom->factor == before ? 0 : zoom->factor / kFullSizeFactor);
-        zoomCommand_ = zoom->zoomCommand;
-        if (geometry_.Factor() != before)
-            RebuildPageImage();
-    }
-    ShowScrollbars(wxSHOW_SB_DEFAULT, wxSHOW_SB_DEFAULT);
-    ApplyGeometry();
-    Refresh(false);
-}
-
-void CPellumView::CancelPlayback()
-{
-    if (!playing_)
-        return;
-    playing_ = false;
-    lit_.Clear();
-    lit_.Overlay().reset();
-    playRegion_.reset();
-    playZoom_.Forget();
-    MeasureClientArea();
-    const double before = geometry_.Factor();
-    if (beforePlay_.fitMode != kFitNone)
-        geometry_.SetFitMode(beforePlay_.fitMode);
-    else
-        geometry_.SetZoom(beforePlay_.corner, beforePlay_.factor == before ? 0 : beforePlay_.factor / kFullSizeFactor);
-    zoomCommand_ = beforePlay_.zoomCommand;
-    if (geometry_.Factor() != before)
-        RebuildPageImage();
-    ShowScrollbars(wxSHOW_SB_DEFAULT, wxSHOW_SB_DEFAULT);
-    ApplyGeometry();
-    Refresh(false);
-}
-
-bool CPellumView::RenderPageImage(std::unique_ptr<gfx::Surface>* image, int page, const PageRect& part, int kind)
-{
-    // The geometry and the document do not change while playback runs.
-    *image = RenderPageImage(page, part, kind == kPageMaskKind);
-    return *image != nullptr;
-}
-
-namespace {
-
-std::unique_ptr<gfx::GdiRegion> RegionOf(const std::optional<std::vector<PageRect>>& rectangles)
-{
-    if (!rectangles)
-        return nullptr;
-    auto region = std::make_unique<gfx::GdiRegion>();
-    for (const PageRect& rect : *rectangles)
-        region->AddRectangle({rect.left, rect.top, rect.right, rect.bottom});
-    return region;
-}
-
-} // namespace
-
-std::unique_ptr<gfx::GdiRegion> CPellumView::GetSelectionRegion(int page)
-{
-    return RegionOf(document_.SelectionRectangles(page));
-}
-
-PerformanceView::SelectionRegions CPellumView::HandSelectionRegions()
-{
-    // The worker tints from the passage as it is now, not from the current
-    // context, which a selection command may replace while it draws.
-    auto snapshot = std::make_shared<const SelectionSnapshot>(document_.SnapshotSelection());
-    return [snapshot](int page) { return RegionOf(snapshot->Rectangles(page)); };
-}
-
-void CPellumView::ShowPreparedPage(PreparedPage& page)
-{
-    const int shown = page.Page();
-    if (shown < 0)
-        return;
-    const bool rendered = page.PageImage() != nullptr;
-    int previous = currentPage_;
-    page.Exchange(&previous, &page_.Image(), &playRegion_, &lit_.Overlay());
-    page_.Forget();
-    currentPage_ = shown;
-    if (CPageNumberEdit* box = frame_.PageBox())
-        box->SetPageNumber(shown + 1);
-    lit_.Clear();
-    // The tint follows the passage onto the new page.
-    tint_.Take(playRegion_.get());
-    if (!rendered) {
-        // Rendering failed or came late: this page is drawn directly.
-        RebuildPageImage();
-        lit_.Overlay() = RenderPageImage(currentPage_, {}, true);
-    }
-    Refresh(false);
-}
-
-void CPellumView::DrawPlayingNotes(const std::vector<PageRect>& rectangles, bool lit)
-{
-    lit_.Light(rectangles, lit);
-}
-
-void CPellumView::RestoreFromPageImage(int x, int y, int, int)
-{
-    SyncScrollPosition();
-    const DevicePoint scroll = geometry_.ScrollPosition();
-    const DevicePoint at = geometry_.PageToDevice({x, y});
-    if (geometry_.ScrollTo(scroll.x + at.x, scroll.y + at.y))
-        ApplyGeometry();
-    Refresh(false);
-}
-
-void CPellumView::ClientSizeInScoreUnits(int* width, int* height)
-{
-    int w = 0, h = 0;
-    GetClientSize(&w, &h);
-    const double perTwip = geometry_.PixelsPerTwip();
-    *width = perTwip > 0 ? static_cast<int>(w / perTwip) : 0;
-    *height = perTwip > 0 ? static_cast<int>(h / perTwip) : 0;
-}
-
-void CPellumView::StopPlayback()
-{
-    frame_.StopPlayback();
-}
-
-void CPellumView::SetPlayingMeasure(int measure)
-{
-    playingMeasure_ = measure;
 }
 
 } // namespace app

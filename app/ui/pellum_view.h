@@ -4,24 +4,22 @@
 // by the score engine into Cairo images and copied to the window; the
 // selection tint and the band are composited over them. Its parts are
 // classes of their own: the page image, the mouse (ViewPointer) with the
-// band, the hover hint and the note preview, the selection tint, the lit
-// notes and the go-to dialogs.
+// band, the hover hint and the note preview, the selection tint, the go-to
+// dialogs, and the playback display that the performance draws through.
 #pragma once
 
 #include "app/options/app_options.h"
 #include "app/options/draw_backend_choice.h"
 #include "app/pellum_doc.h"
-#include "app/play_zoom.h"
 #include "app/ui/view_band.h"
 #include "app/ui/view_goto_dialogs.h"
 #include "app/ui/view_hover.h"
-#include "app/ui/view_lit_notes.h"
 #include "app/ui/view_note_preview.h"
 #include "app/ui/view_page_image.h"
+#include "app/ui/view_playback_display.h"
 #include "app/ui/view_pointer.h"
 #include "app/ui/view_selection_tint.h"
 #include "app/view_geometry.h"
-#include "playback/performance_view.h"
 #include "platform/gfx/surface.h"
 #include "score/model/scoreservices.h"
 
@@ -34,7 +32,6 @@
 namespace app {
 
 class CMainFrame;
-class GoToDialogBase;
 
 // What a command's menu item or button shows.
 struct CommandState {
@@ -43,7 +40,7 @@ struct CommandState {
     bool handled = false;
 };
 
-class CPellumView : public wxScrolledCanvas, public playback::PerformanceView {
+class CPellumView : public wxScrolledCanvas {
 public:
     CPellumView(wxWindow* parent, CMainFrame& frame, CPellumDoc& document, AppOptions& options,
                 DrawBackEndChoice& backEnds);
@@ -60,16 +57,13 @@ public:
     void OnGoToMessage(int request, int number);
 
     void GoToPage(int index);
-    GoToDialogBase* MeasureDialog() const { return goTo_.MeasureDialog(); }
-    GoToDialogBase* PageDialog() const { return goTo_.PageDialog(); }
+    // The go-to dialogs: which are open, and the page numbering they follow.
+    ViewGoToDialogs& GoTo() { return goTo_; }
     // Full size (0), fit into window (1) or fit width (2), unless already so.
     void ApplyViewMode(int mode);
     int CurrentPage() const { return currentPage_; }
     const ViewGeometry& Geometry() const { return geometry_; }
     int ZoomCommand() const { return zoomCommand_; }
-    // An open go-to-page dialog follows the numbering.
-    void SetPageNumbering(bool on) { goTo_.SetPageNumbering(on); }
-    bool PageNumbering() const { return goTo_.PageNumbering(); }
     // The document chose another instrument: the selection tint follows.
     void OnInstrumentSelected() { RefreshSelectionRegion(); }
 
@@ -97,39 +91,14 @@ public:
     // whole page area) at the current zoom.
     std::unique_ptr<platform::gfx::Surface> RenderPageImage(int pageIndex, score::PageRect rect, bool lineFree) const;
 
-    // Playback: the frame starts and ends it; the performance drives the rest.
-    void BeginPlayback();
-    // What Play asks of the performance's fit; its zoom comes back to
-    // ApplyPlayZoom.
-    PlayFit PlayFitRequest();
-    // Plays at the performance's zoom ratio; returns the ratio taken.
-    double ApplyPlayZoom(double ratio);
-    // Ends the playback display: the playing zoom stays with no fit mode and
-    // the scroll bars back, or a zoom chosen while playing applies; with
-    // `forgetZoom` (a new document follows) the reset sets the zoom.
-    void EndPlayback(bool forgetZoom = false);
-    // Play failed to start: the view goes back to how it was before.
-    void CancelPlayback();
-    bool Playing() const { return playing_; }
-    // The playing zoom and what playback ends at.
-    const PlayZoom& PlayingZoom() const { return playZoom_; }
-    const std::vector<score::PageRect>& LitNotes() const { return lit_.Notes(); }
-
-    // PerformanceView
-    bool RenderPageImage(std::unique_ptr<platform::gfx::Surface>* image, int page, const score::PageRect& part,
-                         int kind) override;
-    std::unique_ptr<platform::gfx::GdiRegion> GetSelectionRegion(int page) override;
-    SelectionRegions HandSelectionRegions() override;
-    void ShowPreparedPage(playback::PreparedPage& page) override;
-    void DrawPlayingNotes(const std::vector<score::PageRect>& rectangles, bool lit) override;
-    void RestoreFromPageImage(int x, int y, int width, int height) override;
-    void ClientSizeInScoreUnits(int* width, int* height) override;
-    void StopPlayback() override;
-    void SetPlayingMeasure(int measure) override;
+    // What the music playing shows: page turns, lit notes and the playing
+    // zoom; the performance draws through it.
+    ViewPlaybackDisplay& Playback() { return playback_; }
 
 private:
     // The view's mouse handling, a class of its own, acts on its state.
     friend class ViewPointer;
+    friend class ViewPlaybackDisplay;
 
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
@@ -175,20 +144,9 @@ private:
     bool inSizeHandler_ = false;
     bool paintedPage_ = false;
     std::function<void()> firstPaint_;
-    bool playing_ = false;
-    PlayZoom playZoom_;
-    // The zoom a Play that fails to start returns to.
-    struct ZoomBeforePlay {
-        double factor = 0;
-        int fitMode = kFitNone;
-        int zoomCommand = 0;
-        PagePoint corner;
-    } beforePlay_;
-    int playingMeasure_ = 0;
-    ViewLitNotes lit_;
-    std::unique_ptr<platform::gfx::GdiRegion> playRegion_;
     ViewGoToDialogs goTo_;
     ViewPointer pointer_;
+    ViewPlaybackDisplay playback_;
 };
 
 } // namespace app

@@ -37,18 +37,16 @@ void ViewGoToDialogs::Show(int command, int currentPage)
         if (last <= 0)
             return;
         const int current = document_.FirstMeasureOnPage(currentPage, &x, &y);
-        static bool seeded = false;
-        if (!seeded) {
-            seeded = true;
+        if (!measureSeeded_) {
+            measureSeeded_ = true;
             MeasureDialogOffset() = {options_.measurePosition.x, options_.measurePosition.y};
         }
         dialog = new ChooseMeasureDialog(&frame_, current, last, std::max(first, 0), send_, &slot);
     } else {
         if (!document_.HasPages())
             return;
-        static bool seeded = false;
-        if (!seeded) {
-            seeded = true;
+        if (!pageSeeded_) {
+            pageSeeded_ = true;
             PageDialogOffset() = {options_.pagePosition.x, options_.pagePosition.y};
         }
         dialog = new ChoosePageDialog(&frame_, currentPage + 1, document_.PageCount(),

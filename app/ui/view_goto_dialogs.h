@@ -40,6 +40,10 @@ private:
     bool pageNumbering_ = false;
     GoToDialogBase* measureDialog_ = nullptr;
     GoToDialogBase* pageDialog_ = nullptr;
+    // Each kind's first dialog of this view opens where the options last
+    // left it; later ones where that kind was last moved.
+    bool measureSeeded_ = false;
+    bool pageSeeded_ = false;
 };
 
 } // namespace app

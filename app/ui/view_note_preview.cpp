@@ -4,6 +4,7 @@
 #include "app/note_preview.h"
 #include "app/pellum_doc.h"
 #include "app/playback_session.h"
+#include "app/ui/frame_devices.h"
 #include "app/ui/frame_playback.h"
 #include "app/ui/main_frame.h"
 #include "score/model/scoreservices.h"
@@ -16,7 +17,7 @@ namespace app {
 bool ViewNotePreview::Press(const HitRecord& hit)
 {
     // Notes sound only through a MIDI output; without one the click acts on release.
-    if (!IsPreviewAction(hit.clickAction) || frame_.Playback().MidiOutCount() <= 0)
+    if (!IsPreviewAction(hit.clickAction) || frame_.Playback().Devices().MidiOutCount() <= 0)
         return false;
     // The controller sounds each part with the instrument chosen for it.
     return PreviewHit(frame_.EnsureSession().Controller(), hit);

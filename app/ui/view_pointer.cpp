@@ -47,7 +47,7 @@ void ViewPointer::OnLeftDown(wxMouseEvent& event)
         return;
     view_.SyncScrollPosition();
     const wxPoint point = event.GetPosition();
-    view_.band_.Press(point, !view_.Playing());
+    view_.band_.Press(point, !view_.playback_.Playing());
     hitTested_ = false;
     if (!event.ShiftDown() && !event.ControlDown() && view_.document_.Model()) {
         const PagePoint at = view_.geometry_.DeviceToPage({point.x, point.y});

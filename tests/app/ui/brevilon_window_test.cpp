@@ -271,8 +271,8 @@ TEST_F(BrevilonWindowTest, PlayLightsNotesAndStopEndsPlayback)
 {
     ASSERT_TRUE(frame_->StartPlayback());
     EXPECT_EQ(frame_->GetPlayState(), kShowPlaying);
-    EXPECT_TRUE(View().Playing());
-    ASSERT_TRUE(testing_support::PumpUntil([&] { return !View().LitNotes().empty(); }))
+    EXPECT_TRUE(View().Playback().Playing());
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return !View().Playback().LitNotes().empty(); }))
         << "a position report lit the first notes";
     testing_support::PumpEvents();
     wxImage shot = testing_support::CaptureWindow(View());
@@ -292,8 +292,8 @@ TEST_F(BrevilonWindowTest, PlayLightsNotesAndStopEndsPlayback)
 
     Run(kCmdStop);
     EXPECT_EQ(frame_->GetPlayState(), kShowStopped);
-    EXPECT_FALSE(View().Playing());
-    EXPECT_TRUE(View().LitNotes().empty());
+    EXPECT_FALSE(View().Playback().Playing());
+    EXPECT_TRUE(View().Playback().LitNotes().empty());
     EXPECT_FALSE(ThePerformance().IsPlaying());
     // Reports still queued from the engine change nothing after the stop.
     testing_support::PumpEvents();
@@ -316,14 +316,14 @@ TEST_F(BrevilonWindowTest, PlayZoomsToTheMusicAndStopKeepsThePlayingZoom)
     EXPECT_GT(playingClient.x, client.x) << "no scroll bars while playing";
     const double playing = View().Geometry().Factor();
     EXPECT_LT(playing, kFullSizeFactor) << "a system fills the window: the page is enlarged";
-    EXPECT_TRUE(View().PlayingZoom().Active());
-    ASSERT_TRUE(testing_support::PumpUntil([&] { return !View().LitNotes().empty(); }));
+    EXPECT_TRUE(View().Playback().PlayingZoom().Active());
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return !View().Playback().LitNotes().empty(); }));
     EXPECT_EQ(View().Geometry().Factor(), playing);
     EXPECT_GT(InkShare(View()), 0.005) << "the enlarged page is drawn";
     testing_support::SaveScreenshot(*frame_, "brevilon_playing_zoomed");
 
     Run(kCmdStop);
-    EXPECT_FALSE(View().Playing());
+    EXPECT_FALSE(View().Playback().Playing());
     EXPECT_DOUBLE_EQ(View().Geometry().Factor(), playing) << "the playing zoom stays";
     EXPECT_EQ(View().Geometry().FitMode(), kFitNone);
     EXPECT_EQ(View().ZoomCommand(), ZoomCommandForFactor(playing));
@@ -368,13 +368,13 @@ TEST_F(BrevilonWindowTest, APlayThatFailsToStartGivesBackTheUsersZoom)
     ASSERT_EQ(View().Geometry().FitMode(), kFitWidth);
     const wxSize client = View().GetClientSize();
 
-    View().BeginPlayback();
-    const double ratio = View().ApplyPlayZoom(0.5);
+    View().Playback().BeginPlayback();
+    const double ratio = View().Playback().ApplyPlayZoom(0.5);
     ASSERT_NE(ratio, 1.0) << "the playing zoom differs from the user's";
-    View().CancelPlayback();
+    View().Playback().CancelPlayback();
 
-    EXPECT_FALSE(View().Playing());
-    EXPECT_FALSE(View().PlayingZoom().Active());
+    EXPECT_FALSE(View().Playback().Playing());
+    EXPECT_FALSE(View().Playback().PlayingZoom().Active());
     EXPECT_EQ(View().Geometry().FitMode(), kFitWidth);
     EXPECT_DOUBLE_EQ(View().Geometry().Factor(), fitted);
     EXPECT_EQ(View().ZoomCommand(), command);
@@ -388,10 +388,10 @@ TEST_F(BrevilonWindowTest, ANewScoreAndTheEndOfThePieceEndThePlayingZoom)
     ASSERT_TRUE(frame_->StartPlayback());
     ASSERT_LT(View().Geometry().Factor(), kFullSizeFactor);
     ASSERT_TRUE(frame_->OpenDocument(app_test::WriteScore(env_.Root() / "short.mtd", 1, "Short Piece")));
-    EXPECT_FALSE(View().Playing());
+    EXPECT_FALSE(View().Playback().Playing());
     EXPECT_FALSE(ThePerformance().IsPlaying());
     EXPECT_EQ(frame_->GetPlayState(), kShowStopped);
-    EXPECT_FALSE(View().PlayingZoom().Active());
+    EXPECT_FALSE(View().Playback().PlayingZoom().Active());
     EXPECT_DOUBLE_EQ(View().Geometry().Factor(), kFullSizeFactor);
     EXPECT_EQ(View().ZoomCommand(), 620);
 
@@ -400,7 +400,7 @@ TEST_F(BrevilonWindowTest, ANewScoreAndTheEndOfThePieceEndThePlayingZoom)
     ASSERT_TRUE(frame_->StartPlayback());
     const double playing = View().Geometry().Factor();
     EXPECT_LT(playing, fitted);
-    ASSERT_TRUE(testing_support::PumpUntil([&] { return !View().Playing(); }, 1000)) << "the piece ended";
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return !View().Playback().Playing(); }, 1000)) << "the piece ended";
     EXPECT_EQ(frame_->GetPlayState(), kShowStopped);
     EXPECT_EQ(View().Geometry().FitMode(), kFitNone);
     EXPECT_NEAR(View().Geometry().Factor(), playing, 1e-9);
@@ -410,7 +410,7 @@ TEST_F(BrevilonWindowTest, ANewScoreAndTheEndOfThePieceEndThePlayingZoom)
     ASSERT_TRUE(frame_->StartPlayback());
     Run(kCmdFitIntoWindow);
     EXPECT_NEAR(View().Geometry().Factor(), playing, 1e-9);
-    ASSERT_TRUE(testing_support::PumpUntil([&] { return !View().Playing(); }, 1000)) << "the piece ended";
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return !View().Playback().Playing(); }, 1000)) << "the piece ended";
     EXPECT_EQ(View().Geometry().FitMode(), kFitIntoWindow);
     EXPECT_NEAR(View().Geometry().Factor(), fitted, 1e-9);
     ExpectZoomMarks(View(), "a fit chosen while playing");
@@ -508,7 +508,7 @@ TEST_F(BrevilonWindowTest, RecentFilesInTheFileMenuOpenTheirScores)
 TEST_F(BrevilonWindowTest, ClosingWhilePlayingStopsTheEngine)
 {
     ASSERT_TRUE(frame_->StartPlayback());
-    ASSERT_TRUE(testing_support::PumpUntil([&] { return !View().LitNotes().empty(); }));
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return !View().Playback().LitNotes().empty(); }));
     frame_->Destroy();
     frame_ = nullptr;
     testing_support::PumpEvents();
@@ -520,7 +520,7 @@ TEST_F(BrevilonWindowTest, ClosingWhilePlayingStopsTheEngine)
 TEST_F(BrevilonWindowTest, SystemInfoStopsPlaybackAndShowsTheReport)
 {
     ASSERT_TRUE(frame_->StartPlayback());
-    ASSERT_TRUE(testing_support::PumpUntil([&] { return !View().LitNotes().empty(); }));
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return !View().Playback().LitNotes().empty(); }));
 
     std::string report;
     bool stoppedFirst = false;

@@ -85,7 +85,7 @@ TEST_F(FrameDialogsWindowTest, GoToPageMovesTheViewAndFollowsIt)
     const int pages = document_->PageCount();
     ASSERT_GT(pages, 3);
     Run(kCmdGoToPage);
-    auto* dialog = dynamic_cast<ChoosePageDialog*>(View().PageDialog());
+    auto* dialog = dynamic_cast<ChoosePageDialog*>(View().GoTo().PageDialog());
     ASSERT_NE(dialog, nullptr);
     testing_support::PumpEvents();
     EXPECT_TRUE(dialog->IsShown());
@@ -107,12 +107,12 @@ TEST_F(FrameDialogsWindowTest, GoToPageMovesTheViewAndFollowsIt)
 
     Run(kCmdFirstPage);
     EXPECT_EQ(dialog->NumberBox()->GetValue(), "1") << "the dialog follows the view";
-    View().SetPageNumbering(true);
+    View().GoTo().SetPageNumbering(true);
     EXPECT_TRUE(dialog->AsPrintedRadio()->GetValue()) << "and its numbering";
-    View().SetPageNumbering(false);
+    View().GoTo().SetPageNumbering(false);
     EXPECT_TRUE(dialog->InOrderRadio()->GetValue());
     Run(kCmdGoToPage);
-    EXPECT_EQ(View().PageDialog(), dialog) << "one dialog at most";
+    EXPECT_EQ(View().GoTo().PageDialog(), dialog) << "one dialog at most";
 
     // Moved and closed, the next one opens at the same place.
     const wxPoint moved = frame_->GetScreenPosition() + wxPoint(40, 120);
@@ -120,11 +120,49 @@ TEST_F(FrameDialogsWindowTest, GoToPageMovesTheViewAndFollowsIt)
     testing_support::PumpEvents();
     dialog->Close();
     testing_support::PumpEvents();
-    EXPECT_EQ(View().PageDialog(), nullptr);
+    EXPECT_EQ(View().GoTo().PageDialog(), nullptr);
     Run(kCmdGoToPage);
-    ASSERT_NE(View().PageDialog(), nullptr);
+    ASSERT_NE(View().GoTo().PageDialog(), nullptr);
     EXPECT_EQ(PageDialogOffset().x, 40);
     EXPECT_EQ(PageDialogOffset().y, 120);
+}
+
+// Each window's first go-to dialog of a kind opens where its options put it,
+// also after another window has opened and moved one.
+TEST_F(FrameDialogsWindowTest, EachWindowsFirstGoToDialogsOpenWhereTheOptionsSay)
+{
+    const fs::path score = app_test::WriteScore(env_.Root() / "long.mtd", 60, "Long Piece");
+    struct Round {
+        OptionPoint page, measure;
+    };
+    for (const Round& round : {Round{{30, 60}, {50, 90}}, Round{{80, 140}, {110, 30}}}) {
+        if (frame_->IsShown()) {
+            frame_->Destroy();
+            frame_ = nullptr;
+            testing_support::PumpEvents();
+            CreateFrame(900, 700);
+        }
+        options_.pagePosition = round.page;
+        options_.measurePosition = round.measure;
+        Open(score);
+        Run(kCmdGoToPage);
+        Run(kCmdJumpToMeasure);
+        ASSERT_NE(View().GoTo().PageDialog(), nullptr);
+        ASSERT_NE(View().GoTo().MeasureDialog(), nullptr);
+        EXPECT_EQ(PageDialogOffset().x, round.page.x);
+        EXPECT_EQ(PageDialogOffset().y, round.page.y);
+        EXPECT_EQ(MeasureDialogOffset().x, round.measure.x);
+        EXPECT_EQ(MeasureDialogOffset().y, round.measure.y);
+        // Moved, the next dialog of this window opens where it was left.
+        View().GoTo().PageDialog()->Move(frame_->GetScreenPosition() + wxPoint(20, 20));
+        testing_support::PumpEvents();
+        View().GoTo().PageDialog()->Close();
+        testing_support::PumpEvents();
+        Run(kCmdGoToPage);
+        ASSERT_NE(View().GoTo().PageDialog(), nullptr);
+        EXPECT_EQ(PageDialogOffset().x, 20);
+        EXPECT_EQ(PageDialogOffset().y, 20);
+    }
 }
 
 // Typed as a user types: a letter leaves the number in Go to Page's box and
@@ -140,7 +178,7 @@ TEST_F(FrameDialogsWindowTest, PageBoxesTakeDigitsOnlyAndTheArrowsStepFromATyped
     input.Char('g');
     ChoosePageDialog* dialog = nullptr;
     ASSERT_TRUE(testing_support::PumpUntil([&] {
-        dialog = dynamic_cast<ChoosePageDialog*>(View().PageDialog());
+        dialog = dynamic_cast<ChoosePageDialog*>(View().GoTo().PageDialog());
         return dialog && wxWindow::FindFocus() == dialog->NumberBox();
     }));
     testing_support::PumpEvents();
@@ -183,7 +221,7 @@ TEST_F(FrameDialogsWindowTest, JumpToMeasureClampsAndShowsTheMeasure)
 {
     Open(app_test::WriteScore(env_.Root() / "long.mtd", 60, "Long Piece"));
     Run(kCmdJumpToMeasure);
-    auto* dialog = dynamic_cast<ChooseMeasureDialog*>(View().MeasureDialog());
+    auto* dialog = dynamic_cast<ChooseMeasureDialog*>(View().GoTo().MeasureDialog());
     ASSERT_NE(dialog, nullptr);
     testing_support::PumpEvents();
     EXPECT_TRUE(dialog->IsShown());
@@ -199,7 +237,7 @@ TEST_F(FrameDialogsWindowTest, JumpToMeasureClampsAndShowsTheMeasure)
     testing_support::SaveScreenshot(*dialog, "jump_to_measure_dialog");
     dialog->Close();
     testing_support::PumpEvents();
-    EXPECT_EQ(View().MeasureDialog(), nullptr);
+    EXPECT_EQ(View().GoTo().MeasureDialog(), nullptr);
 }
 
 TEST_F(FrameDialogsWindowTest, OptionsSheetWritesOnlyWhatChanged)
@@ -317,7 +355,7 @@ TEST_F(FrameDialogsWindowTest, ClosingTheMainWindowTakesItsDialogsAlong)
     Run(kCmdGoToPage);
     Run(kCmdJumpToMeasure);
     ASSERT_NE(frame_->Dialogs().PieceInfo(), nullptr);
-    ASSERT_NE(View().PageDialog(), nullptr);
+    ASSERT_NE(View().GoTo().PageDialog(), nullptr);
     frame_->Destroy();
     frame_ = nullptr;
     testing_support::PumpEvents();

@@ -135,7 +135,7 @@ TEST_F(FramePlaybackTest, PlayPauseAndStopFromTheToolbar)
     const wxBitmap playPicture = frame_->ToolBarCombo()->FindById(ToWindowId(kCmdPlay))->GetNormalBitmap();
     Click(kCmdPlay);
     ASSERT_EQ(frame_->GetPlayState(), kShowPlaying);
-    ASSERT_TRUE(testing_support::PumpUntil([&] { return !frame_->View()->LitNotes().empty(); }));
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return !frame_->View()->Playback().LitNotes().empty(); }));
     // The button now shows the pause picture.
     Enabled(kCmdPlay);
     const wxBitmap pausePicture = frame_->ToolBarCombo()->FindById(ToWindowId(kCmdPlay))->GetNormalBitmap();
@@ -185,7 +185,7 @@ TEST_F(LaterDevicesTest, TheFirstPlayStartsTheSoundSideAndPlaysAtTheChosenSpeed)
     ASSERT_NE(frame_->Session(), nullptr);
     EXPECT_EQ(frame_->Session()->TempoRatio(), std::make_pair(numerator, denominator));
     ASSERT_EQ(frame_->GetPlayState(), kShowPlaying);
-    EXPECT_TRUE(testing_support::PumpUntil([&] { return !frame_->View()->LitNotes().empty(); }));
+    EXPECT_TRUE(testing_support::PumpUntil([&] { return !frame_->View()->Playback().LitNotes().empty(); }));
     ASSERT_NE(frame_->Playback().Devices().Menu(), nullptr);
     EXPECT_GE(frame_->Playback().Devices().Menu()->GetMenuItemCount(), 1u);
     Run(kCmdStop);
@@ -248,9 +248,9 @@ TEST_F(FramePlaybackTest, DeviceMenuListsTheDevicesWithTheDefaultChecked)
     EXPECT_EQ(frame_->Session()->Stream().GetDevice(), kMidiDefaultDevice);
     EXPECT_EQ(options_.midiDeviceIndex, 0);
     // The watch counts again after its timer and rebuilds nothing when the count holds.
-    const int count = frame_->Playback().MidiOutCount();
+    const int count = frame_->Playback().Devices().MidiOutCount();
     EXPECT_TRUE(frame_->Playback().Devices().Watch().OnTimer(kTimerDeviceChange));
-    EXPECT_EQ(frame_->Playback().MidiOutCount(), count);
+    EXPECT_EQ(frame_->Playback().Devices().MidiOutCount(), count);
 }
 
 // Two ports of the machine, by name; nothing is played through them here.
@@ -352,9 +352,9 @@ TEST_F(FramePlaybackTest, ABalloonLeavesKeysAndClicksToTheWindow)
 
     wxUIActionSimulator input;
     input.Char('g');
-    EXPECT_TRUE(testing_support::PumpUntil([&] { return View().PageDialog() != nullptr; })) << "the key reached the frame";
-    if (View().PageDialog())
-        View().PageDialog()->Close();
+    EXPECT_TRUE(testing_support::PumpUntil([&] { return View().GoTo().PageDialog() != nullptr; })) << "the key reached the frame";
+    if (View().GoTo().PageDialog())
+        View().GoTo().PageDialog()->Close();
     testing_support::PumpEvents();
 
     wxWindow* box = frame_->PageBox();

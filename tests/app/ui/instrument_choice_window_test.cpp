@@ -302,7 +302,7 @@ TEST_F(InstrumentChoiceWindowTest, SelectionCommandsStopThePerformanceFirst)
         Run(command);
         EXPECT_EQ(frame_->GetPlayState(), kShowStopped) << command;
         EXPECT_FALSE(ThePerformance().IsPlaying()) << command;
-        EXPECT_FALSE(View().Playing()) << command;
+        EXPECT_FALSE(View().Playback().Playing()) << command;
     }
     // Paused counts too.
     Run(kCmdPlay);

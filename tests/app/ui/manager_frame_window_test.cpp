@@ -126,7 +126,7 @@ protected:
         ASSERT_TRUE(ShowAndWait(*frame_));
     }
 
-    FrameMusicManager& Manager() { return frame_->Playback().Manager(); }
+    FrameMusicManager& Manager() { return frame_->Playback().Balloons().Manager(); }
     CMusicFileDlg* Window() { return Manager().Window(); }
 
     // The Manage Music Files button is pressed while the manager shows.
@@ -386,7 +386,7 @@ TEST_F(ManagerFrameAccountTest, TheStartUpOptionsDecideWhatOpens)
         ShowFrame();
         UseFakeService();
         Manager().SetFirstInstance(c.firstInstance);
-        frame_->Playback().OnStartupRequest();
+        frame_->Playback().Balloons().OnStartupRequest();
         EXPECT_EQ(Manager().Exists(), c.made);
         EXPECT_EQ(Manager().IsVisible(), c.shown);
         EXPECT_EQ(frame_->Playback().Balloons().BalloonsShown(), 0);
@@ -406,7 +406,7 @@ TEST_F(ManagerFrameAccountTest, ACancelledFirstSignInAtStartUpShowsTheDownloadBa
         ++dialogs;
         return static_cast<int>(wxID_CANCEL);
     });
-    frame_->Playback().OnStartupRequest();
+    frame_->Playback().Balloons().OnStartupRequest();
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(frame_->Playback().Balloons().BalloonsShown(), 1);
     EXPECT_EQ(options_.firstLogin, 0);
@@ -450,7 +450,7 @@ TEST_F(ManagerFrameAccountTest, AutoLoginAtStartUpChecksInTheBackgroundAndItsNew
     options_.autoOpenManager = 0;
     ShowFrame();
     UseFakeService();
-    frame_->Playback().OnStartupRequest();
+    frame_->Playback().Balloons().OnStartupRequest();
     EXPECT_TRUE(Manager().Exists());
     EXPECT_FALSE(Manager().IsVisible());
     ASSERT_TRUE(PumpUntil([&] { return frame_->Playback().Balloons().BalloonsShown() == 1; }, 2000));

@@ -260,7 +260,7 @@ TEST_F(NotePreviewWindowTest, TheSoundingNotesLightInTheChosenNoteColour)
     OpenPiece();
     EXPECT_EQ(CountPixels(testing_support::CaptureWindow(View()), green), 0) << "nothing is lit before Play";
     Run(kCmdPlay);
-    ASSERT_TRUE(testing_support::PumpUntil([&] { return !View().LitNotes().empty(); }));
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return !View().Playback().LitNotes().empty(); }));
     ASSERT_TRUE(testing_support::PaintNow(View()));
     const wxImage image = testing_support::CaptureWindow(View());
     testing_support::SaveScreenshot(*frame_, "lit_notes_note_colour");
@@ -276,7 +276,7 @@ TEST_F(NotePreviewWindowTest, WithLightBackgroundTheSoundingNotesSitOnTheChosenB
     options_.liteBackOption = 1;
     OpenPiece();
     Run(kCmdPlay);
-    ASSERT_TRUE(testing_support::PumpUntil([&] { return !View().LitNotes().empty(); }));
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return !View().Playback().LitNotes().empty(); }));
     ASSERT_TRUE(testing_support::PaintNow(View()));
     const wxImage image = testing_support::CaptureWindow(View());
     testing_support::SaveScreenshot(*frame_, "lit_notes_back_colour");

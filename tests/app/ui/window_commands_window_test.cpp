@@ -112,15 +112,15 @@ TEST_F(WindowCommandsTest, EveryOptionToggleAndPageKeyIsInAMenuAndTakesEffect)
         EXPECT_EQ(options_.ToggleValue(entry.command), before == 0 ? 1 : 0);
         EXPECT_EQ(item->IsChecked(), before == 0) << "the tick follows the option";
         if (entry.command == kCmdTogglePageNumbering) {
-            EXPECT_EQ(View().PageNumbering(), options_.pageNoOption != 0) << "the view numbers pages the new way";
+            EXPECT_EQ(View().GoTo().PageNumbering(), options_.pageNoOption != 0) << "the view numbers pages the new way";
         }
     }
     // The page-number option reaches an open Go to Page dialog.
     Run(kCmdGoToPage);
-    ASSERT_NE(View().PageDialog(), nullptr);
-    const bool numbering = View().PageNumbering();
+    ASSERT_NE(View().GoTo().PageDialog(), nullptr);
+    const bool numbering = View().GoTo().PageNumbering();
     Choose(kCmdTogglePageNumbering);
-    EXPECT_NE(View().PageNumbering(), numbering);
+    EXPECT_NE(View().GoTo().PageNumbering(), numbering);
 
     for (const OptionCommandItem& entry : PageKeyItems()) {
         SCOPED_TRACE(entry.label);
@@ -287,7 +287,7 @@ TEST_F(WindowCommandsTest, F1OpensThePageOfTheDialogOrControlWithTheFocus)
     for (const auto& d : dialogs) {
         SCOPED_TRACE(d.page);
         Run(d.command);
-        GoToDialogBase* dialog = d.command == kCmdGoToPage ? View().PageDialog() : View().MeasureDialog();
+        GoToDialogBase* dialog = d.command == kCmdGoToPage ? View().GoTo().PageDialog() : View().GoTo().MeasureDialog();
         ASSERT_NE(dialog, nullptr);
         wxWindow* box = nullptr;
         for (wxWindow* child : dialog->GetChildren())

@@ -64,10 +64,11 @@ std::vector<uint8_t> ReadBytes(const fs::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The build's copy of a program font, wherever the tests were started from.
 fs::path ProgramFont()
 {
     const char* build = std::getenv("VELMORA_TEST_BINARY_DIR");
-    return fs::path(build ? build : ".") / "fonts" / "ZEPH____.ttf";
+    return fs::path(build && *build ? build : VELMORA_TEST_BUILD_DIR) / "fonts" / "ZEPH____.ttf";
 }
 
 struct FontFixture : ::testing::Test {

@@ -223,24 +223,46 @@ TEST_F(FontFixture, AFontRequestReplyInstallsItsFonts)
     EXPECT_EQ(ReadBytes(Fonts() / "Zeph.ttf"), font);
 }
 
-TEST(FontRequest, AMissingFontIsOfferedFetchedFromTheDealerAndInstalled)
-{
+namespace {
+
+// A core with its own dealer side in a folder of its own: the fonts an
+// earlier test installed went with that test's folder, and what this one
+// installs and sets goes with its own, whether it ends early or not.
+struct FontRequest : ::testing::Test {
     testing_support::TempEnvironment environment;
-    common::ReleaseSettingsIniPath();
-    ResetDealerProcess();
+    FakeView view;
+    FakeBrowser browser;
+    FakeClock clock;
+    FakeSettings settings;
+    ListParams params{{{"DLR", "velmora"}, {"POP", "shop.example"}, {"PPN", "P-1"}}};
+    std::unique_ptr<CViewerCore> core;
+
+    FontRequest()
+    {
+        common::ReleaseSettingsIniPath();
+        ResetDealerProcess();
+        view.realFonts = true;
+        ProcessState().lastZoom = kZoomNone;
+        core = std::make_unique<CViewerCore>(ViewerServices{nullptr, nullptr, &settings, &clock});
+    }
+    ~FontRequest() override
+    {
+        core->Teardown();
+        core.reset();
+        ResetDealerProcess();
+        common::ReleaseSettingsIniPath();
+    }
+};
+
+} // namespace
+
+TEST_F(FontRequest, AMissingFontIsOfferedFetchedFromTheDealerAndInstalled)
+{
     if (platform::gfx::FontFamilyExists("Zeph"))
         GTEST_SKIP() << "this system has the face already";
     const std::vector<uint8_t> font = ReadBytes(ProgramFont());
     ASSERT_FALSE(font.empty()) << ProgramFont();
-    FakeView view;
-    view.realFonts = true;
-    FakeBrowser browser;
-    FakeClock clock;
-    FakeSettings settings;
-    ProcessState().lastZoom = kZoomNone;
-    // The core's own dealer side.
-    CViewerCore core(ViewerServices{nullptr, nullptr, &settings, &clock});
-    ListParams params({{"DLR", "velmora"}, {"POP", "shop.example"}, {"PPN", "P-1"}});
+    CViewerCore& core = *this->core;
     core.Initialize(&view, &browser, &params);
 
     // A document whose text face is to be checked, and which this system lacks.
@@ -292,7 +314,4 @@ TEST(FontRequest, AMissingFontIsOfferedFetchedFromTheDealerAndInstalled)
     EXPECT_TRUE(platform::gfx::FontFamilyExists("Zeph"));
     EXPECT_EQ(core.Reader().PageCount(), 1); // the document stays as it was
     EXPECT_EQ(core.Fonts().State(), kFontInstalled);
-    core.Teardown();
-    ResetDealerProcess();
-    common::ReleaseSettingsIniPath();
 }

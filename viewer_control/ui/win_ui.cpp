@@ -549,10 +549,11 @@ void CWinUI::ClampScrollPosition(int32_t vertical, int32_t horizontal)
 {
     if (!core_)
         return;
-    if (core_->View().Vertical().position > vertical && vertical >= core_->View().Vertical().minimum &&
-        core_->View().Vertical().position > core_->View().Vertical().maximum)
+    if (core_->View().Vertical().position > vertical && vertical >= core_->View().Vertical().minimum
+        && core_->View().Vertical().position > core_->View().Vertical().maximum)
         OnVScroll(kScrollTop, 0);
-    if (core_->View().Horizontal().position > core_->View().Horizontal().maximum && horizontal >= core_->View().Horizontal().minimum)
+    if (core_->View().Horizontal().position > core_->View().Horizontal().maximum
+        && horizontal >= core_->View().Horizontal().minimum)
         OnHScroll(kScrollTop, 0);
 }
 

@@ -373,8 +373,9 @@ TEST_F(ControlTest, TheFirstSaveIsLoggedAndTheSaveDialogsBoxIsRemembered)
     EXPECT_TRUE(first.openedInOffered);
     EXPECT_TRUE(first.tickedThere);
     EXPECT_EQ(first.site.rfind("The full product is available at ", 0), 0u) << first.site;
-    ASSERT_TRUE(testing_support::PumpUntil(
-        [&] { return fs::exists(chosen) && fs::file_size(chosen) >= served_.size() && core_->Saving().SavedPath().IsSet(); }));
+    ASSERT_TRUE(testing_support::PumpUntil([&] {
+        return fs::exists(chosen) && fs::file_size(chosen) >= served_.size() && core_->Saving().SavedPath().IsSet();
+    }));
     EXPECT_EQ(FileBytes(chosen), served_);
     EXPECT_FALSE(fs::exists(offered.parent_path())) << "the folders made for the dialog went again";
 

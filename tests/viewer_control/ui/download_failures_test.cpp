@@ -105,8 +105,9 @@ TEST_F(DownloadFailureTest, AServersPageCannotOpenALocalDocument)
     // The same document from a page on the disk is shown.
     page_ = "file://" + (environment_.Root() / "page.html").string();
     MakeControl({{"SRC", address}});
-    EXPECT_TRUE(testing_support::PumpUntil([&] { return core_->Reader().PageCount() == 2 && core_->View().Display() == viewer::PageDisplay::kPages; },
-                                           600));
+    EXPECT_TRUE(testing_support::PumpUntil(
+        [&] { return core_->Reader().PageCount() == 2 && core_->View().Display() == viewer::PageDisplay::kPages; },
+        600));
 }
 
 TEST_F(DownloadFailureTest, AShortOrDamagedDocumentEndsTheWaitWithItsMessage)

@@ -223,7 +223,7 @@ void CDealerRequests::TakeInfo(const CDigitalProduct& info)
 
 bool CDealerRequests::SendDealerRequest(const char* pageName, int32_t kind, const char* ecoOverride)
 {
-    IUserView* view = core_ ? core_->View() : nullptr;
+    IUserView* view = core_ ? core_->UserView() : nullptr;
     if (!view)
         return false;
     const bool play = hooks_.findProgram && hooks_.findProgram();
@@ -239,14 +239,14 @@ bool CDealerRequests::SendDealerRequest(const char* pageName, int32_t kind, cons
         view->ShowMessage(core_->FileName().Text(), platform::kIdsDealerMissing, nullptr);
         return false;
     }
-    core_->SetStatusText(
+    core_->Status().Set(
         Cut(view->GetString(platform::kIdsFindingDealer) + host.substr(0, host.find(' ')), kMaxStatusLength));
     core_->PostStatus();
-    core_->SetRequestKind(kind);
+    core_->Requests().SetKind(kind);
     const int32_t mode = kind == kRequestSignIn || kind == kRequestAddToCart ? kDownloadModeSignIn
                                                                              : kDownloadModeReply;
     if (!SendWithReport(*address, *report, mode)) {
-        core_->SetRequestKind(kRequestNone);
+        core_->Requests().SetKind(kRequestNone);
         return false;
     }
     return true;
@@ -254,7 +254,7 @@ bool CDealerRequests::SendDealerRequest(const char* pageName, int32_t kind, cons
 
 bool CDealerRequests::SendWithReport(const std::string& address, int32_t mode, bool playPossible)
 {
-    IUserView* view = core_ ? core_->View() : nullptr;
+    IUserView* view = core_ ? core_->UserView() : nullptr;
     if (!view)
         return false;
     const auto full = WithWebScheme(address);
@@ -290,28 +290,28 @@ bool CDealerRequests::ParseReply(const char* text)
     ReplyKeys keys;
     if (!core_ || !ParseReplyKeys(text, keys))
         return false;
-    IUserView* view = core_->View();
+    IUserView* view = core_->UserView();
     IBrowServ* browser = core_->Browser();
     bool fontsToCheck = hooks_.fontsToCheck ? hooks_.fontsToCheck() : false;
     if (!keys.fontsToCheck)
         fontsToCheck = false;
     if (keys.page && browser) {
-        const bool local = (core_->Flags() & kFlagLocalFile) != 0;
+        const bool local = (core_->Host().Flags() & kFlagLocalFile) != 0;
         if (keys.pageTarget.empty())
             browser->Navigate(*keys.page, nullptr);
         else if (!local)
             browser->Navigate(*keys.page, keys.pageTarget.c_str());
     }
     if (keys.mat) {
-        core_->SetStatusText(*keys.mat);
-        if (core_->PagesReceived() == 0) {
+        core_->Status().Set(*keys.mat);
+        if (core_->Reader().PageCount() == 0) {
             core_->SetMessageText(keys.mat->c_str());
             if (view)
                 view->InvalidateView();
         }
     }
     if (keys.pending)
-        core_->SetPendingAddress(keys.pending->c_str(), false);
+        core_->Requests().SetPending(keys.pending->c_str(), false);
 
     auto text_ = [](const std::optional<std::string>& value) { return value ? value->c_str() : nullptr; };
     values_.TakeReply(text_(keys.ses), text_(keys.cid), text_(keys.time), keys.minutes, text_(keys.wpr),
@@ -325,14 +325,14 @@ bool CDealerRequests::ParseReply(const char* text)
     }
     if (keys.pending && view)
         view->PostDocumentInfo();
-    const int32_t kind = core_->RequestKind();
+    const int32_t kind = core_->Requests().Kind();
     if (kind >= kRequestSampleForSaving && kind <= kRequestFonts)
         core_->CloseSaveFile();
     if (hooks_.setFontsToCheck)
         hooks_.setFontsToCheck(fontsToCheck);
     if (fontsToCheck && view)
         view->PostFontCheck();
-    core_->SetRequestKind(kind == kRequestFonts && keys.pending ? kRequestFontDownload : kRequestNone);
+    core_->Requests().SetKind(kind == kRequestFonts && keys.pending ? kRequestFontDownload : kRequestNone);
     if (keys.navigation && browser)
         browser->NavigateTarget(*keys.navigation, keys.navigationTarget);
     else if (view)

@@ -80,7 +80,8 @@ std::string SuggestedSaveName(const InfoLookup& info, std::string title)
         AppendFileNameSeparator(name, kInstrumentLimit);
         std::string_view text = instruments;
         size_t after = AppendFileNameWord(name, text, kInstrumentLimit);
-        if (after > 0 && after < text.size() && text[after - 1] == ' ')
+        // `after` is where the first word ended: a blank there brings in the second.
+        if (after < text.size() && text[after] == ' ')
             AppendFileNameWord(name, text.substr(after), kInstrumentLimit);
     }
     if (name.empty())

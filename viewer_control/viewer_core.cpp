@@ -275,7 +275,7 @@ void CViewerCore::Redisplay()
 
 bool CViewerCore::SetPage(int32_t page)
 {
-    int32_t received = PagesReceived();
+    int32_t received = reader_.PageCount();
     page = received > 0 ? std::clamp(page, 0, received - 1) : 0;
     if (page == pageView_.Page())
         return false;
@@ -319,7 +319,7 @@ bool CViewerCore::Paint(DeviceContext* dc, const platform::gfx::Rect& client)
     if (!view_)
         return false;
     const int32_t page = pageView_.Page();
-    if (page >= PagesReceived() && pageView_.Display() != PageDisplay::kPartialFirstPage) {
+    if (page >= reader_.PageCount() && pageView_.Display() != PageDisplay::kPartialFirstPage) {
         std::string name = String(platform::kIdsViewerName);
         bool failed = browser_ && browser_->HasDownloadFailed();
         std::string failure = failed ? String(platform::kIdsReadFailed) : std::string();
@@ -392,7 +392,7 @@ void CViewerCore::OnProgress(int reading)
         return;
     const int32_t page = pageView_.Page();
     const PageDisplay before = pageView_.Display();
-    bool pageThere = page >= 0 && page < PagesReceived();
+    bool pageThere = page >= 0 && page < reader_.PageCount();
     if (pageThere || !reading) {
         if (before != PageDisplay::kPages && Layout()) {
             pageView_.SetDisplay(PageDisplay::kPages);
@@ -414,7 +414,7 @@ void CViewerCore::OnProgress(int reading)
     if (!hostPage_.IsLocalFile() && download_.TakeProgress(&percent)) {
         if (status_.Bar() == BarMode::kProgress)
             view_->ShowProgress(percent);
-        status_.SetProgress(download_.StatusText(GetTitle(), percent, PagesReceived()));
+        status_.SetProgress(download_.StatusText(GetTitle(), percent, reader_.PageCount()));
         PostStatus();
     }
 }
@@ -487,7 +487,7 @@ bool CViewerCore::GetMenuState(bool& multiPage, bool& canGoBack, bool& canGoForw
 {
     if (!hostPage_.Params().menu)
         return false;
-    int32_t received = PagesReceived();
+    int32_t received = reader_.PageCount();
     multiPage = download_.DeclaredPages() > 1 || received > 1;
     canGoBack = pageView_.Page() > 0;
     canGoForward = pageView_.Page() + 1 < received;
@@ -698,7 +698,7 @@ void CViewerCore::OnDownloadFailed(const char* address)
     view_->StopButtonTimers();
     CloseSaveFile();
     EndProgress();
-    if (PagesReceived() == 0)
+    if (reader_.PageCount() == 0)
         view_->InvalidateView();
 }
 

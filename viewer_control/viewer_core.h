@@ -137,41 +137,23 @@ public:
     void OnDocumentInfo();
     void OfferFonts();
 
-    // ---- State read by the window side and tests ----
-    ScrollAxis& Horizontal() { return pageView_.Horizontal(); }
-    ScrollAxis& Vertical() { return pageView_.Vertical(); }
-    bool LayoutValid() const { return pageView_.LayoutValid(); }
-    void InvalidateLayout() { pageView_.InvalidateLayout(); }
-    int32_t Page() const { return pageView_.Page(); }
-    int32_t ZoomMode() const { return pageView_.Zoom(); }
-    PageDisplay DisplayState() const { return pageView_.Display(); }
-    int32_t PagesReceived() const { return reader_.PageCount(); }
+    // ---- The parts, for the window side, the dealer side and tests ----
+    PageView& View() { return pageView_; }
+    const PageView& View() const { return pageView_; }
+    const HostPage& Host() const { return hostPage_; }
+    HostStatus& Status() { return status_; }
+    const HostStatus& Status() const { return status_; }
+    RequestState& Requests() { return requests_; }
+    const RequestState& Requests() const { return requests_; }
+    const DownloadProgress& Progress() const { return download_; }
+    const DocumentSave& Saving() const { return save_; }
+    const ViewerFonts& Fonts() const { return fonts_; }
     score::MtdFile& Reader() { return reader_; }
-    const ViewerParams& Params() const { return hostPage_.Params(); }
-    uint32_t Flags() const { return hostPage_.Flags(); }
-    const char* StatusText() const { return status_.Text().c_str(); }
-    int32_t RequestKind() const { return requests_.Kind(); }
-    void SetRequestKind(int32_t kind) { requests_.SetKind(kind); }
-    const StringSlot& PendingAddress() const { return requests_.Pending(); }
-    const StringSlot& RequestAddress() const { return requests_.Fetching(); }
-    void SetPendingAddress(const char* address, bool fromSrc) { requests_.SetPending(address, fromSrc); }
-    bool PlayableData() const { return download_.Playable(); }
-    uint32_t ReadPosition() const { return download_.Position(); }
-    uint32_t DocumentEnd() const { return download_.End(); }
-    SaveProgress SaveState() const { return save_.State(); }
-    int32_t FirstSaveError() const { return save_.FirstError(); }
-    const StringSlot& SavePath() const { return save_.Path(); }
-    const StringSlot& SavedPath() const { return save_.SavedPath(); }
-    bool SaveFileOpen() const { return save_.FileOpen(); }
-    FontInstall FontState() const { return fonts_.State(); }
-    const StringSlot& LastFontFile() const { return fonts_.LastFile(); }
-    bool FontsToCheck() const { return fonts_.ToCheck(); }
     const StringSlot& FileName() const { return fileName_; }
     void SetMessageText(const char* text) { SetHeapString(messageText_, text); }
-    void SetStatusText(const std::string& text) { status_.Set(text); }
     void PostStatus();
     void ShowTitleStatus();
-    IUserView* View() { return view_; }
+    IUserView* UserView() { return view_; }
     IBrowServ* Browser() { return browser_; }
     void CloseSaveFile();
     // The core's own dealer side; null when one was given.

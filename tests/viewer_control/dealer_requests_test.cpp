@@ -312,14 +312,14 @@ TEST_F(DealerCoreFixture, ARequestGoesToTheCommercePageWithTheEscapedReport)
         << address;
     EXPECT_NE(address.find("&TSM=2024-05-06T07%3A08%3A09Z&"), std::string::npos);
     EXPECT_EQ(mode, kDownloadModeReply);
-    EXPECT_EQ(core.RequestKind(), kRequestSampleForPlaying);
-    EXPECT_EQ(std::string(core.StatusText()), "Finding Velmora dealer: shop.example");
+    EXPECT_EQ(core.Requests().Kind(), kRequestSampleForPlaying);
+    EXPECT_EQ(std::string(core.Status().Text()), "Finding Velmora dealer: shop.example");
 
     // A reply that names a download for a font request leads to it.
-    core.SetRequestKind(kRequestFonts);
+    core.Requests().SetKind(kRequestFonts);
     EXPECT_TRUE(dealer.ParseReply("DWN=https://shop.example/fonts/a.mtd\n"));
-    EXPECT_EQ(core.RequestKind(), kRequestFontDownload);
-    EXPECT_EQ(core.PendingAddress().Value(), "https://shop.example/fonts/a.mtd");
+    EXPECT_EQ(core.Requests().Kind(), kRequestFontDownload);
+    EXPECT_EQ(core.Requests().Pending().Value(), "https://shop.example/fonts/a.mtd");
     EXPECT_FALSE(dealer.ParseReply("<html>no keys</html>"));
 }
 

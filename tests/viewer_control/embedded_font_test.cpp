@@ -64,10 +64,11 @@ std::vector<uint8_t> ReadBytes(const fs::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The build's copy of a program font, wherever the tests were started from.
 fs::path ProgramFont()
 {
     const char* build = std::getenv("VELMORA_TEST_BINARY_DIR");
-    return fs::path(build ? build : ".") / "fonts" / "ZEPH____.ttf";
+    return fs::path(build && *build ? build : VELMORA_TEST_BUILD_DIR) / "fonts" / "ZEPH____.ttf";
 }
 
 struct FontFixture : ::testing::Test {
@@ -115,8 +116,8 @@ TEST_F(FontFixture, HostileNamesNameNoFile)
                              "script.sh", "font.ttf.exe", "a\\b.ttf", "..ttf"}) {
         SCOPED_TRACE(name);
         ASSERT_EQ(Read(ScoreWithFonts({PackedFont(name, "Face", notUsed)})), 0);
-        EXPECT_EQ(core->PagesReceived(), 1);
-        EXPECT_EQ(core->FontState(), kFontRefused);
+        EXPECT_EQ(core->Reader().PageCount(), 1);
+        EXPECT_EQ(core->Fonts().State(), kFontRefused);
         EXPECT_TRUE(FontFolder().empty());
         EXPECT_FALSE(fs::exists(Fonts().parent_path() / "escape.ttf"));
 
@@ -140,8 +141,8 @@ TEST_F(FontFixture, AnExistingFileOrLinkIsNeverReplaced)
     for (const char* name : {"Taken.ttf", "Link.ttf"}) {
         SCOPED_TRACE(name);
         ASSERT_EQ(Read(ScoreWithFonts({PackedFont(name, "Face", font)})), 0);
-        EXPECT_EQ(core->FontState(), kFontRefused);
-        EXPECT_EQ(core->FirstSaveError(), EEXIST);
+        EXPECT_EQ(core->Fonts().State(), kFontRefused);
+        EXPECT_EQ(core->Saving().FirstError(), EEXIST);
     }
     EXPECT_EQ(testing_support::ReadFileText(Fonts() / "Taken.ttf"), "mine");
     EXPECT_EQ(testing_support::ReadFileText(outside), "keep me");
@@ -159,8 +160,8 @@ TEST_F(FontFixture, AFontAnnouncingMoreThanTheCapIsNotUnpacked)
     record.packing.announcedSize = kMaxEmbeddedFontBytes + 1;
     // The document itself still reads: only the font fails.
     ASSERT_EQ(Read(ScoreWithFonts({record})), 0);
-    EXPECT_EQ(core->PagesReceived(), 1);
-    EXPECT_EQ(core->FontState(), kFontBroken);
+    EXPECT_EQ(core->Reader().PageCount(), 1);
+    EXPECT_EQ(core->Fonts().State(), kFontBroken);
     EXPECT_TRUE(FontFolder().empty());
     EXPECT_TRUE(view.installedFaces.empty());
 }
@@ -172,7 +173,7 @@ TEST_F(FontFixture, WhatIsNoFontIsRefusedAndRemoved)
         text[i] = static_cast<uint8_t>("not a font at all "[i % 18]);
     ASSERT_EQ(Read(ScoreWithFonts({PackedFont("Fake.ttf", "Fake", text)})), 0);
     EXPECT_EQ(view.installedFaces, std::vector<std::string>{"Fake"});
-    EXPECT_EQ(core->FontState(), kFontRefused);
+    EXPECT_EQ(core->Fonts().State(), kFontRefused);
     EXPECT_TRUE(FontFolder().empty());
     core->OfferFonts();
     EXPECT_EQ(view.messages, std::vector<unsigned>{platform::kIdsFontFailed});
@@ -183,12 +184,12 @@ TEST_F(FontFixture, FlaggedOrOtherKindsAreNotInstalled)
     const std::vector<uint8_t> font(100, 9);
     PackedFont otherKind{"Other.ttf", "Other", font, 1};
     ASSERT_EQ(Read(ScoreWithFonts({otherKind})), 0);
-    EXPECT_EQ(core->FontState(), kFontNone);
+    EXPECT_EQ(core->Fonts().State(), kFontNone);
     PackedFont flagged{"Flagged.ttf", "Flagged", font, 0, 1};
     ASSERT_EQ(Read(ScoreWithFonts({flagged})), 0);
-    EXPECT_EQ(core->FontState(), kFontRefused);
+    EXPECT_EQ(core->Fonts().State(), kFontRefused);
     EXPECT_TRUE(FontFolder().empty());
-    EXPECT_EQ(core->LastFontFile().Value(), "Flagged.ttf");
+    EXPECT_EQ(core->Fonts().LastFile().Value(), "Flagged.ttf");
 }
 
 TEST_F(FontFixture, ARealFontIsInstalledAndFound)
@@ -196,15 +197,15 @@ TEST_F(FontFixture, ARealFontIsInstalledAndFound)
     const std::vector<uint8_t> font = ReadBytes(ProgramFont());
     ASSERT_GT(font.size(), 1000u) << ProgramFont();
     ASSERT_EQ(Read(ScoreWithFonts({PackedFont("Zeph.ttf", "Zeph", font)})), 0);
-    EXPECT_EQ(core->FontState(), kFontInstalled);
+    EXPECT_EQ(core->Fonts().State(), kFontInstalled);
     const fs::path installed = Fonts() / "Zeph.ttf";
-    EXPECT_EQ(core->LastFontFile().Value(), installed.string());
+    EXPECT_EQ(core->Fonts().LastFile().Value(), installed.string());
     EXPECT_EQ(ReadBytes(installed), font);
     EXPECT_TRUE(platform::gfx::FontFamilyExists("Zeph"));
 
     core->OfferFonts();
     EXPECT_EQ(view.messages, std::vector<unsigned>{platform::kIdsOneFontInstalled});
-    EXPECT_EQ(core->FontState(), kFontInstalled);
+    EXPECT_EQ(core->Fonts().State(), kFontInstalled);
 }
 
 TEST_F(FontFixture, AFontRequestReplyInstallsItsFonts)
@@ -213,33 +214,55 @@ TEST_F(FontFixture, AFontRequestReplyInstallsItsFonts)
     ASSERT_FALSE(font.empty());
     auto reply = mtdwriter::WriteContainer(
         {}, {mtdwriter::Chunk::Text("ICMT", "skipped"), FontChunk(PackedFont("Zeph.ttf", "Zeph", font))});
-    core->SetRequestKind(kRequestFontDownload);
+    core->Requests().SetKind(kRequestFontDownload);
     EXPECT_EQ(core->DecideContent("application/x-velmora", "https://h/fonts.mtd", 3), kDownloadKindDocument);
     PieceReader reader{&reply, 0, 1000};
     EXPECT_EQ(core->ReadDownload(&PieceReader::Read, &reader), 0);
-    EXPECT_EQ(core->RequestKind(), kRequestNone);
-    EXPECT_EQ(core->FontState(), kFontInstalled);
+    EXPECT_EQ(core->Requests().Kind(), kRequestNone);
+    EXPECT_EQ(core->Fonts().State(), kFontInstalled);
     EXPECT_EQ(ReadBytes(Fonts() / "Zeph.ttf"), font);
 }
 
-TEST(FontRequest, AMissingFontIsOfferedFetchedFromTheDealerAndInstalled)
-{
+namespace {
+
+// A core with its own dealer side in a folder of its own: the fonts an
+// earlier test installed went with that test's folder, and what this one
+// installs and sets goes with its own, whether it ends early or not.
+struct FontRequest : ::testing::Test {
     testing_support::TempEnvironment environment;
-    common::ReleaseSettingsIniPath();
-    ResetDealerProcess();
+    FakeView view;
+    FakeBrowser browser;
+    FakeClock clock;
+    FakeSettings settings;
+    ListParams params{{{"DLR", "velmora"}, {"POP", "shop.example"}, {"PPN", "P-1"}}};
+    std::unique_ptr<CViewerCore> core;
+
+    FontRequest()
+    {
+        common::ReleaseSettingsIniPath();
+        ResetDealerProcess();
+        view.realFonts = true;
+        ProcessState().lastZoom = kZoomNone;
+        core = std::make_unique<CViewerCore>(ViewerServices{nullptr, nullptr, &settings, &clock});
+    }
+    ~FontRequest() override
+    {
+        core->Teardown();
+        core.reset();
+        ResetDealerProcess();
+        common::ReleaseSettingsIniPath();
+    }
+};
+
+} // namespace
+
+TEST_F(FontRequest, AMissingFontIsOfferedFetchedFromTheDealerAndInstalled)
+{
     if (platform::gfx::FontFamilyExists("Zeph"))
         GTEST_SKIP() << "this system has the face already";
     const std::vector<uint8_t> font = ReadBytes(ProgramFont());
     ASSERT_FALSE(font.empty()) << ProgramFont();
-    FakeView view;
-    view.realFonts = true;
-    FakeBrowser browser;
-    FakeClock clock;
-    FakeSettings settings;
-    ProcessState().lastZoom = kZoomNone;
-    // The core's own dealer side.
-    CViewerCore core(ViewerServices{nullptr, nullptr, &settings, &clock});
-    ListParams params({{"DLR", "velmora"}, {"POP", "shop.example"}, {"PPN", "P-1"}});
+    CViewerCore& core = *this->core;
     core.Initialize(&view, &browser, &params);
 
     // A document whose text face is to be checked, and which this system lacks.
@@ -261,11 +284,11 @@ TEST(FontRequest, AMissingFontIsOfferedFetchedFromTheDealerAndInstalled)
     ASSERT_EQ(browser.downloads.size(), 1u);
     EXPECT_TRUE(browser.downloads[0].first.starts_with("https://shop.example/commerce/getfont.asp?"));
     EXPECT_NE(browser.downloads[0].first.find("&ECO=Cantrel!Zeph&"), std::string::npos) << browser.downloads[0].first;
-    EXPECT_EQ(core.RequestKind(), kRequestFonts);
+    EXPECT_EQ(core.Requests().Kind(), kRequestFonts);
 
     // The reply names the font's download, which VM_DOCINFO starts.
     EXPECT_TRUE(core.ParseReply("DWN=https://shop.example/fonts/zeph.mtd\n"));
-    EXPECT_EQ(core.RequestKind(), kRequestFontDownload);
+    EXPECT_EQ(core.Requests().Kind(), kRequestFontDownload);
     EXPECT_TRUE(core.InDownloadMode()); // caches are asked for the newest copy
     core.OnDocumentInfo();
     ASSERT_EQ(browser.downloads.size(), 2u);
@@ -277,8 +300,8 @@ TEST(FontRequest, AMissingFontIsOfferedFetchedFromTheDealerAndInstalled)
               kDownloadKindDocument);
     PieceReader replyReader{&reply, 0, 4096};
     ASSERT_EQ(core.ReadDownload(&PieceReader::Read, &replyReader), 0);
-    EXPECT_EQ(core.RequestKind(), kRequestNone);
-    EXPECT_EQ(core.FontState(), kFontInstalled);
+    EXPECT_EQ(core.Requests().Kind(), kRequestNone);
+    EXPECT_EQ(core.Fonts().State(), kFontInstalled);
     core.OnDocumentDone(false, 0);
     // The reply's DWN made sign-in due: VM_DOCINFO asks for it first.
     core.OnDocumentInfo();
@@ -289,9 +312,6 @@ TEST(FontRequest, AMissingFontIsOfferedFetchedFromTheDealerAndInstalled)
     EXPECT_EQ(view.messages, std::vector<unsigned>{platform::kIdsOneFontInstalled});
     EXPECT_EQ(view.installedFaces, std::vector<std::string>{"Zeph"});
     EXPECT_TRUE(platform::gfx::FontFamilyExists("Zeph"));
-    EXPECT_EQ(core.PagesReceived(), 1); // the document stays as it was
-    EXPECT_EQ(core.FontState(), kFontInstalled);
-    core.Teardown();
-    ResetDealerProcess();
-    common::ReleaseSettingsIniPath();
+    EXPECT_EQ(core.Reader().PageCount(), 1); // the document stays as it was
+    EXPECT_EQ(core.Fonts().State(), kFontInstalled);
 }

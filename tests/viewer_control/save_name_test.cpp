@@ -74,7 +74,11 @@ TEST(SaveName, TheNameIsMadeOfPeopleTitleAndInstrument)
         {"people joined by 'and' stay whole", {{MakeTag("Imgp"), "Rodgers, Hart and Hammerstein"}}, "Song",
             "RodgersHartAndHammerstein-Song"},
         {"people listed by commas give the first", {{MakeTag("Imgp"), "Rodgers, Hart"}}, "Song", "Rodgers-Song"},
-        {"the instrument's first word", {{MakeTag("Iins"), "Piano solo edition"}}, "Rag", "Rag-Piano"},
+        {"a blank after the instrument's first word adds the second, never a third",
+            {{MakeTag("Iins"), "Piano solo edition"}}, "Rag", "Rag-PianoSolo"},
+        {"an instrument of one word", {{MakeTag("Iins"), "Guitar"}}, "Rag", "Rag-Guitar"},
+        {"a comma after the instrument's first word ends it", {{MakeTag("Iins"), "Piano, vocal"}}, "Rag", "Rag-Piano"},
+        {"a slash after the instrument's first word ends it", {{MakeTag("Iins"), "Piano/Vocal"}}, "Rag", "Rag-Piano"},
         {"an instrument on two lines is left out", {{MakeTag("Iins"), "Piano\nVoice"}}, "Rag", "Rag"},
     };
     for (const Case& test : cases) {

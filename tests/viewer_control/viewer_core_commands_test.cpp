@@ -123,7 +123,7 @@ TEST_F(CommandFixture, PlayIsOfferedByTheTable)
             Deliver(bytes, 97);
         else
             Download(bytes);
-        EXPECT_EQ(core->SavedPath().IsSet(), c.source == kSaved || c.source == kLocal);
+        EXPECT_EQ(core->Saving().SavedPath().IsSet(), c.source == kSaved || c.source == kLocal);
         EXPECT_EQ(core->CanPlay(), c.canPlay);
         if (!launcher.lookups.empty()) {
             EXPECT_EQ(launcher.lookups.back(), c.guitar);
@@ -153,25 +153,25 @@ TEST_F(CommandFixture, PlayFetchesAnUnsavedDocumentIntoATemporaryAndPlaysAfterIt
     Make();
     auto bytes = Document(kPageTableGuitar, true);
     Download(bytes);
-    ASSERT_FALSE(core->SavedPath().IsSet());
+    ASSERT_FALSE(core->Saving().SavedPath().IsSet());
 
     // Without trading the document's own address is fetched again.
     EXPECT_FALSE(core->Play());
     ASSERT_EQ(browser.downloads.size(), 1u);
     EXPECT_EQ(browser.downloads[0], (std::pair<std::string, int32_t>{kAddress, kDownloadModeDocument}));
-    EXPECT_TRUE(core->SaveFileOpen());
-    const std::string temporary = core->SavePath().Value();
-    EXPECT_EQ(core->RequestKind(), kRequestSampleForPlaying);
+    EXPECT_TRUE(core->Saving().FileOpen());
+    const std::string temporary = core->Saving().Path().Value();
+    EXPECT_EQ(core->Requests().Kind(), kRequestSampleForPlaying);
 
     // The second download is copied whole, not read again into the reader.
     ASSERT_EQ(Deliver(bytes, 13), 0);
     EXPECT_EQ(FirstDifference(view.files[temporary], bytes), "same");
-    EXPECT_EQ(core->PagesReceived(), 2);
+    EXPECT_EQ(core->Reader().PageCount(), 2);
     core->OnDocumentDone(false, 0);
-    EXPECT_EQ(core->SavedPath().Value(), temporary);
+    EXPECT_EQ(core->Saving().SavedPath().Value(), temporary);
     EXPECT_EQ(view.plays, 1);
-    EXPECT_EQ(core->RequestKind(), kRequestNone);
-    EXPECT_FALSE(core->SaveFileOpen());
+    EXPECT_EQ(core->Requests().Kind(), kRequestNone);
+    EXPECT_FALSE(core->Saving().FileOpen());
 
     // VM_PLAY: now the saved file is handed over, with the guitar flag.
     EXPECT_TRUE(core->Play());
@@ -194,9 +194,9 @@ TEST_F(CommandFixture, PlayOfATradableSampleAsksTheDealer)
     dealer.startResult = false;
     core->CloseSaveFile();
     EXPECT_FALSE(core->Play());
-    EXPECT_FALSE(core->SaveFileOpen());
-    EXPECT_FALSE(core->SavePath().IsSet());
-    EXPECT_EQ(core->RequestKind(), kRequestNone);
+    EXPECT_FALSE(core->Saving().FileOpen());
+    EXPECT_FALSE(core->Saving().Path().IsSet());
+    EXPECT_EQ(core->Requests().Kind(), kRequestNone);
     EXPECT_EQ(view.removed.size(), 2u);
 }
 
@@ -236,14 +236,14 @@ TEST_F(CommandFixture, AGarbledRefetchIsNeitherPlayedNorKept)
     auto bytes = Document(0, true);
     Download(bytes);
     core->Play();
-    const std::string temporary = core->SavePath().Value();
+    const std::string temporary = core->Saving().Path().Value();
     std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + bytes.size() / 2);
     int32_t result = Deliver(cut, 50);
     EXPECT_LT(result, 0);
     core->OnDocumentDone(false, result);
     EXPECT_EQ(view.fileErrors, std::vector<unsigned>{platform::kIdsFileGarbled});
     EXPECT_EQ(view.plays, 0);
-    EXPECT_FALSE(core->SavedPath().IsSet());
+    EXPECT_FALSE(core->Saving().SavedPath().IsSet());
     EXPECT_EQ(view.files.count(temporary), 0u);
     EXPECT_TRUE(dealer.events & kEventBadResult);
 }
@@ -263,8 +263,8 @@ TEST_F(CommandFixture, TheCopyKeepsTheContainerOfEitherByteOrder)
         Download(bytes);
         core->Play();
         ASSERT_EQ(Deliver(bytes, 1), 0);
-        EXPECT_EQ(FirstDifference(view.files[core->SavePath().Value()], bytes), "same");
-        EXPECT_TRUE(core->PlayableData());
+        EXPECT_EQ(FirstDifference(view.files[core->Saving().Path().Value()], bytes), "same");
+        EXPECT_TRUE(core->Progress().Playable());
     }
 }
 
@@ -277,14 +277,14 @@ TEST_F(CommandFixture, SaveWritesTheChosenFileOrCopiesTheSavedOne)
     // Not saved yet: the chosen file is created and the document fetched into it.
     view.saveAnswers = {"/music/Mine.mtd"};
     core->Save();
-    ASSERT_TRUE(core->SaveFileOpen());
+    ASSERT_TRUE(core->Saving().FileOpen());
     EXPECT_EQ(browser.downloads.size(), 1u);
     core->Save(); // a save is running: nothing
     EXPECT_EQ(view.askedSample.size(), 1u);
     ASSERT_EQ(Deliver(bytes, 4096), 0);
     core->OnDocumentDone(false, 0);
     EXPECT_EQ(FirstDifference(view.files["/music/Mine.mtd"], bytes), "same");
-    EXPECT_EQ(core->SavedPath().Value(), "/music/Mine.mtd");
+    EXPECT_EQ(core->Saving().SavedPath().Value(), "/music/Mine.mtd");
     EXPECT_EQ(view.plays, 0);
     // The first save is logged as every later one is.
     ASSERT_EQ(view.logLines.size(), 1u);
@@ -309,8 +309,8 @@ TEST_F(CommandFixture, ASaveThatCannotBeWrittenEndsWhenTheUserDeclines)
     view.createError = 13;
     view.saveAnswers = {"/readonly/Mine.mtd"};
     core->Save();
-    EXPECT_FALSE(core->SaveFileOpen());
-    EXPECT_FALSE(core->SavePath().IsSet());
+    EXPECT_FALSE(core->Saving().FileOpen());
+    EXPECT_FALSE(core->Saving().Path().IsSet());
     EXPECT_TRUE(browser.downloads.empty());
     EXPECT_TRUE(dealer.events & kEventSaveError);
 }
@@ -323,7 +323,7 @@ TEST_F(CommandFixture, ProtectedModeFetchesFirstAndAsksForTheNameAtTheEnd)
     view.protectedMode = true;
     core->Save();
     EXPECT_TRUE(view.askedSample.empty());
-    EXPECT_EQ(core->SaveState(), kSaveKeeping);
+    EXPECT_EQ(core->Saving().State(), kSaveKeeping);
     const std::string temporary = core->FileName().Value();
     ASSERT_EQ(Deliver(bytes, 700), 0);
     view.saveAnswers = {"/music/Kept.mtd"};
@@ -331,7 +331,7 @@ TEST_F(CommandFixture, ProtectedModeFetchesFirstAndAsksForTheNameAtTheEnd)
     EXPECT_EQ(view.moves, std::vector<std::string>{temporary + ">/music/Kept.mtd"});
     EXPECT_EQ(FirstDifference(view.files["/music/Kept.mtd"], bytes), "same");
     EXPECT_EQ(view.logLines.size(), 1u);
-    EXPECT_EQ(core->SaveState(), kSaveDone);
+    EXPECT_EQ(core->Saving().State(), kSaveDone);
 }
 
 // ---------------------------------------------------------------- the core's own dealer side
@@ -402,7 +402,7 @@ TEST_F(OwnDealerFixture, TheCoreSendsItsRequestsAndKeepsTheDealersValues)
     EXPECT_NE(address.find("&HLP=2&"), std::string::npos) << address;
     EXPECT_NE(address.find("&PLY=y&"), std::string::npos) << address;
     EXPECT_EQ(mode, kDownloadModeReply);
-    EXPECT_EQ(core->RequestKind(), kRequestSampleForPlaying);
+    EXPECT_EQ(core->Requests().Kind(), kRequestSampleForPlaying);
 
     // Its key=value reply reaches the report values and the dealer's key.
     EXPECT_TRUE(core->ParseReply("SES=abc\r\nMIN=30\nCID=C-7\n"));
@@ -414,8 +414,8 @@ TEST_F(OwnDealerFixture, TheCoreSendsItsRequestsAndKeepsTheDealersValues)
     EXPECT_TRUE(key.QueryDword("MIN", minutes));
     EXPECT_EQ(minutes, 1800u);
     // For a fetch into a file the reply ends it: the save file is closed.
-    EXPECT_FALSE(core->SaveFileOpen());
-    EXPECT_EQ(core->RequestKind(), kRequestNone);
+    EXPECT_FALSE(core->Saving().FileOpen());
+    EXPECT_EQ(core->Requests().Kind(), kRequestNone);
     EXPECT_FALSE(core->ParseReply("<html><body>SES=x</body></html>"));
 }
 
@@ -423,9 +423,9 @@ TEST_F(OwnDealerFixture, ARepliesNavigationClearsTheFontCheckAndGoesThere)
 {
     Make({{"DLR", "velmora"}, {"POP", "shop.example"}, {"PPN", "P-1"}});
     EXPECT_TRUE(core->ParseReply("TOP=https://shop.example/cart\n"));
-    EXPECT_FALSE(core->FontsToCheck());
+    EXPECT_FALSE(core->Fonts().ToCheck());
     EXPECT_TRUE(core->ParseReply("GET=https://shop.example/next.mtd\n"));
-    EXPECT_EQ(core->PendingAddress().Value(), "https://shop.example/next.mtd");
+    EXPECT_EQ(core->Requests().Pending().Value(), "https://shop.example/next.mtd");
     EXPECT_EQ(view.documentInfo, 1);
 }
 

@@ -143,20 +143,20 @@ TEST_F(CoreFixture, LayoutFitsTheModesAndPageTakesTheVerticalPair)
     core->SetWindowSize(1000, 1000, true, nullptr);
 
     core->SetZoom(kZoomWide);
-    ASSERT_TRUE(core->LayoutValid());
+    ASSERT_TRUE(core->View().LayoutValid());
     // 10800 twips of area plus the 80-twip gap over the 1000 pixels less the bar.
-    EXPECT_EQ(core->Horizontal().viewExtent, 1000 - 16);
-    EXPECT_EQ(core->Horizontal().visibleExtent, (984 * (10800 + 80) + 984 / 2) / 984);
+    EXPECT_EQ(core->View().Horizontal().viewExtent, 1000 - 16);
+    EXPECT_EQ(core->View().Horizontal().visibleExtent, (984 * (10800 + 80) + 984 / 2) / 984);
 
     core->SetZoom(kZoomPage);
-    EXPECT_EQ(core->Vertical().visibleExtent, 14400 + 80);
-    EXPECT_GT(core->Horizontal().visibleExtent, core->Horizontal().pageExtent); // centred
-    EXPECT_LT(core->Horizontal().minimum, core->Horizontal().pageOrigin);
+    EXPECT_EQ(core->View().Vertical().visibleExtent, 14400 + 80);
+    EXPECT_GT(core->View().Horizontal().visibleExtent, core->View().Horizontal().pageExtent); // centred
+    EXPECT_LT(core->View().Horizontal().minimum, core->View().Horizontal().pageOrigin);
 
     core->SetZoom(kZoomFull);
     // 15 twips a pixel: the whole page fits, so neither bar takes room.
-    EXPECT_EQ(core->Vertical().visibleExtent, 15000);
-    EXPECT_EQ(core->Horizontal().viewExtent, 1000);
+    EXPECT_EQ(core->View().Vertical().visibleExtent, 15000);
+    EXPECT_EQ(core->View().Horizontal().viewExtent, 1000);
 }
 
 TEST_F(CoreFixture, PagesClampToThoseReceived)
@@ -166,10 +166,10 @@ TEST_F(CoreFixture, PagesClampToThoseReceived)
     core->DecideContent("application/x-velmora", "http://h/a.mtd", 1);
     ASSERT_GE(ReadInPieces(bytes, 100), 0);
     EXPECT_TRUE(core->SetPage(99));
-    EXPECT_EQ(core->Page(), 2);
+    EXPECT_EQ(core->View().Page(), 2);
     EXPECT_FALSE(core->SetPage(7));
     EXPECT_TRUE(core->SetPage(-4));
-    EXPECT_EQ(core->Page(), 0);
+    EXPECT_EQ(core->View().Page(), 0);
     EXPECT_FALSE(core->PreviousPage());
 }
 
@@ -206,9 +206,9 @@ TEST_F(CoreFixture, ContentDecisionByTypeAndMode)
         EXPECT_EQ(core->DecideContent(c.type, "http://h/a.mtd", c.mode), c.kind) << c.type << " " << c.mode;
 
     core->DecideContent("application/x-velmora", "file:///C|/music/a.mtd", 1);
-    EXPECT_EQ(core->SavedPath().Value(), "C:/music/a.mtd");
+    EXPECT_EQ(core->Saving().SavedPath().Value(), "C:/music/a.mtd");
     EXPECT_EQ(core->FileName().Value(), "a.mtd");
-    EXPECT_TRUE(core->Flags() & kFlagLocalFile);
+    EXPECT_TRUE(core->Host().Flags() & kFlagLocalFile);
     core->DecideContent("application/x-velmora", "http://h/get.asp?id=1234", 1);
     EXPECT_EQ(core->FileName().Value(), "1234");
 }
@@ -221,9 +221,9 @@ TEST_F(CoreFixture, KeptDocumentIsCopiedWhileItArrivesAndSavedWhereTheUserSays)
     auto bytes = mtdwriter::WriteScoreFile(spec);
     core->DecideContent("application/x-velmora", "http://h/song.mtd", 1);
     ASSERT_EQ(ReadInPieces(bytes, 333), 0);
-    EXPECT_EQ(core->SaveState(), kSaveKeeping);
-    EXPECT_EQ(core->PagesReceived(), 2);
-    EXPECT_EQ(core->DocumentEnd(), bytes.size());
+    EXPECT_EQ(core->Saving().State(), kSaveKeeping);
+    EXPECT_EQ(core->Reader().PageCount(), 2);
+    EXPECT_EQ(core->Progress().End(), bytes.size());
 
     view.saveAnswers = {"/music/Song.mtd"};
     core->OnDocumentDone(false, 0);
@@ -243,7 +243,7 @@ TEST_F(CoreFixture, KeptDocumentIsCopiedWhileItArrivesAndSavedWhereTheUserSays)
     EXPECT_EQ(copy, expected);
     ASSERT_EQ(view.logLines.size(), 1u);
     EXPECT_EQ(view.logLines[0], "Fre\t2023-11-14T22:13:20Z\t\"/music/Song.mtd\"");
-    EXPECT_EQ(core->SaveState(), kSaveDone);
+    EXPECT_EQ(core->Saving().State(), kSaveDone);
     EXPECT_EQ(view.documentInfo, 1);
 }
 
@@ -256,7 +256,7 @@ TEST_F(CoreFixture, CopyIsRefusedOnAWriteErrorAndTheErrorIsShownOnce)
     core->DecideContent("application/x-velmora", "http://h/song.mtd", 1);
     view.writeError = 28;
     EXPECT_NE(ReadInPieces(bytes, 500), 0);
-    EXPECT_EQ(core->FirstSaveError(), 28);
+    EXPECT_EQ(core->Saving().FirstError(), 28);
     core->OnDocumentDone(false, -5);
     EXPECT_EQ(view.fileErrors, (std::vector<unsigned>{platform::kIdsDownloadFailed}));
     EXPECT_TRUE(view.files.count("/tmp/copy3.mtd") == 0);
@@ -285,7 +285,7 @@ TEST_F(CoreFixture, DecliningTheSaveNameKeepsTheTemporaryCopy)
     view.yes = false; // no to string 59
     core->OnDocumentDone(false, 0);
     EXPECT_EQ(view.questions, (std::vector<unsigned>{platform::kIdsSaveNow}));
-    EXPECT_EQ(core->SavedPath().Value(), core->FileName().Value());
+    EXPECT_EQ(core->Saving().SavedPath().Value(), core->FileName().Value());
     EXPECT_TRUE(view.logLines.empty());
 }
 
@@ -303,7 +303,7 @@ TEST_F(CoreFixture, ProgressTextAndStatusPacing)
     EXPECT_NE(browser.statuses.back().find("100% of"), std::string::npos);
     EXPECT_NE(browser.statuses.back().find("(got page 2 of 2)"), std::string::npos);
     EXPECT_EQ(view.progress.back(), 100);
-    EXPECT_EQ(core->DisplayState(), PageDisplay::kPages);
+    EXPECT_EQ(core->View().Display(), PageDisplay::kPages);
 
     size_t posts = browser.statuses.size();
     core->OnMouseMove(10000);
@@ -320,10 +320,10 @@ TEST_F(CoreFixture, GoPendingRoutesByAddress)
     core->GoPending();
     ASSERT_EQ(browser.downloads.size(), 1u);
     EXPECT_EQ(browser.downloads[0].second, kDownloadModeDocument);
-    EXPECT_FALSE(core->PendingAddress().IsSet());
-    EXPECT_EQ(core->RequestAddress().Value(), "http://h/x.MTD");
+    EXPECT_FALSE(core->Requests().Pending().IsSet());
+    EXPECT_EQ(core->Requests().Fetching().Value(), "http://h/x.MTD");
 
-    core->SetPendingAddress("http://h/page?x=1", false);
+    core->Requests().SetPending("http://h/page?x=1", false);
     core->GoPending();
     EXPECT_EQ(browser.downloads.back().second, kDownloadModeReply);
 }

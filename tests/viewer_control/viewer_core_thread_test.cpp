@@ -72,7 +72,7 @@ TEST(ViewerCoreThreads, TheWindowThreadFollowsAWorkerReadingTheDocument)
         core.OnProgress(1);
         core.Paint(nullptr, client);
         EXPECT_FALSE(core.GetTitle().empty());
-        const int pages = core.PagesReceived();
+        const int pages = core.Reader().PageCount();
         EXPECT_GE(pages, seenPages); // pages only ever arrive
         seenPages = pages;
         core.SetPage(pages - 1);
@@ -81,10 +81,10 @@ TEST(ViewerCoreThreads, TheWindowThreadFollowsAWorkerReadingTheDocument)
     worker.join();
     ASSERT_EQ(result, 0);
     core.OnProgress(0);
-    EXPECT_EQ(core.PagesReceived(), 12);
-    EXPECT_TRUE(core.PlayableData());
-    EXPECT_EQ(core.ReadPosition(), bytes.size());
-    EXPECT_EQ(core.DisplayState(), PageDisplay::kPages);
+    EXPECT_EQ(core.Reader().PageCount(), 12);
+    EXPECT_TRUE(core.Progress().Playable());
+    EXPECT_EQ(core.Progress().Position(), bytes.size());
+    EXPECT_EQ(core.View().Display(), PageDisplay::kPages);
     EXPECT_EQ(core.GetTitle(), "Example Piece");
     view.saveAnswers = {"/music/Twelve.mtd"};
     core.OnDocumentDone(false, result);

@@ -88,21 +88,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     core.OnProgress(0);
     core.OnDocumentDone(false, result);
     core.OnDocumentInfo();
-    core.SetPage(core.PagesReceived() - 1);
+    core.SetPage(core.Reader().PageCount() - 1);
     viewer::KindOfDocument(core.Reader());
     viewer::SuggestedSaveName([&core](uint32_t tag) { return core.Reader().GetInfo(tag); }, core.GetTitle());
     core.OfferFonts();
 
     // Play fetches the document again into a temporary file.
     dealer.canTrade = false;
-    if (!core.Play() && core.SaveFileOpen()) {
+    if (!core.Play() && core.Saving().FileOpen()) {
         core.DecideContent("application/x-velmora", "https://shop.example/music/a.mtd", kDownloadModeDocument);
         result = Arrive(core, data, size, false);
         core.OnDocumentDone(false, result);
     }
 
     // The same bytes as the reply to a font request.
-    core.SetRequestKind(kRequestFontDownload);
+    core.Requests().SetKind(kRequestFontDownload);
     if (core.DecideContent("application/x-velmora", "https://shop.example/fonts", 3) == kDownloadKindDocument)
         Arrive(core, data, size, false);
     core.Teardown();

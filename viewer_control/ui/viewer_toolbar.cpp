@@ -299,12 +299,12 @@ void ViewerToolbar::EnterPage(const wxString& text)
     CViewerCore* core = ui_.Core();
     if (core) {
         // Text without a number leaves the page where it is.
-        const int32_t page = PageFromBoxText(text.utf8_string(), core->PagesReceived());
+        const int32_t page = PageFromBoxText(text.utf8_string(), core->Reader().PageCount());
         if (page >= 0)
             core->SetPage(page);
     }
     if (pageBox_) {
-        pageBox_->ChangeValue(wxString::FromUTF8(PageBoxText(core ? core->Page() : 0)));
+        pageBox_->ChangeValue(wxString::FromUTF8(PageBoxText(core ? core->View().Page() : 0)));
         pageBox_->SelectAll();
     }
 }

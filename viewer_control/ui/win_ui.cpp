@@ -171,8 +171,8 @@ wxWindow* CWinUI::CreateControl(wxWindow* parent, const wxPoint& position, const
     if (control_)
         return control_;
     control_ = new ControlWindow(*this, parent, position, size);
-    bool bar = !core_ || core_->Params().bar;
-    bool edge = core_ && core_->Params().edge;
+    bool bar = !core_ || core_->Host().Params().bar;
+    bool edge = core_ && core_->Host().Params().edge;
     toolbarHeight_ = 0;
     if (bar) {
         toolbar_ = new ViewerToolbar(control_, *this, edge);
@@ -210,9 +210,9 @@ void CWinUI::OnSize(int width, int height)
     int viewHeight = std::max(height - toolbarHeight_, 0);
     ViewChanged();
     if (core_) {
-        core_->Horizontal().viewExtent = core_->Horizontal().windowExtent = width;
-        core_->Vertical().viewExtent = core_->Vertical().windowExtent = viewHeight;
-        core_->InvalidateLayout();
+        core_->View().Horizontal().viewExtent = core_->View().Horizontal().windowExtent = width;
+        core_->View().Vertical().viewExtent = core_->View().Vertical().windowExtent = viewHeight;
+        core_->View().InvalidateLayout();
     }
     if (view_) {
         view_->SetSize(0, toolbarHeight_, width, std::max(viewHeight, 1));
@@ -420,14 +420,14 @@ CWinUI::ViewKey CWinUI::CurrentViewKey(wxSize size)
     key.text = textColor_;
     key.background = backgroundColor_;
     if (core_) {
-        key.page = core_->Page();
-        key.zoom = core_->ZoomMode();
-        key.vertical = core_->Vertical().position;
-        key.horizontal = core_->Horizontal().position;
-        key.pages = core_->PagesReceived();
-        key.display = static_cast<int>(core_->DisplayState());
-        key.fonts = static_cast<int>(core_->FontState());
-        key.layout = core_->LayoutValid();
+        key.page = core_->View().Page();
+        key.zoom = core_->View().Zoom();
+        key.vertical = core_->View().Vertical().position;
+        key.horizontal = core_->View().Horizontal().position;
+        key.pages = core_->Reader().PageCount();
+        key.display = static_cast<int>(core_->View().Display());
+        key.fonts = static_cast<int>(core_->Fonts().State());
+        key.layout = core_->View().LayoutValid();
     }
     return key;
 }
@@ -549,10 +549,11 @@ void CWinUI::ClampScrollPosition(int32_t vertical, int32_t horizontal)
 {
     if (!core_)
         return;
-    if (core_->Vertical().position > vertical && vertical >= core_->Vertical().minimum &&
-        core_->Vertical().position > core_->Vertical().maximum)
+    if (core_->View().Vertical().position > vertical && vertical >= core_->View().Vertical().minimum
+        && core_->View().Vertical().position > core_->View().Vertical().maximum)
         OnVScroll(kScrollTop, 0);
-    if (core_->Horizontal().position > core_->Horizontal().maximum && horizontal >= core_->Horizontal().minimum)
+    if (core_->View().Horizontal().position > core_->View().Horizontal().maximum
+        && horizontal >= core_->View().Horizontal().minimum)
         OnHScroll(kScrollTop, 0);
 }
 
@@ -571,7 +572,7 @@ bool ScrollMoves(ScrollAxis& axis, int code, int position)
 
 bool CWinUI::OnVScroll(int code, int position)
 {
-    if (!core_ || !ScrollMoves(core_->Vertical(), code, position))
+    if (!core_ || !ScrollMoves(core_->View().Vertical(), code, position))
         return false;
     ApplyScroll(true);
     return true;
@@ -579,7 +580,7 @@ bool CWinUI::OnVScroll(int code, int position)
 
 bool CWinUI::OnHScroll(int code, int position)
 {
-    if (!core_ || !ScrollMoves(core_->Horizontal(), code, position))
+    if (!core_ || !ScrollMoves(core_->View().Horizontal(), code, position))
         return false;
     ApplyScroll(false);
     return true;
@@ -589,7 +590,7 @@ void CWinUI::ApplyScroll(bool vertical)
 {
     if (!view_ || !core_)
         return;
-    const ScrollAxis& axis = vertical ? core_->Vertical() : core_->Horizontal();
+    const ScrollAxis& axis = vertical ? core_->View().Vertical() : core_->View().Horizontal();
     int minimum = vertical ? view_->verticalMinimum : view_->horizontalMinimum;
     view_->SetScrollPos(vertical ? wxVERTICAL : wxHORIZONTAL, axis.position - minimum);
     ViewChanged();
@@ -604,7 +605,7 @@ bool CWinUI::OnKeyDown(int key, bool control)
     if (!core_)
         return false;
     auto turnTo = [&](int32_t page) { return core_->SetPage(page); };
-    int32_t page = core_->Page();
+    int32_t page = core_->View().Page();
     // Page Up/Down, Home and End turn the page with Control, or when there is
     // nothing left to scroll that way.
     auto turnPageFor = [&](int pageKey) -> bool {
@@ -787,7 +788,7 @@ void CWinUI::OnCommand(int command, bool fromButton)
         return;
     switch (command) {
     case kCommandTurnPage:
-        if (core_->SetPage(core_->Page() + 1))
+        if (core_->SetPage(core_->View().Page() + 1))
             OnVScroll(kScrollTop, 0);
         break;
     case kCommandTurnBack: core_->PreviousPage(); break;

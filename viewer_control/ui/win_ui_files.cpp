@@ -92,8 +92,8 @@ bool CWinUI::AskSaveFileName(bool sample, int& remember, std::string& path, size
 {
     folderLength = 0;
     std::string product;
-    if (core_ && core_->Params().ppn)
-        product = *core_->Params().ppn;
+    if (core_ && core_->Host().Params().ppn)
+        product = *core_->Host().Params().ppn;
     const platform::Environment& environment = platform::Environment::Current();
     SaveDialogPlan plan = PlanSaveDialog(sample, remember, folder, IsGuitarProductNumber(product), PageIsGuitar(),
                                          environment);

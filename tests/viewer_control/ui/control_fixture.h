@@ -233,10 +233,12 @@ protected:
     {
         if (kept)
             prompt_.Expect("Wouldn't you like to save", common::kIdNo);
-        return testing_support::PumpUntil([&] {
-            return core_->PagesReceived() == pages && core_->SaveState() == viewer::kSaveDone &&
-                   core_->DisplayState() == viewer::PageDisplay::kPages;
-        }, 600);
+        return testing_support::PumpUntil(
+            [&] {
+                return core_->Reader().PageCount() == pages && core_->Saving().State() == viewer::kSaveDone
+                    && core_->View().Display() == viewer::PageDisplay::kPages;
+            },
+            600);
     }
 
     // Runs `step` on the shown modal dialog of type Dialog every 20 ms until

@@ -69,7 +69,7 @@ TEST_F(ControlTest, ShowsTheFirstPageOfTheScoreTheSrcParamNames)
     wxImage view = testing_support::CaptureWindow(*ui_->ViewWindowOf());
     testing_support::SaveScreenshot(*frame_, "viewer_control_first_page");
     EXPECT_GT(InkPixels(view), 500) << "the view shows no page";
-    EXPECT_EQ(core_->Page(), 0);
+    EXPECT_EQ(core_->View().Page(), 0);
     // The toolbar offers what the document allows: Print, and the page box
     // for a document of two pages; Save once the download ended.
     viewer::ViewerToolbar* toolbar = ui_->Toolbar();
@@ -97,7 +97,7 @@ TEST_F(ControlTest, PageBoxArrowsKeysAndZoomButtonsMoveTheView)
     } cases[] = {{"2", 1}, {"3", 2}, {"0", 0}, {"99", 2}, {"x", 2}, {"2a", 1}, {"abc", 1}};
     for (const BoxCase& test : cases) {
         toolbar->EnterPage(test.text);
-        EXPECT_EQ(core_->Page(), test.page) << test.text;
+        EXPECT_EQ(core_->View().Page(), test.page) << test.text;
         EXPECT_EQ(toolbar->PageBox()->GetValue(), wxString::Format("%d", test.page + 1)) << test.text;
     }
 
@@ -109,7 +109,7 @@ TEST_F(ControlTest, PageBoxArrowsKeysAndZoomButtonsMoveTheView)
     keys.Char('a');
     keys.Char('3');
     keys.Char(WXK_RETURN);
-    ASSERT_TRUE(testing_support::PumpUntil([&] { return core_->Page() == 2; })) << "the typed page";
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return core_->View().Page() == 2; })) << "the typed page";
     EXPECT_EQ(toolbar->PageBox()->GetValue(), "3");
 
     // The arrows step one page either way.
@@ -117,38 +117,38 @@ TEST_F(ControlTest, PageBoxArrowsKeysAndZoomButtonsMoveTheView)
     wxCommandEvent next(wxEVT_BUTTON, toolbar->NextArrow()->GetId());
     next.SetEventObject(toolbar->NextArrow());
     toolbar->NextArrow()->GetEventHandler()->ProcessEvent(next);
-    EXPECT_EQ(core_->Page(), 1);
+    EXPECT_EQ(core_->View().Page(), 1);
     wxCommandEvent back(wxEVT_BUTTON, toolbar->BackArrow()->GetId());
     back.SetEventObject(toolbar->BackArrow());
     toolbar->BackArrow()->GetEventHandler()->ProcessEvent(back);
-    EXPECT_EQ(core_->Page(), 0);
+    EXPECT_EQ(core_->View().Page(), 0);
 
     // Keys: digits go to pages, "0" to the last, Ctrl+Home to the first.
     EXPECT_TRUE(ui_->OnKeyDown('2', false));
-    EXPECT_EQ(core_->Page(), 1);
+    EXPECT_EQ(core_->View().Page(), 1);
     EXPECT_TRUE(ui_->OnKeyDown('0', false));
-    EXPECT_EQ(core_->Page(), 2);
+    EXPECT_EQ(core_->View().Page(), 2);
     EXPECT_FALSE(ui_->OnKeyDown('0', false)) << "the page did not change";
     EXPECT_TRUE(ui_->OnKeyDown(36 /* Home */, true));
-    EXPECT_EQ(core_->Page(), 0);
+    EXPECT_EQ(core_->View().Page(), 0);
 
     // Page Down scrolls while the page has more below, then turns the page.
     ui_->OnCommand(viewer::kCommandFullSize, true);
     ASSERT_TRUE(testing_support::PaintNow(*ui_->ViewWindowOf()));
-    EXPECT_EQ(core_->ZoomMode(), viewer::kZoomFull);
+    EXPECT_EQ(core_->View().Zoom(), viewer::kZoomFull);
     EXPECT_TRUE(toolbar->ZoomButton(0)->GetValue());
     EXPECT_FALSE(toolbar->ZoomButton(2)->GetValue());
     int turns = 0;
-    for (int step = 0; step < 200 && core_->Page() == 0; ++step) {
+    for (int step = 0; step < 200 && core_->View().Page() == 0; ++step) {
         ASSERT_TRUE(ui_->OnKeyDown(34 /* Page Down */, false));
         ++turns;
     }
-    EXPECT_EQ(core_->Page(), 1);
+    EXPECT_EQ(core_->View().Page(), 1);
     EXPECT_GT(turns, 1) << "a full-size page is taller than the view and scrolls first";
 
     // Fit In Window checks its own button.
     ui_->OnCommand(viewer::kCommandFitInWindow, true);
-    EXPECT_EQ(core_->ZoomMode(), viewer::kZoomPage);
+    EXPECT_EQ(core_->View().Zoom(), viewer::kZoomPage);
     EXPECT_TRUE(toolbar->ZoomButton(1)->GetValue());
     testing_support::SaveScreenshot(*frame_, "viewer_control_page_box");
 }
@@ -262,7 +262,7 @@ TEST_F(ControlTest, ARightClickOpensTheContextMenu)
             EXPECT_EQ(shown[index].enabled, test.expected[index].enabled) << shown[index].text;
             EXPECT_EQ(shown[index].checked, test.expected[index].checked) << shown[index].text;
         }
-        EXPECT_EQ(core_->ZoomMode(), viewer::kZoomPage) << "the chosen item was carried out";
+        EXPECT_EQ(core_->View().Zoom(), viewer::kZoomPage) << "the chosen item was carried out";
         EXPECT_TRUE(ui_->Toolbar()->ZoomButton(1)->GetValue());
         EXPECT_EQ(ui_->Toolbar()->PageBox() != nullptr, test.pages > 1) << "a page box only for several pages";
     }
@@ -373,8 +373,9 @@ TEST_F(ControlTest, TheFirstSaveIsLoggedAndTheSaveDialogsBoxIsRemembered)
     EXPECT_TRUE(first.openedInOffered);
     EXPECT_TRUE(first.tickedThere);
     EXPECT_EQ(first.site.rfind("The full product is available at ", 0), 0u) << first.site;
-    ASSERT_TRUE(testing_support::PumpUntil(
-        [&] { return fs::exists(chosen) && fs::file_size(chosen) >= served_.size() && core_->SavedPath().IsSet(); }));
+    ASSERT_TRUE(testing_support::PumpUntil([&] {
+        return fs::exists(chosen) && fs::file_size(chosen) >= served_.size() && core_->Saving().SavedPath().IsSet();
+    }));
     EXPECT_EQ(FileBytes(chosen), served_);
     EXPECT_FALSE(fs::exists(offered.parent_path())) << "the folders made for the dialog went again";
 

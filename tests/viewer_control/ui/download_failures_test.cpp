@@ -87,7 +87,7 @@ TEST_F(DownloadFailureTest, AnUntrustedCertificateIsAFailureWithACaption)
     const std::string address = "https://" + secure.HostAndPort() + "/music/secure.mtd";
     const auto box = OpenAndWaitForBox(address, "Failed to reach Dealer");
     EXPECT_EQ(box.caption, "secure.mtd");
-    EXPECT_EQ(core_->PagesReceived(), 0);
+    EXPECT_EQ(core_->Reader().PageCount(), 0);
 }
 
 TEST_F(DownloadFailureTest, AServersPageCannotOpenALocalDocument)
@@ -99,14 +99,15 @@ TEST_F(DownloadFailureTest, AServersPageCannotOpenALocalDocument)
     const auto box = OpenAndWaitForBox(address, "Failed to reach Dealer");
     EXPECT_EQ(box.caption, "local.mtd");
     testing_support::PumpEvents();
-    EXPECT_EQ(core_->PagesReceived(), 0);
+    EXPECT_EQ(core_->Reader().PageCount(), 0);
     CloseControl();
 
     // The same document from a page on the disk is shown.
     page_ = "file://" + (environment_.Root() / "page.html").string();
     MakeControl({{"SRC", address}});
-    EXPECT_TRUE(testing_support::PumpUntil([&] { return core_->PagesReceived() == 2 && core_->DisplayState() == viewer::PageDisplay::kPages; },
-                                           600));
+    EXPECT_TRUE(testing_support::PumpUntil(
+        [&] { return core_->Reader().PageCount() == 2 && core_->View().Display() == viewer::PageDisplay::kPages; },
+        600));
 }
 
 TEST_F(DownloadFailureTest, AShortOrDamagedDocumentEndsTheWaitWithItsMessage)

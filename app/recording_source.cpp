@@ -165,19 +165,19 @@ void RecordingSource::WatchForCd()
 
 void RecordingSource::ToggleWatch()
 {
-    if (watchMode_ == kWatchOn) {
-        watchMode_ = kWatchOff;
+    if (watchMode_ == CdWatchMode::On) {
+        watchMode_ = CdWatchMode::Off;
         host_.CloseCdDialogs();
         syncSourceDialogUp_ = false;
     } else {
-        watchMode_ = kWatchOn;
+        watchMode_ = CdWatchMode::On;
         WatchForCd();
     }
 }
 
 void RecordingSource::OnUseMidiChosen()
 {
-    watchMode_ = kWatchSuspended;
+    watchMode_ = CdWatchMode::Suspended;
     host_.CloseCdDialogs();
     syncSourceDialogUp_ = false;
 }
@@ -233,7 +233,7 @@ bool RecordingSource::OnMediaChange(const std::string& drive, bool arrival)
     if (drive.empty())
         return false;
     selector_.CloseDrive(drive);
-    if (arrival && watchMode_ == kWatchOn)
+    if (arrival && watchMode_ == CdWatchMode::On)
         WatchForCd();
     return true;
 }
@@ -308,8 +308,8 @@ void RecordingSource::EndCdWait()
 {
     host_.CloseCdDialogs();
     syncSourceDialogUp_ = false;
-    if (watchMode_ == kWatchSuspended)
-        watchMode_ = kWatchOn;
+    if (watchMode_ == CdWatchMode::Suspended)
+        watchMode_ = CdWatchMode::On;
 }
 
 } // namespace app

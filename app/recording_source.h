@@ -28,10 +28,8 @@ inline constexpr int kMsgSyncChooseTrack = playback::kMsgChooseCdTrack;
 inline constexpr int kMsgSyncDiscInserted = playback::kMsgDiscInserted;
 inline constexpr int kMsgSyncAudioFile = playback::kMsgPlayAudioFile;
 
-// CD watch modes.
-inline constexpr int kWatchOff = 0;
-inline constexpr int kWatchOn = 1;
-inline constexpr int kWatchSuspended = 2;
+// CD watch modes: suspended while the sync-source prompt waits for a disc.
+enum class CdWatchMode { Off, On, Suspended };
 
 // Play-source choices of the view: 0 to 2 the MIDI choices, 3 + n timing source n.
 inline constexpr int kPlaySourceFirstRecording = 3;
@@ -154,7 +152,7 @@ public:
     // without a model or when the piece names no recording.
     int FindRecordingDisc(const score::ScoreModel* model, uint32_t rememberedId, const std::string& identityFile);
 
-    int WatchMode() const { return watchMode_; }
+    CdWatchMode WatchMode() const { return watchMode_; }
     int SourceIndex() const { return sourceIndex_; }
     const score::ScoreModel* SearchModel() const { return searchModel_; }
     bool SyncSourceDialogUp() const { return syncSourceDialogUp_; }
@@ -167,7 +165,7 @@ private:
     RecordingSourceHost& host_;
     const score::ScoreModel* searchModel_ = nullptr;
     int sourceIndex_ = -1;
-    int watchMode_ = kWatchOn;
+    CdWatchMode watchMode_ = CdWatchMode::On;
     bool syncSourceDialogUp_ = false;
 };
 

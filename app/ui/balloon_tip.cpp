@@ -2,9 +2,15 @@
 #include "app/ui/balloon_tip.h"
 
 #include <wx/artprov.h>
+#include <wx/dialog.h>
+#include <wx/modalhook.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/weakref.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace app {
 
@@ -16,6 +22,58 @@ BalloonTip* shownBalloon = nullptr;
 const wxColour kBalloonBackground(255, 255, 225);
 const wxColour kBalloonText(0, 0, 0);
 constexpr int kMaxTextWidth = 320;
+
+// A popup stays above every window of the program, a modal dialog included:
+// the balloon hides while one runs and comes back when the last one ends.
+class ModalDialogWatch : public wxModalDialogHook {
+public:
+    static ModalDialogWatch& Get()
+    {
+        static ModalDialogWatch watch;
+        return watch;
+    }
+    // A modal dialog runs, also one that started before the first balloon.
+    bool DialogUp()
+    {
+        Prune();
+        if (!open_.empty())
+            return true;
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* dialog = dynamic_cast<wxDialog*>(window);
+            if (dialog && dialog->IsModal() && dialog->IsShown())
+                return true;
+        }
+        return false;
+    }
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        open_.emplace_back(dialog);
+        if (shownBalloon)
+            shownBalloon->Hide();
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override
+    {
+        const auto found = std::find_if(open_.begin(), open_.end(), [&](const auto& open) { return open == dialog; });
+        if (found != open_.end())
+            open_.erase(found);
+        if (shownBalloon && !DialogUp())
+            shownBalloon->wxPopupWindow::Show(true);
+    }
+
+private:
+    ModalDialogWatch() { Register(); }
+    ~ModalDialogWatch() override { Unregister(); }
+    // A dialog that another hook answered before it showed never exits.
+    void Prune()
+    {
+        std::erase_if(open_, [](const wxWeakRef<wxDialog>& open) { return !open || !open->IsShown(); });
+    }
+
+    std::vector<wxWeakRef<wxDialog>> open_;
+};
 
 } // namespace
 
@@ -60,7 +118,8 @@ BalloonTip* BalloonTip::Show(wxWindow* owner, const wxRect& button, const wxStri
     auto* balloon = new BalloonTip(owner, title, text);
     balloon->Position(owner->ClientToScreen(button.GetBottomLeft() + wxPoint(button.width / 2, 0)), wxSize(0, 0));
     // A popup window is shown without taking the focus and holds no grab.
-    balloon->wxPopupWindow::Show(true);
+    if (!ModalDialogWatch::Get().DialogUp())
+        balloon->wxPopupWindow::Show(true);
     if (timeoutMs != 0)
         balloon->timer_.StartOnce(static_cast<int>(timeoutMs));
     shownBalloon = balloon;

@@ -1,7 +1,7 @@
 // BalloonTip: a note with an icon, a title and a text that points at a
 // toolbar button. It never takes the keyboard or the pointer: keys, menus
 // and clicks elsewhere go on as usual while it shows. A click on it or its
-// time-out closes it.
+// time-out closes it. It hides while a modal dialog runs.
 #pragma once
 
 #include <wx/popupwin.h>

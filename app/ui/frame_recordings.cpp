@@ -142,7 +142,7 @@ bool FrameRecordings::OnUpdate(wxUpdateUIEvent& event, int id)
         state = PlaySourceItemState(id, playSource_, playing, HasRecording());
     } else if (id == kCmdWatchForCds) {
         state.enabled = selector_ && selector_->DriveCount() > 0;
-        state.checked = source_ && source_->WatchMode() == kWatchOn;
+        state.checked = source_ && source_->WatchMode() == CdWatchMode::On;
     } else {
         return false;
     }

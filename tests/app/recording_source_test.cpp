@@ -194,7 +194,7 @@ TEST_F(RecordingSourceTest, DiscInsertedWhileWatchingIsFound)
 
     // Not watching: the drive is closed and nothing is searched.
     source.ToggleWatch();
-    EXPECT_EQ(source.WatchMode(), app::kWatchOff);
+    EXPECT_EQ(source.WatchMode(), app::CdWatchMode::Off);
     selector.calls.clear();
     source.OnMediaChange("/dev/sr0", true);
     EXPECT_EQ(selector.calls, std::vector<std::string>{"close /dev/sr0"});
@@ -264,14 +264,14 @@ TEST_F(RecordingSourceTest, WatchModes)
 {
     source.FindPieceCd(&model, &remembered, "Disc", "", &ignore);
     source.OnUseMidiChosen();
-    EXPECT_EQ(source.WatchMode(), app::kWatchSuspended);
+    EXPECT_EQ(source.WatchMode(), app::CdWatchMode::Suspended);
     EXPECT_FALSE(source.SyncSourceDialogUp());
     source.EndCdWait();
-    EXPECT_EQ(source.WatchMode(), app::kWatchOn);
+    EXPECT_EQ(source.WatchMode(), app::CdWatchMode::On);
     source.ToggleWatch();
-    EXPECT_EQ(source.WatchMode(), app::kWatchOff);
+    EXPECT_EQ(source.WatchMode(), app::CdWatchMode::Off);
     source.ToggleWatch();
-    EXPECT_EQ(source.WatchMode(), app::kWatchOn);
+    EXPECT_EQ(source.WatchMode(), app::CdWatchMode::On);
     EXPECT_EQ(source.OnDiscInserted(), app::kPlaySourceFirstRecording);
     EXPECT_EQ(source.PerformanceEntries().size(), 2u);
 }

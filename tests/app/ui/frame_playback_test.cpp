@@ -367,6 +367,51 @@ TEST_F(FramePlaybackTest, ABalloonLeavesKeysAndClicksToTheWindow)
     EXPECT_TRUE(HasShownPopup(frame_->ToolBarCombo())) << "the balloon stays until clicked or timed out";
 }
 
+// The balloon is a popup above every window: while a modal dialog runs it
+// hides, so that it covers none of the dialog, and it comes back after.
+TEST_F(FramePlaybackTest, ABalloonHidesWhileAModalDialogRuns)
+{
+    ASSERT_TRUE(frame_->Playback().Balloons().OnInfoBalloon("Your music is ready.", 1000));
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return HasShownPopup(frame_->ToolBarCombo()); }));
+
+    // File > Open, answered with Cancel once the balloon has gone.
+    class Look : public wxModalDialogHook {
+    public:
+        explicit Look(wxWindow* bar) : bar_(bar) { }
+        bool asked = false;
+        bool hidden = false;
+
+    protected:
+        int Enter(wxDialog* dialog) override
+        {
+            // Met twice as it starts: answered once.
+            if (!asked) {
+                asked = true;
+                dialog->CallAfter([this, dialog] {
+                    hidden = testing_support::PumpUntil([&] { return dialog->IsShown() && !HasShownPopup(bar_); });
+                    testing_support::SaveScreenshot(
+                        wxRect(wxPoint(0, 0), wxGetDisplaySize()), "frame_playback_balloon_under_open");
+                    dialog->EndModal(wxID_CANCEL);
+                });
+            }
+            return wxID_NONE;
+        }
+        void Exit(wxDialog*) override {}
+
+    private:
+        wxWindow* bar_;
+    } look(frame_->ToolBarCombo());
+    look.Register();
+    wxCommandEvent open(wxEVT_MENU, ToWindowId(kCmdFileOpen));
+    open.SetEventObject(frame_);
+    frame_->ProcessWindowEvent(open);
+    look.Unregister();
+    ASSERT_TRUE(look.asked) << "File > Open ran no dialog";
+    EXPECT_TRUE(look.hidden) << "the balloon stayed above the Open dialog";
+    EXPECT_TRUE(testing_support::PumpUntil([&] { return HasShownPopup(frame_->ToolBarCombo()); }))
+        << "the balloon came back when the dialog ended";
+}
+
 TEST_F(FramePlaybackTest, HelpOpensAtATopic)
 {
     FrameHelp& help = frame_->Help();

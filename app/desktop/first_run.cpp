@@ -69,7 +69,7 @@ std::string InternetShortcutText()
     return "[Desktop Entry]\n"
            "Type=Link\n"
            "Name=" + std::string(name ? name : "") + "\n"
-           "URL=https://" + kBuiltInWebHost + "/\n"
+           "URL=https://" + DefaultWebHost() + "/\n"
            "Icon=" + kIconName + "\n";
 }
 

@@ -52,6 +52,13 @@ TEST(StringIdsTest, TextsTakenFromCodeReadAsBefore)
         {platform::kIdsAllFilesFilter, "All Files (*.*)"},
         {platform::kIdsFullScore, "Full Score"},
         {platform::kIdsInstallMoreFonts, "install %u additional &Fonts"},
+        {platform::kIdsDefaultWebHost, "www.velmora.example"},
+        {platform::kIdsDealerName, "Velmora"},
+        {platform::kIdsHelpOpenFailed, "The help could not be opened: "},
+        {platform::kIdsNewFeatureTitle, "New Feature!"},
+        {platform::kIdsManagerFirstBalloon, "Download your sheet music!\nStart by clicking this button."},
+        {platform::kIdsManagerLibraryBalloon, "Access your sheet music library by clicking this button."},
+        {platform::kIdsInformationTitle, "Information!"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(platform::ResourceText(c.id, "<missing>"), c.text) << c.id;

@@ -59,6 +59,10 @@ TEST(StringIdsTest, TextsTakenFromCodeReadAsBefore)
         {platform::kIdsManagerFirstBalloon, "Download your sheet music!\nStart by clicking this button."},
         {platform::kIdsManagerLibraryBalloon, "Access your sheet music library by clicking this button."},
         {platform::kIdsInformationTitle, "Information!"},
+        {platform::kIdsPrintTitle, "Print"},
+        {platform::kIdsPrintPreviewTitle, "Print Preview"},
+        {platform::kIdsNoPreviewPrinter, "The print preview could not be made: no printer is set up."},
+        {platform::kIdsPrintFailed, "The document could not be printed."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(platform::ResourceText(c.id, "<missing>"), c.text) << c.id;

@@ -63,6 +63,21 @@ TEST(StringIdsTest, TextsTakenFromCodeReadAsBefore)
         {platform::kIdsPrintPreviewTitle, "Print Preview"},
         {platform::kIdsNoPreviewPrinter, "The print preview could not be made: no printer is set up."},
         {platform::kIdsPrintFailed, "The document could not be printed."},
+        {platform::kIdsCannotConnectOffline, "Can't Connect. Is Internet Explorer in Offline Mode?"},
+        {platform::kIdsInvalidServerResponse, "Invalid response from server. Perhaps the server is unreachable?"},
+        {platform::kIdsSyncServerTimedOut, "Connection to sync server timed out."},
+        {platform::kIdsCannotConnectSyncServer, "Unable to connect to sync server"},
+        {platform::kIdsInvalidServerData, "Invalid data received from server. Unable to continue."},
+        {platform::kIdsNoMusicForAccount,
+            "No sheet music was found for your account. Visit velmora.com to buy digital sheet music."},
+        {platform::kIdsSignInBalloonTitle, "Congratulations!"},
+        {platform::kIdsSignInBalloonWithMusic,
+            "You have successfully logged in.\r\nYour new sheet music has been selected for you. You can add other\r\n"
+            "transpositions by marking the checkboxes in the drop down lists.\r\n\r\nWhen finished, click the "
+            "\"Sync...\" button to download your music."},
+        {platform::kIdsSignInBalloonWithoutMusic,
+            "You have successfully logged in, but no sheet music is available for your account yet.\r\n"
+            "Visit velmora.com to add sheet music to your account."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(platform::ResourceText(c.id, "<missing>"), c.text) << c.id;

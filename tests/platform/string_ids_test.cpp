@@ -78,6 +78,11 @@ TEST(StringIdsTest, TextsTakenFromCodeReadAsBefore)
         {platform::kIdsSignInBalloonWithoutMusic,
             "You have successfully logged in, but no sheet music is available for your account yet.\r\n"
             "Visit velmora.com to add sheet music to your account."},
+        {platform::kIdsServerNameNotFound, "The server's name could not be looked up"},
+        {platform::kIdsNoServerConnection, "No connection could be made to the server"},
+        {platform::kIdsServerDidNotAnswer, "The server did not answer in time"},
+        {platform::kIdsCertificateRefused, "The server's certificate was not accepted"},
+        {platform::kIdsSecureConnectionFailed, "The secure connection to the server failed"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(platform::ResourceText(c.id, "<missing>"), c.text) << c.id;

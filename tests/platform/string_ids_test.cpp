@@ -83,6 +83,8 @@ TEST(StringIdsTest, TextsTakenFromCodeReadAsBefore)
         {platform::kIdsServerDidNotAnswer, "The server did not answer in time"},
         {platform::kIdsCertificateRefused, "The server's certificate was not accepted"},
         {platform::kIdsSecureConnectionFailed, "The secure connection to the server failed"},
+        {platform::kIdsViewerSetupRan, " ran."},
+        {platform::kIdsViewerSetupNotStarted, " could not be started."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(platform::ResourceText(c.id, "<missing>"), c.text) << c.id;

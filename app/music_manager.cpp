@@ -7,7 +7,10 @@ namespace app {
 
 namespace {
 
-constexpr const char* kNewFeature = "New Feature!";
+BalloonRequest NewFeatureBalloon(unsigned textId)
+{
+    return BalloonRequest{platform::ResourceText(platform::kIdsNewFeatureTitle), platform::ResourceText(textId), 0};
+}
 
 } // namespace
 
@@ -19,7 +22,7 @@ std::optional<BalloonRequest> ManagerStartup::OnStartupRequest()
         if (OnOpenManagerRequest())
             return std::nullopt;
         options_.SetFirstLogin(0);
-        return BalloonRequest{kNewFeature, "Download your sheet music!\nStart by clicking this button.", 0};
+        return NewFeatureBalloon(platform::kIdsManagerFirstBalloon);
     }
     if (options_.autoLogin == 1 || options_.autoOpenManager == 1)
         OnOpenManagerRequest();
@@ -52,15 +55,15 @@ std::optional<BalloonRequest> ManagerStartup::OnLaterActivation()
     if (options_.firstLogin != 2)
         return std::nullopt;
     options_.SetFirstLogin(0);
-    return BalloonRequest{kNewFeature, "Access your sheet music library by clicking this button.", 0};
+    return NewFeatureBalloon(platform::kIdsManagerLibraryBalloon);
 }
 
 std::optional<BalloonRequest> InfoBalloon(const std::string& text, long timeoutSeconds)
 {
     if (text.empty())
         return std::nullopt;
-    return BalloonRequest{"Information!", text, timeoutSeconds >= 0 && timeoutSeconds < 1000
-                                                    ? static_cast<int>(timeoutSeconds) : 0};
+    return BalloonRequest{platform::ResourceText(platform::kIdsInformationTitle), text,
+        timeoutSeconds >= 0 && timeoutSeconds < 1000 ? static_cast<int>(timeoutSeconds) : 0};
 }
 
 std::string MissingFontsQuestion(const std::vector<std::string>& fonts)

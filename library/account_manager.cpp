@@ -9,6 +9,7 @@
 #include "library/account_workers.h"
 #include "library/saved_sign_in.h"
 #include "library/secret_text.h"
+#include "platform/resources.h"
 
 #include <atomic>
 #include <cstdio>
@@ -23,24 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Transport failures as the sign-in and the lists tell them.
-constexpr const char* kTextCannotConnectOffline = "Can't Connect. Is Internet Explorer in Offline Mode?";
-constexpr const char* kTextInvalidResponse = "Invalid response from server. Perhaps the server is unreachable?";
-constexpr const char* kTextTimedOut = "Connection to sync server timed out.";
-constexpr const char* kTextCannotConnect = "Unable to connect to sync server";
-constexpr const char* kTextInvalidData = "Invalid data received from server. Unable to continue.";
 constexpr std::int32_t kOfflineCode = 2;
-
-constexpr const char* kTextNoMusicFound =
-    "No sheet music was found for your account. Visit velmora.com to buy digital sheet music.";
-constexpr const char* kBalloonTitle = "Congratulations!";
-constexpr const char* kBalloonWithMusic =
-    "You have successfully logged in.\r\nYour new sheet music has been selected for you. You can add other\r\n"
-    "transpositions by marking the checkboxes in the drop down lists.\r\n\r\nWhen finished, click the \"Sync...\" "
-    "button to download your music.";
-constexpr const char* kBalloonWithoutMusic =
-    "You have successfully logged in, but no sheet music is available for your account yet.\r\n"
-    "Visit velmora.com to add sheet music to your account.";
 
 // How often a pumped wait looks at what it waits for.
 constexpr std::chrono::milliseconds kPumpInterval{20};
@@ -239,13 +223,15 @@ std::string AccountManager::TransportFailureText(std::int32_t code, const std::s
     case kDeliveryCancelled: return {};
     // The transport's own account names the address tried and what failed.
     case kDeliveryCannotConnect:
-        return errorText.empty() ? kTextCannotConnect : std::string(kTextCannotConnect) + "\n\n" + errorText;
-    case kOfflineCode: return kTextCannotConnectOffline;
+        return errorText.empty() ? platform::ResourceText(platform::kIdsCannotConnectSyncServer)
+                                 : platform::ResourceText(platform::kIdsCannotConnectSyncServer) + "\n\n" + errorText;
+    case kOfflineCode: return platform::ResourceText(platform::kIdsCannotConnectOffline);
     case kDeliveryHtmlReply:
-    case kDeliveryUnrecognised: return kTextInvalidResponse;
+    case kDeliveryUnrecognised: return platform::ResourceText(platform::kIdsInvalidServerResponse);
     case kDeliveryTimedOut:
-        return errorText.empty() ? kTextTimedOut : std::string(kTextTimedOut) + "\n\n" + errorText;
-    case kDeliveryParseFailed: return kTextInvalidData;
+        return errorText.empty() ? platform::ResourceText(platform::kIdsSyncServerTimedOut)
+                                 : platform::ResourceText(platform::kIdsSyncServerTimedOut) + "\n\n" + errorText;
+    case kDeliveryParseFailed: return platform::ResourceText(platform::kIdsInvalidServerData);
     default: return errorText;
     }
 }
@@ -316,7 +302,8 @@ bool AccountManager::Login()
             break;
         switch (code) {
         case kOfflineCode:
-            prompts_->MessageBox(kTextCannotConnectOffline, common::kMbOk | common::kMbIconError);
+            prompts_->MessageBox(
+                platform::ResourceText(platform::kIdsCannotConnectOffline), common::kMbOk | common::kMbIconError);
             break;
         case kDeliveryHtmlReply:
             prompts_->ShowHtmlReply(htmlReply_);
@@ -554,7 +541,7 @@ void AccountManager::OnLoginLogout()
         notices_->UpdateWindow();
         RequestMusicList();
         if (model_.Songs().Count() == 0)
-            syncEmptyText = kTextNoMusicFound;
+            syncEmptyText = platform::ResourceText(platform::kIdsNoMusicForAccount);
         if (model_.PrintList().Count() == 0)
             printEmptyText = kTextNoUnprinted;
         if (flags.signedIn) {
@@ -562,8 +549,9 @@ void AccountManager::OnLoginLogout()
             library::StoreSavedSignIn(user_, CustomerId(), dealer_);
             const int firstLogin = common::OptionSettings().FirstLogin(0);
             if (flags.connectRequested && (firstLogin == 1 || firstLogin == 2)) {
-                notices_->ShowSignInBalloon(kBalloonTitle,
-                                            model_.SyncRows().empty() ? kBalloonWithoutMusic : kBalloonWithMusic);
+                notices_->ShowSignInBalloon(platform::ResourceText(platform::kIdsSignInBalloonTitle),
+                    platform::ResourceText(model_.SyncRows().empty() ? platform::kIdsSignInBalloonWithoutMusic
+                                                                     : platform::kIdsSignInBalloonWithMusic));
             }
         } else {
             syncEmptyText = kTextClickLogin;

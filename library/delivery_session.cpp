@@ -8,6 +8,7 @@
 #include "library/secret_text.h"
 #include "platform/ascii_text.h"
 #include "platform/http/http_post.h"
+#include "platform/resources.h"
 
 #include <cerrno>
 #include <cstring>
@@ -50,22 +51,23 @@ bool IsReplySpace(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
-// The "(##)" texts: the code's own message where the system or the internet
-// client has one, else what curl said.
-const char* TransportFailureCause(platform::HttpFailure failure)
+// The string telling why the server could not be reached.
+unsigned TransportFailureCause(platform::HttpFailure failure)
 {
     using platform::HttpFailure;
     switch (failure) {
-    case HttpFailure::Resolve: return "The server's name could not be looked up";
-    case HttpFailure::Connect: return "No connection could be made to the server";
-    case HttpFailure::TimedOut: return "The server did not answer in time";
+    case HttpFailure::Resolve: return platform::kIdsServerNameNotFound;
+    case HttpFailure::Connect: return platform::kIdsNoServerConnection;
+    case HttpFailure::TimedOut: return platform::kIdsServerDidNotAnswer;
     case HttpFailure::CertificateUntrusted:
     case HttpFailure::CertificateExpired:
-    case HttpFailure::CertificateWrongName: return "The server's certificate was not accepted";
-    default: return "The secure connection to the server failed";
+    case HttpFailure::CertificateWrongName: return platform::kIdsCertificateRefused;
+    default: return platform::kIdsSecureConnectionFailed;
     }
 }
 
+// The "(##)" texts: the code's own message where the system or the internet
+// client has one, else what curl said.
 std::string TransportErrorText(const char* format, std::int32_t code, std::string_view detail)
 {
     unsigned long lookup = static_cast<unsigned long>(code >= kSystemErrorBase ? code - kSystemErrorBase : code);
@@ -447,7 +449,7 @@ std::int32_t DeliverySession::SendRequest(std::string_view url, std::string* rep
     case HttpFailure::CertificateExpired:
     case HttpFailure::CertificateWrongName:
     case HttpFailure::Tls:
-        errorText_ += "\n" + std::string(TransportFailureCause(outcome.failure)) + ": " + address;
+        errorText_ += "\n" + platform::ResourceText(TransportFailureCause(outcome.failure)) + ": " + address;
         break;
     default:
         break;

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -32,5 +34,27 @@ constexpr auto JoinText(const char (&... parts)[N])
 
 // Where the score's open command is kept, below the classes root.
 inline constexpr auto kScoreOpenCommandKey = JoinText(kScoreDocumentTypeName, "\\shell\\open\\command");
+
+// The type's verbs, below its Shell key: the key's value names the verb a
+// double-click runs, and "<verb>\command" holds each verb's command line.
+inline constexpr char kScoreShellKeyName[] = "Shell";
+inline constexpr char kScoreVerbOpen[] = "open";
+inline constexpr char kScoreVerbPlay[] = "play";
+inline constexpr const char* kScoreVerbs[] = {kScoreVerbOpen, kScoreVerbPlay};
+
+// The key of `verb`'s command, to append to the Shell key.
+inline std::string ScoreVerbCommandSubkey(std::string_view verb)
+{
+    return "\\" + std::string(verb) + "\\command";
+}
+
+// The command line `verb` runs: the program quoted, "/play" for play, the file.
+inline std::string ScoreVerbCommandLine(std::string_view program, std::string_view verb)
+{
+    std::string line = "\"" + std::string(program) + "\"";
+    if (verb == kScoreVerbPlay)
+        line += " /play";
+    return line + " \"%1\"";
+}
 
 } // namespace platform

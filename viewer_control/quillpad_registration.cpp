@@ -193,7 +193,7 @@ void DeleteEmptyParentKeys(const Guid& clsid)
 
 std::string DownloadPageText()
 {
-    return std::string(" https://") + app::kBuiltInWebHost + kDownloadPagePath + kDownloadPageVersionQuery +
+    return " https://" + app::DefaultWebHost() + kDownloadPagePath + kDownloadPageVersionQuery +
            kDownloadPageVersion;
 }
 

@@ -69,7 +69,7 @@ std::string InternetShortcutText()
     return "[Desktop Entry]\n"
            "Type=Link\n"
            "Name=" + std::string(name ? name : "") + "\n"
-           "URL=https://" + kBuiltInWebHost + "/\n"
+           "URL=https://" + DefaultWebHost() + "/\n"
            "Icon=" + kIconName + "\n";
 }
 
@@ -107,9 +107,10 @@ void RunViewerSetup(const platform::Environment& environment, bool showLog, Prog
     const fs::path host = environment.ProgramDir() / common::viewer_identity::kHostProgramName;
     const bool ran = runner.Run({host.string(), common::viewer_identity::kRegisterArgument});
     if (showLog)
-        common::ShowMessage(std::string(common::viewer_identity::kQuillpadDescription) + ": " + host.string() + " " +
-                                common::viewer_identity::kRegisterArgument + (ran ? " ran." : " could not be started."),
-                            ApplicationName(), common::kMbOk | (ran ? common::kMbIconInformation : common::kMbIconWarning));
+        common::ShowMessage(std::string(common::viewer_identity::kQuillpadDescription) + ": " + host.string() + " "
+                + common::viewer_identity::kRegisterArgument
+                + platform::ResourceText(ran ? platform::kIdsViewerSetupRan : platform::kIdsViewerSetupNotStarted),
+            ApplicationName(), common::kMbOk | (ran ? common::kMbIconInformation : common::kMbIconWarning));
 }
 
 WelcomeChoices InitialWelcomeChoices(const PellumCommandLineInfo& commandLine, int fontCount, bool viewerAvailable)

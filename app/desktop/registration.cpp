@@ -202,15 +202,18 @@ bool WriteFileIfChanged(const fs::path& file, std::string_view text, bool* chang
 void RegisterUserDocumentType(const fs::path& program, InstallManifest* manifest)
 {
     const std::string type = std::string(kUserClassesKey) + "\\" + kDocumentTypeName;
-    if (platform::KeyExists(platform::Hive::CurrentUser, type + "\\Shell"))
+    const std::string shell = type + "\\" + platform::kScoreShellKeyName;
+    if (platform::KeyExists(platform::Hive::CurrentUser, shell))
         return;
     const std::string path = program.string();
     const struct {
         std::string key;
         std::string value;
     } entries[] = {
-        {type + "\\Shell\\open\\command", "\"" + path + "\" \"%1\""},
-        {type + "\\Shell\\play\\command", "\"" + path + "\" /play \"%1\""},
+        {shell + platform::ScoreVerbCommandSubkey(platform::kScoreVerbOpen),
+            platform::ScoreVerbCommandLine(path, platform::kScoreVerbOpen)},
+        {shell + platform::ScoreVerbCommandSubkey(platform::kScoreVerbPlay),
+            platform::ScoreVerbCommandLine(path, platform::kScoreVerbPlay)},
         {std::string(kUserClassesKey) + "\\" + kScoreExtension, kDocumentTypeName},
         {type + "\\DefaultIcon", "\"" + path + "\",1"},
     };

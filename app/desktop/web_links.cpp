@@ -15,6 +15,11 @@
 
 namespace app {
 
+std::string DefaultWebHost()
+{
+    return platform::ResourceText(platform::kIdsDefaultWebHost);
+}
+
 std::optional<std::optional<std::string>> StoreDealerSettings::IniValue(
     const std::string& dealer, common::DealerValue value)
 {
@@ -60,8 +65,6 @@ void WebLinkBuilder::FindDealerAndHost(std::string* dealer, std::string* host) c
         urlMayReplace = !pieceGaveHost;
     } else {
         *dealer = platform::ResourceText(platform::kIdsDealerName);
-        if (dealer->empty())
-            *dealer = kBuiltInDealer;
     }
     if (!dealer->empty() && urlMayReplace) {
         if (const auto section = settings_.IniValue(*dealer, common::DealerValue::kAddress)) {
@@ -69,11 +72,8 @@ void WebLinkBuilder::FindDealerAndHost(std::string* dealer, std::string* host) c
                 *host = (*section)->substr(0, kMaxDealerUrlLength);
         }
     }
-    if (host->empty()) {
-        *host = platform::ResourceText(platform::kIdsDefaultWebHost);
-        if (host->empty())
-            *host = kBuiltInWebHost;
-    }
+    if (host->empty())
+        *host = DefaultWebHost();
 }
 
 bool WebLinkBuilder::Append(const char* name, const std::string& value)

@@ -24,11 +24,13 @@ inline constexpr std::size_t kMaxPieceHostLength = 96;   // "Ipop" must be short
 inline constexpr std::size_t kMaxPieceDealerLength = 64; // "Idlr" must be shorter
 inline constexpr std::size_t kMaxDealerUrlLength = 95;
 
-inline constexpr const char* kBuiltInDealer = "Velmora";
-inline constexpr const char* kBuiltInWebHost = "www.velmora.example";
 // The dealer's development site is swapped for its test site.
 inline constexpr const char* kDealerDevelopmentHost = "dev.velmora.example";
 inline constexpr const char* kDealerTestHost = "test.velmora.example";
+
+// The dealer's web host when neither the piece nor the settings name one,
+// from the string table.
+std::string DefaultWebHost();
 
 // The open piece's information texts (UTF-8).
 class PieceInfoSource {

@@ -40,8 +40,6 @@ constexpr StoredOption kStoreOrder[] = {
     {AppOption::kPgKey, &OptionPageValues::pgKeyOption, &AppOptions::pgKeyOption},
 };
 
-constexpr const char* kVerbOpen = "open";
-constexpr const char* kVerbPlay = "play";
 // Longest default value the page reads, in bytes.
 constexpr size_t kMaxVerbBytes = 254;
 
@@ -113,9 +111,9 @@ DefaultVerb OpenDefaultVerb(const std::filesystem::path& program)
         std::string text;
         std::string written;
         if (key.QueryString("", text) == platform::kRegSuccess && text.size() <= kMaxVerbBytes) {
-            if (common::html_ascii::EqualsNoCase(text, kVerbPlay))
+            if (common::html_ascii::EqualsNoCase(text, platform::kScoreVerbPlay))
                 verb.choice = kDefaultVerbPlay;
-            else if (common::html_ascii::EqualsNoCase(text, kVerbOpen))
+            else if (common::html_ascii::EqualsNoCase(text, platform::kScoreVerbOpen))
                 verb.choice = kDefaultVerbOpen;
             written = text;
         }
@@ -126,19 +124,13 @@ DefaultVerb OpenDefaultVerb(const std::filesystem::path& program)
     }
     verb.opening = verb.choice;
     if (!perUser || !wrote) {
-        const std::string quoted = "\"" + program.string() + "\"";
-        const struct {
-            const char* path;
-            std::string command;
-        } commands[] = {
-            {"\\open\\command", quoted + " \"%1\""},
-            {"\\play\\command", quoted + " /play \"%1\""},
-        };
-        for (const auto& command : commands) {
+        for (const char* verbName : platform::kScoreVerbs) {
             platform::RegKey created;
-            if (platform::RegKey::Create(platform::Hive::CurrentUser, std::string(kDocumentShellKey) + command.path,
-                                         created) == platform::kRegSuccess &&
-                created.SetString("", command.command) == platform::kRegSuccess) {
+            if (platform::RegKey::Create(platform::Hive::CurrentUser,
+                    kDocumentShellKey + platform::ScoreVerbCommandSubkey(verbName), created)
+                    == platform::kRegSuccess
+                && created.SetString("", platform::ScoreVerbCommandLine(program.string(), verbName))
+                    == platform::kRegSuccess) {
                 verb.writable = true;
                 verb.opening = kDefaultVerbCreated;
             }
@@ -157,7 +149,8 @@ bool SaveDefaultVerb(const DefaultVerb& verb)
         platform::RegKey::Open(platform::Hive::ClassesRoot, kDocumentClassShellKey, platform::RegAccess::ReadWrite,
                                key) != platform::kRegSuccess)
         return false;
-    return key.SetString("", verb.choice == kDefaultVerbPlay ? kVerbPlay : kVerbOpen) == platform::kRegSuccess;
+    return key.SetString("", verb.choice == kDefaultVerbPlay ? platform::kScoreVerbPlay : platform::kScoreVerbOpen)
+        == platform::kRegSuccess;
 }
 
 bool DefaultVerbIsPlay()
@@ -167,7 +160,8 @@ bool DefaultVerbIsPlay()
     if (!OpenShellKey(key, &perUser))
         return false;
     std::string text;
-    return key.QueryString("", text) == platform::kRegSuccess && common::html_ascii::EqualsNoCase(text, kVerbPlay);
+    return key.QueryString("", text) == platform::kRegSuccess
+        && common::html_ascii::EqualsNoCase(text, platform::kScoreVerbPlay);
 }
 
 } // namespace app

@@ -26,10 +26,11 @@ inline constexpr int kDefaultVerbNeither = 2;
 inline constexpr int kDefaultVerbCreated = -1;
 
 // The document type's verbs in the per-user classes.
-inline constexpr auto kDocumentShellKeyText =
-    platform::JoinText("Software\\Classes\\", platform::kScoreDocumentTypeName, "\\Shell");
+inline constexpr auto kDocumentShellKeyText
+    = platform::JoinText("Software\\Classes\\", platform::kScoreDocumentTypeName, "\\", platform::kScoreShellKeyName);
 inline constexpr const char* kDocumentShellKey = kDocumentShellKeyText.chars;
-inline constexpr auto kDocumentClassShellKeyText = platform::JoinText(platform::kScoreDocumentTypeName, "\\Shell");
+inline constexpr auto kDocumentClassShellKeyText
+    = platform::JoinText(platform::kScoreDocumentTypeName, "\\", platform::kScoreShellKeyName);
 inline constexpr const char* kDocumentClassShellKey = kDocumentClassShellKeyText.chars;
 
 // What the three option pages edit.

@@ -94,7 +94,7 @@ HelpBook* FrameHelp::EnsureHelp()
     if (!windows) {
         if (!helpFailureShown_) {
             helpFailureShown_ = true;
-            common::ShowMessage("The help could not be opened: " + error,
+            common::ShowMessage(platform::ResourceText(platform::kIdsHelpOpenFailed) + error,
                 platform::ResourceText(platform::kIdsAppTitle), common::kMbOk | common::kMbIconWarning, &frame_);
         }
         return nullptr;

@@ -10,6 +10,7 @@
 #include "app/printing/ui/desktop_printing.h"
 #include "app/view_print_job.h"
 #include "common/prompt.h"
+#include "platform/resources.h"
 
 #include <wx/cmndata.h>
 #include <wx/menu.h>
@@ -68,12 +69,14 @@ bool FramePrinting::OnCommand(int id)
             new PellumPrintout(document_.File(), job), new PellumPrintout(document_.File(), job), &dialogData);
         if (!preview->IsOk()) {
             delete preview;
-            common::ShowMessage("The print preview could not be made: no printer is set up.", "Print Preview",
-                common::kMbOk | common::kMbIconWarning, &owner_);
+            common::ShowMessage(platform::ResourceText(platform::kIdsNoPreviewPrinter),
+                platform::ResourceText(platform::kIdsPrintPreviewTitle), common::kMbOk | common::kMbIconWarning,
+                &owner_);
             return true;
         }
-        auto* frame = new wxPreviewFrame(
-            preview, &owner_, "Print Preview", wxDefaultPosition, owner_.FromDIP(wxSize(900, 900)));
+        auto* frame = new wxPreviewFrame(preview, &owner_,
+            wxString::FromUTF8(platform::ResourceText(platform::kIdsPrintPreviewTitle)), wxDefaultPosition,
+            owner_.FromDIP(wxSize(900, 900)));
         frame->InitializeWithModality(wxPreviewFrame_AppModal);
         frame->Show();
         return true;
@@ -83,13 +86,14 @@ bool FramePrinting::OnCommand(int id)
         if (PrintOnToolkitPrinter(document_.File(), job, printData_->GetPrinterName().utf8_string(), errors, &owner_)
                 != kPrintDone
             && !errors.str().empty())
-            common::ShowMessage(errors.str(), "Print", common::kMbOk | common::kMbIconWarning, &owner_);
+            common::ShowMessage(errors.str(), platform::ResourceText(platform::kIdsPrintTitle),
+                common::kMbOk | common::kMbIconWarning, &owner_);
         return true;
     }
     std::ostringstream errors;
     if (PrintWithDesktopDialog(document_.File(), job, *printData_, errors, &owner_) == kPrintFailed)
-        common::ShowMessage(
-            "The document could not be printed.", "Print", common::kMbOk | common::kMbIconWarning, &owner_);
+        common::ShowMessage(platform::ResourceText(platform::kIdsPrintFailed),
+            platform::ResourceText(platform::kIdsPrintTitle), common::kMbOk | common::kMbIconWarning, &owner_);
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -230,6 +231,55 @@ TEST_F(RegistrationTest, PerUserDocumentType)
     std::string value;
     open.QueryString("", value);
     EXPECT_EQ(value, "someone else");
+}
+
+// The per-user verbs' command lines, by verb.
+std::map<std::string, std::string> UserVerbCommands()
+{
+    std::map<std::string, std::string> commands;
+    platform::RegKey shell;
+    if (platform::RegKey::Open(platform::Hive::CurrentUser, kDocumentShellKey, platform::RegAccess::Read, shell)
+        != platform::kRegSuccess)
+        return commands;
+    std::string verb;
+    for (std::uint32_t i = 0; shell.EnumKey(i, verb) == platform::kRegSuccess; ++i) {
+        platform::RegKey command;
+        std::string line = "<no command>";
+        if (platform::RegKey::Open(platform::Hive::CurrentUser,
+                std::string(kDocumentShellKey) + "\\" + verb + "\\command", platform::RegAccess::Read, command)
+            == platform::kRegSuccess)
+            command.QueryString("", line);
+        commands[verb] = line;
+    }
+    return commands;
+}
+
+// The options page makes the verbs' commands when the user has none, and
+// registration does on first run: both must write what the other reads.
+TEST_F(RegistrationTest, OptionsAndRegistrationWriteTheSameVerbCommands)
+{
+    const fs::path program = "/opt/v p/Brevilon";
+    const DefaultVerb created = OpenDefaultVerb(program);
+    ASSERT_EQ(created.opening, kDefaultVerbCreated);
+    const std::map<std::string, std::string> byOptions = UserVerbCommands();
+    EXPECT_EQ(byOptions.size(), 2u);
+
+    platform::RegKey type;
+    ASSERT_EQ(platform::RegKey::Open(platform::Hive::CurrentUser, "Software\\Classes\\Music.Transfer.Document",
+                  platform::RegAccess::ReadWrite, type),
+        platform::kRegSuccess);
+    ASSERT_EQ(type.DeleteTree("Shell"), platform::kRegSuccess);
+    InstallManifest manifest(InstallManifest::UserManifestPath());
+    RegisterUserDocumentType(program, &manifest);
+    EXPECT_EQ(UserVerbCommands(), byOptions);
+
+    DefaultVerb verb = OpenDefaultVerb(program);
+    EXPECT_NE(verb.opening, kDefaultVerbCreated) << "the page finds the commands registration wrote";
+    EXPECT_TRUE(verb.writable);
+    verb.choice = kDefaultVerbPlay;
+    EXPECT_TRUE(SaveDefaultVerb(verb));
+    EXPECT_TRUE(DefaultVerbIsPlay());
+    EXPECT_EQ(UserVerbCommands(), byOptions) << "choosing a verb leaves the commands alone";
 }
 
 TEST_F(RegistrationTest, UninstallRemovesExactlyWhatWasRegistered)

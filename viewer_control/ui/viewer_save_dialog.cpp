@@ -92,7 +92,7 @@ ViewerSaveDialog::ViewerSaveDialog(wxWindow* parent, const IViewerDialogs::SaveR
     note_ = new wxStaticText(this, wxID_ANY, Utf8(request.note.empty() ? std::string(texts.note) : request.note));
     lines->Add(note_, 0, wxBOTTOM, 4);
     if (!request.sample)
-        lines->Add(new wxStaticText(this, wxID_ANY, wxString(kMakerSiteLead) + app::kBuiltInWebHost), 0, wxBOTTOM, 4);
+        lines->Add(new wxStaticText(this, wxID_ANY, Utf8(kMakerSiteLead + app::DefaultWebHost())), 0, wxBOTTOM, 4);
     notice->Add(lines, 1, wxEXPAND);
     offered_ = new wxButton(this, wxID_ANY, texts.button);
     notice->Add(offered_, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 8);

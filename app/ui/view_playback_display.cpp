@@ -28,7 +28,7 @@ void ViewPlaybackDisplay::BeginPlayback()
     CPellumView& v = view_;
     v.band_.Erase();
     v.SyncScrollPosition();
-    beforePlay_ = {v.geometry_.Factor(), v.geometry_.FitMode(), v.zoomCommand_, v.geometry_.GetPagePointOfScroll()};
+    beforePlay_ = {{v.geometry_.Factor(), v.geometry_.FitMode(), v.zoomCommand_}, v.geometry_.GetPagePointOfScroll()};
     zoom_.Start(v.geometry_.Factor());
     playing_ = true;
     // The performance scrolls the page itself: its view is the whole window.
@@ -69,61 +69,61 @@ double ViewPlaybackDisplay::ApplyPlayZoom(double ratio)
     return v.geometry_.Factor() / old;
 }
 
-void ViewPlaybackDisplay::EndPlayback(bool forgetZoom)
+bool ViewPlaybackDisplay::StopShowing()
 {
     if (!playing_)
-        return;
-    CPellumView& v = view_;
+        return false;
     playing_ = false;
     lit_.Clear();
     lit_.Overlay().reset();
     playRegion_.reset();
-    if (forgetZoom)
-        zoom_.Forget();
-    if (std::optional<ViewZoom> zoom = zoom_.End(v.geometry_.Factor())) {
-        // The playing zoom stays, without a fit mode, with the place the music
-        // reached at the corner; a zoom chosen while playing applies now.
-        // Measured while the bars are still hidden: they come back as the
-        // zoom needs them, and a fit mode follows them as it always does.
-        v.MeasureClientArea();
-        const double before = v.geometry_.Factor();
-        if (zoom->fitMode != kFitNone)
-            v.geometry_.SetFitMode(zoom->fitMode);
-        else
-            v.geometry_.SetZoom(v.geometry_.GetPagePointOfScroll(),
-                                zoom->factor == before ? 0 : zoom->factor / kFullSizeFactor);
-        v.zoomCommand_ = zoom->zoomCommand;
-        if (v.geometry_.Factor() != before)
-            v.RebuildPageImage();
-    }
+    return true;
+}
+
+void ViewPlaybackDisplay::ReturnToZoom(const ViewZoom& zoom, std::optional<PagePoint> corner)
+{
+    CPellumView& v = view_;
+    // Measured while the bars are still hidden: they come back as the zoom
+    // needs them, and a fit mode follows them as it always does.
+    v.MeasureClientArea();
+    const double before = v.geometry_.Factor();
+    if (zoom.fitMode != kFitNone)
+        v.geometry_.SetFitMode(zoom.fitMode);
+    else
+        v.geometry_.SetZoom(corner ? *corner : v.geometry_.GetPagePointOfScroll(), zoom.factor == before ? 0 : zoom.factor / kFullSizeFactor);
+    v.zoomCommand_ = zoom.zoomCommand;
+    if (v.geometry_.Factor() != before)
+        v.RebuildPageImage();
+}
+
+void ViewPlaybackDisplay::ShowStill()
+{
+    CPellumView& v = view_;
     v.ShowScrollbars(wxSHOW_SB_DEFAULT, wxSHOW_SB_DEFAULT);
     v.ApplyGeometry();
     v.Refresh(false);
 }
 
+void ViewPlaybackDisplay::EndPlayback(bool forgetZoom)
+{
+    if (!StopShowing())
+        return;
+    if (forgetZoom)
+        zoom_.Forget();
+    // The playing zoom stays, without a fit mode, with the place the music
+    // reached at the corner; a zoom chosen while playing applies now.
+    if (std::optional<ViewZoom> zoom = zoom_.End(view_.geometry_.Factor()))
+        ReturnToZoom(*zoom, std::nullopt);
+    ShowStill();
+}
+
 void ViewPlaybackDisplay::CancelPlayback()
 {
-    if (!playing_)
+    if (!StopShowing())
         return;
-    CPellumView& v = view_;
-    playing_ = false;
-    lit_.Clear();
-    lit_.Overlay().reset();
-    playRegion_.reset();
     zoom_.Forget();
-    v.MeasureClientArea();
-    const double before = v.geometry_.Factor();
-    if (beforePlay_.fitMode != kFitNone)
-        v.geometry_.SetFitMode(beforePlay_.fitMode);
-    else
-        v.geometry_.SetZoom(beforePlay_.corner,
-                            beforePlay_.factor == before ? 0 : beforePlay_.factor / kFullSizeFactor);
-    v.zoomCommand_ = beforePlay_.zoomCommand;
-    if (v.geometry_.Factor() != before)
-        v.RebuildPageImage();
-    v.ShowScrollbars(wxSHOW_SB_DEFAULT, wxSHOW_SB_DEFAULT);
-    v.ApplyGeometry();
-    v.Refresh(false);
+    ReturnToZoom(beforePlay_.zoom, beforePlay_.corner);
+    ShowStill();
 }
 
 void ViewPlaybackDisplay::Draw(struct _cairo* cr) const

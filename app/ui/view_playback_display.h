@@ -11,6 +11,7 @@
 #include "playback/performance_view.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct _cairo;
@@ -58,14 +59,20 @@ public:
     void SetPlayingMeasure(int measure) override;
 
 private:
+    // Ends the playing look (lit notes, play region): false when not playing.
+    bool StopShowing();
+    // Returns to `zoom`; a plain zoom keeps `corner` (by default the place now
+    // at the window's corner) at the corner.
+    void ReturnToZoom(const ViewZoom& zoom, std::optional<PagePoint> corner);
+    // The bars come back and the still page is drawn.
+    void ShowStill();
+
     CPellumView& view_;
     bool playing_ = false;
     PlayZoom zoom_;
     // The zoom a Play that fails to start returns to.
     struct ZoomBeforePlay {
-        double factor = 0;
-        int fitMode = kFitNone;
-        int zoomCommand = 0;
+        ViewZoom zoom;
         PagePoint corner;
     } beforePlay_;
     int playingMeasure_ = 0;

@@ -161,15 +161,22 @@ TEST_F(FramePlaybackTest, PlayPauseAndStopFromTheToolbar)
 
 // The program's own start leaves the sound side until its first page is on
 // screen; a Play before then starts it and plays, at the speed chosen meanwhile.
-class LaterDevicesTest : public app_test::MainFrameTest {};
+class LaterDevicesTest : public app_test::MainFrameTest {
+protected:
+    // A frame that leaves its sound side for later, showing a score of `title`.
+    void OpenLater(const char* title)
+    {
+        options_.firstLogin = 0;
+        document_ = std::make_unique<CPellumDoc>(host_);
+        frame_ = new CMainFrame(options_, *document_, DeviceStart::kLater);
+        frame_->SetSize(1000, 700);
+        ASSERT_TRUE(OpenAndShow(app_test::WriteScore(env_.Root() / "piece.mtd", 24, title)));
+    }
+};
 
 TEST_F(LaterDevicesTest, TheFirstPlayStartsTheSoundSideAndPlaysAtTheChosenSpeed)
 {
-    options_.firstLogin = 0;
-    document_ = std::make_unique<CPellumDoc>(host_);
-    frame_ = new CMainFrame(options_, *document_, DeviceStart::kLater);
-    frame_->SetSize(1000, 700);
-    ASSERT_TRUE(OpenAndShow(app_test::WriteScore(env_.Root() / "piece.mtd", 24, "Later Piece")));
+    ASSERT_NO_FATAL_FAILURE(OpenLater("Later Piece"));
     ASSERT_TRUE(testing_support::PumpUntil([&] { return frame_->View()->HasPaintedPage(); }));
     EXPECT_FALSE(frame_->Playback().DevicesStarted());
     EXPECT_EQ(frame_->Session(), nullptr);
@@ -196,11 +203,7 @@ TEST_F(LaterDevicesTest, TheFirstPlayStartsTheSoundSideAndPlaysAtTheChosenSpeed)
 // sound side ever started: every answer then does nothing.
 TEST_F(LaterDevicesTest, ASyncSourceAnswerAfterShutdownDoesNothing)
 {
-    options_.firstLogin = 0;
-    document_ = std::make_unique<CPellumDoc>(host_);
-    frame_ = new CMainFrame(options_, *document_, DeviceStart::kLater);
-    frame_->SetSize(1000, 700);
-    ASSERT_TRUE(OpenAndShow(app_test::WriteScore(env_.Root() / "piece.mtd", 24, "Late Answer")));
+    ASSERT_NO_FATAL_FAILURE(OpenLater("Late Answer"));
     frame_->Playback().Shutdown();
     for (int message : {kMsgSyncUseMidi, kMsgSyncChooseTrack, kMsgSyncDiscInserted, kMsgSyncAudioFile}) {
         frame_->Playback().Recordings().SyncSourceChosen(message);

@@ -149,6 +149,8 @@ public:
     const DocumentSave& Saving() const { return save_; }
     const ViewerFonts& Fonts() const { return fonts_; }
     score::MtdFile& Reader() { return reader_; }
+    // The page table marks the document as one for guitar.
+    bool IsGuitarDocument() const { return (reader_.PageTable().flags & kPageTableGuitar) != 0; }
     const StringSlot& FileName() const { return fileName_; }
     void SetMessageText(const char* text) { SetHeapString(messageText_, text); }
     void PostStatus();
@@ -173,7 +175,6 @@ private:
     uint32_t TempNameSeed();
     bool RefetchIntoFile(int32_t kind);
     bool Ask(unsigned id, const char* text);
-    bool IsGuitarDocument() const { return (reader_.PageTable().flags & kPageTableGuitar) != 0; }
     bool FindProgram();
     std::string String(unsigned id);
     bool CanDescribe() const;

@@ -143,7 +143,7 @@ HRESULT CQuillpad::IsPlayerPresent(const char* fileExtension, VARIANT_BOOL* yes)
         else
             return E_INVALIDARG;
     } else {
-        guitar = (core_->Reader().PageTable().flags & viewer::kPageTableGuitar) != 0;
+        guitar = core_->IsGuitarDocument();
     }
     *yes = launcher_ && launcher_->FindProgram(guitar) ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;

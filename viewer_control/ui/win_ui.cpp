@@ -940,7 +940,7 @@ bool CWinUI::AskSaveElsewhere(int code, const char* path)
 
 bool CWinUI::PageIsGuitar()
 {
-    return core_ && (core_->Reader().PageTable().flags & kPageTableGuitar) != 0;
+    return core_ && core_->IsGuitarDocument();
 }
 
 bool CWinUI::IsProtectedMode()
